@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+#include <functional>
+
+// The save-and-load contract of every JSON store in the user data folder. A store supplies its
+// empty state, its reader and its writer; the file handling lives here only.
+//
+// Several windows share these files, so a store that changes data calls update(): under the
+// file's lock it reloads the newest file, applies the change and saves, and no window's change is
+// lost to another's.
+class IDataOperation {
+public:
+    explicit IDataOperation(QString filePath = {});
+    virtual ~IDataOperation() = default;
+
+    bool loaded() const { return m_loaded; }
+    const QString &filePath() const { return m_filePath; }
+    void setFilePath(const QString &path) { m_filePath = path; }
+
+    // Writes the whole store; true when the file was written.
+    bool saveToFile();
+
+    // Reads the file unless it was read before and no reload is asked. False when the file gave
+    // nothing (missing, empty, {} or damaged) and the store was reset by init(). A damaged file is
+    // moved aside first, so the next save cannot overwrite what the user had.
+    bool loadFromFile(bool reload = false);
+
+    // Reload, change, save: all under the file's lock. False when the save failed.
+    bool update(const std::function<void()> &change);
+
+protected:
+    virtual void init() = 0;
+    virtual void parseJson(const Json &object) = 0;
+    virtual Json toJson() const = 0;
+
+private:
+    bool readLocked();
+    bool writeLocked();
+
+    bool m_loaded = false;
+    QString m_filePath;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/event_bus.h"
+
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// Holds the bus subscriptions of one page logic object so that they end together with the page.
+class IWrapper {
+public:
+    virtual ~IWrapper() = default;
+
+    template<typename T>
+    Subscription registerEvent(std::function<void(const T &)> callback)
+    {
+        Subscription sub = registerGlobalEvent<T>(std::move(callback));
+        m_subscriptions[typeid(T).name()].push_back(sub);
+        return sub;
+    }
+
+    // Cancels every filed subscription and forgets them.
+    virtual void unregisterAllEvents();
+    virtual void release();
+
+    std::size_t subscriptionCount() const;
+
+private:
+    std::map<std::string, std::vector<Subscription>> m_subscriptions;
+};

@@ -1,0 +1,165 @@
+#include "core/sp.h"
+
+#include "core/app_paths.h"
+#include "core/json_file.h"
+#include "core/log_x.h"
+#include "core/number_text.h"
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace {
+
+struct Store {
+    bool open = false;
+    QString path;
+    Json values = Json::object();
+};
+
+Store &store()
+{
+    static Store s;
+    return s;
+}
+
+void ensureOpen()
+{
+    if (!store().open)
+        throw SpNotInitError();
+}
+
+bool writeChange(const std::function<void(Json &)> &change)
+{
+    ensureOpen();
+    change(store().values);
+    return JsonFile::update(store().path, change);
+}
+
+} // namespace
+
+SpNotInitError::SpNotInitError()
+    : std::logic_error("not init, please call await init")
+{
+}
+
+SpTypeError::SpTypeError(const QString &key)
+    : std::invalid_argument((QStringLiteral("调用  of<SP>().get(\"") + key
+                             + QStringLiteral("\")  方法请传入泛型T")).toStdString())
+{
+}
+
+SpFormatError::SpFormatError(const QString &text, const char *type)
+    : std::invalid_argument(("FormatException: invalid " + std::string(type) + ": \"" + text.toStdString() + "\""))
+{
+}
+
+void SP::init()
+{
+    Store &s = store();
+    if (s.open)
+        return;
+    s.path = AppPaths::preferencesFile();
+    JsonFile::Lock lock(s.path);
+    JsonFile::ReadResult result = JsonFile::read(s.path);
+    s.values = Json::object();
+    if (result.status == JsonFile::ReadStatus::Ok && result.value.is_object()) {
+        for (auto it = result.value.begin(); it != result.value.end(); ++it) {
+            if (it.value().is_string())
+                s.values[it.key()] = it.value();
+        }
+    } else if (result.status == JsonFile::ReadStatus::Damaged || result.status == JsonFile::ReadStatus::Ok) {
+        LogX::e(QStringLiteral("偏好设置文件已损坏，已移开并重新开始：") + s.path);
+        JsonFile::moveAside(s.path);
+    }
+    s.open = true;
+}
+
+bool SP::isOpen()
+{
+    return store().open;
+}
+
+std::optional<QString> SP::raw(const QString &key)
+{
+    ensureOpen();
+    const Json &values = store().values;
+    auto it = values.find(key.toStdString());
+    if (it == values.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool SP::toBool(const QString &text)
+{
+    return text.toLower() == QLatin1String("true");
+}
+
+double SP::toDouble(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::parseDouble(text, &ok);
+    if (!ok)
+        throw SpFormatError(text, "double");
+    return value;
+}
+
+qint64 SP::toInt64(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = NumberText::parseInt(text, &ok);
+    if (!ok)
+        throw SpFormatError(text, "int");
+    return value;
+}
+
+int SP::toInt(const QString &text)
+{
+    const qint64 value = toInt64(text);
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        throw SpFormatError(text, "int");
+    return static_cast<int>(value);
+}
+
+bool SP::set(const QString &key, const QString &value)
+{
+    const std::string k = key.toStdString();
+    const std::string v = value.toStdString();
+    return writeChange([&](Json &object) { object[k] = v; });
+}
+
+bool SP::set(const QString &key, bool value)
+{
+    return set(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+bool SP::set(const QString &key, int value)
+{
+    return set(key, QString::number(value));
+}
+
+bool SP::set(const QString &key, qint64 value)
+{
+    return set(key, QString::number(value));
+}
+
+bool SP::set(const QString &key, double value)
+{
+    return set(key, NumberText::shortestDouble(value));
+}
+
+bool SP::remove(const QString &key)
+{
+    const std::string k = key.toStdString();
+    return writeChange([&](Json &object) { object.erase(k); });
+}
+
+bool SP::removeAll()
+{
+    return writeChange([](Json &object) { object = Json::object(); });
+}
+
+void SP::closeForTests()
+{
+    store() = Store{};
+}

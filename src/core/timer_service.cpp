@@ -1,0 +1,68 @@
+#include "core/timer_service.h"
+
+#include "core/error_guard.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+class QtTimerHandle : public TimerHandle {
+public:
+    QtTimerHandle(int intervalMs, bool repeat, std::function<void()> callback)
+        : m_callback(std::move(callback))
+    {
+        m_timer.setSingleShot(!repeat);
+        m_timer.setInterval(intervalMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_callback)
+                ErrorGuard::run("timer", m_callback);
+            emit fired();
+        });
+        m_timer.start();
+    }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_callback;
+};
+
+TimerService *&current()
+{
+    static TimerService *service = nullptr;
+    return service;
+}
+
+} // namespace
+
+TimerService &TimerService::instance()
+{
+    static QtTimerService real;
+    return current() ? *current() : real;
+}
+
+void TimerService::setInstance(TimerService *service)
+{
+    current() = service;
+}
+
+QCoro::Task<> TimerService::sleep(int ms)
+{
+    auto handle = start(ms, false, nullptr);
+    co_await qCoro(handle.get(), &TimerHandle::fired);
+}
+
+qint64 QtTimerService::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::unique_ptr<TimerHandle> QtTimerService::start(int intervalMs, bool repeat, std::function<void()> callback)
+{
+    return std::make_unique<QtTimerHandle>(intervalMs, repeat, std::move(callback));
+}

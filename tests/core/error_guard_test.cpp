@@ -1,0 +1,67 @@
+#include "core/error_guard.h"
+
+#include "support/test_support.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+class ErrorGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ErrorGuard::setWindowName("SubWindow");
+        ErrorGuard::setHandler([this](const QString &r) { reports << r; });
+    }
+    void TearDown() override
+    {
+        ErrorGuard::resetHandler();
+        ErrorGuard::setWindowName("MainWindow");
+    }
+    QStringList reports;
+};
+
+TEST_F(ErrorGuardTest, reportNamesTheWindowAndDropsHashesFromTheTrace)
+{
+    EXPECT_EQ(ErrorGuard::formatReport("bad state", "#0 main\n#1 start"),
+              "PlatformError(SubWindow): \nbad state: \n0 main\n1 start");
+}
+
+TEST_F(ErrorGuardTest, everyKindOfThrownValueIsReported)
+{
+    ErrorGuard::run("a", [] { throw std::runtime_error("runtime"); });
+    ErrorGuard::run("b", [] { throw QStringLiteral("text thrown"); });
+    ErrorGuard::run("c", [] { throw 42; });
+    ErrorGuard::run("d", [] {});
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_TRUE(reports[0].contains("runtime"));
+    EXPECT_TRUE(reports[1].contains("text thrown"));
+    EXPECT_TRUE(reports[2].contains("unknown error"));
+}
+
+TEST_F(ErrorGuardTest, failureAfterAnAwaitInADetachedCoroutineIsReported)
+{
+    bool resumed = false;
+    ErrorGuard::spawn("task", [&]() -> QCoro::Task<> {
+        QTimer timer;
+        timer.start(5);
+        co_await timer;
+        resumed = true;
+        throw std::runtime_error("late failure");
+    });
+    EXPECT_FALSE(resumed);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !reports.isEmpty(); }));
+    EXPECT_TRUE(reports[0].contains("late failure"));
+}
+
+TEST_F(ErrorGuardTest, throwingHandlerDoesNotEscape)
+{
+    ErrorGuard::setHandler([](const QString &) { throw std::runtime_error("handler broke"); });
+    EXPECT_NO_THROW(ErrorGuard::run("x", [] { throw std::runtime_error("original"); }));
+}
+
+} // namespace

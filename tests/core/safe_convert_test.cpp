@@ -1,0 +1,78 @@
+#include "core/safe_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using namespace SafeConvert;
+
+TEST(SafeConvertTest, asIntTable)
+{
+    struct Case {
+        Json value;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"12", 12},   {"12.9", 12},  {"-3.5", -3}, {"0x1F", 31}, {"abc", 0},
+        {7.99, 7},    {true, 1},     {false, 0},   {nullptr, 0}, {Json::array(), 0},
+        {"Infinity", 0}, {"+8", 8},  {-42, -42},   {"", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(asInt(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+    EXPECT_EQ(asInt(Json::object(), "k"), 0);
+    EXPECT_EQ(asInt(Json(nullptr), "k"), 0);
+}
+
+TEST(SafeConvertTest, asStringTable)
+{
+    struct Case {
+        Json value;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {5, "5"}, {2.5, "2.5"}, {1.0, "1.0"}, {true, "true"}, {"text", "text"},
+        {Json::array({1}), ""}, {Json::object(), ""}, {nullptr, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(asString(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+    EXPECT_EQ(asString(Json("not a map"), "k"), "");
+}
+
+TEST(SafeConvertTest, asBoolTable)
+{
+    struct Case {
+        Json value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"TRUE", true}, {"yes", false}, {"1", true}, {0.0, false}, {2, true}, {0, false},
+        {std::numeric_limits<double>::quiet_NaN(), true}, {true, true}, {nullptr, false}, {Json::array(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(asBool(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+}
+
+TEST(SafeConvertTest, asDoubleTable)
+{
+    struct Case {
+        Json value;
+        double expected;
+    };
+    const Case cases[] = {{3, 3.0}, {2.5, 2.5}, {true, 1.0}, {"1.5", 1.5}, {"x", 0.0}, {nullptr, 0.0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(asDouble(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+}
+
+TEST(SafeConvertTest, containersFallBackToEmptyOfTheirKind)
+{
+    const Json map = {{"list", Json::array({1, 2})}, {"obj", Json{{"a", 1}}}};
+    EXPECT_EQ(asMap(map, "list"), Json::object());
+    EXPECT_EQ(asList(map, "obj"), Json::array());
+    EXPECT_EQ(asMap(map, "obj"), (Json{{"a", 1}}));
+    EXPECT_EQ(asList(map, "list"), Json::array({1, 2}));
+    EXPECT_EQ(asList(map, "missing"), Json::array());
+}
+
+} // namespace

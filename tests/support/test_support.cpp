@@ -1,0 +1,57 @@
+#include "support/test_support.h"
+
+#include <QThread>
+
+namespace TestSupport {
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!done())
+            QThread::msleep(1);
+    }
+    return true;
+}
+
+void drainEvents(int rounds)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QString dataDir()
+{
+    return QString::fromLocal8Bit(qgetenv("PIXVANE_DATA_DIR"));
+}
+
+QString helperPath(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
+
+void runTask(QCoro::Task<> task, int timeoutMs)
+{
+    bool finished = false;
+    std::exception_ptr error;
+    auto waiter = [&]() -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+    };
+    auto running = waiter();
+    waitUntil([&] { return finished; }, timeoutMs);
+    if (!finished)
+        throw std::runtime_error("task did not finish in time");
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace TestSupport

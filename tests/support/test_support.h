@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace TestSupport {
+
+// Runs the event loop until `done` is true or `timeoutMs` passed; answers `done()`.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+
+// Lets queued work (bus deliveries, page handlers) run.
+void drainEvents(int rounds = 5);
+
+// The data folder of this test process (PIXVANE_DATA_DIR).
+QString dataDir();
+
+// Path of a helper program built next to the test programs.
+QString helperPath(const QString &name);
+
+// Runs a coroutine to its end from plain test code.
+template<typename T>
+T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    std::optional<T> result;
+    bool finished = false;
+    auto waiter = [&]() -> QCoro::Task<> {
+        result.emplace(co_await task);
+        finished = true;
+    };
+    auto running = waiter();
+    waitUntil([&] { return finished; }, timeoutMs);
+    if (!finished)
+        throw std::runtime_error("task did not finish in time");
+    return std::move(*result);
+}
+
+void runTask(QCoro::Task<> task, int timeoutMs = 10000);
+
+} // namespace TestSupport

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/timer_service.h"
+
+#include <vector>
+
+// A clock that moves only when the test says so. Timers fire in time order during advance().
+class VirtualTimerService : public TimerService {
+public:
+    explicit VirtualTimerService(qint64 startMs = 1'000'000);
+    ~VirtualTimerService() override;
+
+    qint64 nowMs() const override { return m_now; }
+    std::unique_ptr<TimerHandle> start(int intervalMs, bool repeat, std::function<void()> callback) override;
+
+    // Moves the clock forward by `ms`, firing every timer that falls due on the way.
+    void advance(qint64 ms);
+    int activeTimerCount() const;
+
+    // Installs itself as the process's timer service for its lifetime.
+    void install();
+
+private:
+    friend class VirtualTimerHandle;
+    struct Entry;
+    void remove(class VirtualTimerHandle *handle);
+
+    qint64 m_now;
+    std::vector<class VirtualTimerHandle *> m_timers;
+    bool m_installed = false;
+};
