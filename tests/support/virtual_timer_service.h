@@ -22,7 +22,6 @@ public:
 
 private:
     friend class VirtualTimerHandle;
-    struct Entry;
     void remove(class VirtualTimerHandle *handle);
 
     qint64 m_now;
