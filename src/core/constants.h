@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// Build flags, built-in addresses and the process-wide values every window reads. Each window
+// process has its own copy. The built-in addresses are build settings (CMake cache variables);
+// the environment overrides them so that tests and the demo can point the program at the
+// loopback doubles:
+//   PIXVANE_BACKEND_URL  backend host (both build kinds)
+//   PIXVANE_CDN_URL      CDN base address (scripts, style pictures)
+//   PIXVANE_WEB_URL      web site
+//   PIXVANE_PS_PORT      the Photoshop plug-in's command service port (61201)
+//   PIXVANE_EVENT_PORT   the main window's event service port (61203)
+class Constants {
+public:
+    // A test build: test backend host, test path prefix, test web site, test script folder.
+    static bool debugEnv();
+    // Switches the in-app log console on.
+    static bool logConsole();
+    // A release build: the script library is fetched from the CDN.
+    static bool isReleaseMode();
+    static bool autoStartPs() { return isReleaseMode(); }
+    static constexpr bool isIOS = false;
+
+    static constexpr double mainPanelFactor = 0.7;
+    static constexpr double subWindowFactor = 0.8;
+    static constexpr bool subWindowAlwaysOnTop = false;
+
+    static QString domainRelease();
+    static QString domainDebug();
+    // The backend host of this build: domainDebug() in test builds, else domainRelease().
+    static QString backendHost();
+    static QString qiniuDomain();
+    static QString webUrl();
+
+    static int psPort();
+    static int eventPort();
+
+    // Process-wide values: a tool window fetches them from the main window at start; the main
+    // window sets privateHost from the login data.
+    static QString cdnDomain;
+    static QString privateHost;
+
+    // Tests flip the build flags to reach both branches of code that reads them.
+    static void setDebugEnvForTests(bool on);
+    static void setReleaseModeForTests(bool on);
+    static void setLogConsoleForTests(bool on);
+    static void resetForTests();
+};
