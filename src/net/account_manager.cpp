@@ -54,7 +54,7 @@ QString AccountManager::packagedForbiddenListPath()
     return QStringLiteral(":/assets/json/SenserWords.txt");
 }
 
-void AccountManager::setMixTypeListener(std::function<void(const std::vector<MixType> &)> listener)
+void AccountManager::setMixTypeListener(std::function<void(const QList<MixType> &)> listener)
 {
     m_mixTypeListener = std::move(listener);
 }
@@ -226,19 +226,19 @@ QString AccountManager::getWebHost()
     return m_data ? m_data->baseInfo.webUrl : Constants::webUrl();
 }
 
-std::vector<PromptTypeItem> AccountManager::getPromptType() const
+QList<PromptTypeItem> AccountManager::getPromptType() const
 {
-    return m_data ? m_data->promptType : std::vector<PromptTypeItem>{};
+    return m_data ? m_data->promptType : QList<PromptTypeItem>{};
 }
 
-std::vector<ArtFontType> AccountManager::getArtFontStyleList() const
+QList<ArtFontType> AccountManager::getArtFontStyleList() const
 {
-    return m_data ? m_data->fontType : std::vector<ArtFontType>{};
+    return m_data ? m_data->fontType : QList<ArtFontType>{};
 }
 
-std::vector<MixType> AccountManager::getMixStyleList() const
+QList<MixType> AccountManager::getMixStyleList() const
 {
-    return m_data ? m_data->mixType : std::vector<MixType>{};
+    return m_data ? m_data->mixType : QList<MixType>{};
 }
 
 qint64 AccountManager::getForbiddenVersion() const

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class SecretStore;
 
@@ -43,9 +42,9 @@ public:
     QiniuToken getQiniuToken();
     QString getExtPath();
     QString getWebHost();
-    std::vector<PromptTypeItem> getPromptType() const;
-    std::vector<ArtFontType> getArtFontStyleList() const;
-    std::vector<MixType> getMixStyleList() const;
+    QList<PromptTypeItem> getPromptType() const;
+    QList<ArtFontType> getArtFontStyleList() const;
+    QList<MixType> getMixStyleList() const;
     // The list version of the login data, or the clock in microseconds without one.
     qint64 getForbiddenVersion() const;
 
@@ -63,7 +62,7 @@ public:
     const std::optional<QStringList> &forbiddenWords() const { return m_minGanCi; }
 
     // Told the style categories of every login (the art-fusion style manager listens).
-    void setMixTypeListener(std::function<void(const std::vector<MixType> &)> listener);
+    void setMixTypeListener(std::function<void(const QList<MixType> &)> listener);
 
     static QString packagedForbiddenListPath();
 
@@ -77,5 +76,5 @@ private:
     std::optional<LocalUserInfo> m_userInfo;
     std::optional<LoginEntity> m_data;
     std::optional<QStringList> m_minGanCi;
-    std::function<void(const std::vector<MixType> &)> m_mixTypeListener;
+    std::function<void(const QList<MixType> &)> m_mixTypeListener;
 };

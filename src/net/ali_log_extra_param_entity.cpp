@@ -1,12 +1,14 @@
 #include "net/ali_log_extra_param_entity.h"
 
-#include "net/typed_json.h"
+#include "model/typed_json.h"
+#include "net/optional_json.h"
 
 AliLogExtraParamEntity AliLogExtraParamEntity::fromJson(const Json &json)
 {
-    const Json &object = TypedJson::object(json, "ali_log_extra_params");
-    return AliLogExtraParamEntity{TypedJson::optInt(object, "firstStartTime").value_or(0),
-                                  TypedJson::optInt(object, "totalGameTime").value_or(0)};
+    TypedJson::requireObject(json, "ali_log_extra_params");
+    const Json &object = json;
+    return AliLogExtraParamEntity{OptionalJson::integer(object, "firstStartTime").value_or(0),
+                                  OptionalJson::integer(object, "totalGameTime").value_or(0)};
 }
 
 Json AliLogExtraParamEntity::toJson() const

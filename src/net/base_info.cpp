@@ -1,14 +1,15 @@
 #include "net/base_info.h"
 
 #include "core/safe_convert.h"
-#include "net/typed_json.h"
+#include "model/typed_json.h"
+#include "net/optional_json.h"
 
 BaseInfo BaseInfo::fromJson(const Json &json)
 {
     BaseInfo info;
     info.versionJsx = SafeConvert::asInt(json, "version_jsx");
     info.webUrl = SafeConvert::asString(json, "web_url");
-    info.jsxList = TypedJson::textList(SafeConvert::asList(json, "jsx_list"));
+    info.jsxList = OptionalJson::textList(SafeConvert::asList(json, "jsx_list"));
     info.cmds = SafeConvert::asMap(json, "cmds");
     info.forbiddenWordV = SafeConvert::asInt(json, "forbidden_word_v");
     info.downloadExtUrl = DownloadExtUrl::fromJson(SafeConvert::asMap(json, "download_ext_url"));

@@ -57,8 +57,8 @@ struct BaseResponse {
         try {
             if (converter)
                 response.data = converter(*parsed.data);
-            else if constexpr (std::is_constructible_v<T, const Json &>)
-                response.data = T(*parsed.data);
+            else if constexpr (std::is_same_v<T, Json>)
+                response.data = *parsed.data;
         } catch (const std::exception &e) {
             Envelope::logBadData(QString::fromUtf8(e.what()));
             response.code = Envelope::badAnswerCode;

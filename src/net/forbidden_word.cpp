@@ -1,8 +1,9 @@
 #include "net/forbidden_word.h"
 
-#include "net/typed_json.h"
+#include "model/typed_json.h"
+#include "net/optional_json.h"
 
 ForbiddenWord ForbiddenWord::fromJson(const Json &json)
 {
-    return ForbiddenWord{TypedJson::textList(TypedJson::requiredList(json, "word"))};
+    return ForbiddenWord{OptionalJson::textList(TypedJson::list(json, "word"))};
 }

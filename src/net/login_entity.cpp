@@ -1,20 +1,8 @@
 #include "net/login_entity.h"
 
 #include "core/safe_convert.h"
-#include "net/typed_json.h"
-
-namespace {
-
-template<typename T>
-Json listJson(const std::vector<T> &items)
-{
-    Json list = Json::array();
-    for (const T &item : items)
-        list.push_back(item.toJson());
-    return list;
-}
-
-} // namespace
+#include "model/typed_json.h"
+#include "net/optional_json.h"
 
 LoginEntity LoginEntity::fromJson(const Json &json)
 {
@@ -24,12 +12,9 @@ LoginEntity LoginEntity::fromJson(const Json &json)
     entity.serverTime = SafeConvert::asInt(json, "server_time");
     entity.groupConfig = GroupConfig::fromJson(SafeConvert::asMap(json, "group_config"));
     entity.userInfo = UserInfo::fromJson(SafeConvert::asMap(json, "userInfo"));
-    for (const Json &item : TypedJson::requiredList(json, "mix_type"))
-        entity.mixType.push_back(MixType::fromJson(item));
-    for (const Json &item : TypedJson::requiredList(json, "font_type"))
-        entity.fontType.push_back(ArtFontType::fromJson(item));
-    for (const Json &item : SafeConvert::asList(json, "prompt_type"))
-        entity.promptType.push_back(PromptTypeItem::fromJson(item));
+    entity.mixType = TypedJson::records<MixType>(TypedJson::list(json, "mix_type"));
+    entity.fontType = TypedJson::records<ArtFontType>(TypedJson::list(json, "font_type"));
+    entity.promptType = TypedJson::records<PromptTypeItem>(SafeConvert::asList(json, "prompt_type"));
     return entity;
 }
 
@@ -41,8 +26,8 @@ Json LoginEntity::toJson() const
     json["server_time"] = serverTime;
     json["group_config"] = groupConfig.toJson();
     json["userInfo"] = userInfo.toJson();
-    json["mix_type"] = listJson(mixType);
-    json["font_type"] = listJson(fontType);
-    json["prompt_type"] = listJson(promptType);
+    json["mix_type"] = TypedJson::toJsonList(mixType);
+    json["font_type"] = TypedJson::toJsonList(fontType);
+    json["prompt_type"] = TypedJson::toJsonList(promptType);
     return json;
 }

@@ -9,7 +9,7 @@
 #include "net/qiniu_token.h"
 #include "net/user_info.h"
 
-#include <vector>
+#include <QList>
 
 // The data of the login answer. The nested records read leniently; "mix_type" and "font_type"
 // must hold lists, and each "prompt_type" element must be an object.
@@ -19,9 +19,9 @@ struct LoginEntity {
     qint64 serverTime = 0;
     GroupConfig groupConfig;
     UserInfo userInfo;
-    std::vector<MixType> mixType;
-    std::vector<ArtFontType> fontType;
-    std::vector<PromptTypeItem> promptType;
+    QList<MixType> mixType;
+    QList<ArtFontType> fontType;
+    QList<PromptTypeItem> promptType;
 
     static LoginEntity fromJson(const Json &json);
     Json toJson() const;

@@ -1,17 +1,19 @@
 #include "net/mix_type.h"
 
-#include "net/typed_json.h"
+#include "model/typed_json.h"
+#include "net/optional_json.h"
 
 MixType MixType::fromJson(const Json &json)
 {
-    const Json &object = TypedJson::object(json, "mix_type item");
-    return MixType{TypedJson::optString(object, "name"), TypedJson::optInt(object, "id")};
+    TypedJson::requireObject(json, "mix_type item");
+    const Json &object = json;
+    return MixType{OptionalJson::text(object, "name"), OptionalJson::integer(object, "id")};
 }
 
 Json MixType::toJson() const
 {
     Json json = Json::object();
-    json["name"] = TypedJson::orNull(name);
-    json["id"] = TypedJson::orNull(id);
+    json["name"] = OptionalJson::orNull(name);
+    json["id"] = OptionalJson::orNull(id);
     return json;
 }

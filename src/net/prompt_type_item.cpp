@@ -1,24 +1,21 @@
 #include "net/prompt_type_item.h"
 
-#include "net/typed_json.h"
+#include "model/typed_json.h"
+#include "net/optional_json.h"
 
 PromptTypeItem PromptTypeItem::fromJson(const Json &json)
 {
-    const Json &object = TypedJson::object(json, "prompt_type item");
-    PromptTypeItem item{TypedJson::optInt(object, "id"), TypedJson::optString(object, "name"), {}};
-    for (const Json &sub : TypedJson::requiredList(object, "sub"))
-        item.sub.push_back(PromptTypeSubItem::fromJson(sub));
-    return item;
+    TypedJson::requireObject(json, "prompt_type item");
+    const Json &object = json;
+    return PromptTypeItem{OptionalJson::integer(object, "id"), OptionalJson::text(object, "name"),
+                          TypedJson::records<PromptTypeSubItem>(TypedJson::list(object, "sub"))};
 }
 
 Json PromptTypeItem::toJson() const
 {
     Json json = Json::object();
-    json["id"] = TypedJson::orNull(id);
-    json["name"] = TypedJson::orNull(name);
-    Json list = Json::array();
-    for (const PromptTypeSubItem &item : sub)
-        list.push_back(item.toJson());
-    json["sub"] = std::move(list);
+    json["id"] = OptionalJson::orNull(id);
+    json["name"] = OptionalJson::orNull(name);
+    json["sub"] = TypedJson::toJsonList(sub);
     return json;
 }

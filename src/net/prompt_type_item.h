@@ -6,13 +6,13 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
+#include <QList>
 
 // A category of the prompt library with its sub-categories.
 struct PromptTypeItem {
     std::optional<qint64> id;
     std::optional<QString> name;
-    std::vector<PromptTypeSubItem> sub;
+    QList<PromptTypeSubItem> sub;
 
     static PromptTypeItem fromJson(const Json &json);
     Json toJson() const;
