@@ -18,6 +18,7 @@
 #include "net/secret_store.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -252,9 +253,10 @@ QCoro::Task<> AccountManager::loadMinGanCiKu()
     const qint64 online = getForbiddenVersion();
     const QString path = ServiceRegistry::instance().of<AssetsManager>()->usrPath() + QStringLiteral("/forbidden.txt");
     bool download = true;
-    if (local == online) {
+    // Without login data the online version is only a reading of the clock: never current.
+    if (m_data && local == online) {
         LogX::d(QStringLiteral("敏感词版本没有更新 本地版本%1, 线上版本%2").arg(local).arg(online));
-        if (QFile::exists(path)) {
+        if (QFileInfo(path).isFile()) {
             LogX::d(QStringLiteral("本地已有敏感词文本，无需下载"));
             setForbiddenWords(StringExtensions::readFromFileAsString(path).split(QLatin1Char('\n')));
             download = false;

@@ -80,6 +80,19 @@ void NetFixture::TearDown()
     Constants::resetForTests();
 }
 
+void NetFixture::drive(QCoro::Task<> task, int stepMs)
+{
+    bool finished = false;
+    auto waiter = [&]() -> QCoro::Task<> {
+        co_await task;
+        finished = true;
+    };
+    auto running = waiter();
+    driveUntil([&] { return finished; }, stepMs);
+    if (!finished)
+        throw std::runtime_error("task did not finish");
+}
+
 void NetFixture::driveUntil(const std::function<bool()> &done, int stepMs)
 {
     QElapsedTimer real;

@@ -40,6 +40,7 @@ protected:
             throw std::runtime_error("task did not finish");
         return std::move(*result);
     }
+    void drive(QCoro::Task<> task, int stepMs = 0);
     void driveUntil(const std::function<bool()> &done, int stepMs);
 
     // Everything logged so far: the in-app console's entries and the console printer's lines.

@@ -1,0 +1,121 @@
+#include "net_fixture.h"
+
+#include "core/constants.h"
+#include "core/sp.h"
+#include "core/sp_keys.h"
+#include "net/account_manager.h"
+#include "net/base_response.h"
+#include "net/netx.h"
+#include "net/netx_manager.h"
+#include "net/post_request.h"
+
+namespace {
+
+using Pairs = RecordedRequest::Pairs;
+
+class RequestLayerTest : public NetFixture {
+};
+
+TEST_F(RequestLayerTest, commonParametersIdentifyTheClientInOrder)
+{
+    EXPECT_EQ(netxManager->commonParams().dump(),
+              R"({"appversion":12,"version_name":"0.4.0","platform":"mac","os":"mac","lang":"zh_CN","token":""})");
+
+    SP::set(QString::fromLatin1(SpKeys::lang), "en_US");
+    account->saveUserInfo(UserInfo{QStringLiteral("tok-stored-123456"), QStringLiteral("u1"), {}, 5});
+    NetXManager later;
+    TestSupport::runTask(later.initParams());
+    EXPECT_EQ(later.commonParams()["lang"], "en_US");
+    EXPECT_EQ(later.commonParams()["token"], "tok-stored-123456");
+
+    NetXManager withLanguage([] { return QStringLiteral("zh_HK"); });
+    TestSupport::runTask(withLanguage.initParams());
+    EXPECT_EQ(withLanguage.commonParams()["lang"], "zh_HK");
+
+    later.updateToken(std::nullopt);
+    EXPECT_EQ(later.commonParams()["token"], "tok-stored-123456");
+    later.updateToken(QStringLiteral("fresh"));
+    EXPECT_EQ(later.commonParams()["token"], "fresh");
+}
+
+TEST_F(RequestLayerTest, postGoesUnderTheEnvironmentPrefixWithItsCommonParameters)
+{
+    netxManager->updateToken(QStringLiteral("tok-common-000111"));
+    struct Case {
+        bool debugEnv;
+        bool needPublicParams;
+        QString path;
+        Pairs form;
+    };
+    const Pairs common{{"appversion", "12"}, {"version_name", "0.4.0"}, {"platform", "mac"}, {"os", "mac"}};
+    const Case cases[] = {
+        {false, true, "/pixvane/api/user/bindCode",
+         Pairs{{"lang", "zh_CN"}, {"code", "C"}} + common + Pairs{{"token", "tok-common-000111"}}},
+        {true, true, "/pixvane_test/api/user/bindCode",
+         Pairs{{"lang", "zh_CN"}, {"code", "C"}} + common + Pairs{{"token", "tok-common-000111"}}},
+        {false, false, "/pixvane/api/user/bindCode", Pairs{{"lang", "mine"}, {"code", "C"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + (c.needPublicParams ? " with common" : " without common"));
+        server.clearRequests();
+        Constants::setDebugEnvForTests(c.debugEnv);
+        auto request = std::make_shared<PostRequest>(QStringLiteral("api/user/bindCode"),
+                                                     QString::fromLatin1(PostRequest::formContentType), c.needPublicParams);
+        request->addParam(QStringLiteral("lang"), "mine");
+        request->addParam(QStringLiteral("code"), "C");
+        drive(NetX().sendText(request));
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests().first().path, c.path);
+        EXPECT_EQ(server.requests().first().form(), c.form);
+    }
+}
+
+TEST_F(RequestLayerTest, theBackendIsReachedOverHttpsUnlessTheSettingSaysHttp)
+{
+    PostRequest request(QStringLiteral("api/user/login"), QString::fromLatin1(PostRequest::formContentType), false);
+    EXPECT_EQ(request.url(), server.baseUrl() + QStringLiteral("/pixvane/api/user/login"));
+    qputenv("PIXVANE_BACKEND_URL", "https://api.pixvane.example/");
+    EXPECT_EQ(request.url(), QStringLiteral("https://api.pixvane.example/pixvane/api/user/login"));
+    qputenv("PIXVANE_BACKEND_URL", "api.pixvane.example");
+    EXPECT_EQ(request.url(), QStringLiteral("https://api.pixvane.example/pixvane/api/user/login"));
+}
+
+TEST_F(RequestLayerTest, envelopeReadingNeverFailsOnABadBody)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> body;
+        std::optional<int> code;
+        std::optional<QString> msg;
+        bool isOK;
+        bool isDataOK;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, -11111, "res is null", false, false},
+        {"empty", QString(), -11111, "res is null", false, false},
+        {"data", R"({"code":1,"msg":"ok","data":{"a":1}})", 1, "ok", true, true},
+        {"data null", R"({"code":1,"msg":"ok","data":null})", 1, "ok", true, false},
+        {"data text null", R"({"code":1,"msg":"ok","data":"null"})", 1, "ok", true, false},
+        {"refused", R"({"code":1002,"msg":"登录已过期"})", 1002, "登录已过期", false, false},
+        {"no code", R"({"msg":"?","data":1})", std::nullopt, "?", false, false},
+        {"not json", "<html>oops</html>", -11112, "res is invalid", false, false},
+        {"not an object", "[1,2]", -11112, "res is invalid", false, false},
+        {"code as text", R"({"code":"1","msg":"ok"})", -11112, "res is invalid", false, false},
+        {"msg as number", R"({"code":1,"msg":5})", -11112, "res is invalid", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BaseResponse<Json> response = BaseResponse<Json>::fromJson(c.body);
+        EXPECT_EQ(response.code, c.code);
+        EXPECT_EQ(response.msg, c.msg);
+        EXPECT_EQ(response.isOK(), c.isOK);
+        EXPECT_EQ(response.isDataOK(), c.isDataOK);
+    }
+
+    const auto failingReader = [](const Json &) -> int { throw std::runtime_error("wrong type"); };
+    const BaseResponse<int> misfit = BaseResponse<int>::fromJson(QStringLiteral(R"({"code":1,"data":{}})"), failingReader);
+    EXPECT_EQ(misfit.code, -11112);
+    EXPECT_FALSE(misfit.data.has_value());
+}
+
+} // namespace
