@@ -1,6 +1,6 @@
 #include "net/file_secret_store.h"
 
-#include "support/test_support.h"
+#include "core/app_paths.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(FileSecretStoreTest, secretsLiveInAUserOnlyFileSharedByWindows)
 {
-    const QString path = TestSupport::dataDir() + QStringLiteral("/secrets-test.json");
+    const QString path = AppPaths::applicationSupportDir() + QStringLiteral("/secrets-test.json");
     QFile::remove(path);
     FileSecretStore main(path);
     FileSecretStore toolWindow(path);
@@ -31,7 +31,7 @@ TEST(FileSecretStoreTest, secretsLiveInAUserOnlyFileSharedByWindows)
 
 TEST(FileSecretStoreTest, aDamagedFileReadsAsEmptyAndIsReplacedOnWrite)
 {
-    const QString path = TestSupport::dataDir() + QStringLiteral("/secrets-damaged.json");
+    const QString path = AppPaths::applicationSupportDir() + QStringLiteral("/secrets-damaged.json");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{broken");
