@@ -66,13 +66,39 @@ QString KivoClient::logTag()
 
 QByteArray KivoClient::formBody(const Json &params)
 {
+    // Encodes the UTF-8 bytes directly: a job's Base64 picture runs to megabytes, and a detour
+    // through UTF-16 text would cost more than the encoding itself.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto plain = [](unsigned char u) {
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '.'
+            || u == '_' || u == '~';
+    };
+    const auto append = [&](QByteArray &out, const std::string &bytes) {
+        qsizetype encoded = 0;
+        for (const char c : bytes)
+            encoded += plain(static_cast<unsigned char>(c)) ? 1 : 3;
+        const qsizetype start = out.size();
+        out.resize(start + encoded);
+        char *to = out.data() + start;
+        for (const char c : bytes) {
+            const auto u = static_cast<unsigned char>(c);
+            if (plain(u)) {
+                *to++ = c;
+            } else {
+                *to++ = '%';
+                *to++ = hex[u >> 4];
+                *to++ = hex[u & 0xF];
+            }
+        }
+    };
     QByteArray body;
     for (const auto &[key, value] : params.items()) {
         if (!body.isEmpty())
             body += '&';
-        body += QUrl::toPercentEncoding(QString::fromStdString(key));
+        append(body, key);
         body += '=';
-        body += QUrl::toPercentEncoding(NetXAbsRequest::textForm(value));
+        append(body, value.is_string() ? value.get_ref<const std::string &>()
+                                       : NetXAbsRequest::textForm(value).toStdString());
     }
     return body;
 }
