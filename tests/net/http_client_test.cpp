@@ -133,6 +133,14 @@ TEST_F(HttpClientTest, jsonAnswersAreDecodedOnlyWhenTheyAreJson)
     ASSERT_TRUE(json.data && text.data);
     EXPECT_EQ(json.data->dump(), R"({"a":1.0})");
     EXPECT_EQ(*text.data, Json(R"({"a":1})"));
+
+    // An answer that claims to be JSON and is not is a failure code, not a crash.
+    cdn->setAnswer(QStringLiteral("g"), {200, "application/json", "{\"a\":"});
+    const NetXResponse<Json> garbage = drive(NetX().send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("g")))));
+    EXPECT_FALSE(garbage.data.has_value());
+    EXPECT_EQ(garbage.code, NetXException::unknownCode);
+    EXPECT_TRUE(toaster->keys.isEmpty());
+    EXPECT_TRUE(allConnectionsClosed());
 }
 
 // Every way a request can fail: what the client throws, and what NetX turns it into with and
