@@ -306,10 +306,10 @@ bool AccountManager::containsMinGan(const QString &word) const
 QString AccountManager::checkMinGanCi(const QString &text) const
 {
     static const QRegularExpression commas(QStringLiteral("[，,]+"));
-    QStringList pieces = text.split(commas);
-    for (QString &piece : pieces) {
-        if (containsMinGan(piece))
-            piece.clear();
+    QStringList segments = text.split(commas);
+    for (QString &segment : segments) {
+        if (containsMinGan(segment))
+            segment.clear();
     }
-    return pieces.join(QLatin1Char(','));
+    return segments.join(QLatin1Char(','));
 }

@@ -56,7 +56,7 @@ public:
     // Downloads the list into `path`; the version is stored only once the file was written.
     QCoro::Task<> getNetForbidden(QString path, std::optional<qint64> version = std::nullopt);
     bool containsMinGan(const QString &word) const;
-    // The text with every comma-separated piece that is a listed word emptied.
+    // The text with every comma-separated segment that is a listed word emptied.
     QString checkMinGanCi(const QString &text) const;
     // Nothing until the first load completed.
     const std::optional<QStringList> &forbiddenWords() const { return m_minGanCi; }

@@ -207,7 +207,7 @@ TEST_F(AccountManagerTest, aCurrentListIsReadFromTheFileWithoutEmptyWords)
     EXPECT_FALSE(account->containsMinGan(QStringLiteral("beta")));
 }
 
-TEST_F(AccountManagerTest, checkingATextEmptiesTheListedPieces)
+TEST_F(AccountManagerTest, checkingATextEmptiesTheListedSegments)
 {
     const LoginEntity entity = logIn();
     SP::set(QString::fromLatin1(SpKeys::forbiddenWordVersion), entity.baseInfo.forbiddenWordV);
