@@ -1,0 +1,13 @@
+#include "model/ai_task_detail.h"
+
+Json AiTaskDetail::toJson() const
+{
+    return Json{
+        {"total", total},
+        {"progress", progress},
+        {"sort", sort},
+        {"time", time},
+        {"output", output.toStdString()},
+        {"wait_count", waitCount},
+    };
+}

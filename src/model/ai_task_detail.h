@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+// The progress of a task on a private task server, as the private engine builds it.
+class AiTaskDetail {
+public:
+    qint64 total = 0;
+    qint64 progress = 0;
+    qint64 sort = 0;
+    qint64 time = 0;
+    QString output;  // the Base64 picture once the task is done
+    qint64 waitCount = 0;
+
+    Json toJson() const;
+    bool operator==(const AiTaskDetail &) const = default;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+// The answer of a cloud task submit.
+class AiTaskInfo {
+public:
+    QString taskId;
+    QString outputName;
+
+    static AiTaskInfo fromJson(const Json &map);
+    Json toJson() const;
+    bool operator==(const AiTaskInfo &) const = default;
+};

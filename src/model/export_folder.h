@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/ps_config.h"
+
+#include <QString>
+
+#include <optional>
+
+// The folder through which the program and the Photoshop plug-in exchange the files of one
+// generation: "<application-support folder>/export/<generation id>/". Paths use "/" on every
+// system, and the folder path ends with "/" so a file's path is the folder followed by its name.
+class ExportFolder {
+public:
+    static inline const QString configFile = QStringLiteral("config.json");
+    static inline const QString originFile = QStringLiteral("ori.png");
+    static inline const QString maskFile = QStringLiteral("mask.jpg");
+    static inline const QString extendFile = QStringLiteral("extend.jpg");
+    static inline const QString extendOriFile = QStringLiteral("extend_ori.png");
+    static inline const QString aiFile = QStringLiteral("ai.png");
+    static inline const QString callbackFile = QStringLiteral("runCallback.json");
+    static inline const QString debugJsxFolder = QStringLiteral("debug_jsx/");
+
+    // The folder path of generation `pid` under `supportDir`, without touching the disk.
+    static QString pathFor(const QString &supportDir, const QString &pid);
+
+    // The folder path of generation `pid` in this program's application-support folder; the
+    // folder is created with its parents when missing.
+    static QString getOutputFolder(const QString &pid);
+
+    struct ConfigRead {
+        std::optional<PSConfig> config;  // nothing when the file does not exist
+        QString error;                   // set when the file is not JSON, or not an object or null
+
+        bool failed() const { return !error.isEmpty(); }
+    };
+
+    // Reads a geometry file. JSON null reads as a record of defaults.
+    static ConfigRead getPSConfig(const QString &path);
+
+    // Replaces the geometry file at once. A failure is logged; the answer is for callers that
+    // want to know.
+    static bool saveConfig(const QString &path, const PSConfig &config);
+};

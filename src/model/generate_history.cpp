@@ -1,0 +1,16 @@
+#include "model/generate_history.h"
+
+#include "model/typed_json.h"
+
+GenerateHistory GenerateHistory::fromJson(const Json &map)
+{
+    TypedJson::requireObject(map, "GenerateHistory");
+    GenerateHistory history;
+    history.list = TypedJson::records<ImageListItem>(TypedJson::list(map, "list"));
+    return history;
+}
+
+Json GenerateHistory::toJson() const
+{
+    return Json{{"list", TypedJson::toJsonList(list)}};
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/json.h"
+#include "model/image_list_item.h"
+
+#include <QList>
+
+// The content of the art-fusion history file.
+class GenerateHistory {
+public:
+    QList<ImageListItem> list;
+
+    // Typed: "list" must be present and a list.
+    static GenerateHistory fromJson(const Json &map);
+    Json toJson() const;
+    bool operator==(const GenerateHistory &) const = default;
+};

@@ -1,0 +1,16 @@
+#include "model/prompt_translate.h"
+
+#include "model/typed_json.h"
+
+PromptTranslate PromptTranslate::fromJson(const Json &map)
+{
+    TypedJson::requireObject(map, "PromptTranslate");
+    PromptTranslate t;
+    t.translate = TypedJson::text(map, "translate");
+    return t;
+}
+
+Json PromptTranslate::toJson() const
+{
+    return Json{{"translate", translate.toStdString()}};
+}

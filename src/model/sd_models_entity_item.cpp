@@ -1,0 +1,27 @@
+#include "model/sd_models_entity_item.h"
+
+#include "core/safe_convert.h"
+
+using namespace SafeConvert;
+
+SDModelsEntityItem SDModelsEntityItem::fromJson(const Json &map)
+{
+    SDModelsEntityItem item;
+    item.title = asString(map, "title");
+    item.modelName = asString(map, "model_name");
+    item.filename = asString(map, "filename");
+    item.sha256 = asString(map, "sha256");
+    item.hash = asString(map, "hash");
+    return item;
+}
+
+Json SDModelsEntityItem::toJson() const
+{
+    return Json{
+        {"title", title.toStdString()},
+        {"model_name", modelName.toStdString()},
+        {"filename", filename.toStdString()},
+        {"sha256", sha256.toStdString()},
+        {"hash", hash.toStdString()},
+    };
+}
