@@ -22,6 +22,10 @@ public:
     static bool autoStartPs() { return isReleaseMode(); }
     static constexpr bool isIOS = false;
 
+    // The build number and version name this program reports to the backend and the usage log.
+    static constexpr int buildNumber = 12;
+    static constexpr const char *versionName = "0.4.0";
+
     static constexpr double mainPanelFactor = 0.7;
     static constexpr double subWindowFactor = 0.8;
     static constexpr bool subWindowAlwaysOnTop = false;

@@ -37,6 +37,12 @@ struct ToolBarCloseAppEvent {};
 struct ToolBarFloatingEvent {};
 struct UpdateLang {};
 struct UpdateUserInfo {};
+
+// A usage event raised by the ad log reporter; the usage log sends it under its name.
+struct AdLogEvents {
+    QString event;
+    QString text;
+};
 struct UserCheckVersionEvent {};
 struct PsSelectionEvent {};
 struct PsFocusEvent {};
