@@ -27,8 +27,20 @@ QString JsxScriptFiller::escapeText(const QString &text)
 {
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         const char16_t u = c.unicode();
+        if (c.isSurrogate()) {
+            // A pair stays as it is; a lone half cannot be encoded and becomes U+FFFD, as it would
+            // on its way through UTF-8 anyway.
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                out += c;
+                out += text[++i];
+            } else {
+                out += QChar(QChar::ReplacementCharacter);
+            }
+            continue;
+        }
         switch (u) {
         case u'"':
             out += QLatin1String("\\\"");
@@ -49,9 +61,8 @@ QString JsxScriptFiller::escapeText(const QString &text)
             out += QLatin1String("\\t");
             break;
         default:
-            // Control characters, the line separators ES3 ends a line at, and surrogates (a lone one
-            // would not survive UTF-8).
-            if (u < 0x20 || u == 0x2028 || u == 0x2029 || (u >= 0xD800 && u <= 0xDFFF))
+            // Control characters, and the line separators ES3 ends a line at.
+            if (u < 0x20 || u == 0x2028 || u == 0x2029)
                 out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
             else
                 out += c;
