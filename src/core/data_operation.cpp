@@ -47,13 +47,22 @@ bool IDataOperation::loadFromFile(bool reload)
 
 bool IDataOperation::update(const std::function<void()> &change)
 {
+    return updateIf([&] {
+        change();
+        return true;
+    });
+}
+
+bool IDataOperation::updateIf(const std::function<bool()> &change)
+{
     if (!ensureParentFolder(m_filePath))
         return false;
     JsonFile::Lock lock(m_filePath);
     if (!lock.isLocked())
         return false;
     readLocked();
-    change();
+    if (!change())
+        return true;
     return writeLocked();
 }
 

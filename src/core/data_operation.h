@@ -32,6 +32,10 @@ public:
     // Reload, change, save: all under the file's lock. False when the save failed.
     bool update(const std::function<void()> &change);
 
+    // Like update(), but saves only when `change` answers true (it found something to change).
+    // True when nothing needed saving or the save succeeded.
+    bool updateIf(const std::function<bool()> &change);
+
 protected:
     virtual void init() = 0;
     virtual void parseJson(const Json &object) = 0;

@@ -144,6 +144,21 @@ TEST_F(DataOperationTest, updateMergesWithWhatAnotherWindowSavedMeanwhile)
     EXPECT_EQ(check.names, (std::vector<std::string>{"theirs", "mine"}));
 }
 
+TEST_F(DataOperationTest, updateIfSavesOnlyWhenTheChangeFoundSomething)
+{
+    writeRaw(path(), R"({"names": ["a"]})");
+    NamesStore store(path());
+    EXPECT_TRUE(store.updateIf([] { return false; }));
+    EXPECT_EQ(readRaw(path()), QByteArray(R"({"names": ["a"]})")) << "untouched, spacing and all";
+    EXPECT_EQ(store.names, std::vector<std::string>{"a"}) << "the newest file was still read";
+
+    EXPECT_TRUE(store.updateIf([&] {
+        store.names.push_back("b");
+        return true;
+    }));
+    EXPECT_EQ(readRaw(path()), QByteArray(R"({"names":["a","b"]})"));
+}
+
 TEST_F(DataOperationTest, processKilledWhileSavingLeavesAWholeFile)
 {
     QProcess writer;

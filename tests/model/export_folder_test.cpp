@@ -10,6 +10,8 @@
 
 #include "support/test_support.h"
 
+#include "raw_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,19 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readRaw(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 PSConfig sampleConfig()
 {
@@ -243,9 +232,9 @@ TEST(ExportFolderTest, outputFolderIsCreatedOnceUnderTheSupportFolder)
     const QString path = ExportFolder::getOutputFolder("1700000000000");
     EXPECT_EQ(path, AppPaths::applicationSupportDir() + "/export/1700000000000/");
     ASSERT_TRUE(QFileInfo(path).isDir());
-    writeRaw(path + "ori.png", "picture");
+    RawFile::write(path + "ori.png", "picture");
     EXPECT_EQ(ExportFolder::getOutputFolder("1700000000000"), path);
-    EXPECT_EQ(readRaw(path + "ori.png"), "picture") << "a second call leaves the folder as it is";
+    EXPECT_EQ(RawFile::read(path + "ori.png"), "picture") << "a second call leaves the folder as it is";
 }
 
 TEST(ExportFolderTest, readingTheGeometryFile)
@@ -266,12 +255,12 @@ TEST(ExportFolderTest, readingTheGeometryFile)
         {"{\"bounds\":[1,", true}, {"[1,2]", true}, {"\"text\"", true}, {"", true},
     };
     for (const Case &c : cases) {
-        writeRaw(path, c.content);
+        RawFile::write(path, c.content);
         const ExportFolder::ConfigRead read = ExportFolder::getPSConfig(path);
         EXPECT_EQ(read.failed(), c.failed) << c.content;
         EXPECT_EQ(read.config.has_value(), !c.failed) << c.content;
     }
-    writeRaw(path, "null");
+    RawFile::write(path, "null");
     EXPECT_EQ(*ExportFolder::getPSConfig(path).config, PSConfig());
 }
 
@@ -279,10 +268,10 @@ TEST(ExportFolderTest, savedGeometryReadsBackByteForByte)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/config.json";
-    writeRaw(path, R"({"type":"old"})");
+    RawFile::write(path, R"({"type":"old"})");
     const PSConfig c = sampleConfig();
     ASSERT_TRUE(ExportFolder::saveConfig(path, c));
-    EXPECT_EQ(readRaw(path), QByteArray::fromStdString(c.toJson().dump()));
+    EXPECT_EQ(RawFile::read(path), QByteArray::fromStdString(c.toJson().dump()));
     EXPECT_EQ(*ExportFolder::getPSConfig(path).config, c);
 
     EXPECT_FALSE(ExportFolder::saveConfig(dir.path() + "/missing/config.json", c));

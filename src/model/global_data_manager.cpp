@@ -1,0 +1,36 @@
+#include "model/global_data_manager.h"
+
+#include "core/string_extensions.h"
+
+GlobalDataManager &GlobalDataManager::instance()
+{
+    static GlobalDataManager manager(StringExtensions::getNativePath(QStringLiteral("Usr"))
+                                     + QStringLiteral("/global_data.json"));
+    return manager;
+}
+
+GlobalDataManager::GlobalDataManager(const QString &filePath)
+    : IDataOperation(filePath)
+{
+    loadFromFile();
+}
+
+bool GlobalDataManager::setCropUserGuide(int step)
+{
+    return update([&] { m_data.cropUserGuide = step; });
+}
+
+void GlobalDataManager::init()
+{
+    m_data = GlobalDataEntity();
+}
+
+void GlobalDataManager::parseJson(const Json &object)
+{
+    m_data = GlobalDataEntity::fromJson(object);
+}
+
+Json GlobalDataManager::toJson() const
+{
+    return m_data.toJson();
+}

@@ -1,0 +1,16 @@
+#include "model/prompt_history.h"
+
+#include "model/typed_json.h"
+
+PromptHistory PromptHistory::fromJson(const Json &map)
+{
+    TypedJson::requireObject(map, "PromptHistory");
+    PromptHistory history;
+    history.historyList = TypedJson::records<HistoryListItem>(TypedJson::list(map, "history_list"));
+    return history;
+}
+
+Json PromptHistory::toJson() const
+{
+    return Json{{"history_list", TypedJson::toJsonList(historyList)}};
+}

@@ -1,0 +1,49 @@
+#include "net/base_response.h"
+
+#include "core/log_x.h"
+
+namespace Envelope {
+
+namespace {
+
+Parsed bad(const QString &reason)
+{
+    LogX::e(QStringLiteral("返回数据不是约定格式：") + reason);
+    return Parsed{badAnswerCode, QString::fromLatin1(badAnswerMsg), std::nullopt};
+}
+
+} // namespace
+
+Parsed parse(const std::optional<QString> &body)
+{
+    if (!body || body->isEmpty())
+        return Parsed{noAnswerCode, QString::fromLatin1(noAnswerMsg), std::nullopt};
+    const Json decoded = Json::parse(body->toStdString(), nullptr, false);
+    if (decoded.is_discarded())
+        return bad(QStringLiteral("not JSON"));
+    if (!decoded.is_object())
+        return bad(QStringLiteral("not a JSON object"));
+
+    Parsed parsed;
+    if (auto code = decoded.find("code"); code != decoded.end() && !code->is_null()) {
+        if (!code->is_number_integer())
+            return bad(QStringLiteral("\"code\" is not an integer"));
+        parsed.code = code->get<int>();
+    }
+    if (auto msg = decoded.find("msg"); msg != decoded.end() && !msg->is_null()) {
+        if (!msg->is_string())
+            return bad(QStringLiteral("\"msg\" is not a text"));
+        parsed.msg = QString::fromStdString(msg->get<std::string>());
+    }
+    if (auto data = decoded.find("data"); data != decoded.end() && !data->is_null()
+        && !(data->is_string() && data->get<std::string>() == "null"))
+        parsed.data = *data;
+    return parsed;
+}
+
+void logBadData(const QString &reason)
+{
+    LogX::e(QStringLiteral("返回数据与记录不符：") + reason);
+}
+
+} // namespace Envelope

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+// Reading of the backend envelope {"code", "msg", "data"} that BaseResponse builds on.
+namespace Envelope {
+
+// No answer at all (a transport failure, an empty body).
+inline constexpr int noAnswerCode = -11111;
+inline constexpr const char *noAnswerMsg = "res is null";
+// An answer that is not the envelope, or whose data does not fit the expected record.
+inline constexpr int badAnswerCode = -11112;
+inline constexpr const char *badAnswerMsg = "res is invalid";
+
+struct Parsed {
+    std::optional<int> code;
+    std::optional<QString> msg;
+    std::optional<Json> data; // absent when "data" is missing, null or the text "null"
+};
+
+// Never throws: an empty body gives noAnswerCode, a body that is not the envelope badAnswerCode
+// (logged with the reason).
+Parsed parse(const std::optional<QString> &body);
+// Logs why an answer's data did not fit its record.
+void logBadData(const QString &reason);
+
+} // namespace Envelope
+
+// The backend's answer envelope; code 1 is success.
+template<typename T = Json>
+struct BaseResponse {
+    std::optional<int> code;
+    std::optional<QString> msg;
+    std::optional<T> data;
+
+    bool isOK() const { return code && *code == 1; }
+    bool isDataOK() const { return isOK() && data.has_value(); }
+    bool isBadAnswer() const { return code && *code == Envelope::badAnswerCode; }
+
+    // `converter` turns the decoded data into T; when it fails the answer counts as bad, so a
+    // wrong-typed field is a result code and never an error that reaches the event loop.
+    static BaseResponse fromJson(const std::optional<QString> &body,
+                                 const std::function<T(const Json &)> &converter = {})
+    {
+        const Envelope::Parsed parsed = Envelope::parse(body);
+        BaseResponse response;
+        response.code = parsed.code;
+        response.msg = parsed.msg;
+        if (!parsed.data)
+            return response;
+        try {
+            if (converter)
+                response.data = converter(*parsed.data);
+            else if constexpr (std::is_same_v<T, Json>)
+                response.data = *parsed.data;
+        } catch (const std::exception &e) {
+            Envelope::logBadData(QString::fromUtf8(e.what()));
+            response.code = Envelope::badAnswerCode;
+            response.msg = QString::fromLatin1(Envelope::badAnswerMsg);
+            response.data.reset();
+        }
+        return response;
+    }
+};

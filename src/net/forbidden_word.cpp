@@ -1,0 +1,9 @@
+#include "net/forbidden_word.h"
+
+#include "model/typed_json.h"
+#include "net/optional_json.h"
+
+ForbiddenWord ForbiddenWord::fromJson(const Json &json)
+{
+    return ForbiddenWord{OptionalJson::textList(TypedJson::list(json, "word"))};
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QStringList>
+
+// The data of the forbidden-word answer.
+struct ForbiddenWord {
+    QStringList word;
+
+    // "word" must hold a list.
+    static ForbiddenWord fromJson(const Json &json);
+};

@@ -1,0 +1,8 @@
+#include "net/get_request.h"
+
+GetRequest::GetRequest(QString url)
+    : m_url(std::move(url))
+{
+    useOriginalUrl = true;
+    needPublicParams = false;
+}

@@ -1,0 +1,26 @@
+#include "net/index_apis.h"
+
+#include "net/backend_call.h"
+#include "net/post_request.h"
+
+QCoro::Task<BaseResponse<NewVersionEntity>> IndexApis::checkVersion(bool isUser)
+{
+    auto request = std::make_shared<PostRequest>(QStringLiteral("api/user/checkVersion"));
+    request->addParam(QStringLiteral("is_user"), isUser ? "1" : "0");
+    co_return co_await BackendCall::post<NewVersionEntity>(request, &NewVersionEntity::fromJson);
+}
+
+QCoro::Task<BaseResponse<ForbiddenWord>> IndexApis::getForbiddenWord()
+{
+    auto request = std::make_shared<PostRequest>(QStringLiteral("api/user/getForbiddenWord"));
+    request->printLog = false;
+    co_return co_await BackendCall::post<ForbiddenWord>(request, &ForbiddenWord::fromJson);
+}
+
+QCoro::Task<BaseResponse<MixStyle>> IndexApis::getMixStyleList(qint64 tid)
+{
+    auto request = std::make_shared<PostRequest>(QStringLiteral("api/editor/mixStyleList"));
+    request->addParam(QStringLiteral("tid"), tid);
+    request->addParam(QStringLiteral("page"), 1);
+    co_return co_await BackendCall::post<MixStyle>(request, &MixStyle::fromJson);
+}

@@ -1,0 +1,246 @@
+#include "net/kivo_client.h"
+
+#include "core/error_guard.h"
+#include "core/log_x.h"
+#include "core/sp.h"
+#include "core/sp_keys.h"
+#include "net/cancel_token.h"
+#include "net/download_request.h"
+#include "net/net_settings.h"
+#include "net/netx_abs_request.h"
+#include "net/netx_exception.h"
+#include "net/reply_timeouts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+constexpr int downloadSendTimeoutMs = 8000;
+
+// The manager owns its replies; it is deleted on a later turn of the loop because the coroutine
+// that owns it resumes inside the reply's finished signal, where deleting the reply is not allowed.
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+void applyProxy(QNetworkAccessManager &manager)
+{
+    QString address;
+    if (NetSettings::proxyAllowed() && SP::isOpen())
+        address = SP::getString(QString::fromLatin1(SpKeys::proxyIp)).trimmed();
+    if (address.isEmpty()) {
+        // Direct connections unless the user set a proxy; the system's proxy is not consulted.
+        manager.setProxy(QNetworkProxy::NoProxy);
+        return;
+    }
+    const QUrl parsed = QUrl::fromUserInput(QStringLiteral("http://") + address);
+    manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, parsed.host(), quint16(parsed.port(1080))));
+}
+
+bool isJsonType(const QByteArray &contentType)
+{
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    return type == "application/json" || type == "text/json" || type.endsWith("+json");
+}
+
+QString bodyText(const QByteArray &body)
+{
+    return QString::fromUtf8(body);
+}
+
+} // namespace
+
+QString KivoClient::logTag()
+{
+    return QStringLiteral("【net-client】 >>> ");
+}
+
+QByteArray KivoClient::formBody(const Json &params)
+{
+    QByteArray body;
+    for (const auto &[key, value] : params.items()) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(QString::fromStdString(key));
+        body += '=';
+        body += QUrl::toPercentEncoding(NetXAbsRequest::textForm(value));
+    }
+    return body;
+}
+
+QCoro::Task<NetXResponse<QString>> KivoClient::sendText(std::shared_ptr<NetXAbsRequest> request)
+{
+    const std::optional<Answer> answer = co_await send(request);
+    if (!answer)
+        co_return NetXResponse<QString>{};
+    co_return NetXResponse<QString>{bodyText(answer->body), answer->status};
+}
+
+QCoro::Task<NetXResponse<Json>> KivoClient::sendJson(std::shared_ptr<NetXAbsRequest> request)
+{
+    const std::optional<Answer> answer = co_await send(request);
+    if (!answer)
+        co_return NetXResponse<Json>{};
+    if (!isJsonType(answer->contentType) || answer->body.trimmed().isEmpty())
+        co_return NetXResponse<Json>{Json(bodyText(answer->body).toStdString()), answer->status};
+    Json decoded = Json::parse(answer->body.constData(), answer->body.constData() + answer->body.size(), nullptr, false);
+    if (decoded.is_discarded()) {
+        const NetXUnknownError error(NetXException::unknownCode, QStringLiteral("the answer is not valid JSON"));
+        LogX::e(QStringLiteral("network error: ") + error.msg(), logTag());
+        throw error;
+    }
+    co_return NetXResponse<Json>{std::move(decoded), answer->status};
+}
+
+QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<NetXAbsRequest> request)
+{
+    Exchange exchange;
+    exchange.method = request->httpMethod();
+    exchange.headers = request->headers;
+    exchange.contentType = request->contentType;
+    exchange.connectMs = request->connectTimeout;
+    exchange.sendMs = request->sendTimeout;
+    exchange.receiveMs = request->receiveTimeout;
+    exchange.cancelToken = request->cancelToken;
+
+    switch (exchange.method) {
+    case HttpMethod::GET:
+        exchange.url = request->url();
+        LogX::i(QStringLiteral("get req url = ") + exchange.url, logTag());
+        break;
+    case HttpMethod::POST:
+        exchange.url = request->url();
+        if (request->printLog)
+            LogX::i(QStringLiteral("post req url = ") + exchange.url + QStringLiteral(" | params = ")
+                        + request->paramText(true),
+                    logTag());
+        exchange.body = request->contentType.contains(QLatin1String("application/json"))
+            ? QByteArray::fromStdString(request->params.dump())
+            : formBody(request->params);
+        break;
+    case HttpMethod::DOWNLOAD:
+        LogX::i(QStringLiteral("so far, in project's kivo client not support this request method."), logTag());
+        co_return std::nullopt;
+    }
+
+    const Answer answer = co_await perform(std::move(exchange));
+    if (request->printLog)
+        LogX::i(QStringLiteral("ok url = ") + request->url() + QStringLiteral(" | resp = ") + bodyText(answer.body),
+                logTag());
+    co_return answer;
+}
+
+QCoro::Task<NetXResponse<QString>> KivoClient::download(std::shared_ptr<DownloadRequest> request)
+{
+    Exchange exchange;
+    exchange.method = HttpMethod::GET;
+    exchange.url = request->url();
+    exchange.headers = request->headers;
+    exchange.contentType = QStringLiteral("application/octet-stream");
+    exchange.connectMs = request->connectTimeout;
+    exchange.sendMs = downloadSendTimeoutMs;
+    // A stalled download must end: the receive time-out counts pauses, so a slow but moving
+    // transfer is never cut.
+    exchange.receiveMs = request->receiveTimeout;
+    exchange.cancelToken = request->cancelToken;
+    exchange.downloadPath = request->downloadPath();
+
+    LogX::i(QStringLiteral("file req url = ") + exchange.url, logTag());
+    const Answer answer = co_await perform(std::move(exchange));
+    LogX::i(QStringLiteral("ok file url = ") + request->url(), logTag());
+    co_return NetXResponse<QString>{request->downloadPath(), answer.status};
+}
+
+QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
+{
+    try {
+        if (exchange.cancelToken && exchange.cancelToken->isCancelled())
+            throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled"));
+
+        std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
+        applyProxy(*manager);
+
+        QNetworkRequest request(QUrl::fromEncoded(exchange.url.toUtf8()));
+        for (const auto &[key, value] : exchange.headers.items())
+            request.setRawHeader(QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8());
+
+        std::unique_ptr<QSaveFile> sink;
+        if (!exchange.downloadPath.isEmpty()) {
+            QDir().mkpath(QFileInfo(exchange.downloadPath).absolutePath());
+            sink = std::make_unique<QSaveFile>(exchange.downloadPath);
+            if (!sink->open(QIODevice::WriteOnly))
+                throw NetXUnknownError(NetXException::unknownCode, sink->errorString());
+        }
+
+        QNetworkReply *reply = nullptr;
+        if (exchange.method == HttpMethod::POST) {
+            request.setHeader(QNetworkRequest::ContentTypeHeader, exchange.contentType);
+            reply = manager->post(request, exchange.body);
+        } else {
+            reply = manager->get(request);
+        }
+
+        // Receiver of every connection below: leaving this scope disconnects them all.
+        QObject scope;
+        ReplyTimeouts timeouts(reply, exchange.connectMs, exchange.sendMs, exchange.receiveMs);
+        if (exchange.cancelToken)
+            QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, &scope, [reply] {
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            });
+        const auto statusOk = [reply] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return status >= 200 && status <= 299;
+        };
+        if (sink) {
+            QObject::connect(reply, &QNetworkReply::readyRead, &scope, [&] {
+                if (statusOk())
+                    sink->write(reply->readAll());
+            });
+            if (onReceiveProgress)
+                QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
+                    ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
+                });
+        }
+
+        co_await reply;
+
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+            if (timeouts.expired() != ReplyTimeouts::Phase::none)
+                throw NetXTimeoutError(NetXException::timeoutCode, ReplyTimeouts::phaseName(timeouts.expired()));
+            if (error == QNetworkReply::TimeoutError)
+                throw NetXTimeoutError(NetXException::timeoutCode, reply->errorString());
+            throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled"));
+        }
+        if (statusAttribute.isValid() && !statusOk())
+            throw NetXServerError(statusAttribute.toInt(),
+                                  QStringLiteral("the server answered with status %1").arg(statusAttribute.toInt()));
+        if (error != QNetworkReply::NoError)
+            throw NetXUnknownError(NetXException::unknownCode, reply->errorString());
+
+        Answer answer;
+        answer.status = statusAttribute.toInt();
+        answer.contentType = reply->rawHeader("Content-Type");
+        if (sink) {
+            sink->write(reply->readAll());
+            if (!sink->commit())
+                throw NetXUnknownError(NetXException::unknownCode, sink->errorString());
+        } else {
+            answer.body = reply->readAll();
+        }
+        co_return answer;
+    } catch (const NetXException &e) {
+        LogX::e(QStringLiteral("network error: ") + e.msg(), logTag());
+        throw;
+    }
+}

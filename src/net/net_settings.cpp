@@ -1,0 +1,51 @@
+#include "net/net_settings.h"
+
+#include "core/constants.h"
+
+#ifndef PIXVANE_LOG_HOST
+#define PIXVANE_LOG_HOST "https://pixvane.cn-hangzhou.log.aliyuncs.com"
+#endif
+#ifndef PIXVANE_LOCAL_ENGINE
+#define PIXVANE_LOCAL_ENGINE "http://192.168.1.10:8001"
+#endif
+
+namespace {
+
+QString envOr(const char *name, const char *builtIn)
+{
+    const QString value = QString::fromLocal8Bit(qgetenv(name));
+    return value.isEmpty() ? QString::fromUtf8(builtIn) : value;
+}
+
+} // namespace
+
+QString NetSettings::logHost()
+{
+    QString host = envOr("PIXVANE_LOG_URL", PIXVANE_LOG_HOST);
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return host;
+}
+
+QString NetSettings::localEngineAddress()
+{
+    return envOr("PIXVANE_LOCAL_ENGINE_URL", PIXVANE_LOCAL_ENGINE);
+}
+
+bool NetSettings::proxyAllowed()
+{
+#ifdef PIXVANE_HTTP_PROXY
+    return !Constants::isReleaseMode();
+#else
+    return false;
+#endif
+}
+
+QString NetSettings::platformName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("windows");
+#else
+    return QStringLiteral("mac");
+#endif
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+#include <memory>
+
+class CancelToken;
+
+enum class HttpMethod { GET, POST, DOWNLOAD };
+
+// One HTTP exchange as the client sees it. The request kinds of the request layer derive from it
+// and supply the method, host and path; the client reads the rest.
+class NetXAbsRequest {
+public:
+    static constexpr const char *formContentType = "application/x-www-form-urlencoded";
+
+    virtual ~NetXAbsRequest() = default;
+
+    // Parameters in insertion order; every value is kept as its text form.
+    Json params = Json::object();
+    // Request headers, sent as given (text values).
+    Json headers = Json::object();
+    int connectTimeout = 5000;
+    int sendTimeout = 5000;
+    int receiveTimeout = 5000;
+    std::shared_ptr<CancelToken> cancelToken;
+    bool printLog = true;
+    bool useOriginalUrl = false;
+    bool needPublicParams = true;
+    QString contentType = QString::fromLatin1(formContentType);
+
+    // Sets `key` to the text form of `value`; an existing key keeps its place.
+    NetXAbsRequest &addParam(const QString &key, const Json &value);
+
+    virtual HttpMethod httpMethod() const = 0;
+    virtual QString path() const = 0;
+    virtual QString authority() const = 0;
+    virtual bool https() const = 0;
+
+    // The path itself when useOriginalUrl is set, else scheme, authority and path, no query.
+    // Request kinds may add parameters here, so the client computes it before it reads params.
+    virtual QString url();
+
+    // "k=v&k2=v2" in insertion order, unescaped: the text the client logs. With `hideSecrets`
+    // the values of "password" and "token" are left out.
+    QString paramText(bool hideSecrets) const;
+
+    // The text form a parameter value is stored as: texts unchanged, numbers and bools as their
+    // decimal or word form, reals always with a fraction, null as "null", anything else as JSON.
+    static QString textForm(const Json &value);
+};

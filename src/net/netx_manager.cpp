@@ -1,0 +1,46 @@
+#include "net/netx_manager.h"
+
+#include "core/constants.h"
+#include "core/service_registry.h"
+#include "core/sp.h"
+#include "core/sp_keys.h"
+#include "net/account_manager.h"
+#include "net/net_settings.h"
+
+namespace {
+
+QString storedLanguage()
+{
+    const QString code = SP::isOpen() ? SP::getString(QString::fromLatin1(SpKeys::lang)) : QString();
+    return code.isEmpty() ? QStringLiteral("zh_CN") : code;
+}
+
+} // namespace
+
+NetXManager::NetXManager(std::function<QString()> currentLanguage)
+    : m_currentLanguage(std::move(currentLanguage))
+{
+}
+
+QCoro::Task<> NetXManager::initParams()
+{
+    auto &registry = ServiceRegistry::instance();
+    std::optional<QString> token;
+    if (registry.has<AccountManager>())
+        token = registry.of<AccountManager>()->getToken();
+    const QString platform = NetSettings::platformName();
+    m_commonParams = Json::object();
+    m_commonParams["appversion"] = Constants::buildNumber;
+    m_commonParams["version_name"] = Constants::versionName;
+    m_commonParams["platform"] = platform.toStdString();
+    m_commonParams["os"] = platform.toStdString();
+    m_commonParams["lang"] = (m_currentLanguage ? m_currentLanguage() : storedLanguage()).toStdString();
+    m_commonParams["token"] = token.value_or(QString()).toStdString();
+    co_return;
+}
+
+void NetXManager::updateToken(const std::optional<QString> &token)
+{
+    if (token)
+        m_commonParams["token"] = token->toStdString();
+}

@@ -1,0 +1,267 @@
+#include "backend_double.h"
+
+namespace {
+
+const QStringList &prefixes()
+{
+    static const QStringList list{QStringLiteral("/pixvane/"), QStringLiteral("/pixvane_test/")};
+    return list;
+}
+
+Json envelope(int code, const QString &msg, Json data = Json())
+{
+    Json json = Json::object();
+    json["code"] = code;
+    json["msg"] = msg.toStdString();
+    json["data"] = std::move(data);
+    return json;
+}
+
+Json ok(Json data = Json())
+{
+    return envelope(1, QStringLiteral("success"), std::move(data));
+}
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+Json promptWords(const QString &filter)
+{
+    static const QList<QPair<QString, QString>> words{
+        {QStringLiteral("masterpiece"), QStringLiteral("杰作")},
+        {QStringLiteral("best quality"), QStringLiteral("最佳质量")},
+        {QStringLiteral("1girl"), QStringLiteral("一个女孩")},
+        {QStringLiteral("landscape"), QStringLiteral("风景")},
+    };
+    Json list = Json::array();
+    int id = 1;
+    for (const auto &[key, name] : words) {
+        if (filter.isEmpty() || key.contains(filter) || name.contains(filter))
+            list.push_back(Json{{"id", id}, {"level", 0}, {"key", s(key)}, {"name", s(name)}});
+        ++id;
+    }
+    return Json{{"list", list}, {"page_size", 20}};
+}
+
+} // namespace
+
+BackendDouble::BackendDouble(HttpDoubleServer &server)
+    : QObject(&server)
+    , m_server(server)
+    , m_cdnBase(server.baseUrl() + QStringLiteral("/cdn/"))
+    , m_machineBase(server.baseUrl() + QStringLiteral("/machine"))
+    , m_forbiddenWords{QStringLiteral("badword"), QStringLiteral("敏感词")}
+{
+    m_users.append(demoUser());
+    for (const QString &prefix : prefixes()) {
+        for (const QString &endpoint : endpoints())
+            server.route(prefix + endpoint,
+                         [this, endpoint](const RecordedRequest &request) { return handle(endpoint, request); });
+    }
+}
+
+QStringList BackendDouble::endpoints()
+{
+    return {QStringLiteral("api/user/login"),        QStringLiteral("api/user/bindCode"),
+            QStringLiteral("api/user/checkVersion"), QStringLiteral("api/user/getForbiddenWord"),
+            QStringLiteral("api/editor/mixStyleList"), QStringLiteral("api/editor/promptList"),
+            QStringLiteral("api/editor/promptSearch"), QStringLiteral("api/user/translate"),
+            QStringLiteral("api/aiTask/taskDel"),    QStringLiteral("api/aiTask/submit"),
+            QStringLiteral("api/aiTask/taskInfo")};
+}
+
+BackendDouble::Fault BackendDouble::faultFromName(const QString &name)
+{
+    static const QHash<QString, Fault> names{
+        {QStringLiteral("none"), Fault::none},
+        {QStringLiteral("stall-before-headers"), Fault::stallBeforeHeaders},
+        {QStringLiteral("stall-mid-body"), Fault::stallMidBody},
+        {QStringLiteral("404"), Fault::status404},
+        {QStringLiteral("500"), Fault::status500},
+        {QStringLiteral("not-json"), Fault::notJson},
+        {QStringLiteral("wrong-type"), Fault::wrongType},
+        {QStringLiteral("empty-body"), Fault::emptyBody},
+    };
+    return names.value(name, Fault::none);
+}
+
+BackendDouble::User BackendDouble::demoUser()
+{
+    return User{QStringLiteral("designer@pixvane.test"), QStringLiteral("Pa55word!demo"),
+                QStringLiteral("tok-4c1e8b0f9d2a7e63"), QStringLiteral("u-20481"), QStringLiteral("INV2048"),
+                1700000000};
+}
+
+void BackendDouble::setFault(const QString &endpoint, Fault fault)
+{
+    if (endpoint.isEmpty())
+        m_allFault = fault;
+    else
+        m_faults.insert(endpoint, fault);
+}
+
+void BackendDouble::setEnvelope(const QString &endpoint, Json envelope)
+{
+    m_overrides.insert(endpoint, std::move(envelope));
+}
+
+void BackendDouble::addUser(const User &user)
+{
+    m_users.append(user);
+}
+
+QList<RecordedRequest> BackendDouble::requests(const QString &endpoint) const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest &request : m_server.requests()) {
+        for (const QString &prefix : prefixes()) {
+            if (request.path == prefix + endpoint)
+                matching.append(request);
+        }
+    }
+    return matching;
+}
+
+Json BackendDouble::loginData(const User &user) const
+{
+    Json data = Json::object();
+    data["baseInfo"] = Json{{"version_jsx", 23},
+                            {"web_url", "https://www.pixvane.test"},
+                            {"jsx_list", Json::array({"ps_common.jsx", "ps_layer.jsx"})},
+                            {"cmds", Json{{"getConfig", "PixvaneGetConfig()"}, {"pushImage", "PixvanePushImage()"}}},
+                            {"forbidden_word_v", m_forbiddenVersion},
+                            {"download_ext_url", Json{{"mac_arm", s(m_cdnBase + QStringLiteral("ext/arm.zip"))},
+                                                      {"mac_intel", s(m_cdnBase + QStringLiteral("ext/intel.zip"))},
+                                                      {"windows", s(m_cdnBase + QStringLiteral("ext/Pixvane.8li"))}}}};
+    data["qiniu_token"] = Json{{"token", s(cdnToken())},
+                               {"expired", 1900000000},
+                               {"domain_base", s(m_cdnBase)},
+                               {"domain_dir", "pixvane/"},
+                               {"domain", s(m_cdnBase)}};
+    data["server_time"] = 1700000123;
+    data["group_config"] = Json{{"type", "private"}, {"name", "team"}, {"host", "http://10.0.0.5:8001"}};
+    data["userInfo"] = Json{{"token", s(user.token)},
+                            {"uuid", s(user.uuid)},
+                            {"code", s(user.inviteCode)},
+                            {"create_time", user.createTime}};
+    data["mix_type"] = Json::array({Json{{"name", "油画"}, {"id", 1}}, Json{{"name", "水彩"}, {"id", 2}}});
+    data["font_type"] = Json::array({Json{{"name", "立体"}, {"id", 7}}});
+    data["prompt_type"] = Json::array(
+        {Json{{"id", 1}, {"name", "人物"}, {"sub", Json::array({Json{{"id", 11}, {"name", "表情"}}})}}});
+    return data;
+}
+
+HttpDoubleServer::Answer BackendDouble::handle(const QString &endpoint, const RecordedRequest &request)
+{
+    const Fault fault = m_faults.value(endpoint, m_allFault);
+    switch (fault) {
+    case Fault::stallBeforeHeaders:
+        return {200, "application/json", {}, HttpDoubleServer::Stall::beforeHeaders};
+    case Fault::status404:
+        return {404, "text/html", "<html>not found</html>"};
+    case Fault::status500:
+        return {500, "text/html", "<html>internal error</html>"};
+    case Fault::notJson:
+        return {200, "text/html", "<html><body>maintenance</body></html>"};
+    case Fault::emptyBody:
+        return {200, "application/json", {}};
+    case Fault::wrongType:
+        return {200, "application/json", R"({"code":"1","msg":"success","data":null})"};
+    case Fault::stallMidBody:
+    case Fault::none:
+        break;
+    }
+    const Json body = m_overrides.contains(endpoint) ? m_overrides.value(endpoint) : answerFor(endpoint, request);
+    HttpDoubleServer::Answer answer{200, "application/json; charset=utf-8", QByteArray::fromStdString(body.dump())};
+    if (fault == Fault::stallMidBody)
+        answer.stall = HttpDoubleServer::Stall::midBody;
+    return answer;
+}
+
+Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &request)
+{
+    if (endpoint == QLatin1String("api/user/login"))
+        return login(request);
+    if (endpoint == QLatin1String("api/user/bindCode"))
+        return request.formValue(QStringLiteral("code")) == QLatin1String("WELCOME")
+            ? ok()
+            : envelope(0, QStringLiteral("邀请码无效"));
+    if (endpoint == QLatin1String("api/user/checkVersion"))
+        return ok(Json{{"version_name", "0.5.0"},
+                       {"version_value", 13},
+                       {"title", "新版本"},
+                       {"confirmText", "下载"},
+                       {"cancelText", "取消"},
+                       {"completeText", "安装"},
+                       {"md5", "0123456789abcdef0123456789abcdef"},
+                       {"url", s(m_cdnBase + QStringLiteral("release/Pixvane-0.5.0.exe"))},
+                       {"infoCode", "修复问题"},
+                       {"forceUpdate", 0},
+                       {"loadData", false},
+                       {"needWifi", 0},
+                       {"type", 1},
+                       {"homepage", 0}});
+    if (endpoint == QLatin1String("api/user/getForbiddenWord")) {
+        Json words = Json::array();
+        for (const QString &word : std::as_const(m_forbiddenWords))
+            words.push_back(s(word));
+        return ok(Json{{"word", words}});
+    }
+    if (endpoint == QLatin1String("api/editor/mixStyleList")) {
+        const qint64 tid = request.formValue(QStringLiteral("tid")).toLongLong();
+        Json list = Json::array();
+        for (int i = 1; i <= 3; ++i)
+            list.push_back(Json{{"img", s(m_cdnBase + QStringLiteral("style/%1_%2.png").arg(tid).arg(i))},
+                                {"res_version", 1},
+                                {"id", tid * 100 + i},
+                                {"extra_data", Json{{"prompt", "style prompt"}}}});
+        return ok(Json{{"list", list}});
+    }
+    if (endpoint == QLatin1String("api/editor/promptList"))
+        return ok(promptWords({}));
+    if (endpoint == QLatin1String("api/editor/promptSearch"))
+        return ok(promptWords(request.formValue(QStringLiteral("search"))));
+    if (endpoint == QLatin1String("api/user/translate"))
+        return ok(Json{{"translate", request.formValue(QStringLiteral("target_lang")) == QLatin1String("en")
+                                         ? "a cat on the grass"
+                                         : "草地上的一只猫"}});
+    if (endpoint == QLatin1String("api/aiTask/taskDel"))
+        return ok();
+    if (endpoint == QLatin1String("api/aiTask/submit"))
+        return ok(Json{{"task_id", s(QStringLiteral("task-%1").arg(m_nextTask++))}, {"output_name", "out.png"}});
+    if (endpoint == QLatin1String("api/aiTask/taskInfo"))
+        return taskInfo(request);
+    return envelope(404, QStringLiteral("unknown endpoint"));
+}
+
+Json BackendDouble::login(const RecordedRequest &request)
+{
+    const QString type = request.formValue(QStringLiteral("login_type"));
+    for (const User &user : std::as_const(m_users)) {
+        const bool match = type == QLatin1String("999")
+            ? request.formValue(QStringLiteral("token")) == user.token
+            : type == QLatin1String("1") && request.formValue(QStringLiteral("account")) == user.account
+                && request.formValue(QStringLiteral("password")) == user.password;
+        if (match)
+            return ok(loginData(user));
+    }
+    return envelope(1002, type == QLatin1String("999") ? QStringLiteral("登录已过期") : QStringLiteral("账号或密码错误"));
+}
+
+Json BackendDouble::taskInfo(const RecordedRequest &request)
+{
+    // A task waits in the queue for one poll, then runs on a machine.
+    const QString task = request.formValue(QStringLiteral("task_id"));
+    const int polls = ++m_taskPolls[task];
+    const bool queued = polls < 2;
+    return ok(Json{{"total", 100},
+                   {"progress", queued ? 0 : std::min(100, (polls - 1) * 50)},
+                   {"sort", queued ? 1 : 0},
+                   {"time", polls * 3},
+                   {"output", ""},
+                   {"wait_count", queued ? 1 : 0},
+                   {"al_api", queued ? "" : s(m_machineBase)},
+                   {"al_token", queued ? "" : "mach-secret-0b9e4d71c2"}});
+}

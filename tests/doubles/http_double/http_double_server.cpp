@@ -1,0 +1,176 @@
+#include "http_double_server.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+HttpDoubleServer::HttpDoubleServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    m_fallback = [](const RecordedRequest &) { return Answer{404, "text/plain", "not found"}; };
+    connect(m_server, &QTcpServer::newConnection, this, &HttpDoubleServer::accept);
+}
+
+HttpDoubleServer::~HttpDoubleServer() = default;
+
+bool HttpDoubleServer::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 HttpDoubleServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString HttpDoubleServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void HttpDoubleServer::route(const QString &path, Handler handler)
+{
+    m_routes.insert(path, std::move(handler));
+}
+
+void HttpDoubleServer::routePrefix(const QString &prefix, Handler handler)
+{
+    m_prefixRoutes.append({prefix, std::move(handler)});
+}
+
+void HttpDoubleServer::setFallback(Handler handler)
+{
+    m_fallback = std::move(handler);
+}
+
+QList<RecordedRequest> HttpDoubleServer::requestsTo(const QString &path) const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest &request : m_requests) {
+        if (request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+HttpDoubleServer::Handler HttpDoubleServer::handlerFor(const QString &path) const
+{
+    if (const auto it = m_routes.constFind(path); it != m_routes.constEnd())
+        return *it;
+    const Handler *best = nullptr;
+    qsizetype bestLength = -1;
+    for (const auto &[prefix, handler] : m_prefixRoutes) {
+        if (path.startsWith(prefix) && prefix.size() > bestLength) {
+            best = &handler;
+            bestLength = prefix.size();
+        }
+    }
+    return best ? *best : m_fallback;
+}
+
+void HttpDoubleServer::accept()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        m_buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void HttpDoubleServer::readFrom(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    RecordedRequest request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.header("content-length").toLongLong();
+    if (buffer.size() < headerEnd + 4 + length)
+        return;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.remove(0, headerEnd + 4 + length);
+
+    QByteArray originForm = request.target;
+    if (originForm.startsWith("http://") || originForm.startsWith("https://")) {
+        const qsizetype slash = originForm.indexOf('/', originForm.indexOf("//") + 2);
+        originForm = slash < 0 ? QByteArray("/") : originForm.mid(slash);
+    }
+    const qsizetype question = originForm.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(question < 0 ? originForm : originForm.left(question));
+    request.rawQuery = question < 0 ? QByteArray() : originForm.mid(question + 1);
+
+    m_requests.append(request);
+    emit requestReceived(request);
+    answer(socket, request);
+}
+
+void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request)
+{
+    const Answer reply = handlerFor(request.path)(request);
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { write(socket, reply); });
+    else
+        write(socket, reply);
+}
+
+void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
+{
+    switch (answer.stall) {
+    case Stall::beforeHeaders:
+        return;
+    case Stall::closeWithoutAnswer:
+        socket->abort();
+        return;
+    case Stall::none:
+    case Stall::midBody:
+        break;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
+    head += "Content-Type: " + answer.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (answer.stall == Stall::midBody) {
+        socket->write(head + answer.body.left(answer.body.size() / 2));
+        socket->flush();
+        return;
+    }
+    socket->write(head + answer.body);
+    socket->disconnectFromHost();
+}

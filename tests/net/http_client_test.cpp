@@ -1,0 +1,297 @@
+#include "net_fixture.h"
+
+#include "core/sp.h"
+#include "core/sp_keys.h"
+#include "net/cancel_token.h"
+#include "net/download_request.h"
+#include "net/get_request.h"
+#include "net/kivo_client.h"
+#include "net/netx.h"
+#include "net/netx_exception.h"
+#include "net/post_request.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+
+namespace {
+
+class HttpClientTest : public NetFixture {
+protected:
+    // A POST to an endpoint of the double with the given parameters.
+    std::shared_ptr<PostRequest> post(const QString &path = QStringLiteral("api/user/bindCode"))
+    {
+        auto request = std::make_shared<PostRequest>(path, QString::fromLatin1(PostRequest::formContentType), false);
+        request->addParam(QStringLiteral("code"), "WELCOME");
+        return request;
+    }
+
+    // The failure the client throws for `request`, moving the virtual clock while it waits.
+    std::optional<NetXException> failure(std::shared_ptr<NetXAbsRequest> request, int stepMs = 0)
+    {
+        auto attempt = [request]() -> QCoro::Task<std::optional<NetXException>> {
+            KivoClient client;
+            try {
+                co_await client.sendText(request);
+            } catch (const NetXException &e) {
+                co_return e;
+            }
+            co_return std::nullopt;
+        };
+        return drive(attempt(), stepMs);
+    }
+};
+
+TEST_F(HttpClientTest, getSendsOnlyWhatItsUrlHolds)
+{
+    auto request = std::make_shared<GetRequest>(cdn->url(QStringLiteral("a.txt?v=3")));
+    request->addParam(QStringLiteral("token"), "never-sent");
+    cdn->addFile(QStringLiteral("a.txt"), "hello");
+
+    const NetXResponse<QString> response = drive(NetX().sendText(request));
+
+    EXPECT_EQ(response.code, 200);
+    EXPECT_EQ(response.data, QStringLiteral("hello"));
+    ASSERT_EQ(server.requests().size(), 1);
+    const RecordedRequest &seen = server.requests().first();
+    EXPECT_EQ(seen.method, "GET");
+    EXPECT_EQ(seen.target, "/cdn/a.txt?v=3");
+    EXPECT_TRUE(seen.body.isEmpty());
+}
+
+TEST_F(HttpClientTest, postBodyFollowsTheContentType)
+{
+    struct Case {
+        const char *contentType;
+        bool json;
+    };
+    const Case cases[] = {
+        {"application/x-www-form-urlencoded", false},
+        {"application/json", true},
+        {"application/json; charset=utf-8", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.contentType);
+        server.clearRequests();
+        auto request = std::make_shared<PostRequest>(QStringLiteral("api/aiTask/taskDel"), QString::fromLatin1(c.contentType), false);
+        request->addParam(QStringLiteral("b"), "x&y=z +");
+        request->addParam(QStringLiteral("a"), 12);
+        request->addParam(QStringLiteral("r"), 1.0);
+
+        drive(NetX().sendText(request));
+
+        ASSERT_EQ(server.requests().size(), 1);
+        const RecordedRequest &seen = server.requests().first();
+        EXPECT_EQ(seen.header("content-type"), QByteArray(c.contentType));
+        if (c.json) {
+            EXPECT_EQ(seen.body, R"({"b":"x&y=z +","a":"12","r":"1.0"})");
+        } else {
+            const RecordedRequest::Pairs expected{{"b", "x&y=z +"}, {"a", "12"}, {"r", "1.0"}};
+            EXPECT_EQ(seen.form(), expected);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, requestLoggingFollowsPrintLog)
+{
+    const QString tag = KivoClient::logTag();
+    auto quiet = std::make_shared<GetRequest>(cdn->url(QStringLiteral("quiet.txt")));
+    quiet->printLog = false;
+    cdn->addFile(QStringLiteral("quiet.txt"), "quiet-answer");
+    drive(NetX().sendText(quiet));
+    EXPECT_TRUE(capturedLog().contains(tag + QStringLiteral("get req url = ") + cdn->url(QStringLiteral("quiet.txt"))));
+    EXPECT_FALSE(capturedLog().contains(QStringLiteral("quiet-answer")));
+
+    auto loud = post();
+    loud->addParam(QStringLiteral("token"), "tk-secret-value-1");
+    loud->addParam(QStringLiteral("password"), "pw-secret-value-2");
+    drive(NetX().sendText(loud));
+    const QString log = capturedLog();
+    EXPECT_TRUE(log.contains(tag + QStringLiteral("post req url = ") + server.baseUrl()
+                             + QStringLiteral("/pixvane/api/user/bindCode | params = code=WELCOME&token=&password=")));
+    EXPECT_TRUE(log.contains(tag + QStringLiteral("ok url = ")));
+    EXPECT_FALSE(log.contains(QStringLiteral("tk-secret-value-1")));
+    EXPECT_FALSE(log.contains(QStringLiteral("pw-secret-value-2")));
+}
+
+TEST_F(HttpClientTest, sendingADownloadRequestAnswersNothing)
+{
+    auto request = std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("x")), QDir::tempPath() + "/x");
+    const NetXResponse<QString> response = drive(NetX().sendText(request));
+    EXPECT_FALSE(response.data.has_value());
+    EXPECT_FALSE(response.code.has_value());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(capturedLog().contains(QStringLiteral("so far, in project's kivo client not support this request method.")));
+}
+
+TEST_F(HttpClientTest, jsonAnswersAreDecodedOnlyWhenTheyAreJson)
+{
+    cdn->setAnswer(QStringLiteral("j"), {200, "application/problem+json", R"({"a":1.0})"});
+    cdn->setAnswer(QStringLiteral("t"), {200, "text/plain", R"({"a":1})"});
+    const NetXResponse<Json> json = drive(NetX().send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("j")))));
+    const NetXResponse<Json> text = drive(NetX().send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("t")))));
+    ASSERT_TRUE(json.data && text.data);
+    EXPECT_EQ(json.data->dump(), R"({"a":1.0})");
+    EXPECT_EQ(*text.data, Json(R"({"a":1})"));
+}
+
+// Every way a request can fail: what the client throws, and what NetX turns it into with and
+// without toasts. Each failure also lets go of its connection.
+TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
+    closed.close();
+
+    struct Case {
+        const char *name;
+        BackendDouble::Fault fault;
+        QString url;             // instead of the backend endpoint
+        bool cancel;
+        NetXErrorType type;
+        int thrownCode;
+        int netxCode;
+        const char *toast;       // with toasts on; none when null
+    };
+    const Case cases[] = {
+        {"stall before headers", BackendDouble::Fault::stallBeforeHeaders, {}, false, NetXErrorType::timeout, -40000, 408, "net_error_try2"},
+        {"stall mid-body", BackendDouble::Fault::stallMidBody, {}, false, NetXErrorType::timeout, -40000, 408, "net_error_try2"},
+        {"404", BackendDouble::Fault::status404, {}, false, NetXErrorType::incorrect, 404, 500, "net_error_try4"},
+        {"500", BackendDouble::Fault::status500, {}, false, NetXErrorType::incorrect, 500, 500, "net_error_try4"},
+        {"refused", BackendDouble::Fault::none, refusedUrl, false, NetXErrorType::unknown, -10000, -10000, nullptr},
+        {"cancelled", BackendDouble::Fault::stallBeforeHeaders, {}, true, NetXErrorType::interrupt, -99999, -999, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->setFault({}, c.fault);
+        const auto make = [&] {
+            auto request = c.url.isEmpty() ? post() : std::make_shared<PostRequest>(c.url, QString::fromLatin1(PostRequest::formContentType), false, true, true);
+            if (c.cancel) {
+                request->cancelToken = std::make_shared<CancelToken>();
+                QObject::connect(&server, &HttpDoubleServer::requestReceived, request->cancelToken.get(),
+                                 [token = request->cancelToken.get()] { token->cancel(); });
+            }
+            return request;
+        };
+
+        const int stepMs = c.type == NetXErrorType::timeout ? 100 : 0;
+        const std::optional<NetXException> thrown = failure(make(), stepMs);
+        ASSERT_TRUE(thrown.has_value());
+        EXPECT_EQ(thrown->errorType(), c.type);
+        EXPECT_EQ(thrown->code(), c.thrownCode);
+        EXPECT_TRUE(allConnectionsClosed());
+
+        for (const bool tip : {true, false}) {
+            toaster->keys.clear();
+            const NetXResponse<QString> response = drive(NetX().sendText(make(), tip), stepMs);
+            EXPECT_FALSE(response.data.has_value());
+            EXPECT_EQ(response.code, c.netxCode);
+            EXPECT_EQ(toaster->keys, tip && c.toast ? QStringList{QString::fromLatin1(c.toast)} : QStringList{});
+            EXPECT_TRUE(allConnectionsClosed());
+        }
+    }
+}
+
+TEST_F(HttpClientTest, aLateAnswerIsAReceiveTimeOut)
+{
+    server.route(QStringLiteral("/slow"), [](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "text/plain", "late", HttpDoubleServer::Stall::none, 3000};
+    });
+    auto request = std::make_shared<GetRequest>(server.baseUrl() + QStringLiteral("/slow"));
+    request->connectTimeout = request->sendTimeout = request->receiveTimeout = 2000;
+
+    std::optional<NetXException> thrown;
+    auto attempt = [&]() -> QCoro::Task<> {
+        try {
+            co_await KivoClient().sendText(request);
+        } catch (const NetXException &e) {
+            thrown = e;
+        }
+    };
+    auto running = attempt();
+    // Let the request reach the server and the client see it sent, in real time, before the
+    // virtual clock moves: only the receive phase may then run out.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requests().size() == 1; }));
+    TestSupport::waitUntil([] { return false; }, 200);
+    clock.advance(1999);
+    TestSupport::drainEvents();
+    EXPECT_FALSE(thrown.has_value());
+    clock.advance(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return thrown.has_value(); }));
+    EXPECT_EQ(thrown->errorType(), NetXErrorType::timeout);
+    EXPECT_EQ(thrown->msg(), QStringLiteral("receive time-out"));
+    EXPECT_TRUE(allConnectionsClosed());
+}
+
+TEST_F(HttpClientTest, aCancelledTokenStopsARequestBeforeItIsSent)
+{
+    auto request = post();
+    request->cancelToken = std::make_shared<CancelToken>();
+    request->cancelToken->cancel();
+    const NetXResponse<QString> response = drive(NetX().sendText(request));
+    EXPECT_EQ(response.code, NetX::cancelledCode);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, downloadsLandWholeOrNotAtAll)
+{
+    const QString dir = TestSupport::dataDir() + QStringLiteral("/dl");
+    const QString path = dir + QStringLiteral("/pic.png");
+    const QByteArray picture(300000, 'p');
+    cdn->addFile(QStringLiteral("pic.png"), picture);
+    QList<QPair<qint64, qint64>> progress;
+
+    const auto ok = drive(NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path),
+                                          [&](qint64 received, qint64 total) { progress.append({received, total}); }));
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->code, 200);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), picture);
+    file.close();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), qMakePair(qint64(picture.size()), qint64(picture.size())));
+
+    // Failed downloads over an existing file leave it as it was and leave nothing beside it.
+    cdn->setAnswer(QStringLiteral("pic.png"), {404, "text/plain", "gone"});
+    EXPECT_FALSE(drive(NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path))));
+    cdn->setAnswer(QStringLiteral("pic.png"), {200, "application/octet-stream", QByteArray(1000, 'q'), HttpDoubleServer::Stall::midBody});
+    EXPECT_FALSE(drive(NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path)), 100));
+    EXPECT_TRUE(allConnectionsClosed());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), picture);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("pic.png")});
+}
+
+TEST_F(HttpClientTest, downloadFailureReachesTheCallerWhenAsked)
+{
+    cdn->setAnswer(QStringLiteral("gone.bin"), {404, "text/plain", "gone"});
+    auto attempt = [&]() -> QCoro::Task<int> {
+        try {
+            co_await NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("gone.bin")),
+                                                                       TestSupport::dataDir() + "/gone.bin"),
+                                     {}, false);
+        } catch (const NetXException &e) {
+            co_return e.code();
+        }
+        co_return 0;
+    };
+    EXPECT_EQ(drive(attempt()), 404);
+}
+
+TEST_F(HttpClientTest, theProxyPreferenceRoutesRequestsThroughTheProxy)
+{
+    const QString proxy = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    SP::set(QString::fromLatin1(SpKeys::proxyIp), proxy);
+    server.setFallback([](const RecordedRequest &) { return HttpDoubleServer::Answer{200, "text/plain", "via proxy"}; });
+
+    const NetXResponse<QString> response =
+        drive(NetX().sendText(std::make_shared<GetRequest>(QStringLiteral("http://images.pixvane.invalid/p.png?v=1"))));
+
+    EXPECT_EQ(response.data, QStringLiteral("via proxy"));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().target, "http://images.pixvane.invalid/p.png?v=1");
+}
+
+} // namespace
