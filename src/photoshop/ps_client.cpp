@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -124,19 +125,15 @@ QString PSClient::getIncludeFolder() const
 QCoro::Task<bool> PSClient::checkEnvAndDownload()
 {
     m_supportPath = AppPaths::applicationSupportDir();
-    const QString folder = getIncludeFolder();
-    const bool exists = QFileInfo::exists(folder);
     if (m_scriptsReady)
         co_return true;
     if (m_fetching) {
-        // Deleting the folder under a running fetch would leave half a library behind.
+        // A second fetch beside a running one would swap in one library while the other is read.
         UiCompletion<bool> waiter;
         m_fetchWaiters.append(waiter);
         co_return co_await waiter;
     }
     m_fetching = true;
-    if (exists)
-        QDir(folder).removeRecursively();
     const bool ready = co_await downloadJSX();
     m_scriptsReady = ready;
     m_fetching = false;
@@ -190,16 +187,33 @@ QCoro::Task<bool> PSClient::downloadJSX()
     const auto source = baseInfoSource();
     const int version = source ? source->baseInfo().versionJsx : 0;
     const QString folder = getIncludeFolder();
+    const QString target = folder.chopped(1);
+    // The library is written beside the include folder and swapped in whole: every window shares
+    // the folder, and a fetch that fails half-way must not leave half a library in it.
+    const QString staging = target + QStringLiteral(".part-") + QString::number(QRandomGenerator::global()->generate64(), 16);
     const QString mainName = mainLibraryName();
-    for (const QString &name : getJSXFiles()) {
-        AppPaths::ensureDir(folder);
+    bool complete = AppPaths::ensureDir(staging);
+    for (const QString &name : complete ? getJSXFiles() : QStringList()) {
         std::optional<QString> content = co_await scriptContent(name, version);
-        if (!content)
-            co_return false;
-        if (name == mainName)
+        if (content && name == mainName)
             content->replace(QStringLiteral("#include \""), QStringLiteral("#include \"") + folder);
-        if (!StringExtensions::writeFile(folder + name, *content))
-            co_return false;
+        complete = content && StringExtensions::writeFile(staging + QLatin1Char('/') + name, *content);
+        if (!complete)
+            break;
+    }
+    if (!complete) {
+        QDir(staging).removeRecursively();
+        co_return false;
+    }
+    const QString aside = target + QStringLiteral(".old-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+    const bool hadOld = QFileInfo::exists(target) && QDir().rename(target, aside);
+    const bool swapped = QDir().rename(staging, target);
+    if (hadOld)
+        QDir(aside).removeRecursively();
+    if (!swapped) {
+        // Another window swapped its copy of the same library in first.
+        QDir(staging).removeRecursively();
+        co_return QFileInfo(target + QLatin1Char('/') + mainName).exists();
     }
     co_return true;
 }

@@ -40,11 +40,12 @@ public:
              std::shared_ptr<JsxClient> jsx);
     ~PSClient();
 
-    // Makes the script library ready. A failed fetch is tried again, from an empty folder, by the
-    // next command; a successful one is never repeated in this process. Commands that arrive while
-    // a fetch runs wait for that fetch.
+    // Makes the script library ready. A failed fetch is tried again by the next command; a
+    // successful one is never repeated in this process. Commands that arrive while a fetch runs
+    // wait for that fetch.
     QCoro::Task<bool> checkEnvAndDownload();
-    // Writes every script file into the include folder.
+    // Writes every script file into a new folder and swaps it in as the include folder, so the
+    // folder holds either the whole old library or the whole new one.
     QCoro::Task<bool> downloadJSX();
     QStringList getJSXFiles() const;
     QString getIncludeFolder() const;

@@ -133,7 +133,7 @@ TEST_F(PSClientTest, developmentFolderIsUsedOnlyWhenAbsoluteAndItsIncludesPointI
     EXPECT_EQ(literalOf(script)["pid"], "1700000000001");
 }
 
-TEST_F(PSClientTest, scriptsAreFetchedOncePerProcessAndANewWindowStartsFromAnEmptyFolder)
+TEST_F(PSClientTest, scriptsAreFetchedOncePerProcessAndANewWindowSwapsInAWholeLibrary)
 {
     PSCmdEntity first = command(EnumPSCmd::getConfig);
     ASSERT_EQ(run(*client, first)->code, 1);
@@ -430,21 +430,30 @@ TEST_F(CdnFetchTest, scriptsComeOnlyOverHttpsFromTheConfiguredCdn)
     EXPECT_TRUE(sim.scripts().isEmpty());
 }
 
-TEST_F(CdnFetchTest, aFailedFetchIsRetriedFromAnEmptyFolderByTheNextCommand)
+TEST_F(CdnFetchTest, aFailedFetchLeavesNoHalfLibraryAndIsRetriedByTheNextCommand)
 {
+    // Another window fetched the whole library before.
+    auto earlier = makeClient(sim.port());
+    ASSERT_TRUE(runTask(earlier->checkEnvAndDownload()));
+    const QString include = earlier->getIncludeFolder();
+    writeFile(include + QStringLiteral("from-the-earlier-fetch"), "x");
+
     cdn.clear();
-    cdn.serve(QStringLiteral("/jsx/release/12/") + md5(QStringLiteral("json2.js")), "// json2");
+    cdn.serve(QStringLiteral("/jsx/release/12/") + md5(QStringLiteral("json2.js")), "// json2 of a newer library");
     auto client = makeClient(sim.port());
     PSCmdEntity first = command(EnumPSCmd::getConfig);
     EXPECT_EQ(run(*client, first)->code, -2002);
-    EXPECT_TRUE(QFileInfo::exists(client->getIncludeFolder() + md5(QStringLiteral("json2.js"))));
-    EXPECT_EQ(cdn.requests().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(include + QStringLiteral("from-the-earlier-fetch")));
+    EXPECT_NE(readText(include + md5(QStringLiteral("json2.js"))), QStringLiteral("// json2 of a newer library"));
+    EXPECT_EQ(QDir(include + QStringLiteral("..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("bin23")});
 
     serveAll();
-    writeFile(client->getIncludeFolder() + QStringLiteral("stale"), "x");
     PSCmdEntity second = command(EnumPSCmd::getConfig);
     EXPECT_EQ(run(*client, second)->code, 1);
-    EXPECT_FALSE(QFileInfo::exists(client->getIncludeFolder() + QStringLiteral("stale")));
+    EXPECT_FALSE(QFileInfo::exists(include + QStringLiteral("from-the-earlier-fetch")));
+    EXPECT_EQ(QDir(include + QStringLiteral("..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("bin23")});
 }
 
 TEST_F(CdnFetchTest, commandsDuringAFetchWaitForItInsteadOfStartingAnother)
