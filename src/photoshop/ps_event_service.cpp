@@ -1,11 +1,11 @@
 #include "photoshop/ps_event_service.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/log_x.h"
 #include "core/service_registry.h"
 #include "core/timer_service.h"
-#include "core/error_guard.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/i_account_data_source.h"
 #include "photoshop/i_common_params_source.h"
@@ -17,7 +17,6 @@
 #include "photoshop_bridge.grpc.pb.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <grpcpp/server_context.h>
