@@ -1,0 +1,89 @@
+// The Photoshop link's hot paths: filling a command's script, one command to the plug-in over
+// loopback gRPC, and one request of a tool window to the main window's event service.
+#include "ps_simulator.h"
+
+#include "model/params.h"
+#include "photoshop/grpc_channel.h"
+#include "photoshop/grpc_server.h"
+#include "photoshop/jsx_client.h"
+#include "photoshop/jsx_script_filler.h"
+#include "photoshop/ps_event.h"
+#include "photoshop/ps_event_service.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto waiter = [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<> { out = co_await t; }(std::move(task), result);
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return std::move(*result);
+}
+
+Json fillMap()
+{
+    Params params;
+    params.pid = QStringLiteral("1700000000001");
+    params.outputFolder = QStringLiteral("C:/Users/designer/AppData/Roaming/Pixvane/export/1700000000001/");
+    params.includeFolder = QStringLiteral("C:/Users/designer/AppData/Roaming/Pixvane/files/bin23/");
+    params.callbackTag = QStringLiteral("time_1700000000001");
+    params.input_size = Json::array({512.0, 768.0});
+    Json fill = params.toJson();
+    fill["extra_data"] = "{}";
+    fill["DEBUG"] = "";
+    return fill;
+}
+
+void BM_FillPackagedLibrary(benchmark::State &state)
+{
+    QFile asset(QStringLiteral(":/assets/text/ps.jsx"));
+    asset.open(QIODevice::ReadOnly);
+    const QString script = QString::fromUtf8(asset.readAll()) + QStringLiteral(" \n RunGetImage() \n");
+    const Json fill = fillMap();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsxScriptFiller::fill(script, fill));
+    state.SetBytesProcessed(state.iterations() * script.size() * 2);
+}
+BENCHMARK(BM_FillPackagedLibrary);
+
+void BM_JsxCommandRoundTrip(benchmark::State &state)
+{
+    PsSimulator sim({});
+    sim.start(0);
+    JsxClient client(NewGrpcChannel(QStringLiteral("127.0.0.1"), sim.port()));
+    const QString script = QString(static_cast<int>(state.range(0)), QLatin1Char('x'));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(await(client.docommand(script)));
+}
+BENCHMARK(BM_JsxCommandRoundTrip)->Arg(64)->Arg(64 * 1024)->UseRealTime();
+
+void BM_EventServiceRequest(benchmark::State &state)
+{
+    auto service = std::make_shared<PsEventService>(0, "bench-secret");
+    GrpcServer server;
+    server.start({service}, QStringLiteral("127.0.0.1"), 0);
+    PsEvent client(NewGrpcChannel(QStringLiteral("127.0.0.1"), server.port()), "bench-secret");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(await(client.onEvent(QStringLiteral("checkIsGenerating"))));
+}
+BENCHMARK(BM_EventServiceRequest)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Every command logs its reply; the benchmark measures the link, not the console.
+    qputenv("PIXVANE_LOG_STDERR", "0");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

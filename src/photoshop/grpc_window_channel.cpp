@@ -1,0 +1,132 @@
+#include "photoshop/grpc_window_channel.h"
+
+#include "core/constants.h"
+#include "core/error_guard.h"
+#include "core/service_registry.h"
+#include "model/history_list_item.h"
+#include "model/typed_json.h"
+#include "photoshop/i_art_style_categories.h"
+#include "photoshop/ps_event.h"
+
+namespace {
+
+Json decode(const QString &name, const QString &text)
+{
+    try {
+        return Json::parse(text.toStdString());
+    } catch (const Json::exception &e) {
+        throw std::runtime_error(name.toStdString() + ": the reply is not JSON: " + e.what());
+    }
+}
+
+template<typename T>
+QList<T> records(const Json &reply, const char *key)
+{
+    const auto found = reply.is_object() ? reply.find(key) : reply.end();
+    return found != reply.end() && found->is_array() ? TypedJson::records<T>(*found) : QList<T>();
+}
+
+} // namespace
+
+GrpcWindowChannel::GrpcWindowChannel() = default;
+
+GrpcWindowChannel::GrpcWindowChannel(std::shared_ptr<PsEvent> client)
+    : m_client(std::move(client))
+{
+}
+
+GrpcWindowChannel::~GrpcWindowChannel() = default;
+
+std::shared_ptr<PsEvent> GrpcWindowChannel::client() const
+{
+    return m_client ? m_client : ServiceRegistry::instance().of<PsEvent>();
+}
+
+QCoro::Task<std::optional<Json>> GrpcWindowChannel::askJson(QString name)
+{
+    const auto reply = co_await client()->onEvent(name);
+    if (!reply)
+        co_return std::nullopt;
+    co_return decode(name, reply->msg);
+}
+
+QCoro::Task<bool> GrpcWindowChannel::checkAIIsGenerating()
+{
+    const auto reply = co_await askJson(QStringLiteral("checkIsGenerating"));
+    co_return reply && reply->is_object() && reply->value("isGenerating", Json()) == true;
+}
+
+void GrpcWindowChannel::sendAliLog(const QString &event, const QString &value)
+{
+    const QString data = QString::fromStdString(Json{{"e", event.toStdString()}, {"ev", value.toStdString()}}.dump());
+    ErrorGuard::spawn("GrpcWindowChannel::sendAliLog", [channel = client(), data]() -> QCoro::Task<> {
+        co_await channel->onEvent(QStringLiteral("sendAliLog"), data);
+    });
+}
+
+QCoro::Task<QString> GrpcWindowChannel::closeSubWindowWindowId(int windowId)
+{
+    const auto reply = co_await client()->onEvent(QStringLiteral("closeSubWindowWindowId"), QString::number(windowId));
+    co_return reply ? reply->msg : QString();
+}
+
+QCoro::Task<QList<MixType>> GrpcWindowChannel::getMixStyleList()
+{
+    const auto reply = co_await askJson(QStringLiteral("getMixStyleList"));
+    if (!reply)
+        co_return QList<MixType>();
+    QList<MixType> list = records<MixType>(*reply, "mixStyleList");
+    auto &registry = ServiceRegistry::instance();
+    if (registry.has<IArtStyleCategories>())
+        registry.of<IArtStyleCategories>()->replaceMixStyleList(list);
+    co_return list;
+}
+
+QCoro::Task<Json> GrpcWindowChannel::getCommonParams()
+{
+    const auto reply = co_await askJson(QStringLiteral("commonParams"));
+    if (!reply || !reply->is_object())
+        co_return Json::object();
+    co_return reply->value("commonParams", Json::object());
+}
+
+QCoro::Task<QList<PromptTypeItem>> GrpcWindowChannel::getPromptTypeList()
+{
+    const auto reply = co_await askJson(QStringLiteral("promptTypeList"));
+    if (!reply)
+        co_return QList<PromptTypeItem>();
+    co_return records<PromptTypeItem>(*reply, "promptTypeList");
+}
+
+QCoro::Task<AIOperateKey> GrpcWindowChannel::getCurrentAIOperate()
+{
+    const auto reply = co_await askJson(QStringLiteral("getCurrentAIOperate"));
+    if (!reply)
+        co_return AIOperateKey::text_to_pic;
+    const Json name = reply->is_object() ? reply->value("currentAIOperate", Json()) : Json();
+    co_return AIOperateKeyFromString(name.is_string() ? QString::fromStdString(name.get<std::string>()) : QString());
+}
+
+QCoro::Task<QString> GrpcWindowChannel::getQiniuDomain()
+{
+    const auto reply = co_await client()->onEvent(QStringLiteral("getQiniuDomain"));
+    co_return reply ? reply->msg : Constants::qiniuDomain();
+}
+
+QCoro::Task<QString> GrpcWindowChannel::getPrivateHost()
+{
+    const auto reply = co_await client()->onEvent(QStringLiteral("getPrivateHost"));
+    co_return reply ? reply->msg : QString();
+}
+
+QCoro::Task<bool> GrpcWindowChannel::saveSubWindowPrompt(const HistoryListItem &item)
+{
+    const QString data = QString::fromStdString(item.toJson().dump());
+    const auto reply = co_await client()->onEvent(QStringLiteral("saveSubWindowPrompt"), data);
+    co_return reply.has_value();
+}
+
+void RegisterGrpcWindowChannel()
+{
+    ServiceRegistry::instance().registerInstance<IMainWindowParams>(std::make_shared<GrpcWindowChannel>());
+}

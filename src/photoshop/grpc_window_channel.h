@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/window_links.h"
+#include "model/ai_operate_key.h"
+#include "net/i_main_window_params.h"
+#include "net/mix_type.h"
+#include "net/prompt_type_item.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class HistoryListItem;
+class PsEvent;
+
+// A tool window's requests to the main window, over the main window's event service. Every
+// request has an answer for the case that the main window does not answer (gone, or refusing a
+// window without this run's secret), so a tool window keeps working on its own.
+class GrpcWindowChannel : public IMainWindowLink, public IMainWindowParams {
+public:
+    // Looks the window's PsEvent client up in the registry at every request.
+    GrpcWindowChannel();
+    explicit GrpcWindowChannel(std::shared_ptr<PsEvent> client);
+    ~GrpcWindowChannel() override;
+
+    // Whether the main window runs a generation; false without an answer.
+    QCoro::Task<bool> checkAIIsGenerating();
+    // Passes a usage event on; not awaited, lost when the main window does not answer.
+    void sendAliLog(const QString &event, const QString &value);
+    // The id as decimal text when the main window agrees to the close, else empty.
+    QCoro::Task<QString> closeSubWindowWindowId(int windowId) override;
+    // The main window's style categories, which also replace this window's (when the art-fusion
+    // style manager registered them); empty without an answer, leaving this window's as they are.
+    QCoro::Task<QList<MixType>> getMixStyleList();
+    // The main window's common request parameters; an empty map without an answer.
+    QCoro::Task<Json> getCommonParams() override;
+    QCoro::Task<QList<PromptTypeItem>> getPromptTypeList();
+    // text_to_pic without an answer; repaint for a name no operation has.
+    QCoro::Task<AIOperateKey> getCurrentAIOperate();
+    // The built-in CDN base without an answer.
+    QCoro::Task<QString> getQiniuDomain();
+    // Empty without an answer.
+    QCoro::Task<QString> getPrivateHost();
+    // True once the main window took the entry.
+    QCoro::Task<bool> saveSubWindowPrompt(const HistoryListItem &item);
+
+private:
+    std::shared_ptr<PsEvent> client() const;
+    // The decoded JSON of the reply, or nothing without one. Throws when a reply is not JSON.
+    QCoro::Task<std::optional<Json>> askJson(QString name);
+
+    std::shared_ptr<PsEvent> m_client;
+};
+
+// Registers the channel as this tool window's source of the main window's common parameters.
+void RegisterGrpcWindowChannel();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "photoshop/i_script_fetcher.h"
+
+#include <QList>
+#include <QSslCertificate>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+// Fetches script files over HTTPS only, with the system's certificate authorities (plus
+// `extraAuthorities`, for a test CDN on loopback). Anything but a 2xx answer, or an answer that
+// stalls for 30 s, is a failure.
+class HttpsScriptFetcher : public IScriptFetcher {
+public:
+    explicit HttpsScriptFetcher(QList<QSslCertificate> extraAuthorities = {});
+    ~HttpsScriptFetcher() override;
+
+    QCoro::Task<std::optional<QByteArray>> fetch(QUrl url) override;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QList<QSslCertificate> m_extraAuthorities;
+};

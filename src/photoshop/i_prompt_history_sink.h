@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <qcoro/qcorotask.h>
+
+// The main window's prompt history, which tool windows add their prompts to. The prompt history
+// store registers it.
+class IPromptHistorySink {
+public:
+    static constexpr const char *serviceName = "IPromptHistorySink";
+    virtual ~IPromptHistorySink() = default;
+    // `item` is the JSON form of one history entry; throws when it is not one.
+    virtual QCoro::Task<> addHistory(Json item) = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/ai_operate_key.h"
+#include "model/lang_lookup.h"
+#include "photoshop/ps_cmd_response_entity.h"
+
+#include <QString>
+
+#include <optional>
+
+// The result codes of a Photoshop command and the message the user sees for each. Code 1 is
+// success; everything else is a failure.
+class PSCode {
+public:
+    static constexpr int success = 1;
+    static constexpr int noDocument = -1001;
+    static constexpr int noSelection = -1002;
+    static constexpr int noVisibleLayer = -1003;
+    static constexpr int bitmapMode = -1005;
+    static constexpr int badDocument = -1006;
+    static constexpr int pluginMessage = -1999;
+    static constexpr int notSent = -2000;
+    static constexpr int timeout = -2001;
+    static constexpr int scriptsNotReady = -2002;
+    static constexpr int missingData = -2003;
+
+    // The language key of the message; empty for -1999, whose message is the plug-in's own.
+    // "No selection" names what the current operation needs.
+    static QString langKey(const std::optional<PSCmdResponseEntity> &response, AIOperateKey currentOperation);
+
+    // The message in the current language, for the window's current operation (text to picture
+    // when the window has no generation state).
+    static QString getMsg(const std::optional<PSCmdResponseEntity> &response, const LangLookup &lookup);
+};

@@ -1,0 +1,89 @@
+#include "photoshop/ps_event.h"
+
+#include "core/log_x.h"
+#include "core/service_registry.h"
+#include "photoshop/event_secret.h"
+#include "photoshop/grpc_channel.h"
+#include "photoshop/ui_completion.h"
+
+// Only the messages: the generated service class is also named PsEvent, so this client calls the
+// method by its path through a typed generic stub instead of the generated one.
+#include "photoshop_bridge.pb.h"
+
+#include <grpcpp/client_context.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/channel.h>
+#include <grpcpp/impl/codegen/proto_utils.h>
+
+namespace {
+
+constexpr const char *onEventPath = "/PsEvent/OnEvent";
+
+using OnEventStub = grpc::TemplatedGenericStub<OnEventRequest, OnEventResponse>;
+
+struct CallState {
+    grpc::ClientContext context;
+    OnEventRequest request;
+    OnEventResponse response;
+};
+
+struct CallResult {
+    bool ok = false;
+    QString error;
+    PsEventReply reply;
+};
+
+} // namespace
+
+struct PsEvent::Impl {
+    std::shared_ptr<GrpcChannel> channel;
+    std::unique_ptr<OnEventStub> stub;
+    std::string secret;
+};
+
+PsEvent::PsEvent(std::shared_ptr<GrpcChannel> channel, QByteArray secret)
+    : d(std::make_unique<Impl>())
+{
+    d->channel = std::move(channel);
+    d->stub = std::make_unique<OnEventStub>(d->channel->channel());
+    d->secret = secret.toStdString();
+}
+
+PsEvent::~PsEvent() = default;
+
+QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString data)
+{
+    auto call = std::make_shared<CallState>();
+    call->request.set_name(name.toStdString());
+    call->request.set_data(data.toStdString());
+    if (!d->secret.empty())
+        call->context.AddMetadata(EventSecret::metadataKey, d->secret);
+
+    UiCompletion<CallResult> completion;
+    d->stub->UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,
+                       [call, completion](grpc::Status status) {
+                           CallResult result;
+                           result.ok = status.ok();
+                           if (status.ok()) {
+                               result.reply.result = call->response.result();
+                               result.reply.msg = QString::fromStdString(call->response.msg());
+                           } else {
+                               result.error = QStringLiteral("gRPC status %1: %2")
+                                                  .arg(int(status.error_code()))
+                                                  .arg(QString::fromStdString(status.error_message()));
+                           }
+                           completion.complete(std::move(result));
+                       });
+    CallResult result = co_await completion;
+    if (!result.ok) {
+        LogX::w(QStringLiteral("Caught error: ") + result.error);
+        co_return std::nullopt;
+    }
+    co_return std::move(result.reply);
+}
+
+void RegisterPsEventClient(std::shared_ptr<GrpcChannel> channel)
+{
+    ServiceRegistry::instance().registerService<PsEvent>(
+        [channel] { return std::make_shared<PsEvent>(channel, EventSecret::fromEnvironment()); });
+}

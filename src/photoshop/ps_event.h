@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class GrpcChannel;
+
+// The reply of the main window's event service.
+struct PsEventReply {
+    int result = 0;
+    QString msg;
+};
+
+// A tool window's client of the main window's event service.
+class PsEvent {
+public:
+    static constexpr const char *serviceName = "PsEvent";
+
+    // `secret` goes with every request (see EventSecret).
+    PsEvent(std::shared_ptr<GrpcChannel> channel, QByteArray secret);
+    ~PsEvent();
+
+    // Sends one request by name. Nothing on any failure (no main window, refused, error status),
+    // which is logged, never thrown.
+    QCoro::Task<std::optional<PsEventReply>> onEvent(QString name, QString data = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Registers PsEvent in the window's registry, built on first lookup over `channel` with the
+// secret inherited from the main window.
+void RegisterPsEventClient(std::shared_ptr<GrpcChannel> channel);

@@ -1,0 +1,123 @@
+// ps-sim: the Photoshop plug-in simulator as a program.
+//
+//   ps-sim [--port N] [--fault NAME] [--delay-ms N] [--document WxH] [--selection L,T,R,B]
+//          [--message TEXT] [--record DIR]
+//       Serves JsxCommand on 127.0.0.1:N (0: a free port) and prints "port=<n>" once it listens.
+//       Faults: none slow stale-tag partial-write no-answer code-1002 code-1999 not-listening.
+//   ps-sim --send-event NAME [--data TEXT] --event-port N
+//       Sends one event to the main window's event service, as the plug-in does ("selection",
+//       "focus", "macos_focus"), prints "reply=<msg>" and exits 0, or exits 1 when refused.
+#include "ps_simulator.h"
+
+#include "photoshop_bridge.grpc.pb.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTcpServer>
+
+#include <grpcpp/client_context.h>
+#include <grpcpp/create_channel.h>
+
+#include <cstdio>
+
+namespace {
+
+int sendEvent(const QString &name, const QString &data, int port)
+{
+    auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
+    auto stub = PsEvent::NewStub(channel);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    OnEventRequest request;
+    request.set_name(name.toStdString());
+    request.set_data(data.toStdString());
+    OnEventResponse response;
+    const grpc::Status status = stub->OnEvent(&context, request, &response);
+    if (!status.ok()) {
+        std::fprintf(stdout, "error=%d %s\n", int(status.error_code()), status.error_message().c_str());
+        return 1;
+    }
+    std::fprintf(stdout, "reply=%s\n", response.msg().c_str());
+    return 0;
+}
+
+bool parseSize(const QString &text, QSize *size)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return false;
+    *size = QSize(parts[0].toInt(), parts[1].toInt());
+    return size->isValid() && !size->isEmpty();
+}
+
+bool parseBounds(const QString &text, QRect *rect)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    const int left = parts[0].toInt(), top = parts[1].toInt(), right = parts[2].toInt(), bottom = parts[3].toInt();
+    *rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    return rect->isValid();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({
+        {QStringLiteral("port"), QStringLiteral("port to listen on (0: a free one)"), QStringLiteral("port"), QStringLiteral("0")},
+        {QStringLiteral("fault"), QStringLiteral("fault mode"), QStringLiteral("name"), QStringLiteral("none")},
+        {QStringLiteral("delay-ms"), QStringLiteral("delay of the slow faults"), QStringLiteral("ms"), QStringLiteral("300")},
+        {QStringLiteral("document"), QStringLiteral("document size WxH"), QStringLiteral("size"), QStringLiteral("1024x768")},
+        {QStringLiteral("selection"), QStringLiteral("selection L,T,R,B"), QStringLiteral("bounds"), QStringLiteral("100,120,500,420")},
+        {QStringLiteral("message"), QStringLiteral("the plug-in's message for code-1999"), QStringLiteral("text")},
+        {QStringLiteral("record"), QStringLiteral("folder that keeps the scripts and layers"), QStringLiteral("dir")},
+        {QStringLiteral("send-event"), QStringLiteral("send one event and exit"), QStringLiteral("name")},
+        {QStringLiteral("data"), QStringLiteral("payload of the event"), QStringLiteral("text")},
+        {QStringLiteral("event-port"), QStringLiteral("port of the event service"), QStringLiteral("port")},
+    });
+    parser.addHelpOption();
+    parser.process(app);
+
+    if (parser.isSet(QStringLiteral("send-event")))
+        return sendEvent(parser.value(QStringLiteral("send-event")), parser.value(QStringLiteral("data")),
+                         parser.value(QStringLiteral("event-port")).toInt());
+
+    PsSimulator::Options options;
+    const auto fault = PsSimulator::faultFromName(parser.value(QStringLiteral("fault")));
+    if (!fault) {
+        std::fprintf(stderr, "unknown fault mode\n");
+        return 2;
+    }
+    options.fault = *fault;
+    options.delayMs = parser.value(QStringLiteral("delay-ms")).toInt();
+    if (!parseSize(parser.value(QStringLiteral("document")), &options.documentSize)
+        || !parseBounds(parser.value(QStringLiteral("selection")), &options.selection)) {
+        std::fprintf(stderr, "bad document or selection\n");
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("message")))
+        options.pluginMessage = parser.value(QStringLiteral("message"));
+    options.recordDir = parser.value(QStringLiteral("record"));
+
+    PsSimulator simulator(options);
+    int port = parser.value(QStringLiteral("port")).toInt();
+    if (options.fault == PsSimulator::Fault::notListening) {
+        // A port nobody listens on: taken from the system and given back at once.
+        if (port == 0) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            port = probe.serverPort();
+        }
+    } else if (!simulator.start(port)) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    } else {
+        port = simulator.port();
+    }
+    std::fprintf(stdout, "port=%d\n", port);
+    std::fflush(stdout);
+    return app.exec();
+}

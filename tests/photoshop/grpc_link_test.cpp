@@ -1,0 +1,98 @@
+#include "photoshop_test_support.h"
+#include "ps_simulator.h"
+#include "support/test_support.h"
+
+#include "photoshop/grpc_channel.h"
+#include "photoshop/grpc_server.h"
+#include "photoshop/jsx_client.h"
+#include "photoshop/ps_event.h"
+#include "photoshop/ps_event_service.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using PhotoshopTestSupport::freePort;
+using TestSupport::runTask;
+
+namespace {
+
+const QString loopback = QStringLiteral("127.0.0.1");
+
+} // namespace
+
+TEST(GrpcLink, scriptTextReachesThePluginUnchanged)
+{
+    PsSimulator sim({});
+    ASSERT_TRUE(sim.start(0));
+    JsxClient client(NewGrpcChannel(loopback, sim.port()));
+
+    const QStringList scripts = {
+        QStringLiteral("alert(\"a \\\"quoted\\\" prompt\");"),
+        QStringLiteral("var p = 'it''s \\\\server\\share\\n';\r\nvar q = \"line\nbreak\";\n"),
+        QStringLiteral("var prompt = \"山水画, 水墨 \u2028 😀 </script> */ ${output_folder}\";"),
+        QString(),
+    };
+    for (const QString &script : scripts)
+        EXPECT_TRUE(runTask(client.docommand(script)));
+    EXPECT_EQ(sim.scripts(), scripts);
+}
+
+TEST(GrpcLink, docommandWithoutPluginAnswersFalse)
+{
+    JsxClient client(NewGrpcChannel(loopback, freePort()));
+    EXPECT_FALSE(runTask(client.docommand(QStringLiteral("jsCode"))));
+    // A second try fails the same way, without an exception.
+    EXPECT_FALSE(runTask(client.docommand(QStringLiteral("jsCode"))));
+}
+
+TEST(GrpcLink, onEventWithoutMainWindowAnswersNothing)
+{
+    PsEvent client(NewGrpcChannel(loopback, freePort()), "secret");
+    EXPECT_FALSE(runTask(client.onEvent(QStringLiteral("getQiniuDomain"))).has_value());
+}
+
+// gRPC's own back-off grows to minutes while a peer is missing; the plug-in must be found about a
+// second after Photoshop has started, however long it was missing.
+TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
+{
+    const int port = freePort();
+    JsxClient client(NewGrpcChannel(loopback, port));
+    QElapsedTimer missing;
+    missing.start();
+    while (missing.elapsed() < 5000) {
+        EXPECT_FALSE(runTask(client.docommand(QStringLiteral("jsCode"))));
+        QThread::msleep(150);
+    }
+
+    PsSimulator sim({});
+    ASSERT_TRUE(sim.start(port));
+    QElapsedTimer present;
+    present.start();
+    bool reached = false;
+    while (!reached && present.elapsed() < 2500)
+        reached = runTask(client.docommand(QStringLiteral("jsCode")));
+    EXPECT_TRUE(reached) << "not reached " << present.elapsed() << " ms after the peer appeared";
+}
+
+TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)
+{
+    auto first = std::make_shared<PsEventService>(0, "secret");
+    GrpcServer a;
+    ASSERT_TRUE(a.start({first}, loopback, 0));
+    EXPECT_GT(a.port(), 0);
+    EXPECT_TRUE(a.error().isEmpty());
+
+    auto second = std::make_shared<PsEventService>(0, "secret");
+    auto b = runTask(RegisterGrpcServer({second}, loopback, a.port()));
+    EXPECT_FALSE(b->isListening());
+    EXPECT_TRUE(b->error().contains(QString::number(a.port()))) << b->error().toStdString();
+    EXPECT_EQ(registeredGrpcServer(), b);
+
+    // The first server still answers.
+    PsEvent client(NewGrpcChannel(loopback, a.port()), "secret");
+    const auto reply = runTask(client.onEvent(QStringLiteral("focus")));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->msg, QStringLiteral("success"));
+}

@@ -1,0 +1,57 @@
+#include "ps_client_fixture.h"
+
+#include "support/test_support.h"
+
+#include "core/constants.h"
+#include "core/service_registry.h"
+#include "model/ai_params_entity.h"
+#include "model/export_folder.h"
+#include "photoshop/grpc_channel.h"
+#include "photoshop/jsx_client.h"
+
+#include <QFile>
+
+void PSClientFixture::SetUp()
+{
+    ServiceRegistry::instance().clearForTests();
+    Constants::resetForTests();
+    qunsetenv("PIXVANE_JSX_DIR");
+}
+
+void PSClientFixture::TearDown()
+{
+    ServiceRegistry::instance().clearForTests();
+    Constants::resetForTests();
+    qunsetenv("PIXVANE_JSX_DIR");
+    qunsetenv("PIXVANE_CDN_URL");
+}
+
+std::unique_ptr<PSClient> PSClientFixture::makeClient(int pluginPort)
+{
+    auto jsx = std::make_shared<JsxClient>(NewGrpcChannel(QStringLiteral("127.0.0.1"), pluginPort));
+    return std::make_unique<PSClient>(baseInfo, fetcher, jsx);
+}
+
+PSCmdEntity PSClientFixture::command(EnumPSCmd cmd, const QString &pid)
+{
+    AIParamsEntity generation;
+    generation.pid = pid;
+    generation.operateKey = AIOperateKey::repaint;
+    generation.selectionSize = {512, 768};
+    PSCmdEntity entity;
+    entity.cmd = cmd;
+    entity.params = Params::forGeneration(generation, ExportFolder::getOutputFolder(pid));
+    return entity;
+}
+
+std::optional<PSCmdResponseEntity> PSClientFixture::run(PSClient &client, PSCmdEntity &cmd, int timeoutMs)
+{
+    return TestSupport::runTask(client.doCommand(cmd), timeoutMs);
+}
+
+QString PSClientFixture::readText(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}

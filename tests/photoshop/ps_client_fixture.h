@@ -1,0 +1,44 @@
+#pragma once
+
+#include "photoshop/i_script_base_info_source.h"
+#include "photoshop/enum_ps_cmd.h"
+#include "photoshop/ps_client.h"
+#include "photoshop/ps_cmd_entity.h"
+#include "photoshop/ps_cmd_response_entity.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+// Login data as the account state would give it.
+struct FakeBaseInfo : IScriptBaseInfoSource {
+    BaseInfo info;
+    QString domain;
+    bool stored = true;
+    BaseInfo baseInfo() const override { return info; }
+    QString cdnDomain() const override
+    {
+        if (!stored)
+            throw std::runtime_error("no login data stored");
+        return domain;
+    }
+};
+
+// A PSClient of this test process pointed at a plug-in on `port`, and commands in real export
+// folders of the test's data folder.
+class PSClientFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<PSClient> makeClient(int pluginPort);
+    static PSCmdEntity command(EnumPSCmd cmd, const QString &pid = QStringLiteral("1700000000001"));
+    static std::optional<PSCmdResponseEntity> run(PSClient &client, PSCmdEntity &cmd, int timeoutMs = 20000);
+    static QString readText(const QString &path);
+
+    std::shared_ptr<FakeBaseInfo> baseInfo = std::make_shared<FakeBaseInfo>();
+    std::shared_ptr<IScriptFetcher> fetcher;
+};

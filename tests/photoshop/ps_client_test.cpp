@@ -1,0 +1,472 @@
+#include "photoshop_test_support.h"
+#include "ps_client_fixture.h"
+#include "ps_simulator.h"
+#include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+#include "tls_cdn_double.h"
+
+#include "core/constants.h"
+#include "model/export_folder.h"
+#include "photoshop/https_script_fetcher.h"
+#include "photoshop/photoshop_settings.h"
+#include "photoshop/script_cipher.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using TestSupport::runTask;
+
+namespace {
+
+Json literalOf(const QString &script)
+{
+    const QString begin = QStringLiteral("/*pixvane:params*/");
+    const qsizetype from = script.indexOf(begin) + begin.size();
+    const qsizetype to = script.indexOf(QStringLiteral("/*pixvane:params-end*/"), from);
+    return Json::parse(script.mid(from, to - from).toStdString(), nullptr, false);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString md5(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QCoro::Task<> runInto(PSClient &client, PSCmdEntity &cmd, std::optional<PSCmdResponseEntity> &answer, int &done)
+{
+    answer = co_await client.doCommand(cmd);
+    ++done;
+}
+
+QByteArray callback(int code, const QString &tag)
+{
+    return QByteArray::fromStdString(Json{{"code", code}, {"msg", "m"}, {"callback_tag", tag.toStdString()}}.dump());
+}
+
+} // namespace
+
+class PSClientTest : public PSClientFixture {
+protected:
+    void SetUp() override
+    {
+        PSClientFixture::SetUp();
+        ASSERT_TRUE(sim.start(0));
+        client = makeClient(sim.port());
+    }
+
+    PsSimulator::Options simOptions() const { return {}; }
+
+    PsSimulator sim{simOptions()};
+    std::unique_ptr<PSClient> client;
+};
+
+TEST_F(PSClientTest, packagedLibraryIsWrittenForEveryFileAndTheScriptCarriesTheFilledParameters)
+{
+    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+    const auto answer = run(*client, cmd);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->code, 1);
+    EXPECT_EQ(answer->callbackTag, cmd.params.callbackTag);
+
+    const QString include = client->getIncludeFolder();
+    EXPECT_EQ(include, TestSupport::dataDir() + QStringLiteral("/files/bin0_debug/"));
+    EXPECT_EQ(cmd.params.includeFolder, include);
+    EXPECT_EQ(cmd.params.callbackFileName, QStringLiteral("runCallback.json"));
+    EXPECT_TRUE(cmd.params.callbackTag.startsWith(QStringLiteral("time_")));
+    for (const QString &name : client->getJSXFiles())
+        EXPECT_TRUE(readText(include + name).contains(QStringLiteral("RunGetSelectionConfig"))) << name.toStdString();
+
+    ASSERT_EQ(sim.scripts().size(), 1);
+    const QString script = sim.scripts()[0];
+    EXPECT_TRUE(script.endsWith(QStringLiteral(" \n RunGetSelectionConfig() \n")));
+    const Json params = literalOf(script);
+    ASSERT_TRUE(params.is_object());
+    EXPECT_EQ(params["output_folder"], cmd.params.outputFolder.toStdString());
+    EXPECT_EQ(params["callback_tag"], cmd.params.callbackTag.toStdString());
+    EXPECT_EQ(params["padding"], 6.0);
+    EXPECT_EQ(params["input_size"], Json::parse("[512.0, 768.0]"));
+    EXPECT_EQ(params["extra_data"], Json::object());
+    EXPECT_EQ(params["DEBUG"], "");
+
+    // The filled script is kept beside the export files in a development build.
+    const QStringList copies = QDir(cmd.params.outputFolder + ExportFolder::debugJsxFolder)
+                                   .entryList({QStringLiteral("test_getConfig_*.jsx")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readText(cmd.params.outputFolder + ExportFolder::debugJsxFolder + copies[0]), script);
+}
+
+TEST_F(PSClientTest, developmentFolderIsUsedOnlyWhenAbsoluteAndItsIncludesPointIntoTheIncludeFolder)
+{
+    QTemporaryDir dev;
+    writeFile(dev.filePath(QStringLiteral("ps.jsx")),
+              "#include \"json2.js\"\nvar P = /*pixvane:params*/{\"pid\": \"${pid}\", \"keep\": \"${not_a_key}\", "
+              "\"output_folder\": \"${output_folder}\", \"callback_file_name\": \"${callback_file_name}\", "
+              "\"callback_tag\": \"${callback_tag}\"}/*pixvane:params-end*/;\n");
+    writeFile(dev.filePath(QStringLiteral("json2.js")), "// development json2\n");
+
+    qputenv("PIXVANE_JSX_DIR", QStringLiteral("relative/jsx").toLocal8Bit());
+    EXPECT_TRUE(PhotoshopSettings::developmentScriptDir().isEmpty());
+
+    qputenv("PIXVANE_JSX_DIR", dev.path().toLocal8Bit());
+    PSCmdEntity cmd = command(EnumPSCmd::getImage);
+    ASSERT_TRUE(runTask(client->checkEnvAndDownload()));
+    const QString include = client->getIncludeFolder();
+    EXPECT_EQ(readText(include + QStringLiteral("json2.js")), QStringLiteral("// development json2\n"));
+    EXPECT_TRUE(readText(include + QStringLiteral("ps.jsx")).startsWith(QStringLiteral("#include \"") + include + QStringLiteral("json2.js\"")));
+    // Files the development folder lacks come from the packaged library.
+    EXPECT_TRUE(readText(include + QStringLiteral("utils.js")).contains(QStringLiteral("RunGetImage")));
+
+    const auto answer = run(*client, cmd);
+    ASSERT_TRUE(answer.has_value());
+    const QString script = sim.scripts().value(0);
+    EXPECT_TRUE(script.contains(QStringLiteral("\"keep\": \"${not_a_key}\"")));
+    EXPECT_EQ(literalOf(script)["pid"], "1700000000001");
+}
+
+TEST_F(PSClientTest, scriptsAreFetchedOncePerProcessAndANewWindowSwapsInAWholeLibrary)
+{
+    PSCmdEntity first = command(EnumPSCmd::getConfig);
+    ASSERT_EQ(run(*client, first)->code, 1);
+    const QString leftover = client->getIncludeFolder() + QStringLiteral("leftover.jsx");
+    writeFile(leftover, "old");
+
+    PSCmdEntity second = command(EnumPSCmd::getConfig);
+    ASSERT_EQ(run(*client, second)->code, 1);
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_NE(first.params.callbackTag, second.params.callbackTag);
+
+    auto otherWindow = makeClient(sim.port());
+    PSCmdEntity third = command(EnumPSCmd::getConfig);
+    ASSERT_EQ(run(*otherWindow, third)->code, 1);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
+TEST_F(PSClientTest, callOverridesOfTheLoginDataMustBePlainCalls)
+{
+    struct Case {
+        Json override;
+        const char *expectedCall;
+    };
+    const Case cases[] = {
+        {"RunGetImage()", "RunGetImage()"},
+        {"  Pixvane.exportSelection()  ", "Pixvane.exportSelection()"},
+        {"RunGetImage(); app.system('rm -rf ~')", "RunGetImage()"},
+        {"alert(1)", "RunGetImage()"},
+        {"RunGetImage()\nRunPushImage()", "RunGetImage()"},
+        {42, "RunGetImage()"},
+    };
+    for (const Case &c : cases) {
+        baseInfo->info.cmds = Json{{"getImage", c.override}};
+        auto window = makeClient(sim.port());
+        ASSERT_TRUE(runTask(window->checkEnvAndDownload()));
+        EXPECT_TRUE(window->runJSX(EnumPSCmd::getImage)->endsWith(QStringLiteral(" \n %1 \n").arg(QLatin1String(c.expectedCall))))
+            << c.override.dump();
+        // Only the command named is replaced.
+        EXPECT_TRUE(window->runJSX(EnumPSCmd::getConfig)->endsWith(QStringLiteral(" \n RunGetSelectionConfig() \n")));
+    }
+}
+
+TEST_F(PSClientTest, commandsOutsideTheExportRootAreRefusedWithoutSending)
+{
+    const QString root = PhotoshopSettings::exportRoot();
+    QTemporaryDir elsewhere;
+    QDir().mkpath(root);
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root + QStringLiteral("linked")));
+    struct Case {
+        QString folder;
+        QString aiFile;
+    };
+    const Case cases[] = {
+        {root + QStringLiteral("../"), ExportFolder::aiFile},
+        {root + QStringLiteral("1700/../../escape/"), ExportFolder::aiFile},
+        {root + QStringLiteral("1700\\..\\..\\escape/"), ExportFolder::aiFile},
+        {elsewhere.path() + QLatin1Char('/'), ExportFolder::aiFile},
+        {root, ExportFolder::aiFile},
+        {QStringLiteral("export/1700/"), ExportFolder::aiFile},
+        {root + QStringLiteral("1700"), ExportFolder::aiFile},
+        {root + QStringLiteral("linked/"), ExportFolder::aiFile},
+        {root + QStringLiteral("1700/"), QStringLiteral("../../../ai.png")},
+        {root + QStringLiteral("1700/"), QStringLiteral("..")},
+    };
+    for (const Case &c : cases) {
+        PSCmdEntity cmd = command(EnumPSCmd::getImage);
+        cmd.params.outputFolder = c.folder;
+        cmd.params.ai_file_name = c.aiFile;
+        const auto answer = run(*client, cmd);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->code, -2003) << c.folder.toStdString() << " " << c.aiFile.toStdString();
+    }
+    EXPECT_TRUE(sim.scripts().isEmpty());
+}
+
+TEST_F(PSClientTest, pushImageWithoutItsFilesIsRefusedWithoutSending)
+{
+    PSCmdEntity cmd = command(EnumPSCmd::pushImage);
+    writeFile(cmd.params.outputFolder + ExportFolder::configFile, "{}");
+    EXPECT_EQ(run(*client, cmd)->code, -2003);
+    EXPECT_TRUE(sim.scripts().isEmpty());
+}
+
+TEST_F(PSClientTest, aLibraryThatCannotBeReadAnswersNothingAndSendsNothing)
+{
+    ASSERT_TRUE(runTask(client->checkEnvAndDownload()));
+    QFile::remove(client->getIncludeFolder() + QStringLiteral("ps.jsx"));
+    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+    EXPECT_FALSE(run(*client, cmd).has_value());
+    EXPECT_TRUE(sim.scripts().isEmpty());
+}
+
+TEST_F(PSClientTest, withoutAPluginTheAnswerIsNotSentAtOnce)
+{
+    VirtualTimerService clock;
+    clock.install();
+    auto lonely = makeClient(PhotoshopTestSupport::freePort());
+    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+    // No time passes on the clock: the answer does not wait for any poll.
+    const auto answer = run(*lonely, cmd);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, PSCmdResponseEntity::local(-2000));
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+// The wait for the callback file, on a virtual clock. The plug-in takes the script and never
+// answers; the test writes the callback file as the plug-in would.
+class CallbackWaitTest : public PSClientFixture {
+protected:
+    void SetUp() override
+    {
+        PSClientFixture::SetUp();
+        ASSERT_TRUE(sim.start(0));
+        client = makeClient(sim.port());
+        clock.install();
+        cmd = command(EnumPSCmd::getConfig);
+        QDir().mkpath(cmd.params.outputFolder);
+        callbackPath = cmd.params.outputFolder + QStringLiteral("runCallback.json");
+    }
+
+    // Starts the command and returns once the script was sent and the poll runs.
+    void start()
+    {
+        running = std::make_unique<QCoro::Task<>>(runCommand());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1 || finished; }, 10000));
+        ASSERT_FALSE(finished);
+    }
+
+    // A member, not a lambda: a coroutine lambda's captures die with the lambda object.
+    QCoro::Task<> runCommand()
+    {
+        result = co_await client->doCommand(cmd);
+        finished = true;
+    }
+
+    void advance(qint64 ms)
+    {
+        clock.advance(ms);
+        TestSupport::drainEvents();
+    }
+
+    PsSimulator sim{[] {
+        PsSimulator::Options options;
+        options.fault = PsSimulator::Fault::noAnswer;
+        return options;
+    }()};
+    VirtualTimerService clock;
+    std::unique_ptr<PSClient> client;
+    PSCmdEntity cmd;
+    QString callbackPath;
+    std::unique_ptr<QCoro::Task<>> running;
+    std::optional<PSCmdResponseEntity> result;
+    bool finished = false;
+};
+
+TEST_F(CallbackWaitTest, anAnswerWrittenJustBeforeTheLimitIsTaken)
+{
+    start();
+    advance(34900);
+    EXPECT_FALSE(finished);
+    writeFile(callbackPath, callback(1, cmd.params.callbackTag));
+    advance(100);
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->code, 1);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(CallbackWaitTest, withoutAnAnswerTheCommandTimesOutAfter35Seconds)
+{
+    start();
+    advance(35000);
+    EXPECT_FALSE(finished);
+    advance(200);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, PSCmdResponseEntity::local(-2001));
+}
+
+TEST_F(CallbackWaitTest, anOlderAnswerInTheFolderIsNeverTaken)
+{
+    writeFile(callbackPath, callback(1, QStringLiteral("time_1")));
+    start();
+    advance(10000);
+    EXPECT_FALSE(finished);
+    writeFile(callbackPath, callback(-1003, cmd.params.callbackTag));
+    advance(200);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result->code, -1003);
+}
+
+TEST_F(CallbackWaitTest, aPartlyWrittenAnswerMeansNotYet)
+{
+    start();
+    const QByteArray full = callback(1, cmd.params.callbackTag);
+    for (const QByteArray &part : {QByteArray(), full.left(1), full.left(full.size() / 2), full.chopped(1)}) {
+        writeFile(callbackPath, part);
+        advance(400);
+        EXPECT_FALSE(finished) << part.constData();
+    }
+    writeFile(callbackPath, full);
+    advance(200);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result->code, 1);
+}
+
+TEST_F(CallbackWaitTest, anUnreadableCallbackFileAnswersNothing)
+{
+    start();
+    QDir().mkpath(callbackPath);  // a folder where the file should be cannot be read
+    advance(200);
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(result.has_value());
+}
+
+// Release builds fetch the library from the CDN when the login data names a newer version.
+class CdnFetchTest : public PSClientFixture {
+protected:
+    void SetUp() override
+    {
+        PSClientFixture::SetUp();
+        ASSERT_TRUE(cdn.listen());
+        ASSERT_TRUE(sim.start(0));
+        Constants::setReleaseModeForTests(true);
+        qputenv("PIXVANE_CDN_URL", cdn.baseUrl().toLocal8Bit());
+        fetcher = std::make_shared<HttpsScriptFetcher>(QList<QSslCertificate>{TlsCdnDouble::authority()});
+        baseInfo->info.versionJsx = 23;
+        baseInfo->info.jsxList = {QStringLiteral("json2.js"), QStringLiteral("ps.jsx"), QStringLiteral("run.jsx")};
+        baseInfo->domain = cdn.baseUrl();
+        library = QStringLiteral("var P = /*pixvane:params*/{\"output_folder\": \"${output_folder}\", "
+                                 "\"callback_file_name\": \"${callback_file_name}\", \"callback_tag\": \"${callback_tag}\", "
+                                 "\"config_file_name\": \"${config_file_name}\", \"padding\": ${padding}}/*pixvane:params-end*/;");
+        serveAll();
+    }
+
+    void serveAll()
+    {
+        for (const QString &name : baseInfo->info.jsxList) {
+            const QString stored = name == QLatin1String("ps.jsx") ? ScriptCipher::pack(library, ScriptCipher::key())
+                                                                     : QStringLiteral("// ") + name;
+            cdn.serve(QStringLiteral("/jsx/release/12/") + md5(name), stored.toUtf8());
+        }
+    }
+
+    TlsCdnDouble cdn;
+    PsSimulator sim{{}};
+    QString library;
+};
+
+TEST_F(CdnFetchTest, libraryComesFromTheCdnUnderHashedNamesAndIsUnscrambled)
+{
+    auto client = makeClient(sim.port());
+    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+    const auto answer = run(*client, cmd);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->code, 1);
+
+    QStringList expected;
+    for (const QString &name : baseInfo->info.jsxList)
+        expected.append(QStringLiteral("/jsx/release/12/%1?v=23").arg(md5(name)));
+    EXPECT_EQ(cdn.requests(), expected);
+    EXPECT_EQ(client->getIncludeFolder(), TestSupport::dataDir() + QStringLiteral("/files/bin23/"));
+    EXPECT_TRUE(sim.scripts().value(0).startsWith(QStringLiteral("var P = /*pixvane:params*/{\"output_folder\": \"")));
+    EXPECT_TRUE(QFileInfo::exists(cmd.params.outputFolder + ExportFolder::configFile));
+
+    Constants::setDebugEnvForTests(true);
+    cdn.clear();
+    auto testBuild = makeClient(sim.port());
+    EXPECT_FALSE(runTask(testBuild->checkEnvAndDownload()));
+    EXPECT_TRUE(cdn.requests().last().startsWith(QStringLiteral("/jsx/debug/12/")));
+}
+
+TEST_F(CdnFetchTest, scriptsComeOnlyOverHttpsFromTheConfiguredCdn)
+{
+    const QString port = cdn.baseUrl().section(QLatin1Char(':'), 2).chopped(1);
+    const QString refused[] = {
+        QStringLiteral("http://127.0.0.1:%1/").arg(port),
+        QStringLiteral("https://localhost:%1/").arg(port),
+        QStringLiteral("https://127.0.0.1:1/"),
+        QStringLiteral("https://cdn.evil.example/"),
+        QString(),
+    };
+    for (const QString &domain : refused) {
+        baseInfo->domain = domain;
+        auto client = makeClient(sim.port());
+        PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+        EXPECT_EQ(run(*client, cmd)->code, -2002) << domain.toStdString();
+    }
+    baseInfo->domain = cdn.baseUrl();
+    baseInfo->stored = false;
+    auto client = makeClient(sim.port());
+    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+    EXPECT_EQ(run(*client, cmd)->code, -2002);
+    EXPECT_TRUE(cdn.requests().isEmpty());
+    EXPECT_TRUE(sim.scripts().isEmpty());
+}
+
+TEST_F(CdnFetchTest, aFailedFetchLeavesNoHalfLibraryAndIsRetriedByTheNextCommand)
+{
+    // Another window fetched the whole library before.
+    auto earlier = makeClient(sim.port());
+    ASSERT_TRUE(runTask(earlier->checkEnvAndDownload()));
+    const QString include = earlier->getIncludeFolder();
+    writeFile(include + QStringLiteral("from-the-earlier-fetch"), "x");
+
+    cdn.clear();
+    cdn.serve(QStringLiteral("/jsx/release/12/") + md5(QStringLiteral("json2.js")), "// json2 of a newer library");
+    auto client = makeClient(sim.port());
+    PSCmdEntity first = command(EnumPSCmd::getConfig);
+    EXPECT_EQ(run(*client, first)->code, -2002);
+    EXPECT_TRUE(QFileInfo::exists(include + QStringLiteral("from-the-earlier-fetch")));
+    EXPECT_NE(readText(include + md5(QStringLiteral("json2.js"))), QStringLiteral("// json2 of a newer library"));
+    EXPECT_EQ(QDir(include + QStringLiteral("..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("bin23")});
+
+    serveAll();
+    PSCmdEntity second = command(EnumPSCmd::getConfig);
+    EXPECT_EQ(run(*client, second)->code, 1);
+    EXPECT_FALSE(QFileInfo::exists(include + QStringLiteral("from-the-earlier-fetch")));
+    EXPECT_EQ(QDir(include + QStringLiteral("..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("bin23")});
+}
+
+TEST_F(CdnFetchTest, commandsDuringAFetchWaitForItInsteadOfStartingAnother)
+{
+    auto client = makeClient(sim.port());
+    PSCmdEntity a = command(EnumPSCmd::getConfig, QStringLiteral("1700000000001"));
+    PSCmdEntity b = command(EnumPSCmd::getConfig, QStringLiteral("1700000000002"));
+    std::optional<PSCmdResponseEntity> first, second;
+    int done = 0;
+    auto runA = runInto(*client, a, first, done);
+    auto runB = runInto(*client, b, second, done);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, 20000));
+    EXPECT_EQ(first->code, 1);
+    EXPECT_EQ(second->code, 1);
+    EXPECT_EQ(cdn.requests().size(), baseInfo->info.jsxList.size());
+}

@@ -1,0 +1,148 @@
+#include "photoshop_test_support.h"
+#include "ps_client_fixture.h"
+#include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+
+#include "model/export_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+using PhotoshopTestSupport::SimProcess;
+
+namespace {
+
+Json readJson(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+} // namespace
+
+// The script client against the plug-in simulator program over loopback, in real time.
+class PsSimEndToEnd : public PSClientFixture {
+protected:
+    QTemporaryDir record;
+};
+
+TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
+{
+    SimProcess sim({QStringLiteral("--document"), QStringLiteral("800x600"), QStringLiteral("--selection"),
+                    QStringLiteral("100,120,500,420"), QStringLiteral("--record"), record.path()});
+    ASSERT_GT(sim.port(), 0);
+    auto client = makeClient(sim.port());
+
+    PSCmdEntity config = command(EnumPSCmd::getConfig);
+    ASSERT_EQ(run(*client, config)->code, 1);
+    const auto geometry = client->getPSConfig(config.params.outputFolder + config.params.config_file_name);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_EQ(geometry->bounds, (QList<double>{100, 120, 500, 420}));
+    EXPECT_EQ(geometry->doc_size, (QList<double>{800, 600}));
+    EXPECT_EQ(geometry->size, (QList<double>{412, 312}));
+    EXPECT_EQ(geometry->padding, 6.0);
+
+    PSCmdEntity image = command(EnumPSCmd::getImage);
+    ASSERT_EQ(run(*client, image)->code, 1);
+    const QImage picture(image.params.outputFolder + ExportFolder::originFile);
+    const QImage mask(image.params.outputFolder + ExportFolder::maskFile);
+    EXPECT_EQ(picture.size(), QSize(412, 312));
+    ASSERT_EQ(mask.size(), QSize(412, 312));
+    EXPECT_GT(qGray(mask.pixel(206, 156)), 200);  // inside the selection
+    EXPECT_LT(qGray(mask.pixel(2, 2)), 50);       // in the padding around it
+
+    QImage result(412, 312, QImage::Format_RGB32);
+    result.fill(Qt::red);
+    ASSERT_TRUE(result.save(image.params.outputFolder + ExportFolder::aiFile, "PNG"));
+    PSCmdEntity push = command(EnumPSCmd::pushImage);
+    ASSERT_EQ(run(*client, push)->code, 1);
+    const Json layers = readJson(record.filePath(QStringLiteral("layers.json")));
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]["name"], "Pixvane 1700000000001");
+    EXPECT_EQ(layers[0]["bounds"], Json::parse("[100.0, 120.0, 500.0, 420.0]"));
+    EXPECT_EQ(layers[0]["width"], 412);
+}
+
+TEST_F(PsSimEndToEnd, eachPluginBehaviourGivesItsResult)
+{
+    struct Case {
+        const char *fault;
+        int code;
+        const char *msg;
+    };
+    const Case cases[] = {
+        {"slow", 1, "success"},
+        {"stale-tag", 1, "success"},
+        {"partial-write", 1, "success"},
+        {"code-1002", -1002, "no selection"},
+        {"code-1999", -1999, "Photoshop 说: the layer is locked"},
+    };
+    for (const Case &c : cases) {
+        SimProcess sim({QStringLiteral("--fault"), QLatin1String(c.fault), QStringLiteral("--delay-ms"),
+                        QStringLiteral("450"), QStringLiteral("--message"), QStringLiteral("Photoshop 说: the layer is locked")});
+        ASSERT_GT(sim.port(), 0) << c.fault;
+        auto client = makeClient(sim.port());
+        PSCmdEntity cmd = command(EnumPSCmd::getConfig, QStringLiteral("17000000%1").arg(c.code + 5000));
+        const auto answer = run(*client, cmd);
+        ASSERT_TRUE(answer.has_value()) << c.fault;
+        EXPECT_EQ(answer->code, c.code) << c.fault;
+        EXPECT_EQ(answer->msg, QString::fromUtf8(c.msg)) << c.fault;
+        EXPECT_EQ(answer->callbackTag, cmd.params.callbackTag) << c.fault;
+    }
+}
+
+TEST_F(PsSimEndToEnd, aPluginThatNeverAnswersTimesOut)
+{
+    VirtualTimerService clock;
+    clock.install();
+    SimProcess sim({QStringLiteral("--fault"), QStringLiteral("no-answer")});
+    auto client = makeClient(sim.port());
+    PSCmdEntity cmd = command(EnumPSCmd::getImage);
+    std::optional<PSCmdResponseEntity> answer;
+    bool done = false;
+    auto running = [](PSClient &c, PSCmdEntity &command, std::optional<PSCmdResponseEntity> &out, bool &finished) -> QCoro::Task<> {
+        out = co_await c.doCommand(command);
+        finished = true;
+    }(*client, cmd, answer, done);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1; }, 10000));
+    // The plug-in did its work; only the answer is missing.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(cmd.params.outputFolder + ExportFolder::maskFile); }, 10000));
+    clock.advance(35000);
+    TestSupport::drainEvents();
+    EXPECT_FALSE(done);
+    clock.advance(200);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }, 2000));
+    EXPECT_EQ(answer, PSCmdResponseEntity::local(-2001));
+}
+
+TEST_F(PsSimEndToEnd, noPluginGivesNotSentAtOnce)
+{
+    VirtualTimerService clock;
+    clock.install();
+    SimProcess sim({QStringLiteral("--fault"), QStringLiteral("not-listening")});
+    ASSERT_GT(sim.port(), 0);
+    auto client = makeClient(sim.port());
+    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+    EXPECT_EQ(run(*client, cmd), PSCmdResponseEntity::local(-2000));
+}
+
+// A path is data: quotes, backslashes, line breaks and placeholder-like text in it reach the
+// plug-in as the same text, and the files land in exactly that folder.
+TEST_F(PsSimEndToEnd, awkwardPathsReachThePluginAsTheyAre)
+{
+    SimProcess sim({QStringLiteral("--record"), record.path()});
+    auto client = makeClient(sim.port());
+    const QString pid = QStringLiteral("gen \"quoted\" \\back\\slash 'single' ${DEBUG} */ </x>\nline two 山水");
+    PSCmdEntity cmd = command(EnumPSCmd::getImage, pid);
+    ASSERT_TRUE(cmd.params.outputFolder.contains(pid));
+    const auto answer = run(*client, cmd);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->code, 1);
+    EXPECT_TRUE(QFile::exists(cmd.params.outputFolder + ExportFolder::originFile));
+    EXPECT_TRUE(QFile::exists(cmd.params.outputFolder + ExportFolder::maskFile));
+    const Json config = readJson(cmd.params.outputFolder + ExportFolder::configFile);
+    EXPECT_EQ(config["extra_data"]["pid"], pid.toStdString());
+}
