@@ -117,8 +117,8 @@ void FleetClient::fail(const QString &reason)
 {
     if (m_finished)
         return;
+    // No reset of the handshake timer here: this may run inside that timer's own callback.
     m_finished = true;
-    m_handshakeTimer.reset();
     m_welcome->fail(FleetError(FleetError::noHost, reason));
     if (m_connection)
         m_connection->close();

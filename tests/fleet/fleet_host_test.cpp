@@ -4,9 +4,9 @@
 #include "fleet/frame_codec.h"
 #include "fleet/window_controller_main_impl.h"
 #include "fleet_error_code.h"
+#include "process_state.h"
 #include "support/test_support.h"
 
-#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 
@@ -47,15 +47,6 @@ struct MainWindow {
     }
 };
 
-bool processEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    return afterName > 0 && line.mid(afterName + 2, 1) == "Z";
-}
 
 
 } // namespace
