@@ -4,13 +4,14 @@
 #include "fleet/window_fleet.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QVBoxLayout>
 
 EntryPage::EntryPage(QWidget *content, QWidget *parent)
     : QWidget(parent)
 {
-    QFont text(QStringLiteral("ComicNeue"));
-    setFont(text);
+    setFont(QFont(QStringLiteral("ComicNeue")));
+    setLocale(QLocale(QLocale::Chinese, QLocale::China));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (content)

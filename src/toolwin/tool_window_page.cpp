@@ -49,7 +49,8 @@ ToolWindowPage::ToolWindowPage(const QString &kindName, std::shared_ptr<WindowCo
     m_arguments->setWordWrap(true);
     m_arguments->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(sd(24), sd(24), sd(24), sd(24));
+    const int margin = qRound(sd(24));
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(m_title);
     layout->addWidget(m_arguments, 1);
 
