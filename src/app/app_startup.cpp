@@ -310,9 +310,7 @@ void AppStartup::attachWindow(QWidget *window)
 void AppStartup::showToolWindow()
 {
     registerPages();
-    const WindowParams row = WindowTable::get(m_entry.kind);
-    QWidget *page = row.builder(WindowController::fromWindowId(m_entry.windowId()), m_entry.route);
-    auto *window = new MultiSubWindow(page);
+    MultiSubWindow *window = multiWindowEntry(m_entry);
     connect(window, &MultiSubWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     attachWindow(window);
     step("rootView");
@@ -333,6 +331,12 @@ void AppStartup::showToolWindow()
         window->show();
     }
     emit rootViewShown();
+}
+
+MultiSubWindow *AppStartup::multiWindowEntry(const EntryArguments &entry)
+{
+    const WindowParams row = WindowTable::get(entry.kind);
+    return new MultiSubWindow(row.builder(WindowController::fromWindowId(entry.windowId()), entry.route));
 }
 
 void AppStartup::traceStartup(const char *windowName)

@@ -13,6 +13,7 @@
 
 class FleetClient;
 class FleetHost;
+class MultiSubWindow;
 class StartupServices;
 class TopLevelWindow;
 
@@ -41,6 +42,10 @@ public:
     QCoro::Task<> initApp();
     QCoro::Task<> initSubApp();
     QCoro::Task<> syncDataToSubApp();
+
+    // A tool window's root view: the shell around its kind's page, made with a controller of its own
+    // id and the route of its argument text.
+    static MultiSubWindow *multiWindowEntry(const EntryArguments &entry);
 
     // The steps of the start-up in the order they ran.
     const QStringList &steps() const { return m_steps; }

@@ -1,9 +1,12 @@
 #include "app/app_startup.h"
+#include "app/multi_sub_window.h"
 #include "app/stand_in_startup_services.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "fleet/window_controller.h"
+#include "fleet/window_table.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +154,24 @@ TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWi
     EXPECT_FALSE(runTask(startup->debugRunSubApp()));
     EXPECT_FALSE(runTask(startup->runSubApp()));
     EXPECT_EQ(startup->host(), nullptr);
+}
+
+TEST(MultiWindowEntry, pageOfTheKind_getsAControllerOfItsIdAndTheRouteOfItsText)
+{
+    int controllerId = -1;
+    RouteSettings seen;
+    WindowTable::setPageBuilder(EnumWindow::PROMPT_WORD, [&](std::shared_ptr<WindowController> c, const RouteSettings &r) {
+        controllerId = c->windowId();
+        seen = r;
+        return new QWidget;
+    });
+    const EntryArguments entry = EntryArguments::parse(
+        {"multi_window", "50", R"({"windowName":"PROMPT_WORD","args":{"isNegative":true,"openFrom":2}})"});
+    std::unique_ptr<MultiSubWindow> window(AppStartup::multiWindowEntry(entry));
+    EXPECT_EQ(controllerId, 50);
+    EXPECT_EQ(seen.name, QStringLiteral("PROMPT_WORD"));
+    EXPECT_EQ(seen.arguments.dump(), R"({"isNegative":true,"openFrom":2})");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pixvane"));
+    EXPECT_FALSE(window->isVisible());
+    WindowTable::setPageBuilder(EnumWindow::PROMPT_WORD, nullptr);
 }
