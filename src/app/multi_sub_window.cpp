@@ -8,7 +8,7 @@ MultiSubWindow::MultiSubWindow(QWidget *page, QWidget *parent)
     , m_page(page)
 {
     setWindowTitle(QStringLiteral("Pixvane"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The shell paints nothing of its own: the page beneath it is the window's background.
     QPalette dark = palette();
     dark.setColor(QPalette::Window, QColor(0xFF424242));
     dark.setColor(QPalette::WindowText, Qt::white);
