@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -28,15 +29,22 @@ template<typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     std::optional<T> result;
+    std::exception_ptr error;
     bool finished = false;
     auto waiter = [&]() -> QCoro::Task<> {
-        result.emplace(co_await task);
+        try {
+            result.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
         finished = true;
     };
     auto running = waiter();
     waitUntil([&] { return finished; }, timeoutMs);
     if (!finished)
         throw std::runtime_error("task did not finish in time");
+    if (error)
+        std::rethrow_exception(error);
     return std::move(*result);
 }
 

@@ -1,0 +1,204 @@
+// Process start to first painted frame, and idle memory once settled, of the main window and of
+// a tool window, beside a bare Qt window built in this tree. Each iteration starts one process.
+// Counters: first_frame_ms (mean), rss_MB (idle resident memory, mean).
+#include "core/json.h"
+#include "fleet/enum_window.h"
+#include "fleet/fleet_endpoint.h"
+#include "fleet/fleet_host.h"
+#include "fleet/multi_window_launcher.h"
+#include "fleet/window_fleet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int settleMs = 500;
+
+double wallClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1000.0;
+}
+
+bool runLoopUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return done();
+}
+
+// The first "firstFrame" record of `pid` in the trace file.
+std::optional<double> firstFrameOf(const QString &trace, qint64 pid)
+{
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const Json record = Json::parse(line.toStdString(), nullptr, false);
+        if (record.is_object() && record.value("event", "") == "firstFrame" && record.value("pid", qint64(0)) == pid)
+            return record["ms"].get<double>();
+    }
+    return std::nullopt;
+}
+
+double residentMB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+struct Sample {
+    double firstFrameMs;
+    double rssMB;
+};
+
+// Starts a process (by `launch`, which answers its pid), waits for its first frame, lets it
+// settle and reads its memory; `stop` ends it.
+std::optional<Sample> measure(const QString &trace, const std::function<qint64()> &launch,
+                              const std::function<void()> &stop)
+{
+    const double started = wallClockMs();
+    const qint64 pid = launch();
+    std::optional<double> frame;
+    if (pid > 0)
+        runLoopUntil([&] { return (frame = firstFrameOf(trace, pid)).has_value(); }, 20000);
+    std::optional<Sample> sample;
+    if (frame) {
+        runLoopUntil([] { return false; }, settleMs);
+        sample = Sample{*frame - started, residentMB(pid)};
+    }
+    stop();
+    return sample;
+}
+
+struct Environment {
+    QTemporaryDir dir;
+    QString trace = dir.path() + QStringLiteral("/trace.jsonl");
+
+    Environment()
+    {
+        qputenv("PIXVANE_TRACE_FILE", trace.toLocal8Bit());
+        qputenv("PIXVANE_DATA_DIR", (dir.path() + QStringLiteral("/data")).toLocal8Bit());
+        qputenv("PIXVANE_LOG_STDERR", "0");
+    }
+};
+
+QString sibling(const char *relative)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(relative);
+}
+
+void report(benchmark::State &state, const std::function<std::optional<Sample>(const QString &trace)> &once)
+{
+    Environment environment;
+    double frames = 0;
+    double memory = 0;
+    int samples = 0;
+    for (auto _ : state) {
+        const std::optional<Sample> sample = once(environment.trace);
+        if (!sample) {
+            state.SkipWithError("the window showed no frame");
+            return;
+        }
+        state.SetIterationTime(sample->firstFrameMs / 1000.0);
+        frames += sample->firstFrameMs;
+        memory += sample->rssMB;
+        ++samples;
+    }
+    state.counters["first_frame_ms"] = frames / samples;
+    state.counters["rss_MB"] = memory / samples;
+}
+
+std::optional<Sample> standaloneProcess(const QString &trace, const QString &program)
+{
+    QProcess process;
+    return measure(
+        trace,
+        [&] {
+            process.start(program, {});
+            return process.waitForStarted() ? process.processId() : qint64(0);
+        },
+        [&] {
+            process.kill();
+            process.waitForFinished();
+        });
+}
+
+void BM_BareQtWindow(benchmark::State &state)
+{
+    report(state, [](const QString &trace) { return standaloneProcess(trace, sibling("bare_window")); });
+}
+BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MainWindow(benchmark::State &state)
+{
+    report(state, [](const QString &trace) { return standaloneProcess(trace, sibling("../../src/app/pixvane")); });
+}
+BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The tool window as the main window opens it: this process hosts it, as the main window would.
+void BM_ToolWindow(benchmark::State &state)
+{
+    report(state, [](const QString &trace) {
+        auto host = std::make_unique<FleetHost>();
+        host->setProgram(sibling("../../src/app/pixvane"));
+        host->listen();
+        auto endpoint = FleetEndpoint::create(0);
+        endpoint->setTransport(host->localTransport());
+        // Like the main window, this process takes the tool window's greeting.
+        endpoint->setMethodHandler([](MethodCall, int) -> QCoro::Task<Json> { co_return Json(); });
+        WindowFleet::setEndpoint(endpoint);
+        // The launch outlives the measurement: it finishes after the window has connected.
+        std::optional<QCoro::Task<>> launch;
+        std::optional<Sample> sample = measure(
+            trace,
+            [&] {
+                launch.emplace(MultiWindowLauncher::launchMultiWindow(EnumWindow::CROP_IMG, Json{{"img", "/tmp/ori.png"}}));
+                return host->processIdOf(60);
+            },
+            [&] {
+                const qint64 pid = host->processIdOf(60);
+                host.reset();
+                runLoopUntil([pid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000);
+            });
+        WindowFleet::setEndpoint(nullptr);
+        return sample;
+    });
+}
+BENCHMARK(BM_ToolWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

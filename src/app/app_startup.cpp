@@ -1,0 +1,348 @@
+#include "app/app_startup.h"
+
+#include "app/app_constants.h"
+#include "app/app_error_handler.h"
+#include "app/entry_page.h"
+#include "app/multi_sub_window.h"
+#include "app/stand_in_startup_services.h"
+#include "core/console_storage.h"
+#include "core/constants.h"
+#include "core/error_guard.h"
+#include "core/log_x.h"
+#include "core/service_registry.h"
+#include "core/sp.h"
+#include "fleet/fleet_client.h"
+#include "fleet/fleet_endpoint.h"
+#include "fleet/fleet_host.h"
+#include "fleet/multi_window_launcher.h"
+#include "fleet/top_level_window.h"
+#include "fleet/window_controller.h"
+#include "fleet/window_fleet.h"
+#include "fleet/window_table.h"
+#include "platform/hot_key_tools.h"
+#include "platform/screen_adapter2.h"
+#include "platform/startup_trace.h"
+#include "platform/window_adapter.h"
+#include "toolwin/tool_window_page.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "pixvane: %s\n", message.toLocal8Bit().constData());
+}
+
+Json toJson(const QStringList &list)
+{
+    Json array = Json::array();
+    for (const QString &item : list)
+        array.push_back(item.toStdString());
+    return array;
+}
+
+Json registeredServices()
+{
+    Json array = Json::array();
+    for (const std::string &name : ServiceRegistry::instance().registrationOrder())
+        array.push_back(name);
+    return array;
+}
+
+} // namespace
+
+AppStartup::AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services, QObject *parent)
+    : QObject(parent)
+    , m_entry(std::move(entry))
+    , m_services(std::move(services))
+{
+}
+
+AppStartup::~AppStartup()
+{
+    ErrorGuard::resetHandler();
+    if (auto endpoint = WindowFleet::endpoint())
+        endpoint->setWindowOps(nullptr);
+    delete m_topLevel;
+    delete m_window;
+    delete m_host;
+}
+
+int AppStartup::run(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    EntryArguments entry = EntryArguments::parse(arguments);
+    if (entry.mode == EntryArguments::Mode::Invalid) {
+        printError(entry.error);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
+    AppStartup startup(std::move(entry), std::make_unique<StandInStartupServices>());
+    QObject::connect(&startup, &AppStartup::failed, &app, [](const QString &reason) {
+        printError(reason);
+        QCoreApplication::exit(1);
+    });
+    startup.start();
+    return app.exec();
+}
+
+void AppStartup::start()
+{
+    QPointer<AppStartup> self(this);
+    ErrorGuard::spawn("start-up", [self]() -> QCoro::Task<> {
+        try {
+            co_await self->main();
+        } catch (...) {
+            const QString reason = QStringLiteral("the window could not start: ") + ErrorGuard::describeCurrentException();
+            if (self)
+                emit self->failed(reason);
+        }
+    });
+}
+
+QCoro::Task<> AppStartup::main()
+{
+    if (co_await runSubApp())
+        co_return;
+    if (co_await debugRunSubApp())
+        co_return;
+    co_await runMainApp();
+}
+
+QCoro::Task<bool> AppStartup::runSubApp()
+{
+    if (m_entry.mode != EntryArguments::Mode::ToolWindow)
+        co_return false;
+    // Taken first, so that nothing this window starts inherits the host's token.
+    const auto fleet = FleetClient::takeFromEnvironment();
+    auto endpoint = FleetEndpoint::create(m_entry.windowId());
+    WindowFleet::setEndpoint(endpoint);
+    if (fleet) {
+        m_client = std::make_shared<FleetClient>(m_entry.windowId(), *fleet);
+        endpoint->setTransport(m_client);
+    }
+    Console::logEnabled(Constants::logConsole());
+    ScreenAdapter2::setUiFactor(0.8);
+    co_await HotKeyTools::unregisterAll();
+    step("unregisterHotkeys");
+    co_await initSubApp();
+    co_await ScreenAdapter2::initialize(WindowTable::get(m_entry.kind).size);
+    step("screen");
+    co_await syncDataToSubApp();
+    showToolWindow();
+    co_return true;
+}
+
+QCoro::Task<bool> AppStartup::debugRunSubApp()
+{
+    const EnumWindow kind = AppConstants::debugWindowName();
+    if (kind == EnumWindow::Null)
+        co_return false;
+    startHost();
+    // This runtime shows no window of its own: it lives as long as the window it opened.
+    connect(m_host, &FleetHost::allWindowsGone, QCoreApplication::instance(), &QCoreApplication::quit);
+    QPointer<AppStartup> self(this);
+    ErrorGuard::spawn("developer window", [self, kind]() -> QCoro::Task<> {
+        try {
+            co_await MultiWindowLauncher::launchMultiWindow(kind);
+        } catch (...) {
+            if (self)
+                emit self->failed(QStringLiteral("the window %1 could not open: ").arg(kind.windowName())
+                                  + ErrorGuard::describeCurrentException());
+        }
+    });
+    co_return true;
+}
+
+QCoro::Task<> AppStartup::runMainApp()
+{
+    startHost();
+    ScreenAdapter2::setUiFactor(0.8);
+    Console::logEnabled(Constants::logConsole());
+    co_await HotKeyTools::unregisterAll();
+    step("unregisterHotkeys");
+    const QSizeF design(500 * Constants::mainPanelFactor, 960 * Constants::mainPanelFactor);
+    co_await ScreenAdapter2::initialize(design);
+    step("screen");
+    const QSizeF size = co_await ScreenAdapter2::calScaledWindowSize(design, false);
+    auto *frame = new QWidget;
+    frame->setWindowTitle(QStringLiteral("Pixvane"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    attachWindow(frame);
+    co_await WindowAdapter::setSize(frame, size.height(), size.width());
+    step("windowSize");
+    co_await initApp();
+    auto *root = new EntryPage(m_services->makeMainContent(), frame);
+    layout->addWidget(root);
+    step("rootView");
+    traceStartup("MainWindow");
+    StartupTrace::watchFirstFrame(root, Json{{"windowId", 0}});
+    emit rootViewShown();
+}
+
+QCoro::Task<> AppStartup::initApp()
+{
+    StartupServices &services = *m_services;
+    beginServices(QStringLiteral("MainWindow"));
+    services.openPluginChannel();
+    step("pluginChannel");
+    if (!co_await services.startEventServer())
+        throw std::runtime_error("the event service could not start");
+    step("eventServer");
+    services.registerPhotoshopClients();
+    step("photoshopClients");
+    services.registerPlatform();
+    step("platform");
+    co_await registerAccountAndNetwork();
+    StartupServices *check = m_services.get();
+    ErrorGuard::spawn("environment check", [check]() { return check->checkEnvironment(); });
+    step("checkEnv");
+    co_await services.registerUsageLog();
+    step("aliLog");
+}
+
+QCoro::Task<> AppStartup::initSubApp()
+{
+    StartupServices &services = *m_services;
+    beginServices(QStringLiteral("SubWindow"));
+    services.registerPlatform();
+    step("platform");
+    services.registerMainWindowEvents();
+    step("mainWindowEvents");
+    services.registerPhotoshopClients();
+    step("photoshopClients");
+    co_await registerAccountAndNetwork();
+    co_await services.registerUsageLog();
+    step("aliLog");
+}
+
+void AppStartup::beginServices(const QString &windowName)
+{
+    StartupServices *services = m_services.get();
+    AppErrorHandler::install(windowName, [services](const QString &report) { services->sendErrorReport(report); });
+    step("errorHandle");
+    services->initRoutes();
+    step("initRoutes");
+    // A damaged preferences file is moved aside by the store itself, which then starts empty.
+    SP::init();
+    step("SP.init");
+    ServiceRegistry::instance().registerService<SP>([] { return std::make_shared<SP>(); });
+    step("registerSP");
+}
+
+QCoro::Task<> AppStartup::registerAccountAndNetwork()
+{
+    StartupServices &services = *m_services;
+    services.registerAccount();
+    step("account");
+    co_await services.loadLanguage();
+    step("language");
+    co_await services.registerNetXManager();
+    step("netXManager");
+    co_await services.registerAssets();
+    step("assets");
+    services.registerOnDemandServices();
+    step("onDemandServices");
+}
+
+QCoro::Task<> AppStartup::syncDataToSubApp()
+{
+    Constants::cdnDomain = co_await m_services->fetchCdnDomain();
+    Constants::privateHost = co_await m_services->fetchPrivateHost();
+    step("syncData");
+}
+
+void AppStartup::step(const char *name)
+{
+    m_steps << QString::fromLatin1(name);
+}
+
+void AppStartup::registerPages()
+{
+    StartupServices *services = m_services.get();
+    for (const EnumWindow &kind : EnumWindow::values()) {
+        if (kind == EnumWindow::Null)
+            continue;
+        const QString name = kind.windowName();
+        WindowTable::setPageBuilder(kind, [name, services](std::shared_ptr<WindowController> controller,
+                                                           const RouteSettings &route) -> QWidget * {
+            return new ToolWindowPage(name, std::move(controller), route, services->mainWindowLink());
+        });
+    }
+}
+
+void AppStartup::startHost()
+{
+    if (m_host)
+        return;
+    m_host = new FleetHost;
+    if (!m_host->listen())
+        throw std::runtime_error("the window host cannot listen");
+    auto endpoint = FleetEndpoint::create(0);
+    endpoint->setTransport(m_host->localTransport());
+    WindowFleet::setEndpoint(endpoint);
+    // The tool windows end with the process that hosts them.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_host, &FleetHost::closeAll);
+}
+
+void AppStartup::attachWindow(QWidget *window)
+{
+    m_window = window;
+    auto endpoint = WindowFleet::endpoint();
+    const int windowId = endpoint->windowId();
+    m_topLevel = new TopLevelWindow(window, [endpoint, windowId](const QString &name) {
+        StartupTrace::record("windowEvent", Json{{"windowId", windowId}, {"name", name.toStdString()}});
+        endpoint->deliverWindowEvent(name);
+    });
+    endpoint->setWindowOps(m_topLevel);
+}
+
+void AppStartup::showToolWindow()
+{
+    registerPages();
+    MultiSubWindow *window = multiWindowEntry(m_entry);
+    connect(window, &MultiSubWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit);
+    attachWindow(window);
+    step("rootView");
+    traceStartup("SubWindow");
+    StartupTrace::watchFirstFrame(window, Json{{"windowId", m_entry.windowId()}});
+    if (m_client) {
+        connect(m_client.get(), &FleetClient::failed, this, [this](const QString &reason) {
+            emit failed(QStringLiteral("window %1 has no main window: ").arg(m_entry.windowId()) + reason);
+        });
+        connect(m_client.get(), &FleetClient::hostLost, QCoreApplication::instance(), [] {
+            LogX::i(QStringLiteral("the main window is gone: this window closes"));
+            QCoreApplication::exit(0);
+        });
+        // The main window frames and shows this window once it is connected.
+        m_client->connectToHost();
+    } else {
+        LogX::w(QStringLiteral("not opened by a main window: this window shows on its own"));
+        window->show();
+    }
+    emit rootViewShown();
+}
+
+MultiSubWindow *AppStartup::multiWindowEntry(const EntryArguments &entry)
+{
+    const WindowParams row = WindowTable::get(entry.kind);
+    return new MultiSubWindow(row.builder(WindowController::fromWindowId(entry.windowId()), entry.route));
+}
+
+void AppStartup::traceStartup(const char *windowName)
+{
+    StartupTrace::record("startup", Json{{"window", windowName},
+                                         {"windowId", m_entry.windowId()},
+                                         {"steps", toJson(m_steps)},
+                                         {"services", registeredServices()}});
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/entry_arguments.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class FleetClient;
+class FleetHost;
+class MultiSubWindow;
+class StartupServices;
+class TopLevelWindow;
+
+// The start of one window process: from its entry arguments it becomes the main window or one
+// tool window, prepares the window, fills the window's service registry in its fixed order and
+// then shows the window's root view. The process that shows the main window (or opens the
+// developer's window kind) hosts the tool windows.
+class AppStartup : public QObject {
+    Q_OBJECT
+public:
+    AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services, QObject *parent = nullptr);
+    ~AppStartup() override;
+
+    // The program: checks the command line, makes the application and runs main() on its loop.
+    // A command line or a start that cannot be honoured ends the process with a message and a
+    // code other than 0.
+    static int run(int argc, char **argv);
+
+    // Runs main() on the event loop; failed() reports a start that could not complete.
+    void start();
+
+    QCoro::Task<> main();
+    QCoro::Task<bool> runSubApp();
+    QCoro::Task<bool> debugRunSubApp();
+    QCoro::Task<> runMainApp();
+    QCoro::Task<> initApp();
+    QCoro::Task<> initSubApp();
+    QCoro::Task<> syncDataToSubApp();
+
+    // A tool window's root view: the shell around its kind's page, made with a controller of its own
+    // id and the route of its argument text.
+    static MultiSubWindow *multiWindowEntry(const EntryArguments &entry);
+
+    // The steps of the start-up in the order they ran.
+    const QStringList &steps() const { return m_steps; }
+    FleetHost *host() const { return m_host; }
+    // The top-level window of this process, once it has one.
+    QWidget *window() const { return m_window; }
+
+signals:
+    void rootViewShown();
+    void failed(const QString &reason);
+
+private:
+    void step(const char *name);
+    // The first steps of both windows: error handler, routes, preferences.
+    void beginServices(const QString &windowName);
+    // The steps both windows run alike: account, language texts, network, assets, on-demand services.
+    QCoro::Task<> registerAccountAndNetwork();
+    void registerPages();
+    void startHost();
+    void attachWindow(QWidget *window);
+    void showToolWindow();
+    void traceStartup(const char *windowName);
+
+    EntryArguments m_entry;
+    std::unique_ptr<StartupServices> m_services;
+    QStringList m_steps;
+    FleetHost *m_host = nullptr;
+    std::shared_ptr<FleetClient> m_client;
+    QPointer<QWidget> m_window;
+    TopLevelWindow *m_topLevel = nullptr;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/startup_services.h"
+
+// The least that lets a window start while the modules behind these steps are being built: each
+// step files a stand-in under the real service's name in the registry's real order.
+//   Photoshop link (JsxClient, PSClient, PsEvent, event server), account and network (AccountManager,
+//   NetXManager, AssetsManager, NetX, AliLog), language texts, UIX, ImageLoaderX, AbsPlatform and
+//   PlatformManager, routes, the environment check.
+// A tool window gets the fallbacks of a main window that does not answer: the built-in CDN base
+// and an empty private host.
+class StandInStartupServices : public StartupServices {
+public:
+    void initRoutes() override;
+    void openPluginChannel() override;
+    QCoro::Task<bool> startEventServer() override;
+    void registerMainWindowEvents() override;
+    void registerPhotoshopClients() override;
+    void registerPlatform() override;
+    void registerAccount() override;
+    QCoro::Task<> loadLanguage() override;
+    QCoro::Task<> registerNetXManager() override;
+    QCoro::Task<> registerAssets() override;
+    void registerOnDemandServices() override;
+    QCoro::Task<> checkEnvironment() override;
+    QCoro::Task<> registerUsageLog() override;
+    QCoro::Task<QString> fetchCdnDomain() override;
+    QCoro::Task<QString> fetchPrivateHost() override;
+    void sendErrorReport(const QString &report) override;
+    QWidget *makeMainContent() override;
+    std::shared_ptr<IMainWindowLink> mainWindowLink() override;
+};

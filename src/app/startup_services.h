@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class IMainWindowLink;
+class QWidget;
+
+// The start-up steps that make the services of other modules. The window's start-up calls them in
+// its fixed order (AppStartup::initApp / initSubApp); each step makes its objects and files them
+// in the window's ServiceRegistry. StandInStartupServices gives each the least stand-in that lets
+// a window start; the real modules replace them one step at a time.
+class StartupServices {
+public:
+    virtual ~StartupServices() = default;
+
+    // The main window's named routes.
+    virtual void initRoutes() = 0;
+    // Main window: the client channel to the plug-in's command service.
+    virtual void openPluginChannel() = 0;
+    // Main window: the event service for the plug-in and the tool windows. False ends the start-up.
+    virtual QCoro::Task<bool> startEventServer() = 0;
+    // Tool window: PsEvent, the client of the main window's event service.
+    virtual void registerMainWindowEvents() = 0;
+    // JsxClient (made on first lookup) and PSClient.
+    virtual void registerPhotoshopClients() = 0;
+    // AbsPlatform (initialised) and PlatformManager.
+    virtual void registerPlatform() = 0;
+    virtual void registerAccount() = 0;
+    // The language tables of the current language.
+    virtual QCoro::Task<> loadLanguage() = 0;
+    // NetXManager with its common parameters.
+    virtual QCoro::Task<> registerNetXManager() = 0;
+    // AssetsManager with its cloud storage.
+    virtual QCoro::Task<> registerAssets() = 0;
+    // NetX, UIX and ImageLoaderX, made on first lookup.
+    virtual void registerOnDemandServices() = 0;
+    // Main window: the build-environment check; not awaited by the start-up.
+    virtual QCoro::Task<> checkEnvironment() = 0;
+    // AliLog, the usage log.
+    virtual QCoro::Task<> registerUsageLog() = 0;
+
+    // Tool window: what it takes from the main window at start.
+    virtual QCoro::Task<QString> fetchCdnDomain() = 0;
+    virtual QCoro::Task<QString> fetchPrivateHost() = 0;
+
+    // Where the window's error handler sends a report besides the console (the usage log).
+    virtual void sendErrorReport(const QString &report) = 0;
+    // The main window's root content below its shell.
+    virtual QWidget *makeMainContent() = 0;
+    // A tool window's way to ask the main window to close it; null while there is none.
+    virtual std::shared_ptr<IMainWindowLink> mainWindowLink() = 0;
+};

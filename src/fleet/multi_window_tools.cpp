@@ -1,0 +1,28 @@
+#include "fleet/multi_window_tools.h"
+
+#include "core/error_guard.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "fleet/window_fleet.h"
+#include "platform/startup_trace.h"
+
+void MultiWindowTools::sendEventToMain(const QString &method, Json args)
+{
+    ErrorGuard::spawn("call main window", [method, args]() -> QCoro::Task<> {
+        co_await WindowFleet::invokeMethod(0, method, args);
+    });
+}
+
+void MultiWindowTools::installBusHandler()
+{
+    WindowFleet::setMethodHandler([](MethodCall call, int fromWindowId) -> QCoro::Task<Json> {
+        StartupTrace::record("windowCall", Json{{"from", fromWindowId},
+                                                {"method", call.method.toStdString()},
+                                                {"arguments", call.arguments}});
+        OnMultiWindowEvent event{fromWindowId, call.method, std::nullopt};
+        if (!call.arguments.is_null())
+            event.arguments = call.arguments;
+        sendEvent(std::move(event));
+        co_return Json();
+    });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+// Shorthands of the windows for their calls.
+class MultiWindowTools {
+public:
+    // Calls `method` in the main window without waiting; a failure (the main window is gone)
+    // reaches the error handler only.
+    static void sendEventToMain(const QString &method, Json args = nullptr);
+
+    // The handler every window installs: each call from another window becomes an
+    // OnMultiWindowEvent on this window's bus, and the call answers null.
+    static void installBusHandler();
+};

@@ -1,0 +1,86 @@
+#include "toolwin/tool_window_page.h"
+
+#include "fleet/fleet_window_handle.h"
+#include "fleet/multi_window_tools.h"
+#include "fleet/window_controller.h"
+#include "platform/screen_adapter2.h"
+#include "platform/startup_trace.h"
+#include "toolwin/tool_page_bloc.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QString describe(const RouteSettings &route)
+{
+    if (route.arguments.is_null())
+        return QStringLiteral("null");
+    return QString::fromStdString(route.arguments.dump(2));
+}
+
+} // namespace
+
+ToolWindowPage::ToolWindowPage(const QString &kindName, std::shared_ptr<WindowController> controller,
+                               const RouteSettings &route, std::shared_ptr<IMainWindowLink> mainWindow,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_title(new QLabel(this))
+    , m_arguments(new QLabel(this))
+{
+    auto state = std::make_unique<ToolPageState>();
+    state->kindName = kindName;
+    state->windowId = controller ? controller->windowId() : 0;
+    state->routeSettings = route;
+    if (controller)
+        state->windowController = std::make_shared<FleetWindowHandle>(controller);
+    m_bloc = std::make_unique<ToolPageBloc>(std::move(state), std::move(mainWindow));
+
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xFF424242));
+    colours.setColor(QPalette::WindowText, Qt::white);
+    setPalette(colours);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(sd(22));
+    m_title->setFont(titleFont);
+    m_arguments->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_arguments->setWordWrap(true);
+    m_arguments->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto *layout = new QVBoxLayout(this);
+    const int margin = qRound(sd(24));
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(m_title);
+    layout->addWidget(m_arguments, 1);
+
+    connect(m_bloc.get(), &BlocBase::stateChanged, this, &ToolWindowPage::render);
+    // The view takes the window's calls onto the bus and tells the main window to mask its panel.
+    MultiWindowTools::installBusHandler();
+    MultiWindowTools::sendEventToMain(QStringLiteral("disable_main_control"));
+    render();
+    m_bloc->add(ToolPageInitEvent{});
+}
+
+ToolWindowPage::~ToolWindowPage()
+{
+    m_bloc->close();
+}
+
+QString ToolWindowPage::argumentsText() const
+{
+    return m_arguments->text();
+}
+
+void ToolWindowPage::render()
+{
+    const ToolPageState &state = m_bloc->state();
+    m_title->setText(QStringLiteral("%1 (%2)").arg(state.kindName).arg(state.windowId));
+    m_arguments->setText(state.routeSettings ? describe(*state.routeSettings) : QString());
+    if (state.viewStat == ViewStat::INITED && !m_reported) {
+        m_reported = true;
+        StartupTrace::record("page", Json{{"kind", state.kindName.toStdString()},
+                                          {"windowId", state.windowId},
+                                          {"shown", m_arguments->text().toStdString()}});
+    }
+}

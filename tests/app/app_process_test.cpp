@@ -1,0 +1,210 @@
+// The windows as real processes: the test plays the main window with the real host and starts
+// the real pixvane executable as its tool windows, or starts pixvane itself and watches it.
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "fleet/enum_window.h"
+#include "fleet/fleet_endpoint.h"
+#include "fleet/fleet_host.h"
+#include "fleet/multi_window_launcher.h"
+#include "fleet/multi_window_tools.h"
+#include "fleet/window_fleet.h"
+#include "../fleet/process_state.h"
+#include "support/test_support.h"
+#include "trace_file.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+
+namespace {
+
+const QString pixvane = QStringLiteral(PIXVANE_EXECUTABLE);
+
+
+std::function<bool(const Json &)> fromProcess(qint64 pid)
+{
+    return [pid](const Json &record) { return record.value("pid", qint64(0)) == pid; };
+}
+
+// The test process as the main window: the real host starting the real executable.
+struct MainWindowProcess {
+    TraceFile trace;
+    std::unique_ptr<FleetHost> host = std::make_unique<FleetHost>();
+    std::vector<OnMultiWindowEvent> calls;
+    Subscription subscription;
+
+    MainWindowProcess()
+    {
+        trace.useForChildren();
+        host->setProgram(pixvane);
+        EXPECT_TRUE(host->listen());
+        auto endpoint = FleetEndpoint::create(0);
+        endpoint->setTransport(host->localTransport());
+        WindowFleet::setEndpoint(endpoint);
+        MultiWindowTools::installBusHandler();
+        subscription = registerGlobalEvent<OnMultiWindowEvent>([this](const OnMultiWindowEvent &e) { calls.push_back(e); });
+    }
+    ~MainWindowProcess()
+    {
+        subscription.cancel();
+        WindowFleet::setEndpoint(nullptr);
+    }
+
+    void launch(const EnumWindow &kind, Json args = nullptr)
+    {
+        runTask(MultiWindowLauncher::launchMultiWindow(kind, std::move(args)), 20000);
+    }
+    bool received(const char *method, int from)
+    {
+        return waitUntil([&] {
+            for (const auto &call : calls) {
+                if (call.method == QLatin1String(method) && call.fromWindowId == from)
+                    return true;
+            }
+            return false;
+        });
+    }
+};
+
+} // namespace
+
+TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMainWindow)
+{
+    MainWindowProcess main;
+    const Json args{{"img", "/tmp/export/1700000000000/ori.png"},
+                    {"params", {{"dir", "/tmp/export/1700000000000/"}}},
+                    {"psConfig", {{"left", 10}, {"top", 20.5}}}};
+    main.launch(EnumWindow::CROP_IMG, args);
+    const qint64 child = main.host->processIdOf(60);
+    ASSERT_GT(child, 0);
+
+    const auto page = main.trace.waitFor("page", fromProcess(child));
+    ASSERT_TRUE(page);
+    EXPECT_EQ((*page)["kind"], "CROP_IMG");
+    EXPECT_EQ(Json::parse((*page)["shown"].get<std::string>()), args);
+
+    const auto startup = main.trace.waitFor("startup", fromProcess(child));
+    ASSERT_TRUE(startup);
+    EXPECT_EQ((*startup)["services"],
+              Json::array({"SP", "AbsPlatform", "PlatformManager", "PsEvent", "JsxClient", "PSClient", "AccountManager",
+                           "NetXManager", "AssetsManager", "NetX", "UIX", "ImageLoaderX", "AliLog"}));
+    EXPECT_TRUE(main.trace.waitFor("firstFrame", fromProcess(child)));
+    EXPECT_TRUE(main.received("disable_main_control", 60));
+}
+
+TEST(WindowProcesses, callsBetweenMainAndToolWindow_arriveWithTheCallersId)
+{
+    MainWindowProcess main;
+    main.launch(EnumWindow::PROMPT_WORD, Json{{"isNegative", false}, {"openFrom", 1}});
+    const qint64 child = main.host->processIdOf(50);
+    EXPECT_TRUE(main.received("disable_main_control", 50));
+
+    runTask(WindowFleet::invokeMethod(50, QStringLiteral("change_lang"), Json{{"windowId", 50}, {"lang", "en_US"}}));
+    const auto call = main.trace.waitFor("windowCall", [child](const Json &r) {
+        return r.value("pid", qint64(0)) == child && r.value("method", "") == "change_lang";
+    });
+    ASSERT_TRUE(call);
+    EXPECT_EQ((*call)["from"], 0);
+    EXPECT_EQ((*call)["arguments"].dump(), R"({"windowId":50,"lang":"en_US"})");
+}
+
+TEST(WindowProcesses, secondLaunchOfAnOpenKind_focusesIt_andStartsNoSecondProcess)
+{
+    MainWindowProcess main;
+    QSignalSpy started(main.host.get(), &FleetHost::windowStarted);
+    main.launch(EnumWindow::CROP_IMG);
+    const qint64 child = main.host->processIdOf(60);
+    main.launch(EnumWindow::CROP_IMG);
+    const auto focus = main.trace.waitFor("windowCall", [child](const Json &r) {
+        return r.value("pid", qint64(0)) == child && r.value("method", "") == "sub_window_focus";
+    });
+    ASSERT_TRUE(focus);
+    EXPECT_EQ((*focus)["from"], 0);
+    EXPECT_EQ((*focus)["arguments"].dump(), R"({"windowId":60})");
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(main.host->openWindowIds(), QList<int>{60});
+    EXPECT_EQ(main.host->processIdOf(60), child);
+}
+
+TEST(WindowProcesses, toolWindowWithoutTheToken_isRefused_andEndsWithAMessage)
+{
+    MainWindowProcess main;
+    QProcess intruder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIXVANE_FLEET_SERVER"), main.host->serverName());
+    environment.insert(QStringLiteral("PIXVANE_FLEET_TOKEN"), QStringLiteral("guessed"));
+    intruder.setProcessEnvironment(environment);
+    intruder.start(pixvane, {QStringLiteral("multi_window"), QStringLiteral("60"), QString()});
+    // The host answers on this process's event loop: wait without blocking it.
+    ASSERT_TRUE(waitUntil([&] { return intruder.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(intruder.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(intruder.exitCode(), 0);
+    EXPECT_TRUE(intruder.readAllStandardError().contains("has no main window"));
+    EXPECT_TRUE(main.host->openWindowIds().isEmpty());
+}
+
+TEST(WindowProcesses, killingTheMainProcess_endsItsToolWindows)
+{
+    TraceFile trace;
+    QProcess mainWindow;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+    environment.insert(QStringLiteral("PIXVANE_DEBUG_WINDOW"), QStringLiteral("HOTKEY"));
+    mainWindow.setProcessEnvironment(environment);
+    mainWindow.start(pixvane, {});
+    ASSERT_TRUE(mainWindow.waitForStarted());
+    const qint64 mainPid = mainWindow.processId();
+    const auto page = trace.waitFor("page", [mainPid](const Json &r) { return r.value("pid", qint64(0)) != mainPid; });
+    ASSERT_TRUE(page);
+    EXPECT_EQ((*page)["kind"], "HOTKEY");
+    const qint64 child = (*page)["pid"].get<qint64>();
+    EXPECT_FALSE(processEnded(child));
+    mainWindow.kill();
+    ASSERT_TRUE(mainWindow.waitForFinished());
+    EXPECT_TRUE(waitUntil([&] { return processEnded(child); }, 15000));
+}
+
+TEST(WindowProcesses, mainWindow_registersItsServicesInOrder_andPaints)
+{
+    TraceFile trace;
+    QProcess mainWindow;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+    mainWindow.setProcessEnvironment(environment);
+    mainWindow.start(pixvane, {});
+    ASSERT_TRUE(mainWindow.waitForStarted());
+    const auto startup = trace.waitFor("startup", fromProcess(mainWindow.processId()));
+    ASSERT_TRUE(startup);
+    EXPECT_EQ((*startup)["window"], "MainWindow");
+    EXPECT_EQ((*startup)["services"],
+              Json::array({"SP", "JsxClient", "PSClient", "AbsPlatform", "PlatformManager", "AccountManager", "NetXManager",
+                           "AssetsManager", "NetX", "UIX", "ImageLoaderX", "AliLog"}));
+    // The window is sized and hot keys dropped before the services; the root view comes last.
+    const Json steps = (*startup)["steps"];
+    EXPECT_EQ(steps.front(), "unregisterHotkeys");
+    EXPECT_EQ(steps[2], "windowSize");
+    EXPECT_EQ(steps[3], "errorHandle");
+    EXPECT_EQ(steps.back(), "rootView");
+    EXPECT_TRUE(trace.waitFor("firstFrame", fromProcess(mainWindow.processId())));
+    mainWindow.kill();
+    mainWindow.waitForFinished();
+}
+
+TEST(WindowProcesses, malformedToolWindowCommandLines_endWithAMessageAndAFailureCode)
+{
+    const std::vector<QStringList> commandLines{
+        {"multi_window"}, {"multi_window", "60"}, {"multi_window", "33", "{}"}, {"multi_window", "60", "{\"windowName\":"}};
+    for (const QStringList &args : commandLines) {
+        QProcess process;
+        process.start(pixvane, args);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 2) << args.join(' ').toStdString();
+        const QByteArray message = process.readAllStandardError();
+        EXPECT_TRUE(message.startsWith("pixvane: ") && message.size() > 20) << message.toStdString();
+    }
+}

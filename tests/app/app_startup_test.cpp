@@ -1,0 +1,177 @@
+#include "app/app_startup.h"
+#include "app/multi_sub_window.h"
+#include "app/stand_in_startup_services.h"
+#include "core/constants.h"
+#include "core/error_guard.h"
+#include "core/service_registry.h"
+#include "core/sp.h"
+#include "fleet/window_controller.h"
+#include "fleet/window_table.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+using TestSupport::runTask;
+
+namespace {
+
+const std::vector<std::string> mainWindowServices{"SP",         "JsxClient",   "PSClient",      "AbsPlatform",
+                                                  "PlatformManager", "AccountManager", "NetXManager", "AssetsManager",
+                                                  "NetX",       "UIX",         "ImageLoaderX",  "AliLog"};
+const std::vector<std::string> toolWindowServices{"SP",        "AbsPlatform", "PlatformManager", "PsEvent",
+                                                  "JsxClient", "PSClient",    "AccountManager",  "NetXManager",
+                                                  "AssetsManager", "NetX",    "UIX",             "ImageLoaderX",
+                                                  "AliLog"};
+
+// Records what reaches the usage log, and lets a test hold or fail single steps.
+class ScriptedServices : public StandInStartupServices {
+public:
+    bool eventServerStarts = true;
+    bool languageFails = false;
+    QObject environmentGate;
+    bool environmentChecked = false;
+    QStringList reports;
+    QString cdn = QStringLiteral("https://cdn.test/pixvane/");
+    QString privateHost = QStringLiteral("http://10.0.0.8:9000");
+
+    QCoro::Task<bool> startEventServer() override { co_return eventServerStarts; }
+    QCoro::Task<> loadLanguage() override
+    {
+        if (languageFails)
+            throw std::runtime_error("language file unreadable");
+        co_return;
+    }
+    QCoro::Task<> checkEnvironment() override
+    {
+        co_await qCoro(&environmentGate, &QObject::objectNameChanged);
+        environmentChecked = true;
+    }
+    QCoro::Task<QString> fetchCdnDomain() override { co_return cdn; }
+    QCoro::Task<QString> fetchPrivateHost() override { co_return privateHost; }
+    void sendErrorReport(const QString &report) override { reports << report; }
+};
+
+struct StartupFixture : testing::Test {
+    ScriptedServices *services = nullptr;
+    std::unique_ptr<AppStartup> startup;
+
+    void SetUp() override
+    {
+        ServiceRegistry::instance().clearForTests();
+        SP::closeForTests();
+        Constants::resetForTests();
+    }
+    void make(EntryArguments entry)
+    {
+        auto owned = std::make_unique<ScriptedServices>();
+        services = owned.get();
+        startup = std::make_unique<AppStartup>(std::move(entry), std::move(owned));
+    }
+    static std::vector<std::string> registered() { return ServiceRegistry::instance().registrationOrder(); }
+};
+
+} // namespace
+
+TEST_F(StartupFixture, mainWindow_fillsItsRegistryInItsOrder)
+{
+    make(EntryArguments{});
+    runTask(startup->initApp());
+    EXPECT_EQ(registered(), mainWindowServices);
+    EXPECT_EQ(startup->steps(),
+              (QStringList{"errorHandle", "initRoutes", "SP.init", "registerSP", "pluginChannel", "eventServer",
+                           "photoshopClients", "platform", "account", "language", "netXManager", "assets",
+                           "onDemandServices", "checkEnv", "aliLog"}));
+    EXPECT_TRUE(SP::isOpen());
+    EXPECT_EQ(ErrorGuard::windowName(), QStringLiteral("MainWindow"));
+}
+
+TEST_F(StartupFixture, toolWindow_fillsItsRegistryInItsOrder)
+{
+    make(EntryArguments::parse({"multi_window", "60", ""}));
+    runTask(startup->initSubApp());
+    EXPECT_EQ(registered(), toolWindowServices);
+    EXPECT_EQ(startup->steps(),
+              (QStringList{"errorHandle", "initRoutes", "SP.init", "registerSP", "platform", "mainWindowEvents",
+                           "photoshopClients", "account", "language", "netXManager", "assets", "onDemandServices",
+                           "aliLog"}));
+    EXPECT_EQ(ErrorGuard::windowName(), QStringLiteral("SubWindow"));
+}
+
+TEST_F(StartupFixture, environmentCheck_isNotWaitedFor)
+{
+    make(EntryArguments{});
+    runTask(startup->initApp());
+    EXPECT_EQ(registered().back(), "AliLog");
+    EXPECT_FALSE(services->environmentChecked);
+    services->environmentGate.setObjectName(QStringLiteral("go"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return services->environmentChecked; }));
+}
+
+TEST_F(StartupFixture, failingAwaitedStep_endsTheStartUpThere)
+{
+    make(EntryArguments{});
+    services->eventServerStarts = false;
+    EXPECT_THROW(runTask(startup->initApp()), std::runtime_error);
+    EXPECT_EQ(registered(), std::vector<std::string>{"SP"});
+
+    SetUp();
+    make(EntryArguments::parse({"multi_window", "70", ""}));
+    services->languageFails = true;
+    EXPECT_THROW(runTask(startup->initSubApp()), std::runtime_error);
+    EXPECT_EQ(registered().back(), "AccountManager");
+}
+
+TEST_F(StartupFixture, uncaughtErrors_areReportedUnderTheWindowsName)
+{
+    make(EntryArguments::parse({"multi_window", "40", ""}));
+    runTask(startup->initSubApp());
+    ErrorGuard::run("test step", [] { throw std::runtime_error("boom"); });
+    ASSERT_EQ(services->reports.size(), 1);
+    EXPECT_TRUE(services->reports[0].startsWith(QStringLiteral("PlatformError(SubWindow): \nboom")));
+}
+
+TEST_F(StartupFixture, toolWindow_takesCdnAndPrivateHostFromTheMainWindow)
+{
+    make(EntryArguments::parse({"multi_window", "40", ""}));
+    runTask(startup->syncDataToSubApp());
+    EXPECT_EQ(Constants::cdnDomain, QStringLiteral("https://cdn.test/pixvane/"));
+    EXPECT_EQ(Constants::privateHost, QStringLiteral("http://10.0.0.8:9000"));
+
+    // Without a main window that answers: the built-in CDN base and no private host.
+    Constants::resetForTests();
+    AppStartup standIn(EntryArguments::parse({"multi_window", "40", ""}), std::make_unique<StandInStartupServices>());
+    runTask(standIn.syncDataToSubApp());
+    EXPECT_EQ(Constants::cdnDomain, Constants::qiniuDomain());
+    EXPECT_TRUE(Constants::privateHost.isEmpty());
+}
+
+TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWindow)
+{
+    qunsetenv("PIXVANE_DEBUG_WINDOW");
+    make(EntryArguments{});
+    EXPECT_FALSE(runTask(startup->debugRunSubApp()));
+    EXPECT_FALSE(runTask(startup->runSubApp()));
+    EXPECT_EQ(startup->host(), nullptr);
+}
+
+TEST(MultiWindowEntry, pageOfTheKind_getsAControllerOfItsIdAndTheRouteOfItsText)
+{
+    int controllerId = -1;
+    RouteSettings seen;
+    WindowTable::setPageBuilder(EnumWindow::PROMPT_WORD, [&](std::shared_ptr<WindowController> c, const RouteSettings &r) {
+        controllerId = c->windowId();
+        seen = r;
+        return new QWidget;
+    });
+    const EntryArguments entry = EntryArguments::parse(
+        {"multi_window", "50", R"({"windowName":"PROMPT_WORD","args":{"isNegative":true,"openFrom":2}})"});
+    std::unique_ptr<MultiSubWindow> window(AppStartup::multiWindowEntry(entry));
+    EXPECT_EQ(controllerId, 50);
+    EXPECT_EQ(seen.name, QStringLiteral("PROMPT_WORD"));
+    EXPECT_EQ(seen.arguments.dump(), R"({"isNegative":true,"openFrom":2})");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pixvane"));
+    EXPECT_FALSE(window->isVisible());
+    WindowTable::setPageBuilder(EnumWindow::PROMPT_WORD, nullptr);
+}

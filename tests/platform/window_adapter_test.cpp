@@ -1,0 +1,79 @@
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "platform/global_hotkey_service.h"
+#include "platform/hot_key_tools.h"
+#include "platform/window_adapter.h"
+#include "support/test_support.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using TestSupport::runTask;
+
+TEST(WindowAdapter, setSize_sizesTheWindowWithItsLimits_andShowsIt)
+{
+    QWidget window;
+    runTask(WindowAdapter::setSize(&window, 74, 74, {}, true));
+    runTask(WindowAdapter::setSize(&window, 672, 350));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(350, 672));
+    EXPECT_EQ(window.minimumSize(), QSize(350, 672));
+    EXPECT_EQ(window.maximumSize(), QSize(420, 806));
+    // Linux resizes no window by its own edges: the main window draws its own frame.
+    EXPECT_FALSE(WindowAdapter::isDragResizeEnabled());
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST(WindowAdapter, setSize_runsTheCallback_andLeavesExactlyOneLifecycleListener)
+{
+    QWidget window;
+    int called = 0;
+    runTask(WindowAdapter::setSize(&window, 672, 350, [&] { ++called; }));
+    runTask(WindowAdapter::setSize(&window, 672, 350, [&] { ++called; }));
+    EXPECT_EQ(called, 2);
+    TestSupport::drainEvents();
+
+    int resized = 0;
+    auto sub = registerGlobalEvent<WindowResizedEvent>([&](const WindowResizedEvent &) { ++resized; });
+    window.resize(400, 700);
+    TestSupport::drainEvents();
+    EXPECT_EQ(resized, 1);
+    sub.cancel();
+}
+
+TEST(WindowAdapter, pin_isAppliedOnEverySetSize)
+{
+    QWidget window;
+    WindowAdapter::setAlwaysOnTop(true);
+    runTask(WindowAdapter::setSize(&window, 672, 350));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    WindowAdapter::setAlwaysOnTop(false);
+    runTask(WindowAdapter::setSize(&window, 672, 350));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+namespace {
+
+class CountingHotkeys : public GlobalHotkeyService {
+public:
+    int unregistered = 0;
+    QCoro::Task<> unregisterAll() override
+    {
+        ++unregistered;
+        co_return;
+    }
+};
+
+} // namespace
+
+TEST(HotKeyTools, unregisterAll_dropsThisProcessesHotkeysThroughTheService)
+{
+    CountingHotkeys service;
+    GlobalHotkeyService::setInstance(&service);
+    runTask(HotKeyTools::unregisterAll());
+    GlobalHotkeyService::setInstance(nullptr);
+    EXPECT_EQ(service.unregistered, 1);
+    runTask(HotKeyTools::unregisterAll());
+    EXPECT_EQ(service.unregistered, 1);
+}
