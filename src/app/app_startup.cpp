@@ -4,7 +4,7 @@
 #include "app/app_error_handler.h"
 #include "app/entry_page.h"
 #include "app/multi_sub_window.h"
-#include "app/stand_in_startup_services.h"
+#include "app/module_startup_services.h"
 #include "core/console_storage.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
@@ -26,6 +26,8 @@
 #include "toolwin/tool_window_page.h"
 
 #include <QApplication>
+
+#include <set>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -46,11 +48,19 @@ Json toJson(const QStringList &list)
     return array;
 }
 
+// The window's services in the order they were filed. The adapters that link modules to each
+// other (providers of the event service, the secret store, ...) are left out: the trace shows the
+// window's own service table.
 Json registeredServices()
 {
+    static const std::set<std::string> windowServices = {
+        "SP", "JsxClient", "PSClient", "AbsPlatform", "PlatformManager", "PsEvent", "AccountManager",
+        "NetXManager", "AssetsManager", "NetX", "UIX", "ImageLoaderX", "AliLog"};
     Json array = Json::array();
-    for (const std::string &name : ServiceRegistry::instance().registrationOrder())
-        array.push_back(name);
+    for (const std::string &name : ServiceRegistry::instance().registrationOrder()) {
+        if (windowServices.contains(name))
+            array.push_back(name);
+    }
     return array;
 }
 
@@ -86,7 +96,7 @@ int AppStartup::run(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
-    AppStartup startup(std::move(entry), std::make_unique<StandInStartupServices>());
+    AppStartup startup(std::move(entry), std::make_unique<ModuleStartupServices>());
     QObject::connect(&startup, &AppStartup::failed, &app, [](const QString &reason) {
         printError(reason);
         QCoreApplication::exit(1);
@@ -100,7 +110,8 @@ void AppStartup::start()
     QPointer<AppStartup> self(this);
     ErrorGuard::spawn("start-up", [self]() -> QCoro::Task<> {
         try {
-            co_await self->main();
+            auto running = self->main();
+            co_await running;
         } catch (...) {
             const QString reason = QStringLiteral("the window could not start: ") + ErrorGuard::describeCurrentException();
             if (self)
@@ -111,9 +122,14 @@ void AppStartup::start()
 
 QCoro::Task<> AppStartup::main()
 {
-    if (co_await runSubApp())
+    // Each task is awaited from a named local: GCC 12 mishandles a task awaited inside a condition.
+    auto subApp = runSubApp();
+    const bool ranSubApp = co_await subApp;
+    if (ranSubApp)
         co_return;
-    if (co_await debugRunSubApp())
+    auto debugApp = debugRunSubApp();
+    const bool ranDebugApp = co_await debugApp;
+    if (ranDebugApp)
         co_return;
     co_await runMainApp();
 }
@@ -196,7 +212,9 @@ QCoro::Task<> AppStartup::initApp()
     beginServices(QStringLiteral("MainWindow"));
     services.openPluginChannel();
     step("pluginChannel");
-    if (!co_await services.startEventServer())
+    auto eventServer = services.startEventServer();
+    const bool serving = co_await eventServer;
+    if (!serving)
         throw std::runtime_error("the event service could not start");
     step("eventServer");
     services.registerPhotoshopClients();

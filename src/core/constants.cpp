@@ -37,7 +37,7 @@ int portFromEnv(const char *name, int builtIn)
 {
     bool ok = false;
     const int port = qEnvironmentVariableIntValue(name, &ok);
-    return ok && port > 0 && port < 65536 ? port : builtIn;
+    return ok && port >= 0 && port < 65536 ? port : builtIn;
 }
 
 } // namespace

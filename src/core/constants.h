@@ -10,7 +10,8 @@
 //   PIXVANE_CDN_URL      CDN base address (scripts, style pictures)
 //   PIXVANE_WEB_URL      web site
 //   PIXVANE_PS_PORT      the Photoshop plug-in's command service port (61201)
-//   PIXVANE_EVENT_PORT   the main window's event service port (61203)
+//   PIXVANE_EVENT_PORT   the main window's event service port (61203); 0 lets the main window
+//                        take any free port, which it passes on to its tool windows
 class Constants {
 public:
     // A test build: test backend host, test path prefix, test web site, test script folder.

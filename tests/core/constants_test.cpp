@@ -17,6 +17,8 @@ protected:
 
 TEST_F(ConstantsTest, portsComeFromTheEnvironmentWhenValid)
 {
+    qunsetenv("PIXVANE_PS_PORT");
+    qunsetenv("PIXVANE_EVENT_PORT");
     EXPECT_EQ(Constants::psPort(), 61201);
     EXPECT_EQ(Constants::eventPort(), 61203);
     qputenv("PIXVANE_PS_PORT", "40001");
@@ -25,10 +27,13 @@ TEST_F(ConstantsTest, portsComeFromTheEnvironmentWhenValid)
     EXPECT_EQ(Constants::eventPort(), 61203);
     qputenv("PIXVANE_PS_PORT", "70000");
     EXPECT_EQ(Constants::psPort(), 61201);
+    qputenv("PIXVANE_EVENT_PORT", "0");
+    EXPECT_EQ(Constants::eventPort(), 0) << "0 asks for any free port";
 }
 
 TEST_F(ConstantsTest, backendHostFollowsTheBuildKindUnlessOverridden)
 {
+    qunsetenv("PIXVANE_BACKEND_URL");
     Constants::setDebugEnvForTests(false);
     EXPECT_EQ(Constants::backendHost(), Constants::domainRelease());
     Constants::setDebugEnvForTests(true);

@@ -23,6 +23,20 @@ int main(int argc, char **argv)
         qputenv("PIXVANE_DOWNLOAD_DIR", (home->path() + QStringLiteral("/downloads")).toLocal8Bit());
     }
 
+    // Test processes and the windows they start never reach past the loopback doubles, and every
+    // main window takes a free port of its own for its event service.
+    const std::pair<const char *, const char *> defaults[] = {
+        {"PIXVANE_EVENT_PORT", "0"},
+        {"PIXVANE_BACKEND_URL", "http://127.0.0.1:9/"},
+        {"PIXVANE_CDN_URL", "https://127.0.0.1:9/pixvane/"},
+        {"PIXVANE_LOG_URL", "http://127.0.0.1:9"},
+        {"PIXVANE_WEB_URL", "http://127.0.0.1:9"},
+    };
+    for (const auto &[name, value] : defaults) {
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, value);
+    }
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("PixvaneTest"));
     QCoreApplication::setApplicationName(QStringLiteral("PixvaneTest"));

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/stand_in_startup_services.h"
+
+#include <memory>
+
+class GrpcChannel;
+class GrpcWindowChannel;
+
+// The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
+// the account, request layer, storage and usage log. Steps whose services come with later work
+// (language texts, routes, UIX, ImageLoaderX, the platform objects, the environment check, the
+// main page) keep their stand-ins.
+class ModuleStartupServices : public StandInStartupServices {
+public:
+    ModuleStartupServices();
+    ~ModuleStartupServices() override;
+
+    void openPluginChannel() override;
+    QCoro::Task<bool> startEventServer() override;
+    void registerMainWindowEvents() override;
+    void registerPhotoshopClients() override;
+    void registerAccount() override;
+    QCoro::Task<> registerNetXManager() override;
+    QCoro::Task<> registerAssets() override;
+    void registerOnDemandServices() override;
+    QCoro::Task<> registerUsageLog() override;
+    QCoro::Task<QString> fetchCdnDomain() override;
+    QCoro::Task<QString> fetchPrivateHost() override;
+    void sendErrorReport(const QString &report) override;
+    std::shared_ptr<IMainWindowLink> mainWindowLink() override;
+
+private:
+    std::shared_ptr<GrpcChannel> pluginChannel();
+
+    std::shared_ptr<GrpcChannel> m_pluginChannel;
+    std::shared_ptr<GrpcWindowChannel> m_windowChannel;
+};
