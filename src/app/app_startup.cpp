@@ -283,6 +283,8 @@ QCoro::Task<> AppStartup::syncDataToSubApp()
 void AppStartup::step(const char *name)
 {
     m_steps << QString::fromLatin1(name);
+    if (StartupTrace::enabled())
+        m_stepTimes.push_back(StartupTrace::nowMs());
 }
 
 void AppStartup::registerPages()
@@ -362,5 +364,6 @@ void AppStartup::traceStartup(const char *windowName)
     StartupTrace::record("startup", Json{{"window", windowName},
                                          {"windowId", m_entry.windowId()},
                                          {"steps", toJson(m_steps)},
+                                         {"stepMs", m_stepTimes},
                                          {"services", registeredServices()}});
 }

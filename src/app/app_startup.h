@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json.h"
+
 #include "app/entry_arguments.h"
 
 #include <QObject>
@@ -72,6 +74,7 @@ private:
     EntryArguments m_entry;
     std::unique_ptr<StartupServices> m_services;
     QStringList m_steps;
+    Json m_stepTimes = Json::array(); // wall-clock ms of each step, when tracing
     FleetHost *m_host = nullptr;
     std::shared_ptr<FleetClient> m_client;
     QPointer<QWidget> m_window;

@@ -63,6 +63,11 @@ private:
 
 } // namespace
 
+double StartupTrace::nowMs()
+{
+    return wallClockMs();
+}
+
 bool StartupTrace::enabled()
 {
     return !traceFile().isEmpty();

@@ -12,6 +12,8 @@ class QWidget;
 class StartupTrace {
 public:
     static bool enabled();
+    // The wall clock in milliseconds, as the records carry it.
+    static double nowMs();
     static void record(const char *event, Json fields = Json::object());
 
     // Records "firstFrame" with `fields` once, right after `window` was first painted.
