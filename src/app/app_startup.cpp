@@ -18,6 +18,7 @@
 #include "fleet/top_level_window.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "photoshop/grpc_channel.h"
 #include "fleet/window_table.h"
 #include "platform/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
@@ -93,6 +94,7 @@ int AppStartup::run(int argc, char **argv)
         printError(entry.error);
         return 2;
     }
+    WarmUpGrpc();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));

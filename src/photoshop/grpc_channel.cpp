@@ -1,5 +1,8 @@
 #include "photoshop/grpc_channel.h"
 
+#include <grpc/grpc.h>
+
+#include <thread>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
@@ -27,4 +30,11 @@ std::shared_ptr<GrpcChannel> NewGrpcChannel(const QString &host, int port)
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     auto channel = grpc::CreateCustomChannel(target.toStdString(), grpc::InsecureChannelCredentials(), args);
     return std::make_shared<GrpcChannel>(std::move(channel), target);
+}
+
+void WarmUpGrpc()
+{
+    // grpc_init() is reference counted and thread safe; the runtime then lives as long as the
+    // process, like the window's channels and server.
+    std::thread([] { grpc_init(); }).detach();
 }

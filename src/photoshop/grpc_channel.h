@@ -29,3 +29,8 @@ private:
 // started after Pixvane, the main window restarts): the channel retries a lost peer at most one
 // second apart, so a peer that just appeared is reached by the next call.
 std::shared_ptr<GrpcChannel> NewGrpcChannel(const QString &host, int port);
+
+// Starts gRPC's runtime (its threads and resolvers) on a thread of its own, so that a window's
+// start-up finds it ready instead of paying for it on the UI thread. Safe to call more than once
+// and alongside any gRPC use.
+void WarmUpGrpc();
