@@ -27,8 +27,13 @@
 #include "toolwin/tool_window_page.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <set>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -206,6 +211,7 @@ QCoro::Task<> AppStartup::runMainApp()
     traceStartup("MainWindow");
     StartupTrace::watchFirstFrame(root, Json{{"windowId", 0}});
     emit rootViewShown();
+    releaseStartupMemory();
 }
 
 QCoro::Task<> AppStartup::initApp()
@@ -353,12 +359,22 @@ void AppStartup::showToolWindow()
         window->show();
     }
     emit rootViewShown();
+    releaseStartupMemory();
 }
 
 MultiSubWindow *AppStartup::multiWindowEntry(const EntryArguments &entry)
 {
     const WindowParams row = WindowTable::get(entry.kind);
     return new MultiSubWindow(row.builder(WindowController::fromWindowId(entry.windowId()), entry.route));
+}
+
+void AppStartup::releaseStartupMemory()
+{
+#ifdef __GLIBC__
+    // Start-up parses files and builds fonts and caches in memory it frees again; glibc keeps
+    // those pages. Hand them back once the window has shown, so an idle window stays small.
+    QTimer::singleShot(200, [] { malloc_trim(0); });
+#endif
 }
 
 void AppStartup::traceStartup(const char *windowName)

@@ -70,6 +70,7 @@ private:
     void attachWindow(QWidget *window);
     void showToolWindow();
     void traceStartup(const char *windowName);
+    void releaseStartupMemory();
 
     EntryArguments m_entry;
     std::unique_ptr<StartupServices> m_services;
