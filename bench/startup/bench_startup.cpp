@@ -101,6 +101,11 @@ struct Environment {
         qputenv("PIXVANE_TRACE_FILE", trace.toLocal8Bit());
         qputenv("PIXVANE_DATA_DIR", (dir.path() + QStringLiteral("/data")).toLocal8Bit());
         qputenv("PIXVANE_LOG_STDERR", "0");
+        // The windows never reach past loopback, and each main window takes a free event port.
+        qputenv("PIXVANE_EVENT_PORT", "0");
+        qputenv("PIXVANE_BACKEND_URL", "http://127.0.0.1:9/");
+        qputenv("PIXVANE_LOG_URL", "http://127.0.0.1:9");
+        qputenv("PIXVANE_CDN_URL", "https://127.0.0.1:9/pixvane/");
     }
 };
 
