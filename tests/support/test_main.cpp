@@ -31,6 +31,7 @@ int main(int argc, char **argv)
         {"PIXVANE_CDN_URL", "https://127.0.0.1:9/pixvane/"},
         {"PIXVANE_LOG_URL", "http://127.0.0.1:9"},
         {"PIXVANE_WEB_URL", "http://127.0.0.1:9"},
+        {"PIXVANE_LOCAL_ENGINE_URL", "http://127.0.0.1:9"},
     };
     for (const auto &[name, value] : defaults) {
         if (qEnvironmentVariableIsEmpty(name))
