@@ -28,7 +28,10 @@ QString MultiWindowLauncher::launchArgumentText(const EnumWindow &kind, const Js
 QCoro::Task<> MultiWindowLauncher::launchMultiWindow(EnumWindow kind, Json args)
 {
     const int id = kind.id;
-    if (co_await WindowFleet::isWindowShowing(id)) {
+    // Awaited from a named local: GCC 12 has mishandled a task awaited inside a condition.
+    auto showing = WindowFleet::isWindowShowing(id);
+    const bool alreadyOpen = co_await showing;
+    if (alreadyOpen) {
         Json focusArgs{{"windowId", id}};
         runDetached("focus tool window", [id, focusArgs]() -> QCoro::Task<> {
             co_await WindowFleet::invokeMethod(id, QStringLiteral("sub_window_focus"), focusArgs);

@@ -293,7 +293,10 @@ QString PSClient::nextCallbackTag()
 
 QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::doCommand(PSCmdEntity &cmd)
 {
-    if (!co_await checkEnvAndDownload())
+    // Tasks are awaited from named locals: GCC 12 has mishandled a task awaited inside a condition.
+    auto ready = checkEnvAndDownload();
+    const bool libraryReady = co_await ready;
+    if (!libraryReady)
         co_return PSCmdResponseEntity::local(-2002);
     const QString name = EnumPSCmdExtension::name(cmd.cmd);
     Params &params = cmd.params;
@@ -327,7 +330,9 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::doCommand(PSCmdEntity 
                                     filled);
     }
 
-    if (!co_await jsx()->docommand(filled))
+    auto sending = jsx()->docommand(filled);
+    const bool sent = co_await sending;
+    if (!sent)
         co_return PSCmdResponseEntity::local(-2000);
     co_return co_await waitForAnswer(params.outputFolder + params.callbackFileName, params.callbackTag);
 }
