@@ -4,7 +4,6 @@
 #include "core/json_file.h"
 #include "core/log_x.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 QString ExportFolder::pathFor(const QString &supportDir, const QString &pid)
@@ -25,26 +24,24 @@ QString ExportFolder::getOutputFolder(const QString &pid)
 ExportFolder::ConfigRead ExportFolder::getPSConfig(const QString &path)
 {
     ConfigRead read;
-    QFile file(path);
-    if (!file.exists())
+    JsonFile::ReadResult file = JsonFile::read(path);
+    switch (file.status) {
+    case JsonFile::ReadStatus::Missing:
         return read;
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = file.errorString();
+    case JsonFile::ReadStatus::Empty:
+        read.error = QStringLiteral("the geometry file is empty");
         return read;
+    case JsonFile::ReadStatus::Damaged:
+        read.error = file.error;
+        return read;
+    case JsonFile::ReadStatus::Ok:
+        break;
     }
-    const QByteArray bytes = file.readAll();
-    Json value;
-    try {
-        value = Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const std::exception &e) {
-        read.error = QString::fromUtf8(e.what());
-        return read;
-    }
-    if (!value.is_object() && !value.is_null()) {
+    if (!file.value.is_object() && !file.value.is_null()) {
         read.error = QStringLiteral("the geometry file holds neither an object nor null");
         return read;
     }
-    read.config = PSConfig::fromJson(value);
+    read.config = PSConfig::fromJson(file.value);
     return read;
 }
 
