@@ -20,6 +20,7 @@
 #include "fleet/window_fleet.h"
 #include "photoshop/grpc_channel.h"
 #include "fleet/window_table.h"
+#include "platform/font_warm_up.h"
 #include "platform/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
@@ -70,6 +71,19 @@ Json registeredServices()
     return array;
 }
 
+// When main() began and when the application object was ready: the start of the trace, before any
+// window step.
+struct ProcessMarks {
+    double mainMs = 0;
+    double applicationMs = 0;
+};
+
+ProcessMarks &processMarks()
+{
+    static ProcessMarks marks;
+    return marks;
+}
+
 } // namespace
 
 AppStartup::AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services, QObject *parent)
@@ -99,8 +113,11 @@ int AppStartup::run(int argc, char **argv)
         printError(entry.error);
         return 2;
     }
+    processMarks().mainMs = StartupTrace::nowMs();
     WarmUpGrpc();
+    WarmUpFonts();
     QApplication app(argc, argv);
+    processMarks().applicationMs = StartupTrace::nowMs();
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
     AppStartup startup(std::move(entry), std::make_unique<ModuleStartupServices>());
@@ -381,6 +398,8 @@ void AppStartup::traceStartup(const char *windowName)
 {
     StartupTrace::record("startup", Json{{"window", windowName},
                                          {"windowId", m_entry.windowId()},
+                                         {"mainMs", processMarks().mainMs},
+                                         {"applicationMs", processMarks().applicationMs},
                                          {"steps", toJson(m_steps)},
                                          {"stepMs", m_stepTimes},
                                          {"services", registeredServices()}});

@@ -34,6 +34,30 @@ const QRegularExpression &base64Pattern()
     return re;
 }
 
+// The patterns are compiled on first use, which costs a window milliseconds at start-up. Most log
+// lines hold none of the words a pattern starts from; those skip the pattern entirely.
+bool mayHoldKeyValue(QStringView text)
+{
+    static const QLatin1StringView words[] = {QLatin1StringView("token"), QLatin1StringView("password"),
+                                              QLatin1StringView("passwd"), QLatin1StringView("pwd"),
+                                              QLatin1StringView("secret")};
+    for (const QLatin1StringView word : words) {
+        if (text.contains(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool mayHoldBearer(QStringView text)
+{
+    return text.contains(QLatin1StringView("bearer"), Qt::CaseInsensitive);
+}
+
+bool mayHoldBase64Run(QStringView text)
+{
+    return text.size() >= 160;
+}
+
 } // namespace
 
 namespace Redactor {
@@ -43,7 +67,9 @@ QString text(const QString &input)
     QString out;
     out.reserve(input.size());
     qsizetype last = 0;
-    auto it = keyValuePattern().globalMatch(input);
+    QRegularExpressionMatchIterator it;
+    if (mayHoldKeyValue(input))
+        it = keyValuePattern().globalMatch(input);
     while (it.hasNext()) {
         const auto m = it.next();
         out += QStringView(input).mid(last, m.capturedStart(4) - last);
@@ -58,13 +84,16 @@ QString text(const QString &input)
     }
     out += QStringView(input).mid(last);
 
-    out.replace(bearerPattern(), QStringLiteral("\\1***"));
+    if (mayHoldBearer(out))
+        out.replace(bearerPattern(), QStringLiteral("\\1***"));
 
     for (const QString &secret : std::as_const(secrets())) {
         if (secret.size() >= 6)
             out.replace(secret, QStringLiteral("***"));
     }
 
+    if (!mayHoldBase64Run(out))
+        return out;
     QString shortened;
     last = 0;
     auto b64 = base64Pattern().globalMatch(out);

@@ -82,6 +82,8 @@ TEST_F(LogTest, secretsNeverReachTheConsole)
         {"GET /track?al_token=abcdef123&e=generate", "abcdef123"},
         {"POST body: account=amy&password=p%40ss123&code=1", "p%40ss123"},
         {"Authorization: Bearer eyJhbGciOi.secret.part", "eyJhbGciOi.secret.part"},
+        {"header authorization: BEARER q9w8e7r6t5.y4u3", "q9w8e7r6t5.y4u3"},
+        {"USER_PASSWD=Abc998877 retry", "Abc998877"},
         {"cdnToken: zzz999yyy", "zzz999yyy"},
         {R"({"client_secret":"s3cr3t-value"})", "s3cr3t-value"},
     };
