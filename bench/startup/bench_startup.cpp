@@ -7,8 +7,12 @@
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
 #include "fleet/window_fleet.h"
+#include "photoshop/event_secret.h"
+#include "photoshop/grpc_server.h"
+#include "photoshop/ps_event_service.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +22,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 
@@ -42,19 +49,53 @@ bool runLoopUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-// The first "firstFrame" record of `pid` in the trace file.
-std::optional<double> firstFrameOf(const QString &trace, qint64 pid)
-{
-    QFile file(trace);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const Json record = Json::parse(line.toStdString(), nullptr, false);
-        if (record.is_object() && record.value("event", "") == "firstFrame" && record.value("pid", qint64(0)) == pid)
-            return record["ms"].get<double>();
+// Follows the trace file for the first "firstFrame" record of one process. Only lines appended
+// since the last look are read: the host process must stay responsive while it waits, since the
+// tool window's start-up calls it.
+class FrameWatch {
+public:
+    FrameWatch(const QString &trace, qint64 pid)
+        : m_path(QFile::encodeName(trace))
+        , m_pid(pid)
+    {
     }
-    return std::nullopt;
-}
+    ~FrameWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FrameWatch(const FrameWatch &) = delete;
+    FrameWatch &operator=(const FrameWatch &) = delete;
+
+    std::optional<double> poll()
+    {
+        // Plain reads: Qt's file device keeps the size it saw when opened and would miss what
+        // the window appends later.
+        if (m_fd < 0 && (m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC)) < 0)
+            return std::nullopt;
+        char chunk[1 << 14];
+        ssize_t got;
+        while ((got = ::read(m_fd, chunk, sizeof chunk)) > 0)
+            m_pending.append(chunk, got);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            if (!line.contains("\"firstFrame\""))
+                continue;
+            const Json record = Json::parse(line.toStdString(), nullptr, false);
+            if (record.is_object() && record.value("pid", qint64(0)) == m_pid)
+                return record["ms"].get<double>();
+        }
+        return std::nullopt;
+    }
+
+private:
+    QByteArray m_path;
+    qint64 m_pid;
+    int m_fd = -1;
+    QByteArray m_pending;
+};
 
 double residentMB(qint64 pid)
 {
@@ -81,8 +122,16 @@ std::optional<Sample> measure(const QString &trace, const std::function<qint64()
     const double started = wallClockMs();
     const qint64 pid = launch();
     std::optional<double> frame;
-    if (pid > 0)
-        runLoopUntil([&] { return (frame = firstFrameOf(trace, pid)).has_value(); }, 20000);
+    if (pid > 0) {
+        FrameWatch watch(trace, pid);
+        runLoopUntil(
+            [&] {
+                if (!frame)
+                    frame = watch.poll();
+                return frame.has_value();
+            },
+            20000);
+    }
     std::optional<Sample> sample;
     if (frame) {
         runLoopUntil([] { return false; }, settleMs);
@@ -162,9 +211,19 @@ void BM_MainWindow(benchmark::State &state)
 }
 BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The tool window as the main window opens it: this process hosts it, as the main window would.
+// The tool window as the main window opens it: this process hosts it and serves its start-up
+// requests on the event service, as the main window would.
 void BM_ToolWindow(benchmark::State &state)
 {
+    const QByteArray secret = EventSecret::createForThisRun();
+    std::vector<std::shared_ptr<GrpcService>> services{
+        std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret)};
+    GrpcServer events;
+    if (!events.start(services, QStringLiteral("127.0.0.1"), 0)) {
+        state.SkipWithError("the event service could not listen");
+        return;
+    }
+    qputenv("PIXVANE_EVENT_PORT", QByteArray::number(events.port()));
     report(state, [](const QString &trace) {
         auto host = std::make_unique<FleetHost>();
         host->setProgram(sibling("../../src/app/pixvane"));
@@ -190,6 +249,7 @@ void BM_ToolWindow(benchmark::State &state)
         WindowFleet::setEndpoint(nullptr);
         return sample;
     });
+    qputenv("PIXVANE_EVENT_PORT", "0");
 }
 BENCHMARK(BM_ToolWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,6 @@
 #include "fleet/top_level_window.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
-#include "photoshop/grpc_channel.h"
 #include "fleet/window_table.h"
 #include "platform/font_warm_up.h"
 #include "platform/hot_key_tools.h"
@@ -114,13 +113,14 @@ int AppStartup::run(int argc, char **argv)
         return 2;
     }
     processMarks().mainMs = StartupTrace::nowMs();
-    WarmUpGrpc();
+    auto services = std::make_unique<ModuleStartupServices>();
+    services->warmUp(entry.mode == EntryArguments::Mode::ToolWindow);
     WarmUpFonts();
     QApplication app(argc, argv);
     processMarks().applicationMs = StartupTrace::nowMs();
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
-    AppStartup startup(std::move(entry), std::make_unique<ModuleStartupServices>());
+    AppStartup startup(std::move(entry), std::move(services));
     QObject::connect(&startup, &AppStartup::failed, &app, [](const QString &reason) {
         printError(reason);
         QCoreApplication::exit(1);
@@ -300,8 +300,11 @@ QCoro::Task<> AppStartup::registerAccountAndNetwork()
 
 QCoro::Task<> AppStartup::syncDataToSubApp()
 {
-    Constants::cdnDomain = co_await m_services->fetchCdnDomain();
-    Constants::privateHost = co_await m_services->fetchPrivateHost();
+    // Both questions are asked before either answer is awaited: two round trips become one.
+    auto cdnDomain = m_services->fetchCdnDomain();
+    auto privateHost = m_services->fetchPrivateHost();
+    Constants::cdnDomain = co_await cdnDomain;
+    Constants::privateHost = co_await privateHost;
     step("syncData");
 }
 

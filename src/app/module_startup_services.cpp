@@ -51,6 +51,16 @@ void sendBareErrorEvent()
 ModuleStartupServices::ModuleStartupServices() = default;
 ModuleStartupServices::~ModuleStartupServices() = default;
 
+void ModuleStartupServices::warmUp(bool toolWindow)
+{
+    // Every window opens the plug-in's channel; Photoshop may not be running, so it is only built.
+    // A tool window calls the main window's event service right away: that one connects at once.
+    std::vector<GrpcWarmTarget> channels{{loopback, Constants::psPort(), false}};
+    if (toolWindow)
+        channels.push_back({loopback, Constants::eventPort(), true});
+    WarmUpGrpc(channels);
+}
+
 std::shared_ptr<GrpcChannel> ModuleStartupServices::pluginChannel()
 {
     if (!m_pluginChannel)

@@ -16,6 +16,7 @@ public:
     ModuleStartupServices();
     ~ModuleStartupServices() override;
 
+    void warmUp(bool toolWindow) override;
     void openPluginChannel() override;
     QCoro::Task<bool> startEventServer() override;
     void registerMainWindowEvents() override;

@@ -17,6 +17,11 @@ class StartupServices {
 public:
     virtual ~StartupServices() = default;
 
+    // Called as the process starts, before the application object exists: begins, on threads of
+    // their own, the slow preparations the later steps will want ready. Nothing here may need Qt's
+    // application object.
+    virtual void warmUp(bool toolWindow) { Q_UNUSED(toolWindow); }
+
     // The main window's named routes.
     virtual void initRoutes() = 0;
     // Main window: the client channel to the plug-in's command service.

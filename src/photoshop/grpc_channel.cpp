@@ -1,23 +1,23 @@
 #include "photoshop/grpc_channel.h"
 
 #include <grpc/grpc.h>
-
-#include <thread>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
-GrpcChannel::GrpcChannel(std::shared_ptr<grpc::Channel> channel, QString target)
-    : m_channel(std::move(channel))
-    , m_target(std::move(target))
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+QString targetOf(const QString &host, int port)
 {
+    return host + QLatin1Char(':') + QString::number(port);
 }
 
-GrpcChannel::~GrpcChannel() = default;
-
-std::shared_ptr<GrpcChannel> NewGrpcChannel(const QString &host, int port)
+std::shared_ptr<grpc::Channel> createChannel(const QString &target)
 {
-    const QString target = host + QLatin1Char(':') + QString::number(port);
     grpc::ChannelArguments args;
     // An idle connection is closed after 300 s and opened again by the next call.
     args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, 300 * 1000);
@@ -28,13 +28,84 @@ std::shared_ptr<GrpcChannel> NewGrpcChannel(const QString &host, int port)
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
     // Each window keeps its own connections; a shared subchannel pool would tie their states.
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    auto channel = grpc::CreateCustomChannel(target.toStdString(), grpc::InsecureChannelCredentials(), args);
-    return std::make_shared<GrpcChannel>(std::move(channel), target);
+    return grpc::CreateCustomChannel(target.toStdString(), grpc::InsecureChannelCredentials(), args);
 }
 
-void WarmUpGrpc()
+// Channels built ahead by WarmUpGrpc() and not yet taken.
+struct WarmChannel {
+    QString target;
+    GrpcChannel::Future channel;
+};
+
+std::mutex warmMutex;
+std::vector<WarmChannel> warmChannels;
+
+std::optional<GrpcChannel::Future> takeWarmChannel(const QString &target)
 {
+    const std::lock_guard lock(warmMutex);
+    for (auto it = warmChannels.begin(); it != warmChannels.end(); ++it) {
+        if (it->target == target) {
+            GrpcChannel::Future channel = it->channel;
+            warmChannels.erase(it);
+            return channel;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+GrpcChannel::GrpcChannel(std::shared_ptr<grpc::Channel> channel, QString target)
+    : m_target(std::move(target))
+{
+    std::promise<std::shared_ptr<grpc::Channel>> ready;
+    ready.set_value(std::move(channel));
+    m_channel = ready.get_future().share();
+}
+
+GrpcChannel::GrpcChannel(Future channel, QString target)
+    : m_channel(std::move(channel))
+    , m_target(std::move(target))
+{
+}
+
+GrpcChannel::~GrpcChannel() = default;
+
+std::shared_ptr<GrpcChannel> NewGrpcChannel(const QString &host, int port)
+{
+    const QString target = targetOf(host, port);
+    if (auto warm = takeWarmChannel(target))
+        return std::make_shared<GrpcChannel>(std::move(*warm), target);
+    return std::make_shared<GrpcChannel>(createChannel(target), target);
+}
+
+void WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets)
+{
+    struct Job {
+        QString target;
+        bool connect;
+        std::shared_ptr<std::promise<std::shared_ptr<grpc::Channel>>> ready;
+    };
+    std::vector<Job> jobs;
+    {
+        const std::lock_guard lock(warmMutex);
+        for (const GrpcWarmTarget &warm : targets) {
+            Job job{targetOf(warm.host, warm.port), warm.connect,
+                    std::make_shared<std::promise<std::shared_ptr<grpc::Channel>>>()};
+            warmChannels.push_back({job.target, job.ready->get_future().share()});
+            jobs.push_back(std::move(job));
+        }
+    }
     // grpc_init() is reference counted and thread safe; the runtime then lives as long as the
-    // process, like the window's channels and server.
-    std::thread([] { grpc_init(); }).detach();
+    // process, like the window's channels and server. The first channel pays for gRPC's client
+    // machinery (its executors and threads), which is what makes building it here worthwhile.
+    std::thread([jobs = std::move(jobs)] {
+        grpc_init();
+        for (const Job &job : jobs) {
+            std::shared_ptr<grpc::Channel> channel = createChannel(job.target);
+            if (job.connect)
+                channel->GetState(/*try_to_connect=*/true);
+            job.ready->set_value(std::move(channel));
+        }
+    }).detach();
 }

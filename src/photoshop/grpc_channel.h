@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace grpc {
 class Channel;
@@ -13,15 +15,19 @@ class Channel;
 // headers.
 class GrpcChannel {
 public:
+    using Future = std::shared_future<std::shared_ptr<grpc::Channel>>;
+
     GrpcChannel(std::shared_ptr<grpc::Channel> channel, QString target);
+    // A channel that another thread is still building; channel() waits for it.
+    GrpcChannel(Future channel, QString target);
     ~GrpcChannel();
 
-    const std::shared_ptr<grpc::Channel> &channel() const { return m_channel; }
+    std::shared_ptr<grpc::Channel> channel() const { return m_channel.get(); }
     // "host:port", for logs.
     const QString &target() const { return m_target; }
 
 private:
-    std::shared_ptr<grpc::Channel> m_channel;
+    Future m_channel;
     QString m_target;
 };
 
@@ -30,7 +36,16 @@ private:
 // second apart, so a peer that just appeared is reached by the next call.
 std::shared_ptr<GrpcChannel> NewGrpcChannel(const QString &host, int port);
 
-// Starts gRPC's runtime (its threads and resolvers) on a thread of its own, so that a window's
-// start-up finds it ready instead of paying for it on the UI thread. Safe to call more than once
-// and alongside any gRPC use.
-void WarmUpGrpc();
+// A channel a window knows it will open, named before the window starts.
+struct GrpcWarmTarget {
+    QString host;
+    int port = 0;
+    // Also connect at once, for a peer the window calls as soon as it starts.
+    bool connect = false;
+};
+
+// Starts gRPC's runtime (its threads and resolvers) on a thread of its own, and builds the
+// channels to `targets` there, so that a window's start-up finds them ready instead of paying for
+// them on the UI thread: the first NewGrpcChannel() to each target takes the one built here.
+// Safe to call more than once and alongside any gRPC use.
+void WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets = {});

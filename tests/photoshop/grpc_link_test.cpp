@@ -8,6 +8,8 @@
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_service.h"
 
+#include <grpcpp/channel.h>
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -95,4 +97,33 @@ TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)
     const auto reply = runTask(client.onEvent(QStringLiteral("focus")));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->msg, QStringLiteral("success"));
+}
+
+// A window names the channels it will open before its start-up; the channels built ahead are
+// handed out once, connect at once when asked to, and work like any other.
+TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
+{
+    auto service = std::make_shared<PsEventService>(0, "secret");
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0));
+    const int idlePort = freePort();
+    WarmUpGrpc({{loopback, server.port(), true}, {loopback, idlePort, false}});
+
+    const std::shared_ptr<GrpcChannel> warm = NewGrpcChannel(loopback, server.port());
+    // Connected without any call having been made.
+    const bool ready = TestSupport::waitUntil(
+        [&] { return warm->channel()->GetState(false) == GRPC_CHANNEL_READY; }, 5000);
+    EXPECT_TRUE(ready);
+    // Not connected: it was only built.
+    EXPECT_EQ(NewGrpcChannel(loopback, idlePort)->channel()->GetState(false), GRPC_CHANNEL_IDLE);
+
+    // The next channel to the same peer is a new one, and both carry calls.
+    const std::shared_ptr<GrpcChannel> fresh = NewGrpcChannel(loopback, server.port());
+    EXPECT_NE(fresh->channel(), warm->channel());
+    for (const auto &channel : {warm, fresh}) {
+        PsEvent client(channel, "secret");
+        const auto reply = runTask(client.onEvent(QStringLiteral("focus")));
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->msg, QStringLiteral("success"));
+    }
 }
