@@ -223,8 +223,9 @@ void BM_ToolWindow(benchmark::State &state)
         state.SkipWithError("the event service could not listen");
         return;
     }
-    qputenv("PIXVANE_EVENT_PORT", QByteArray::number(events.port()));
-    report(state, [](const QString &trace) {
+    const QByteArray eventPort = QByteArray::number(events.port());
+    report(state, [&eventPort](const QString &trace) {
+        qputenv("PIXVANE_EVENT_PORT", eventPort);
         auto host = std::make_unique<FleetHost>();
         host->setProgram(sibling("../../src/app/pixvane"));
         host->listen();
