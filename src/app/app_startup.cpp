@@ -115,7 +115,7 @@ int AppStartup::run(int argc, char **argv)
     processMarks().mainMs = StartupTrace::nowMs();
     auto services = std::make_unique<ModuleStartupServices>();
     services->warmUp(entry.mode == EntryArguments::Mode::ToolWindow);
-    WarmUpFonts();
+    const std::jthread fontWarmUp = WarmUpFonts();
     QApplication app(argc, argv);
     processMarks().applicationMs = StartupTrace::nowMs();
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));

@@ -58,7 +58,7 @@ void ModuleStartupServices::warmUp(bool toolWindow)
     std::vector<GrpcWarmTarget> channels{{loopback, Constants::psPort(), false}};
     if (toolWindow)
         channels.push_back({loopback, Constants::eventPort(), true});
-    WarmUpGrpc(channels);
+    m_grpcWarmUp = WarmUpGrpc(channels);
 }
 
 std::shared_ptr<GrpcChannel> ModuleStartupServices::pluginChannel()

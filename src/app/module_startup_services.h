@@ -3,6 +3,7 @@
 #include "app/stand_in_startup_services.h"
 
 #include <memory>
+#include <thread>
 
 class GrpcChannel;
 class GrpcWindowChannel;
@@ -36,4 +37,6 @@ private:
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     std::shared_ptr<GrpcWindowChannel> m_windowChannel;
+    // Last, so that it is joined before the channels above are dropped.
+    std::jthread m_grpcWarmUp;
 };

@@ -79,7 +79,7 @@ std::shared_ptr<GrpcChannel> NewGrpcChannel(const QString &host, int port)
     return std::make_shared<GrpcChannel>(createChannel(target), target);
 }
 
-void WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets)
+std::jthread WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets)
 {
     struct Job {
         QString target;
@@ -99,7 +99,7 @@ void WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets)
     // grpc_init() is reference counted and thread safe; the runtime then lives as long as the
     // process, like the window's channels and server. The first channel pays for gRPC's client
     // machinery (its executors and threads), which is what makes building it here worthwhile.
-    std::thread([jobs = std::move(jobs)] {
+    return std::jthread([jobs = std::move(jobs)] {
         grpc_init();
         for (const Job &job : jobs) {
             std::shared_ptr<grpc::Channel> channel = createChannel(job.target);
@@ -107,5 +107,5 @@ void WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets)
                 channel->GetState(/*try_to_connect=*/true);
             job.ready->set_value(std::move(channel));
         }
-    }).detach();
+    });
 }

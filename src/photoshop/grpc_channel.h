@@ -4,6 +4,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace grpc {
@@ -47,5 +48,6 @@ struct GrpcWarmTarget {
 // Starts gRPC's runtime (its threads and resolvers) on a thread of its own, and builds the
 // channels to `targets` there, so that a window's start-up finds them ready instead of paying for
 // them on the UI thread: the first NewGrpcChannel() to each target takes the one built here.
-// Safe to call more than once and alongside any gRPC use.
-void WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets = {});
+// Safe to call more than once and alongside any gRPC use. The returned thread is joined when it is
+// dropped; keep it until the process winds down, so that exit never meets a half-built channel.
+[[nodiscard]] std::jthread WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets = {});

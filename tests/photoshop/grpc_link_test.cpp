@@ -107,7 +107,7 @@ TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
     const int idlePort = freePort();
-    WarmUpGrpc({{loopback, server.port(), true}, {loopback, idlePort, false}});
+    const std::jthread warmUp = WarmUpGrpc({{loopback, server.port(), true}, {loopback, idlePort, false}});
 
     const std::shared_ptr<GrpcChannel> warm = NewGrpcChannel(loopback, server.port());
     // Connected without any call having been made.
