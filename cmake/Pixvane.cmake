@@ -14,21 +14,33 @@ function(pixvane_add_library module)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# pixvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# pixvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WHOLE_TIMEOUT s])
 # One GoogleTest program; every test case runs as its own process under ctest, so tests that touch
 # files or ports stay apart. The shared test main gives each process its own data folder.
+# The program also runs whole, as one process (<name>.whole): one process per case hides what a case
+# leaves behind for the next (a bus subscription of a destroyed object, a folder, a service).
+# Programs labelled x11 share one display: they take it in turn (focus and window moves would
+# otherwise race between two of them).
 function(pixvane_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PIXVANE_WARNINGS})
   target_link_libraries(${name} PRIVATE pixvane_test_support ${ARG_LIBS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT})
+  if(NOT ARG_WHOLE_TIMEOUT)
+    set(ARG_WHOLE_TIMEOUT 300)
+  endif()
+  set(shared_props)
   if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
+    list(APPEND shared_props LABELS "${ARG_LABELS}")
+  endif()
+  if("x11" IN_LIST ARG_LABELS)
+    list(APPEND shared_props RESOURCE_LOCK x11_display)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                       PROPERTIES ${props})
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${shared_props})
+  add_test(NAME ${name}.whole COMMAND ${name})
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT ${ARG_WHOLE_TIMEOUT} ${shared_props})
 endfunction()

@@ -3,7 +3,6 @@
 #include "core/base_bloc.h"
 #include "core/window_links.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -68,11 +67,11 @@ protected:
         this->template registerEvent<CloseSubWindow>([this, windowId, mainWindow](const CloseSubWindow &) {
             if (!mainWindow)
                 return;
-            QPointer<BlocBase> alive(this);
+            auto alive = this->lifeline();
             ErrorGuard::spawn("close tool window", [this, alive, windowId, mainWindow]() -> QCoro::Task<> {
                 const QString answer = co_await mainWindow->closeSubWindowWindowId(windowId);
                 // The page may have gone while the main window was answering.
-                if (answer != QString::number(windowId) || !alive || this->isClosed())
+                if (!alive || answer != QString::number(windowId))
                     co_return;
                 if (auto controller = this->state().windowController)
                     controller->close();

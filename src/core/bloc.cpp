@@ -1,21 +1,26 @@
 #include "core/bloc.h"
 
 #include <QMetaObject>
-#include <QPointer>
+
+BlocBase::~BlocBase()
+{
+    *m_open = false;
+}
 
 void BlocBase::close()
 {
     release();
-    m_closed = true;
+    *m_open = false;
 }
 
 void BlocBase::dispatchLater(std::function<void()> run)
 {
-    QPointer<BlocBase> self(this);
+    // Queued on this object, so Qt drops the call when the object is destroyed first; the lifeline
+    // drops it when the object was closed in between.
     QMetaObject::invokeMethod(
         this,
-        [self, run = std::move(run)] {
-            if (self && !self->m_closed)
+        [alive = lifeline(), run = std::move(run)] {
+            if (alive)
                 ErrorGuard::run("page handler", run);
         },
         Qt::QueuedConnection);

@@ -17,7 +17,26 @@
 class BlocBase : public QObject, public IWrapper {
     Q_OBJECT
 public:
-    bool isClosed() const { return m_closed; }
+    // Tells a waiting handler whether its logic object is still there and open. A coroutine
+    // handler takes it before its first wait and asks it after every wait: `this` may be gone by
+    // then. Copies are cheap and stay safe to ask after the object was destroyed.
+    class Lifeline {
+    public:
+        explicit operator bool() const { return *m_open; }
+
+    private:
+        friend class BlocBase;
+        explicit Lifeline(std::shared_ptr<const bool> open)
+            : m_open(std::move(open))
+        {
+        }
+        std::shared_ptr<const bool> m_open;
+    };
+
+    ~BlocBase() override;
+
+    bool isClosed() const { return !*m_open; }
+    Lifeline lifeline() const { return Lifeline(m_open); }
 
     // Cancels the subscriptions and stops the logic object: no further event is handled and no
     // further state is emitted.
@@ -30,12 +49,15 @@ protected:
     // Runs a handler on a later turn of the event loop, inside the error guard.
     void dispatchLater(std::function<void()> run);
 
-    bool m_closed = false;
+private:
+    // Shared with the lifelines; false once the object is closed or destroyed.
+    std::shared_ptr<bool> m_open = std::make_shared<bool>(true);
 };
 
 // A page's logic object: one handler per event type, a current state that handlers change in
 // place, and emitClone() to hand the view a new state. Handlers may be coroutines; those that wait
-// can interleave with later events, as in any asynchronous page.
+// can interleave with later events, as in any asynchronous page, and may find their page closed
+// or destroyed when they resume (see Lifeline).
 template<typename State>
 class Bloc : public BlocBase {
     static_assert(std::is_base_of_v<IState, State>);
@@ -54,8 +76,6 @@ public:
     {
         auto shared = std::make_shared<const E>(std::move(event));
         dispatchLater([this, shared] {
-            if (m_closed)
-                return;
             auto it = m_handlers.find(std::type_index(typeid(E)));
             if (it != m_handlers.end())
                 it->second(shared);
@@ -65,7 +85,7 @@ public:
     // Emits a copy of the current state (the "refresh" of a page).
     void emitClone()
     {
-        if (m_closed)
+        if (isClosed())
             return;
         m_state.reset(static_cast<State *>(m_state->clone().release()));
         emit stateChanged();
@@ -73,7 +93,7 @@ public:
 
     void emitState(std::unique_ptr<State> next)
     {
-        if (m_closed || !next)
+        if (isClosed() || !next)
             return;
         m_state = std::move(next);
         emit stateChanged();

@@ -23,6 +23,12 @@ EventBus &EventBus::instance()
     return *bus;
 }
 
+std::size_t EventBus::activeSubscriptionCount() const
+{
+    return std::count_if(m_subscribers.begin(), m_subscribers.end(),
+                         [](const Subscriber &s) { return s.state->active; });
+}
+
 void EventBus::enqueue(std::type_index type, std::shared_ptr<const void> event)
 {
     m_queue.push_back(Pending{type, std::move(event), m_nextSerial - 1});

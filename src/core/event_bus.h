@@ -59,6 +59,9 @@ public:
     // Number of events waiting for delivery (tests use it to drain the queue).
     std::size_t pendingCount() const { return m_queue.size(); }
 
+    // Number of subscriptions not cancelled yet (tests check that none is left behind).
+    std::size_t activeSubscriptionCount() const;
+
 private:
     struct Subscriber {
         std::type_index type;

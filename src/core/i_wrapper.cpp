@@ -1,6 +1,16 @@
 #include "core/i_wrapper.h"
 
+IWrapper::~IWrapper()
+{
+    cancelAll();
+}
+
 void IWrapper::unregisterAllEvents()
+{
+    cancelAll();
+}
+
+void IWrapper::cancelAll()
 {
     for (auto &[type, subs] : m_subscriptions) {
         for (Subscription &sub : subs)

@@ -7,10 +7,15 @@
 #include <typeinfo>
 #include <vector>
 
-// Holds the bus subscriptions of one page logic object so that they end together with the page.
+// Holds the bus subscriptions of one page logic object so that they end together with the page:
+// at release() or, at the latest, when the object is destroyed (a subscriber that outlived its
+// object would run on freed memory at the next event).
 class IWrapper {
 public:
-    virtual ~IWrapper() = default;
+    IWrapper() = default;
+    IWrapper(const IWrapper &) = delete;
+    IWrapper &operator=(const IWrapper &) = delete;
+    virtual ~IWrapper();
 
     template<typename T>
     Subscription registerEvent(std::function<void(const T &)> callback)
@@ -27,5 +32,7 @@ public:
     std::size_t subscriptionCount() const;
 
 private:
+    void cancelAll();
+
     std::map<std::string, std::vector<Subscription>> m_subscriptions;
 };

@@ -2,11 +2,31 @@
 
 #include "core/string_extensions.h"
 
+#include <memory>
+
+namespace {
+
+std::unique_ptr<GlobalDataManager> &windowInstance()
+{
+    static std::unique_ptr<GlobalDataManager> manager;
+    return manager;
+}
+
+} // namespace
+
 GlobalDataManager &GlobalDataManager::instance()
 {
-    static GlobalDataManager manager(StringExtensions::getNativePath(QStringLiteral("Usr"))
-                                     + QStringLiteral("/global_data.json"));
-    return manager;
+    auto &manager = windowInstance();
+    if (!manager) {
+        manager = std::make_unique<GlobalDataManager>(StringExtensions::getNativePath(QStringLiteral("Usr"))
+                                                      + QStringLiteral("/global_data.json"));
+    }
+    return *manager;
+}
+
+void GlobalDataManager::resetForTests()
+{
+    windowInstance().reset();
 }
 
 GlobalDataManager::GlobalDataManager(const QString &filePath)

@@ -10,6 +10,9 @@
 class GlobalDataManager : public IDataOperation {
 public:
     static GlobalDataManager &instance();
+    // Forgets the window's store, so that the next instance() reads the file of the data folder
+    // in use then (each test case has a data folder of its own).
+    static void resetForTests();
 
     // Reads the file at once; a missing file gives the default values.
     explicit GlobalDataManager(const QString &filePath);

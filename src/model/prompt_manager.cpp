@@ -4,12 +4,31 @@
 #include "model/prompt_util.h"
 
 #include <algorithm>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<PromptManager> &windowInstance()
+{
+    static std::unique_ptr<PromptManager> manager;
+    return manager;
+}
+
+} // namespace
 
 PromptManager &PromptManager::instance()
 {
-    static PromptManager manager(StringExtensions::getNativePath(QStringLiteral("Usr"))
-                                 + QStringLiteral("/prompt_history.json"));
-    return manager;
+    auto &manager = windowInstance();
+    if (!manager) {
+        manager = std::make_unique<PromptManager>(StringExtensions::getNativePath(QStringLiteral("Usr"))
+                                                  + QStringLiteral("/prompt_history.json"));
+    }
+    return *manager;
+}
+
+void PromptManager::resetForTests()
+{
+    windowInstance().reset();
 }
 
 PromptManager::PromptManager(const QString &filePath)

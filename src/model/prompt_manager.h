@@ -22,6 +22,9 @@ public:
 
     // The window's history, on the file of the user data folder.
     static PromptManager &instance();
+    // Forgets the window's history, so that the next instance() opens the file of the data folder
+    // in use then (each test case has a data folder of its own).
+    static void resetForTests();
 
     explicit PromptManager(const QString &filePath);
 

@@ -9,7 +9,38 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <coroutine>
+#include <utility>
+
 namespace {
+
+// An awaitable the test opens by hand, so a handler can be held in the middle of its wait.
+class Gate {
+public:
+    Gate() = default;
+    Gate(const Gate &) = delete;
+    Gate &operator=(const Gate &) = delete;
+
+    auto operator co_await()
+    {
+        struct Awaiter {
+            Gate *gate;
+            bool await_ready() const { return false; }
+            void await_suspend(std::coroutine_handle<> handle) { gate->m_waiting = handle; }
+            void await_resume() const {}
+        };
+        return Awaiter{this};
+    }
+    bool isWaiting() const { return bool(m_waiting); }
+    void open()
+    {
+        if (auto handle = std::exchange(m_waiting, {}))
+            handle.resume();
+    }
+
+private:
+    std::coroutine_handle<> m_waiting;
+};
 
 struct CounterState : StateBase<CounterState> {
     int count = 0;
@@ -24,6 +55,15 @@ struct SlowNote {
     QString text;
 };
 struct RefreshPage {};
+struct WaitAtGate {
+    Gate *gate = nullptr;
+};
+
+// What a handler saw when it came back from its wait.
+struct AfterWait {
+    int stopped = 0;
+    int carriedOn = 0;
+};
 
 class CounterBloc : public BaseBloc<CounterState> {
 public:
@@ -36,10 +76,25 @@ public:
         });
         on<Fail>([](const Fail &) { throw std::runtime_error("handler failed"); });
         on<SlowNote>([this](const SlowNote &e) -> QCoro::Task<> {
+            const Lifeline alive = lifeline();
             QTimer timer;
             timer.start(20);
             co_await timer;
+            if (!alive)
+                co_return;
             current().note = e.text;
+            emitClone();
+        });
+        on<WaitAtGate>([this](const WaitAtGate &e) -> QCoro::Task<> {
+            const Lifeline alive = lifeline();
+            AfterWait *seen = afterWait;
+            co_await *e.gate;
+            if (!alive) {
+                ++seen->stopped;
+                co_return;
+            }
+            ++seen->carriedOn;
+            current().note = QStringLiteral("after the gate");
             emitClone();
         });
         on<RefreshPage>([this](const RefreshPage &) {
@@ -49,6 +104,7 @@ public:
     }
     void refresh() override { add(RefreshPage{}); }
     int refreshes = 0;
+    AfterWait *afterWait = nullptr;
 };
 
 struct ToolState : StateBase<ToolState, BaseWindowState> {
@@ -69,10 +125,13 @@ public:
     QCoro::Task<QString> closeSubWindowWindowId(int windowId) override
     {
         asked.push_back(windowId);
+        if (gate)
+            co_await *gate;
         co_return answer;
     }
     QString answer;
     std::vector<int> asked;
+    Gate *gate = nullptr; // holds the answer back until opened
 };
 
 class ToolBloc : public BaseWindowBloc<ToolState> {
@@ -164,6 +223,73 @@ TEST_F(BlocTest, windowResizeRefreshesUntilClosed)
     EXPECT_EQ(bloc.subscriptionCount(), 0u);
 }
 
+TEST_F(BlocTest, destroyingALogicObjectWithoutCloseEndsItsSubscriptions)
+{
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<IWrapper>()> make;
+    };
+    const Case cases[] = {
+        {"wrapper", [] { return std::make_unique<IWrapper>(); }},
+        // Its own resize subscription calls refresh() on the page.
+        {"page", [] { return std::make_unique<CounterBloc>(); }},
+        {"tool page", [] { return std::make_unique<ToolBloc>(std::make_shared<FakeWindow>(),
+                                                               std::make_shared<FakeMainWindow>()); }},
+    };
+    for (const Case &c : cases) {
+        auto logic = c.make();
+        int delivered = 0;
+        logic->registerEvent<WindowResizedEvent>([&delivered](const WindowResizedEvent &) { ++delivered; });
+        logic.reset();
+        sendEvent(WindowResizedEvent{});
+        sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+        sendEvent(OnMultiWindowEvent{0, "sub_window_focus", Json{{"windowId", 60}}});
+        TestSupport::drainEvents();
+        EXPECT_EQ(delivered, 0) << c.name;
+    }
+}
+
+TEST_F(BlocTest, aHandlerResumingAfterItsPageWentAwayStopsWithoutTouchingIt)
+{
+    struct Case {
+        const char *name;
+        bool destroy; // false: only closed
+    };
+    for (const Case &c : {Case{"destroyed", true}, Case{"closed", false}}) {
+        auto bloc = std::make_unique<CounterBloc>();
+        AfterWait seen;
+        bloc->afterWait = &seen;
+        Gate gate;
+        bloc->add(WaitAtGate{&gate});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 1000)) << c.name;
+        if (c.destroy)
+            bloc.reset();
+        else
+            bloc->close();
+        gate.open();
+        TestSupport::drainEvents();
+        EXPECT_EQ(seen.stopped, 1) << c.name;
+        EXPECT_EQ(seen.carriedOn, 0) << c.name;
+        if (bloc) {
+            EXPECT_TRUE(bloc->state().note.isEmpty());
+        }
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+}
+
+TEST_F(BlocTest, aHandlerWhosePageLivesCarriesOnAfterItsWait)
+{
+    CounterBloc bloc;
+    AfterWait seen;
+    bloc.afterWait = &seen;
+    Gate gate;
+    bloc.add(WaitAtGate{&gate});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 1000));
+    gate.open();
+    EXPECT_EQ(seen.carriedOn, 1);
+    EXPECT_EQ(bloc.state().note, "after the gate");
+}
+
 TEST_F(BlocTest, releaseTwiceCancelsNothingTheSecondTime)
 {
     CounterBloc bloc;
@@ -245,6 +371,23 @@ TEST_F(BlocTest, closeHotkeyClosesOnlyWhenTheMainWindowConfirmsThisId)
         EXPECT_EQ(window->closed, c.closed) << c.answer.toStdString();
         bloc.close();
     }
+}
+
+TEST_F(BlocTest, aCloseConfirmedAfterThePageWentAwayClosesNothing)
+{
+    auto window = std::make_shared<FakeWindow>();
+    auto main = std::make_shared<FakeMainWindow>();
+    main->answer = "60";
+    Gate gate;
+    main->gate = &gate;
+    auto bloc = std::make_unique<ToolBloc>(window, main);
+    sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 1000));
+    bloc.reset();
+    gate.open();
+    TestSupport::drainEvents();
+    EXPECT_EQ(window->closed, 0);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
 }
 
 } // namespace

@@ -14,6 +14,9 @@ namespace {
 
 class GlobalDataTest : public ::testing::Test {
 protected:
+    void SetUp() override { GlobalDataManager::resetForTests(); }
+    void TearDown() override { GlobalDataManager::resetForTests(); }
+
     QTemporaryDir dir;
     QString path() const { return dir.path() + "/global_data.json"; }
 };

@@ -45,6 +45,9 @@ QStringList times(const QList<HistoryListItem> &list)
 
 class PromptManagerTest : public ::testing::Test {
 protected:
+    void SetUp() override { PromptManager::resetForTests(); }
+    void TearDown() override { PromptManager::resetForTests(); }
+
     QTemporaryDir dir;
     QString path() const { return dir.path() + "/prompt_history.json"; }
 
@@ -225,7 +228,10 @@ TEST_F(PromptManagerTest, windowInstanceUsesTheUserDataFolder)
     EXPECT_EQ(&PromptManager::instance(), &PromptManager::instance());
 }
 
-TEST(PromptManagerProcessesTest, twoWindowsAddingAndRenamingAtOnceLoseNothing)
+// The window's own history beside the helper processes' histories, on the data folder's file.
+using PromptManagerProcessesTest = PromptManagerTest;
+
+TEST_F(PromptManagerProcessesTest, twoWindowsAddingAndRenamingAtOnceLoseNothing)
 {
     PromptManager &history = PromptManager::instance();
     for (int i = 0; i < 10; ++i)

@@ -4,6 +4,7 @@
 
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/i_wrapper.h"
 #include "core/service_registry.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
@@ -211,9 +212,11 @@ TEST_F(EventServiceTest, pluginEventsFromThePluginProcessReachTheBus)
 {
     int selections = 0, focuses = 0;
     QStringList macFocus;
-    registerGlobalEvent<PsSelectionEvent>([&](const PsSelectionEvent &) { ++selections; });
-    registerGlobalEvent<PsFocusEvent>([&](const PsFocusEvent &) { ++focuses; });
-    registerGlobalEvent<MacPsFocusEvent>([&](const MacPsFocusEvent &e) { macFocus.append(e.text); });
+    // The subscriptions end with the test, before the counters they write to.
+    IWrapper listeners;
+    listeners.registerEvent<PsSelectionEvent>([&](const PsSelectionEvent &) { ++selections; });
+    listeners.registerEvent<PsFocusEvent>([&](const PsFocusEvent &) { ++focuses; });
+    listeners.registerEvent<MacPsFocusEvent>([&](const MacPsFocusEvent &e) { macFocus.append(e.text); });
 
     const std::pair<const char *, const char *> sends[] = {{"selection", ""}, {"focus", ""}, {"macos_focus", "com.adobe.Photoshop"}};
     for (const auto &[name, data] : sends) {

@@ -73,6 +73,7 @@ protected:
     {
         auto &registry = ServiceRegistry::instance();
         registry.clearForTests();
+        PromptManager::resetForTests();
         SP::init();
         SP::removeAll();
         auto secrets = std::make_shared<FileSecretStore>();
@@ -98,6 +99,7 @@ protected:
     {
         server.shutdown();
         ServiceRegistry::instance().clearForTests();
+        PromptManager::resetForTests();
         qunsetenv(EventSecret::environmentVariable);
     }
 

@@ -1,3 +1,4 @@
+#include "support/case_isolation.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -15,7 +16,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PIXVANE_LOG_STDERR", qgetenv("PIXVANE_TEST_LOG").isEmpty() ? "0" : "1");
 
-    // Every test process gets its own data folders, so tests can run in parallel.
+    // Every test process gets its own data folders, so tests can run in parallel, and every test
+    // case its own folders below them (see CaseIsolation).
     std::unique_ptr<QTemporaryDir> home;
     if (qEnvironmentVariableIsEmpty("PIXVANE_DATA_DIR")) {
         home = std::make_unique<QTemporaryDir>();
@@ -42,5 +44,6 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("PixvaneTest"));
     QCoreApplication::setApplicationName(QStringLiteral("PixvaneTest"));
     testing::InitGoogleMock(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new CaseIsolation(home ? home->path() : QString()));
     return RUN_ALL_TESTS();
 }
