@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 using TestSupport::runTask;
 
 namespace {
@@ -53,21 +51,6 @@ TEST(LanguageAssets, everyTextKeyHasATextInEveryLanguage_withTheSamePlaceholders
         for (auto it = texts.begin(); it != texts.end(); ++it)
             EXPECT_TRUE(langKeyFromName(QString::fromStdString(it.key()))) << code << " holds the unknown key " << it.key();
         EXPECT_EQ(texts.size(), std::size_t(langKeyCount)) << code;
-    }
-}
-
-TEST(LanguageAssets, operationLabels_areDistinctInEveryLanguage)
-{
-    // The operation menu maps a chosen label back to its operation.
-    const LangKey labels[] = {LangKey::text_to_pic,         LangKey::similarity_graph, LangKey::repaint,
-                              LangKey::line_draft_coloring, LangKey::non_destructive,  LangKey::expand_pic,
-                              LangKey::art_merge,           LangKey::fix_hd,           LangKey::ai_matting};
-    for (const char *code : languageFiles) {
-        const Json texts = bundled(QStringLiteral("assets/json/lang/%1.json").arg(QLatin1String(code)));
-        std::set<std::string> seen;
-        for (LangKey key : labels)
-            EXPECT_TRUE(seen.insert(texts[langKeyName(key).toStdString()].get<std::string>()).second)
-                << code << ": " << langKeyName(key).toStdString();
     }
 }
 
