@@ -8,6 +8,7 @@
 #include "core/console_storage.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
+#include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
@@ -19,6 +20,7 @@
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "fleet/window_table.h"
+#include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "platform/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
@@ -118,6 +120,7 @@ int AppStartup::run(int argc, char **argv)
     const std::jthread fontWarmUp = WarmUpFonts();
     QApplication app(argc, argv);
     processMarks().applicationMs = StartupTrace::nowMs();
+    FontFamilies::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
     AppStartup startup(std::move(entry), std::move(services));
@@ -324,7 +327,9 @@ void AppStartup::registerPages()
         const QString name = kind.windowName();
         WindowTable::setPageBuilder(kind, [name, services](std::shared_ptr<WindowController> controller,
                                                            const RouteSettings &route) -> QWidget * {
-            return new ToolWindowPage(name, std::move(controller), route, services->mainWindowLink());
+            auto &registry = ServiceRegistry::instance();
+            return new ToolWindowPage(name, std::move(controller), route, services->mainWindowLink(),
+                                      registry.has<I18N>() ? registry.of<I18N>() : nullptr);
         });
     }
 }

@@ -1,8 +1,11 @@
 #include "app/module_startup_services.h"
 
+#include "app/stand_in_main_page.h"
 #include "core/constants.h"
+#include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/service_registry.h"
+#include "core/sp.h"
 #include "fleet/window_fleet.h"
 #include "net/account_manager.h"
 #include "net/ali_log.h"
@@ -109,9 +112,20 @@ void ModuleStartupServices::registerAccount()
     ServiceRegistry::instance().registerInstance(std::make_shared<AccountManager>(SecretStore::platformDefault()));
 }
 
+QCoro::Task<> ModuleStartupServices::loadLanguage()
+{
+    auto i18n = std::make_shared<I18N>(ServiceRegistry::instance().of<SP>());
+    i18n->initCurrentLang();
+    co_await i18n->LoadLangCfg();
+    m_i18n = i18n;
+    ServiceRegistry::instance().registerInstance(i18n);
+}
+
 QCoro::Task<> ModuleStartupServices::registerNetXManager()
 {
-    auto manager = std::make_shared<NetXManager>();
+    // The request parameter "lang" is the language the window started in.
+    std::shared_ptr<I18N> i18n = m_i18n;
+    auto manager = std::make_shared<NetXManager>([i18n] { return langCode(i18n->currentLang()); });
     co_await manager->initParams();
     ServiceRegistry::instance().registerInstance(manager);
 }
@@ -157,6 +171,11 @@ void ModuleStartupServices::sendErrorReport(const QString &report)
         registry.of<AliLog>()->Send(QStringLiteral("error_msg"), report);
     else
         sendBareErrorEvent();
+}
+
+QWidget *ModuleStartupServices::makeMainContent()
+{
+    return new StandInMainPage(m_i18n);
 }
 
 std::shared_ptr<IMainWindowLink> ModuleStartupServices::mainWindowLink()

@@ -7,10 +7,11 @@
 
 class GrpcChannel;
 class GrpcWindowChannel;
+class I18N;
 
 // The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
-// the account, request layer, storage and usage log. Steps whose services come with later work
-// (language texts, routes, UIX, ImageLoaderX, the platform objects, the environment check, the
+// the account, language texts, request layer, storage and usage log. Steps whose services come
+// with later work (routes, UIX, ImageLoaderX, the platform objects, the environment check, the
 // main page) keep their stand-ins.
 class ModuleStartupServices : public StandInStartupServices {
 public:
@@ -23,6 +24,7 @@ public:
     void registerMainWindowEvents() override;
     void registerPhotoshopClients() override;
     void registerAccount() override;
+    QCoro::Task<> loadLanguage() override;
     QCoro::Task<> registerNetXManager() override;
     QCoro::Task<> registerAssets() override;
     void registerOnDemandServices() override;
@@ -30,6 +32,7 @@ public:
     QCoro::Task<QString> fetchCdnDomain() override;
     QCoro::Task<QString> fetchPrivateHost() override;
     void sendErrorReport(const QString &report) override;
+    QWidget *makeMainContent() override;
     std::shared_ptr<IMainWindowLink> mainWindowLink() override;
 
 private:
@@ -37,6 +40,7 @@ private:
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     std::shared_ptr<GrpcWindowChannel> m_windowChannel;
+    std::shared_ptr<I18N> m_i18n;
     // Last, so that it is joined before the channels above are dropped.
     std::jthread m_grpcWarmUp;
 };

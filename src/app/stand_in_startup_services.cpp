@@ -58,11 +58,6 @@ void StandInStartupServices::registerAccount()
     registerPrepared<"AccountManager">();
 }
 
-QCoro::Task<> StandInStartupServices::loadLanguage()
-{
-    co_return;
-}
-
 QCoro::Task<> StandInStartupServices::registerNetXManager()
 {
     registerPrepared<"NetXManager">();

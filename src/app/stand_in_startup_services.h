@@ -5,8 +5,8 @@
 // The least that lets a window start while the modules behind these steps are being built: each
 // step files a stand-in under the real service's name in the registry's real order.
 //   Photoshop link (JsxClient, PSClient, PsEvent, event server), account and network (AccountManager,
-//   NetXManager, AssetsManager, NetX, AliLog), language texts, UIX, ImageLoaderX, AbsPlatform and
-//   PlatformManager, routes, the environment check.
+//   NetXManager, AssetsManager, NetX, AliLog), UIX, ImageLoaderX, AbsPlatform and PlatformManager,
+//   routes, the environment check. The language step has no stand-in: it is the real one.
 // A tool window gets the fallbacks of a main window that does not answer: the built-in CDN base
 // and an empty private host.
 class StandInStartupServices : public StartupServices {
@@ -18,7 +18,6 @@ public:
     void registerPhotoshopClients() override;
     void registerPlatform() override;
     void registerAccount() override;
-    QCoro::Task<> loadLanguage() override;
     QCoro::Task<> registerNetXManager() override;
     QCoro::Task<> registerAssets() override;
     void registerOnDemandServices() override;

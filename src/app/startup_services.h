@@ -35,7 +35,7 @@ public:
     // AbsPlatform (initialised) and PlatformManager.
     virtual void registerPlatform() = 0;
     virtual void registerAccount() = 0;
-    // The language tables of the current language.
+    // I18N with the tables of the stored language.
     virtual QCoro::Task<> loadLanguage() = 0;
     // NetXManager with its common parameters.
     virtual QCoro::Task<> registerNetXManager() = 0;

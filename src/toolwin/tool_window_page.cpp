@@ -1,5 +1,6 @@
 #include "toolwin/tool_window_page.h"
 
+#include "core/i18n.h"
 #include "fleet/fleet_window_handle.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_controller.h"
@@ -8,6 +9,7 @@
 #include "toolwin/tool_page_bloc.h"
 
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,12 +22,30 @@ QString describe(const RouteSettings &route)
     return QString::fromStdString(route.arguments.dump(2));
 }
 
+// The title of each window kind, as its own screen will show it in its title bar.
+std::optional<LangKey> titleKey(const QString &kindName)
+{
+    static const QHash<QString, LangKey> keys = {
+        {QStringLiteral("AI_ENGINE_LIST"), LangKey::engine_list},
+        {QStringLiteral("AI_SD_ADVANCE"), LangKey::advanced},
+        {QStringLiteral("PS_SETTING"), LangKey::photoshop_connection_list},
+        {QStringLiteral("ART_MERGE"), LangKey::art_merge},
+        {QStringLiteral("PROMPT_WORD"), LangKey::prompt_word_edit},
+        {QStringLiteral("CROP_IMG"), LangKey::expand_pic},
+    };
+    const auto it = keys.constFind(kindName);
+    if (it == keys.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 } // namespace
 
 ToolWindowPage::ToolWindowPage(const QString &kindName, std::shared_ptr<WindowController> controller,
                                const RouteSettings &route, std::shared_ptr<IMainWindowLink> mainWindow,
-                               QWidget *parent)
+                               std::shared_ptr<I18N> texts, QWidget *parent)
     : QWidget(parent)
+    , m_texts(std::move(texts))
     , m_title(new QLabel(this))
     , m_arguments(new QLabel(this))
 {
@@ -35,7 +55,7 @@ ToolWindowPage::ToolWindowPage(const QString &kindName, std::shared_ptr<WindowCo
     state->routeSettings = route;
     if (controller)
         state->windowController = std::make_shared<FleetWindowHandle>(controller);
-    m_bloc = std::make_unique<ToolPageBloc>(std::move(state), std::move(mainWindow));
+    m_bloc = std::make_unique<ToolPageBloc>(std::move(state), std::move(mainWindow), m_texts);
 
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -72,10 +92,21 @@ QString ToolWindowPage::argumentsText() const
     return m_arguments->text();
 }
 
+QString ToolWindowPage::titleText() const
+{
+    return m_title->text();
+}
+
 void ToolWindowPage::render()
 {
     const ToolPageState &state = m_bloc->state();
-    m_title->setText(QStringLiteral("%1 (%2)").arg(state.kindName).arg(state.windowId));
+    const std::optional<LangKey> key = titleKey(state.kindName);
+    const QString title = QStringLiteral("%1 (%2)").arg(m_texts && key ? m_texts->text(*key) : state.kindName).arg(state.windowId);
+    if (title != m_title->text() && m_texts)
+        StartupTrace::record("texts", Json{{"windowId", state.windowId},
+                                           {"lang", langCode(m_texts->currentLang()).toStdString()},
+                                           {"title", title.toStdString()}});
+    m_title->setText(title);
     m_arguments->setText(state.routeSettings ? describe(*state.routeSettings) : QString());
     if (state.viewStat == ViewStat::INITED && !m_reported) {
         m_reported = true;

@@ -141,7 +141,10 @@ TEST_F(StartupFixture, toolWindow_takesCdnAndPrivateHostFromTheMainWindow)
 
     // Without a main window that answers: the built-in CDN base and no private host.
     Constants::resetForTests();
-    AppStartup standIn(EntryArguments::parse({"multi_window", "40", ""}), std::make_unique<StandInStartupServices>());
+    struct Bare : StandInStartupServices {
+        QCoro::Task<> loadLanguage() override { co_return; }
+    };
+    AppStartup standIn(EntryArguments::parse({"multi_window", "40", ""}), std::make_unique<Bare>());
     runTask(standIn.syncDataToSubApp());
     EXPECT_EQ(Constants::cdnDomain, Constants::qiniuDomain());
     EXPECT_TRUE(Constants::privateHost.isEmpty());

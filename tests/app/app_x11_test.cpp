@@ -5,8 +5,13 @@
 #include "fleet/multi_window_launcher.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "core/app_paths.h"
+#include "core/json_file.h"
 #include "support/test_support.h"
 #include "trace_file.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,17 @@ std::function<bool(const Json &)> windowEvent(int windowId, const char *name, do
     return [=](const Json &r) {
         return r.value("windowId", -1) == windowId && r.value("name", "") == name && r.value("ms", 0.0) > after;
     };
+}
+
+// Clicks, with the real pointer of the X server, at a point of a window.
+bool clickIn(qulonglong window, const Json &point)
+{
+    const QString id = QString::number(window);
+    const QStringList args{QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
+                           QStringLiteral("mousemove"),      QStringLiteral("--window"), id,
+                           QString::number(point[0].get<int>()), QString::number(point[1].get<int>()),
+                           QStringLiteral("click"),          QStringLiteral("1")};
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
 } // namespace
@@ -54,4 +70,62 @@ TEST(WindowProcessesX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
     runTask(controller->setFrame(QRectF(120, 90, 700, 500)));
     EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "moved", before)));
     WindowFleet::setEndpoint(nullptr);
+}
+
+TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_andBothShowIt)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    TraceFile trace;
+    QProcess mainWindow;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    mainWindow.setProcessEnvironment(environment);
+    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    ASSERT_TRUE(mainWindow.waitForStarted());
+    const qint64 mainPid = mainWindow.processId();
+    auto fromMain = [mainPid](const char *lang) {
+        return [mainPid, lang](const Json &r) { return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang; };
+    };
+    const auto shown = trace.waitFor("mainPage", fromMain("zh_CN"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ((*shown)["title"], "切换语言");
+    const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
+    const Json controls = (*shown)["controls"];
+
+    // The prompt words window, opened from the main window, starts in the stored language.
+    ASSERT_TRUE(clickIn(window, controls["window:PROMPT_WORD"]));
+    auto toolWindowIn = [mainPid](const char *lang) {
+        return [mainPid, lang](const Json &r) {
+            return r.value("pid", qint64(0)) != mainPid && r.value("windowId", 0) == 50 && r.value("lang", "") == lang;
+        };
+    };
+    const auto opened = trace.waitFor("texts", toolWindowIn("zh_CN"), 20000);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)["title"], "提示词库 (50)");
+
+    ASSERT_TRUE(clickIn(window, controls["lang:en_US"]));
+    const auto mainInEnglish = trace.waitFor("mainPage", fromMain("en_US"));
+    ASSERT_TRUE(mainInEnglish);
+    EXPECT_EQ((*mainInEnglish)["title"], "Language");
+    const auto toolInEnglish = trace.waitFor("texts", toolWindowIn("en_US"));
+    ASSERT_TRUE(toolInEnglish);
+    EXPECT_EQ((*toolInEnglish)["title"], "Prompt words (50)");
+    EXPECT_TRUE(trace.waitFor("windowCall", [](const Json &r) {
+        return r.value("method", "") == "change_lang" && r["arguments"] == Json{{"windowId", 50}, {"lang", "en_US"}};
+    }));
+
+    ASSERT_TRUE(clickIn(window, controls["lang:zh_HK"]));
+    ASSERT_TRUE(trace.waitFor("mainPage", fromMain("zh_HK")));
+    const auto toolInTraditional = trace.waitFor("texts", toolWindowIn("zh_HK"));
+    ASSERT_TRUE(toolInTraditional);
+    EXPECT_EQ((*toolInTraditional)["title"], "提示詞庫 (50)");
+    // The main window stored the choice for the windows that open later.
+    EXPECT_EQ(JsonFile::read(AppPaths::preferencesFile()).value.value("lang", ""), "zh_HK");
+
+    mainWindow.kill();
+    mainWindow.waitForFinished();
 }

@@ -1,3 +1,10 @@
+#include "core/app_paths.h"
+#include "core/i18n.h"
+#include "core/sp.h"
+#include "support/test_support.h"
+
+#include <QFile>
+
 #include "model/ai_operate_key.h"
 #include "model/ai_params_entity.h"
 #include "model/global_const.h"
@@ -109,3 +116,24 @@ TEST(AIParamsEntityTest, shortSelectionListGivesZeroInsteadOfFailing)
 }
 
 } // namespace
+
+TEST(AIOperateLabels, labelsFromTheLanguageService_mapBackToTheirOperations_inEveryLanguage)
+{
+    SP::closeForTests();
+    QFile::remove(AppPaths::preferencesFile());
+    SP::init();
+    I18N texts(std::make_shared<SP>());
+    const LangLookup lookup = texts.lookup();
+    for (Lang lang : {Lang::zh_CN, Lang::zh_HK, Lang::en_US}) {
+        TestSupport::runTask(texts.setLang(lang));
+        for (AIOperateKey key : {AIOperateKey::text_to_pic, AIOperateKey::similarity_graph, AIOperateKey::repaint,
+                                 AIOperateKey::line_draft_coloring, AIOperateKey::non_destructive,
+                                 AIOperateKey::expand_pic, AIOperateKey::art_fusion, AIOperateKey::fix_hd}) {
+            const QString label = AIOperateKeyExtension::value(key, lookup);
+            EXPECT_NE(label, AIOperateKeyExtension::labelKey(key)) << "no text for " << label.toStdString();
+            EXPECT_EQ(getAIOperateIndex(label, lookup), key) << label.toStdString();
+        }
+    }
+    EXPECT_EQ(AIOperateKeyExtension::value(AIOperateKey::art_fusion, lookup), QStringLiteral("Art fusion"));
+    SP::closeForTests();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+// The font families the program's texts name ("Alibaba-PuHuiTi-Regular" for every text style,
+// "ComicNeue" for the root text style) are not installed on most machines. install() maps each of
+// them to installed families that cover Chinese as well as Latin text, tried in order, so texts
+// render with real glyphs wherever the program runs. Only the mapping is stored: nothing is loaded
+// until a text is laid out, so the font warm-up at start keeps its head start.
+namespace FontFamilies {
+
+inline constexpr const char *regular = "Alibaba-PuHuiTi-Regular";
+inline constexpr const char *rootText = "ComicNeue";
+
+// The families tried for `family`, in order.
+QStringList substitutesOf(const QString &family);
+
+// Registers the substitutes of every named family with QFont. Needs the application object.
+void install();
+
+} // namespace FontFamilies
