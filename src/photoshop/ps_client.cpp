@@ -7,6 +7,7 @@
 #include "core/string_extensions.h"
 #include "core/timer_service.h"
 #include "model/export_folder.h"
+#include "photoshop/callback_file_watcher.h"
 #include "photoshop/https_script_fetcher.h"
 #include "photoshop/i_script_base_info_source.h"
 #include "photoshop/jsx_client.h"
@@ -321,6 +322,8 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::doCommand(PSCmdEntity 
     fill["DEBUG"] = "";
     const QString filled = JsxScriptFiller::fill(*script, fill);
 
+    // The folder is watched for the answer; the plug-in's script would create it anyway.
+    AppPaths::ensureDir(params.outputFolder);
     LogX::i(QStringLiteral("PS 导出文件路径: ") + params.outputFolder + QStringLiteral(" 命令：") + name);
     if (Constants::debugEnv() || !Constants::isReleaseMode() || Constants::logConsole()) {
         const QString debugFolder = params.outputFolder + ExportFolder::debugJsxFolder;
@@ -349,7 +352,9 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::waitForAnswer(QString 
         done.complete(std::move(answer));
     };
     const qint64 start = TimerService::instance().nowMs();
-    auto timer = TimerService::instance().start(pollIntervalMs, true, [=] {
+    // The poll and the watcher both look through here, so the limit, a half-written file and an
+    // older answer are treated alike whichever of them noticed the change.
+    auto look = [=] {
         if (*finished)
             return;
         try {
@@ -368,7 +373,7 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::waitForAnswer(QString 
             const QByteArray bytes = file.readAll();
             const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
             // The plug-in writes the file in place: a text that is not JSON yet is still being
-            // written, and the next tick reads it again.
+            // written, and the next change or tick reads it again.
             if (json.is_discarded())
                 return;
             PSCmdResponseEntity answer = PSCmdResponseEntity::fromJson(json);
@@ -378,7 +383,15 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::waitForAnswer(QString 
         } catch (...) {
             LogX::e(QStringLiteral("读取ps回调文件异常"));
         }
-    });
+    };
+    // The watcher reads an answer as soon as it is written; the poll stays for the limit and for
+    // file systems that report no changes (network shares).
+    auto timer = TimerService::instance().start(pollIntervalMs, true, look);
+    if (!m_callbackWatcher)
+        m_callbackWatcher = std::make_unique<CallbackFileWatcher>();
+    const auto watch = m_callbackWatcher->watch(callbackPath, look);
+    // Written before the watch began (a fast plug-in answers before its gRPC reply arrives).
+    look();
     Answer answer = co_await done;
     timer->stop();
     co_return answer;

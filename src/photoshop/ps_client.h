@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class CallbackFileWatcher;
 class IScriptBaseInfoSource;
 class IScriptFetcher;
 class JsxClient;
@@ -22,8 +23,8 @@ class UiCompletion;
 
 // Runs Photoshop commands: makes the script library ready in the include folder, builds and fills
 // the command's script, sends it to the plug-in and waits for the answer with the command's tag in
-// the export folder's callback file (polled every 200 ms, at most 35 s). Every failure is a result
-// code, never an exception. One per window.
+// the export folder's callback file (read as soon as it changes, and polled every 200 ms, at most
+// 35 s). Every failure is a result code, never an exception. One per window.
 class PSClient {
 public:
     static constexpr const char *serviceName = "PSClient";
@@ -87,6 +88,7 @@ private:
     bool m_fetching = false;
     QList<UiCompletion<bool>> m_fetchWaiters;
     qint64 m_lastTagMs = 0;
+    std::unique_ptr<CallbackFileWatcher> m_callbackWatcher;
 };
 
 // Registers this window's PSClient.

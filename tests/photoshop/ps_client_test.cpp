@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 using TestSupport::runTask;
@@ -252,6 +253,21 @@ protected:
         cmd = command(EnumPSCmd::getConfig);
         QDir().mkpath(cmd.params.outputFolder);
         callbackPath = cmd.params.outputFolder + QStringLiteral("runCallback.json");
+        // Every case starts on the same virtual millisecond, so an earlier case's answer carries
+        // this case's tag, and the answer is read as soon as the wait begins.
+        removeCallbackFile();
+    }
+
+    void TearDown() override
+    {
+        removeCallbackFile();
+        PSClientFixture::TearDown();
+    }
+
+    void removeCallbackFile()
+    {
+        QDir(callbackPath).removeRecursively();
+        QFile::remove(callbackPath);
     }
 
     // Starts the command and returns once the script was sent and the poll runs.
@@ -346,6 +362,81 @@ TEST_F(CallbackWaitTest, anUnreadableCallbackFileAnswersNothing)
     advance(200);
     ASSERT_TRUE(finished);
     EXPECT_FALSE(result.has_value());
+}
+
+// The plug-in writes the callback file in place; other writers replace it by a rename.
+void replaceByRename(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    ASSERT_TRUE(file.commit());
+}
+
+// Gives the watcher time to see a change that must not end the wait.
+bool endsSoon(const bool &finished)
+{
+    return TestSupport::waitUntil([&] { return finished; }, 100);
+}
+
+TEST_F(CallbackWaitTest, anAnswerIsReadAsSoonAsItIsWrittenWithoutWaitingForAPoll)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &, const QByteArray &)> write;
+        bool olderAnswerFirst;
+    };
+    const Case cases[] = {
+        {"written in place into a new file", writeFile, false},
+        {"written in place over an older answer", writeFile, true},
+        {"renamed into the folder", replaceByRename, false},
+        {"renamed over an older answer", replaceByRename, true},
+    };
+    const qint64 frozenAt = clock.nowMs();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeCallbackFile();
+        if (c.olderAnswerFirst)
+            writeFile(callbackPath, callback(1, QStringLiteral("time_1")));
+        finished = false;
+        result.reset();
+        start();
+        const QByteArray full = callback(1, cmd.params.callbackTag);
+        // What the poll ignores, the watcher ignores too.
+        c.write(callbackPath, callback(-1003, QStringLiteral("time_2")));
+        EXPECT_FALSE(endsSoon(finished));
+        c.write(callbackPath, full.left(full.size() / 2));
+        EXPECT_FALSE(endsSoon(finished));
+        c.write(callbackPath, full);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished; }, 5000));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->code, 1);
+        EXPECT_EQ(clock.activeTimerCount(), 0);
+    }
+    EXPECT_EQ(clock.nowMs(), frozenAt);
+}
+
+TEST_F(CallbackWaitTest, twoCommandsInOneFolderEachReadTheirOwnAnswer)
+{
+    PSCmdEntity first = command(EnumPSCmd::getConfig);
+    PSCmdEntity second = command(EnumPSCmd::getConfig);
+    std::optional<PSCmdResponseEntity> firstAnswer, secondAnswer;
+    int done = 0;
+    auto runFirst = runInto(*client, first, firstAnswer, done);
+    auto runSecond = runInto(*client, second, secondAnswer, done);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 2; }, 10000));
+    ASSERT_NE(first.params.callbackTag, second.params.callbackTag);
+
+    writeFile(callbackPath, callback(-1002, second.params.callbackTag));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 5000));
+    EXPECT_EQ(secondAnswer->code, -1002);
+    // The first command still watches the folder after the second one's watch ended: only the
+    // folder tells of a new file.
+    QFile::remove(callbackPath);
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return done == 2; }, 100));
+    writeFile(callbackPath, callback(1, first.params.callbackTag));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, 5000));
+    EXPECT_EQ(firstAnswer->code, 1);
 }
 
 // Release builds fetch the library from the CDN when the login data names a newer version.
