@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -219,11 +218,18 @@ QCoro::Task<bool> PSClient::downloadJSX()
     co_return true;
 }
 
-bool PSClient::isPlainCall(const QString &call)
+const QStringList &PSClient::entryFunctions()
 {
-    static const QRegularExpression plain(
-        QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*(\\.[A-Za-z_$][A-Za-z0-9_$]*)*\\(\\)$"));
-    return plain.match(call.trimmed()).hasMatch();
+    // Kept in step with the library of assets/jsx by a test that reads the packaged library.
+    static const QStringList names{QStringLiteral("RunGetSelectionConfig"), QStringLiteral("RunGetImage"),
+                                   QStringLiteral("RunPushImage")};
+    return names;
+}
+
+bool PSClient::isEntryCall(const QString &call)
+{
+    const QString trimmed = call.trimmed();
+    return trimmed.endsWith(QLatin1String("()")) && entryFunctions().contains(trimmed.chopped(2));
 }
 
 std::optional<QString> PSClient::runJSX(EnumPSCmd cmd)
@@ -245,11 +251,16 @@ std::optional<QString> PSClient::runJSX(EnumPSCmd cmd)
     if (cmds.is_object() && cmds.contains(name)) {
         const Json &override = cmds[name];
         const QString text = override.is_string() ? QString::fromStdString(override.get<std::string>()) : QString();
-        // The login data comes from the network; only a call to a function of the library passes.
-        if (isPlainCall(text))
+        // The login data comes from the network and the script runs with the user's rights in
+        // Photoshop, whose objects can quit it or delete files (app.quit(), eval()): only an entry
+        // of our own library may replace the built-in call.
+        if (isEntryCall(text)) {
             call = text.trimmed();
-        else
-            LogX::w(QStringLiteral("ignored a script call override for ") + QString::fromStdString(name));
+        } else {
+            LogX::w(QStringLiteral("refused the script call override for ") + QString::fromStdString(name)
+                    + QStringLiteral(", using ") + call + QStringLiteral(": ")
+                    + QString::fromStdString(override.dump()).left(200));
+        }
     }
     return m_library + QStringLiteral(" \n ") + call + QStringLiteral(" \n");
 }

@@ -67,8 +67,11 @@ public:
 
     // Whether the command's folder lies inside the export root and names only plain files in it.
     static bool isSafeExportTarget(const PSCmdEntity &cmd, const QString &exportRoot);
-    // Whether a login-data call override is a plain function call ("RunGetImage()").
-    static bool isPlainCall(const QString &call);
+    // The entry functions of our script library, the only functions a command's script may call.
+    static const QStringList &entryFunctions();
+    // Whether a login-data call override is a call of one of them without arguments
+    // ("RunGetImage()"); surrounding white space is allowed.
+    static bool isEntryCall(const QString &call);
 
 private:
     std::shared_ptr<IScriptBaseInfoSource> baseInfoSource() const;

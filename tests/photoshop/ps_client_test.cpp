@@ -5,6 +5,7 @@
 #include "support/virtual_timer_service.h"
 #include "tls_cdn_double.h"
 
+#include "core/console_storage.h"
 #include "core/constants.h"
 #include "model/export_folder.h"
 #include "photoshop/https_script_fetcher.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -152,7 +154,7 @@ TEST_F(PSClientTest, scriptsAreFetchedOncePerProcessAndANewWindowSwapsInAWholeLi
     EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
-TEST_F(PSClientTest, callOverridesOfTheLoginDataMustBePlainCalls)
+TEST_F(PSClientTest, callOverridesOfTheLoginDataMayNameOnlyEntriesOfTheLibrary)
 {
     struct Case {
         Json override;
@@ -160,21 +162,66 @@ TEST_F(PSClientTest, callOverridesOfTheLoginDataMustBePlainCalls)
     };
     const Case cases[] = {
         {"RunGetImage()", "RunGetImage()"},
-        {"  Pixvane.exportSelection()  ", "Pixvane.exportSelection()"},
-        {"RunGetImage(); app.system('rm -rf ~')", "RunGetImage()"},
+        {"  RunGetImage() \n", "RunGetImage()"},
+        {"RunPushImage()", "RunPushImage()"},
+        {"RunGetSelectionConfig()", "RunGetSelectionConfig()"},
+        // Calls of Photoshop's own objects and of the script engine.
+        {"app.quit()", "RunGetImage()"},
+        {"Folder.myDocuments.remove()", "RunGetImage()"},
+        {"eval()", "RunGetImage()"},
+        {"$.evalFile()", "RunGetImage()"},
         {"alert(1)", "RunGetImage()"},
-        {"RunGetImage()\nRunPushImage()", "RunGetImage()"},
+        // Near misses of an entry.
+        {"runGetImage()", "RunGetImage()"},
+        {"RunGetImageX()", "RunGetImage()"},
+        {"RunGetImage", "RunGetImage()"},
+        {"RunGetImage ()", "RunGetImage()"},
+        {"RunGetImage(1)", "RunGetImage()"},
+        {"PIXVANE_PARAMS.RunGetImage()", "RunGetImage()"},
+        {"RunGetImage(); app.quit()", "RunGetImage()"},
+        {"RunGetImage()\napp.quit()", "RunGetImage()"},
+        {"RunGetImage() // ", "RunGetImage()"},
+        // Not a text.
+        {"", "RunGetImage()"},
         {42, "RunGetImage()"},
+        {nullptr, "RunGetImage()"},
+        {Json::array({"RunPushImage()"}), "RunGetImage()"},
+        {Json{{"call", "RunPushImage()"}}, "RunGetImage()"},
     };
+    ConsoleStorage &console = ConsoleStorage::shared();
+    console.setEnabled(true);
     for (const Case &c : cases) {
         baseInfo->info.cmds = Json{{"getImage", c.override}};
         auto window = makeClient(sim.port());
         ASSERT_TRUE(runTask(window->checkEnvAndDownload()));
+        console.clear();
         EXPECT_TRUE(window->runJSX(EnumPSCmd::getImage)->endsWith(QStringLiteral(" \n %1 \n").arg(QLatin1String(c.expectedCall))))
             << c.override.dump();
+        const bool accepted = c.override.is_string() && QString::fromStdString(c.override.get<std::string>()).trimmed() == QLatin1String(c.expectedCall);
+        const bool refusalLogged = std::any_of(console.logs().begin(), console.logs().end(), [](const LogItem &item) {
+            return item.type == LogItemType::warn && item.message.contains(QStringLiteral("refused the script call override for getImage"));
+        });
+        EXPECT_NE(accepted, refusalLogged) << c.override.dump();
         // Only the command named is replaced.
         EXPECT_TRUE(window->runJSX(EnumPSCmd::getConfig)->endsWith(QStringLiteral(" \n RunGetSelectionConfig() \n")));
     }
+    console.clear();
+    console.setEnabled(false);
+}
+
+TEST_F(PSClientTest, theEntriesAnOverrideMayNameAreThoseOfThePackagedLibrary)
+{
+    QFile packaged(QStringLiteral(":/assets/text/ps.jsx"));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    static const QRegularExpression entry(QStringLiteral("^\\s*function\\s+(Run[A-Z]\\w*)\\s*\\("),
+                                          QRegularExpression::MultilineOption);
+    QStringList defined;
+    for (auto it = entry.globalMatch(QString::fromUtf8(packaged.readAll())); it.hasNext();)
+        defined.append(it.next().captured(1));
+    QStringList allowed = PSClient::entryFunctions();
+    defined.sort();
+    allowed.sort();
+    EXPECT_EQ(defined, allowed);
 }
 
 TEST_F(PSClientTest, commandsOutsideTheExportRootAreRefusedWithoutSending)
