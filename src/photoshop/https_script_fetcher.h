@@ -9,13 +9,17 @@
 
 class QNetworkAccessManager;
 
-// Fetches script files over HTTPS only, with the system's certificate authorities (plus
-// `extraAuthorities`, for a test CDN on loopback). Anything but a 2xx answer, or an answer that
-// stalls for 30 s, is a failure.
+// Fetches script files over HTTPS only, from the CDN this build is configured with and nowhere
+// else, redirects included, with the system's certificate authorities (plus `extraAuthorities`,
+// for a test CDN on loopback). Anything but a 2xx answer, or an answer that stalls for 30 s, is a
+// failure.
 class HttpsScriptFetcher : public IScriptFetcher {
 public:
     explicit HttpsScriptFetcher(QList<QSslCertificate> extraAuthorities = {});
     ~HttpsScriptFetcher() override;
+
+    // Whether `url` is on the configured CDN (Constants::qiniuDomain()): https, same host and port.
+    static bool isConfiguredCdn(const QUrl &url);
 
     QCoro::Task<std::optional<QByteArray>> fetch(QUrl url) override;
 

@@ -44,15 +44,6 @@ QString defaultCall(EnumPSCmd cmd)
     return {};
 }
 
-// Scripts run inside Photoshop with the user's rights: they come only over HTTPS from the CDN this
-// build is configured with, whatever address the login data names.
-bool isConfiguredCdn(const QUrl &url)
-{
-    const QUrl configured(Constants::qiniuDomain());
-    return url.isValid() && url.scheme() == QLatin1String("https") && configured.scheme() == QLatin1String("https")
-        && url.host().compare(configured.host(), Qt::CaseInsensitive) == 0 && url.port(443) == configured.port(443);
-}
-
 bool isInside(const QString &path, const QString &root)
 {
     return path.startsWith(root + QLatin1Char('/'));
@@ -164,7 +155,9 @@ QCoro::Task<std::optional<QString>> PSClient::scriptContent(const QString &name,
         const QUrl url(domain + QStringLiteral("jsx/") + (Constants::debugEnv() ? QStringLiteral("debug") : QStringLiteral("release"))
                        + QLatin1Char('/') + QString::number(Constants::buildNumber) + QLatin1Char('/') + name
                        + QStringLiteral("?v=") + QString::number(versionJsx));
-        if (!isConfiguredCdn(url)) {
+        // Scripts come only from the CDN this build is configured with, whatever address the
+        // login data names.
+        if (!HttpsScriptFetcher::isConfiguredCdn(url)) {
             LogX::e(QStringLiteral("JSX-> refused to fetch scripts from ") + url.toString(QUrl::RemoveQuery));
             co_return std::nullopt;
         }

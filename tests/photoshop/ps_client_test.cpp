@@ -568,6 +568,41 @@ TEST_F(CdnFetchTest, scriptsComeOnlyOverHttpsFromTheConfiguredCdn)
     EXPECT_TRUE(sim.scripts().isEmpty());
 }
 
+TEST_F(CdnFetchTest, redirectsAreFollowedOnlyOnTheConfiguredCdn)
+{
+    // Other hosts that would serve the library if the fetch went there.
+    TlsCdnDouble otherHost;
+    TlsCdnDouble otherPort;
+    ASSERT_TRUE(otherHost.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(otherPort.listen());
+    const QString mainPath = QStringLiteral("/jsx/release/12/") + md5(QStringLiteral("ps.jsx"));
+    for (TlsCdnDouble *other : {&otherHost, &otherPort})
+        other->serve(mainPath, ScriptCipher::pack(library, ScriptCipher::key()).toUtf8());
+    cdn.serve(QStringLiteral("/moved") + mainPath, ScriptCipher::pack(library, ScriptCipher::key()).toUtf8());
+
+    struct Case {
+        QString location;
+        int expectedCode;
+    };
+    const Case cases[] = {
+        {otherHost.baseUrl() + mainPath.mid(1), -2002},
+        {otherPort.baseUrl() + mainPath.mid(1), -2002},
+        {cdn.baseUrl() + QStringLiteral("moved") + mainPath, 1},
+        {QStringLiteral("/moved") + mainPath, 1},
+    };
+    for (const Case &c : cases) {
+        cdn.redirect(mainPath, c.location);
+        auto client = makeClient(sim.port());
+        PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+        const auto answer = run(*client, cmd);
+        ASSERT_TRUE(answer.has_value()) << c.location.toStdString();
+        EXPECT_EQ(answer->code, c.expectedCode) << c.location.toStdString();
+    }
+    EXPECT_TRUE(otherHost.requests().isEmpty());
+    EXPECT_TRUE(otherPort.requests().isEmpty());
+    EXPECT_EQ(cdn.requests().filter(QStringLiteral("/moved/")).size(), 2);
+}
+
 TEST_F(CdnFetchTest, aFailedFetchLeavesNoHalfLibraryAndIsRetriedByTheNextCommand)
 {
     // Another window fetched the whole library before.
