@@ -26,15 +26,39 @@ bool HttpsScriptFetcher::isConfiguredCdn(const QUrl &url)
 
 QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
 {
-    // Scripts run inside Photoshop with the user's rights.
-    if (!isConfiguredCdn(url)) {
-        LogX::w(QStringLiteral("script fetch refused, not on the configured CDN: ") + url.toString(QUrl::RemoveQuery));
-        co_return std::nullopt;
+    for (int redirects = 0;; ++redirects) {
+        // Scripts run inside Photoshop with the user's rights: a redirect elsewhere would hand
+        // the choice of the script to whoever answers there.
+        if (!isConfiguredCdn(url)) {
+            LogX::w(QStringLiteral("script fetch refused, not on the configured CDN: ")
+                    + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+            co_return std::nullopt;
+        }
+        std::unique_ptr<QNetworkReply> reply(m_network->get(request(url)));
+        co_await reply.get();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (status >= 300 && status < 400 && target.isValid()) {
+            if (redirects == maxRedirects) {
+                LogX::w(QStringLiteral("script fetch failed: too many redirects"));
+                co_return std::nullopt;
+            }
+            url = url.resolved(target);
+            continue;
+        }
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+            LogX::w(QStringLiteral("script fetch failed: %1 (%2)").arg(reply->errorString()).arg(status));
+            co_return std::nullopt;
+        }
+        co_return reply->readAll();
     }
+}
+
+QNetworkRequest HttpsScriptFetcher::request(const QUrl &url) const
+{
     QNetworkRequest request(url);
-    // A redirect is followed only to the configured CDN: a redirect elsewhere would hand the
-    // choice of the script to whoever answers there.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Every redirect is checked here before it is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(30000);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     if (!m_extraAuthorities.isEmpty()) {
@@ -42,24 +66,5 @@ QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
         ssl.addCaCertificates(m_extraAuthorities);
         request.setSslConfiguration(ssl);
     }
-    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-    QNetworkReply *pending = reply.get();
-    QObject::connect(pending, &QNetworkReply::redirected, pending, [pending](const QUrl &target) {
-        if (isConfiguredCdn(target)) {
-            emit pending->redirectAllowed();
-            return;
-        }
-        LogX::w(QStringLiteral("script fetch refused a redirect off the configured CDN: ")
-                + target.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
-        // Not from inside the reply's own signal: the fetch ends, and deletes the reply, as soon
-        // as the reply finishes.
-        QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    co_await pending;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        LogX::w(QStringLiteral("script fetch failed: %1 (%2)").arg(reply->errorString()).arg(status));
-        co_return std::nullopt;
-    }
-    co_return reply->readAll();
+    return request;
 }

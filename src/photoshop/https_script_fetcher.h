@@ -3,6 +3,7 @@
 #include "photoshop/i_script_fetcher.h"
 
 #include <QList>
+#include <QNetworkRequest>
 #include <QSslCertificate>
 
 #include <memory>
@@ -24,6 +25,10 @@ public:
     QCoro::Task<std::optional<QByteArray>> fetch(QUrl url) override;
 
 private:
+    static constexpr int maxRedirects = 5;
+
+    QNetworkRequest request(const QUrl &url) const;
+
     std::unique_ptr<QNetworkAccessManager> m_network;
     QList<QSslCertificate> m_extraAuthorities;
 };

@@ -589,6 +589,7 @@ TEST_F(CdnFetchTest, redirectsAreFollowedOnlyOnTheConfiguredCdn)
         {otherPort.baseUrl() + mainPath.mid(1), -2002},
         {cdn.baseUrl() + QStringLiteral("moved") + mainPath, 1},
         {QStringLiteral("/moved") + mainPath, 1},
+        {mainPath, -2002},  // a loop ends
     };
     for (const Case &c : cases) {
         cdn.redirect(mainPath, c.location);
