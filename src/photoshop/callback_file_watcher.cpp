@@ -58,7 +58,7 @@ void CallbackFileWatcher::release(const QString &path, bool isFile)
 void CallbackFileWatcher::watchFileIfPresent(const QString &file)
 {
     // A file replaced by a rename is a new file: its watch went with the old one.
-    if (m_users.contains(file) && !m_watcher.files().contains(file) && QFileInfo::exists(file))
+    if (m_users.contains(file) && !m_watcher.files().contains(file) && QFileInfo(file).isFile())
         m_watcher.addPath(file);
 }
 
