@@ -1,17 +1,23 @@
 // The Photoshop link's hot paths: filling a command's script, one command to the plug-in over
-// loopback gRPC, and one request of a tool window to the main window's event service.
+// loopback gRPC (bare, and whole: script, send, answer through the callback file), and one
+// request of a tool window to the main window's event service.
 #include "ps_simulator.h"
 
+#include "model/ai_params_entity.h"
+#include "model/export_folder.h"
 #include "model/params.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/jsx_client.h"
 #include "photoshop/jsx_script_filler.h"
+#include "photoshop/ps_client.h"
+#include "photoshop/ps_cmd_entity.h"
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_service.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +69,32 @@ void BM_JsxCommandRoundTrip(benchmark::State &state)
         benchmark::DoNotOptimize(await(client.docommand(script)));
 }
 BENCHMARK(BM_JsxCommandRoundTrip)->Arg(64)->Arg(64 * 1024)->UseRealTime();
+
+// What a page waits for: the library's script filled and sent, the simulator's answer read from
+// the callback file. Set beside BM_JsxCommandRoundTrip, the difference is the wait for the file.
+void BM_PSClientCommandRoundTrip(benchmark::State &state)
+{
+    QTemporaryDir data;
+    qputenv("PIXVANE_DATA_DIR", data.path().toLocal8Bit());
+    PsSimulator sim({});
+    sim.start(0);
+    PSClient client(nullptr, nullptr, std::make_shared<JsxClient>(NewGrpcChannel(QStringLiteral("127.0.0.1"), sim.port())));
+    AIParamsEntity generation;
+    generation.pid = QStringLiteral("1700000000001");
+    generation.selectionSize = {512, 768};
+    const QString folder = ExportFolder::getOutputFolder(generation.pid);
+    int failures = 0;
+    for (auto _ : state) {
+        PSCmdEntity cmd;
+        cmd.params = Params::forGeneration(generation, folder);
+        const auto answer = await(client.doCommand(cmd));
+        failures += !answer || answer->code != 1;
+    }
+    if (failures > 0)
+        state.SkipWithError("a command failed");
+    qunsetenv("PIXVANE_DATA_DIR");
+}
+BENCHMARK(BM_PSClientCommandRoundTrip)->UseRealTime();
 
 void BM_EventServiceRequest(benchmark::State &state)
 {

@@ -1,6 +1,8 @@
 #include "app/app_startup.h"
+#include "core/picture_limits.h"
 
 int main(int argc, char *argv[])
 {
+    PictureLimits::install();
     return AppStartup::run(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "photoshop/https_script_fetcher.h"
 
+#include "core/constants.h"
 #include "core/log_x.h"
 
 #include <QNetworkAccessManager>
@@ -16,13 +17,48 @@ HttpsScriptFetcher::HttpsScriptFetcher(QList<QSslCertificate> extraAuthorities)
 
 HttpsScriptFetcher::~HttpsScriptFetcher() = default;
 
+bool HttpsScriptFetcher::isConfiguredCdn(const QUrl &url)
+{
+    const QUrl configured(Constants::qiniuDomain());
+    return url.isValid() && url.scheme() == QLatin1String("https") && configured.scheme() == QLatin1String("https")
+        && url.host().compare(configured.host(), Qt::CaseInsensitive) == 0 && url.port(443) == configured.port(443);
+}
+
 QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
 {
-    if (url.scheme() != QLatin1String("https")) {
-        LogX::w(QStringLiteral("script fetch refused, not https: ") + url.toString());
-        co_return std::nullopt;
+    for (int redirects = 0;; ++redirects) {
+        // Scripts run inside Photoshop with the user's rights: a redirect elsewhere would hand
+        // the choice of the script to whoever answers there.
+        if (!isConfiguredCdn(url)) {
+            LogX::w(QStringLiteral("script fetch refused, not on the configured CDN: ")
+                    + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+            co_return std::nullopt;
+        }
+        std::unique_ptr<QNetworkReply> reply(m_network->get(request(url)));
+        co_await reply.get();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (status >= 300 && status < 400 && target.isValid()) {
+            if (redirects == maxRedirects) {
+                LogX::w(QStringLiteral("script fetch failed: too many redirects"));
+                co_return std::nullopt;
+            }
+            url = url.resolved(target);
+            continue;
+        }
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+            LogX::w(QStringLiteral("script fetch failed: %1 (%2)").arg(reply->errorString()).arg(status));
+            co_return std::nullopt;
+        }
+        co_return reply->readAll();
     }
+}
+
+QNetworkRequest HttpsScriptFetcher::request(const QUrl &url) const
+{
     QNetworkRequest request(url);
+    // Every redirect is checked here before it is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(30000);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     if (!m_extraAuthorities.isEmpty()) {
@@ -30,12 +66,5 @@ QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
         ssl.addCaCertificates(m_extraAuthorities);
         request.setSslConfiguration(ssl);
     }
-    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-    co_await reply.get();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        LogX::w(QStringLiteral("script fetch failed: %1 (%2)").arg(reply->errorString()).arg(status));
-        co_return std::nullopt;
-    }
-    co_return reply->readAll();
+    return request;
 }

@@ -7,6 +7,7 @@
 #include "core/string_extensions.h"
 #include "core/timer_service.h"
 #include "model/export_folder.h"
+#include "photoshop/callback_file_watcher.h"
 #include "photoshop/https_script_fetcher.h"
 #include "photoshop/i_script_base_info_source.h"
 #include "photoshop/jsx_client.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -42,15 +42,6 @@ QString defaultCall(EnumPSCmd cmd)
         return QStringLiteral("RunPushImage()");
     }
     return {};
-}
-
-// Scripts run inside Photoshop with the user's rights: they come only over HTTPS from the CDN this
-// build is configured with, whatever address the login data names.
-bool isConfiguredCdn(const QUrl &url)
-{
-    const QUrl configured(Constants::qiniuDomain());
-    return url.isValid() && url.scheme() == QLatin1String("https") && configured.scheme() == QLatin1String("https")
-        && url.host().compare(configured.host(), Qt::CaseInsensitive) == 0 && url.port(443) == configured.port(443);
 }
 
 bool isInside(const QString &path, const QString &root)
@@ -164,7 +155,9 @@ QCoro::Task<std::optional<QString>> PSClient::scriptContent(const QString &name,
         const QUrl url(domain + QStringLiteral("jsx/") + (Constants::debugEnv() ? QStringLiteral("debug") : QStringLiteral("release"))
                        + QLatin1Char('/') + QString::number(Constants::buildNumber) + QLatin1Char('/') + name
                        + QStringLiteral("?v=") + QString::number(versionJsx));
-        if (!isConfiguredCdn(url)) {
+        // Scripts come only from the CDN this build is configured with, whatever address the
+        // login data names.
+        if (!HttpsScriptFetcher::isConfiguredCdn(url)) {
             LogX::e(QStringLiteral("JSX-> refused to fetch scripts from ") + url.toString(QUrl::RemoveQuery));
             co_return std::nullopt;
         }
@@ -218,11 +211,18 @@ QCoro::Task<bool> PSClient::downloadJSX()
     co_return true;
 }
 
-bool PSClient::isPlainCall(const QString &call)
+const QStringList &PSClient::entryFunctions()
 {
-    static const QRegularExpression plain(
-        QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*(\\.[A-Za-z_$][A-Za-z0-9_$]*)*\\(\\)$"));
-    return plain.match(call.trimmed()).hasMatch();
+    // Kept in step with the library of assets/jsx by a test that reads the packaged library.
+    static const QStringList names{QStringLiteral("RunGetSelectionConfig"), QStringLiteral("RunGetImage"),
+                                   QStringLiteral("RunPushImage")};
+    return names;
+}
+
+bool PSClient::isEntryCall(const QString &call)
+{
+    const QString trimmed = call.trimmed();
+    return trimmed.endsWith(QLatin1String("()")) && entryFunctions().contains(trimmed.chopped(2));
 }
 
 std::optional<QString> PSClient::runJSX(EnumPSCmd cmd)
@@ -244,11 +244,16 @@ std::optional<QString> PSClient::runJSX(EnumPSCmd cmd)
     if (cmds.is_object() && cmds.contains(name)) {
         const Json &override = cmds[name];
         const QString text = override.is_string() ? QString::fromStdString(override.get<std::string>()) : QString();
-        // The login data comes from the network; only a call to a function of the library passes.
-        if (isPlainCall(text))
+        // The login data comes from the network and the script runs with the user's rights in
+        // Photoshop, whose objects can quit it or delete files (app.quit(), eval()): only an entry
+        // of our own library may replace the built-in call.
+        if (isEntryCall(text)) {
             call = text.trimmed();
-        else
-            LogX::w(QStringLiteral("ignored a script call override for ") + QString::fromStdString(name));
+        } else {
+            LogX::w(QStringLiteral("refused the script call override for ") + QString::fromStdString(name)
+                    + QStringLiteral(", using ") + call + QStringLiteral(": ")
+                    + QString::fromStdString(override.dump()).left(200));
+        }
     }
     return m_library + QStringLiteral(" \n ") + call + QStringLiteral(" \n");
 }
@@ -321,6 +326,8 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::doCommand(PSCmdEntity 
     fill["DEBUG"] = "";
     const QString filled = JsxScriptFiller::fill(*script, fill);
 
+    // The folder is watched for the answer; the plug-in's script would create it anyway.
+    AppPaths::ensureDir(params.outputFolder);
     LogX::i(QStringLiteral("PS 导出文件路径: ") + params.outputFolder + QStringLiteral(" 命令：") + name);
     if (Constants::debugEnv() || !Constants::isReleaseMode() || Constants::logConsole()) {
         const QString debugFolder = params.outputFolder + ExportFolder::debugJsxFolder;
@@ -349,7 +356,9 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::waitForAnswer(QString 
         done.complete(std::move(answer));
     };
     const qint64 start = TimerService::instance().nowMs();
-    auto timer = TimerService::instance().start(pollIntervalMs, true, [=] {
+    // The poll and the watcher both look through here, so the limit, a half-written file and an
+    // older answer are treated alike whichever of them noticed the change.
+    auto look = [=] {
         if (*finished)
             return;
         try {
@@ -368,7 +377,7 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::waitForAnswer(QString 
             const QByteArray bytes = file.readAll();
             const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
             // The plug-in writes the file in place: a text that is not JSON yet is still being
-            // written, and the next tick reads it again.
+            // written, and the next change or tick reads it again.
             if (json.is_discarded())
                 return;
             PSCmdResponseEntity answer = PSCmdResponseEntity::fromJson(json);
@@ -378,7 +387,15 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::waitForAnswer(QString 
         } catch (...) {
             LogX::e(QStringLiteral("读取ps回调文件异常"));
         }
-    });
+    };
+    // The watcher reads an answer as soon as it is written; the poll stays for the limit and for
+    // file systems that report no changes (network shares).
+    auto timer = TimerService::instance().start(pollIntervalMs, true, look);
+    if (!m_callbackWatcher)
+        m_callbackWatcher = std::make_unique<CallbackFileWatcher>();
+    const auto watch = m_callbackWatcher->watch(callbackPath, look);
+    // Written before the watch began (a fast plug-in answers before its gRPC reply arrives).
+    look();
     Answer answer = co_await done;
     timer->stop();
     co_return answer;

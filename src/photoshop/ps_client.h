@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class CallbackFileWatcher;
 class IScriptBaseInfoSource;
 class IScriptFetcher;
 class JsxClient;
@@ -22,8 +23,8 @@ class UiCompletion;
 
 // Runs Photoshop commands: makes the script library ready in the include folder, builds and fills
 // the command's script, sends it to the plug-in and waits for the answer with the command's tag in
-// the export folder's callback file (polled every 200 ms, at most 35 s). Every failure is a result
-// code, never an exception. One per window.
+// the export folder's callback file (read as soon as it changes, and polled every 200 ms, at most
+// 35 s). Every failure is a result code, never an exception. One per window.
 class PSClient {
 public:
     static constexpr const char *serviceName = "PSClient";
@@ -66,8 +67,11 @@ public:
 
     // Whether the command's folder lies inside the export root and names only plain files in it.
     static bool isSafeExportTarget(const PSCmdEntity &cmd, const QString &exportRoot);
-    // Whether a login-data call override is a plain function call ("RunGetImage()").
-    static bool isPlainCall(const QString &call);
+    // The entry functions of our script library, the only functions a command's script may call.
+    static const QStringList &entryFunctions();
+    // Whether a login-data call override is a call of one of them without arguments
+    // ("RunGetImage()"); surrounding white space is allowed.
+    static bool isEntryCall(const QString &call);
 
 private:
     std::shared_ptr<IScriptBaseInfoSource> baseInfoSource() const;
@@ -87,6 +91,7 @@ private:
     bool m_fetching = false;
     QList<UiCompletion<bool>> m_fetchWaiters;
     qint64 m_lastTagMs = 0;
+    std::unique_ptr<CallbackFileWatcher> m_callbackWatcher;
 };
 
 // Registers this window's PSClient.

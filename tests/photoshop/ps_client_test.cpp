@@ -5,6 +5,7 @@
 #include "support/virtual_timer_service.h"
 #include "tls_cdn_double.h"
 
+#include "core/console_storage.h"
 #include "core/constants.h"
 #include "model/export_folder.h"
 #include "photoshop/https_script_fetcher.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 using TestSupport::runTask;
@@ -151,7 +154,7 @@ TEST_F(PSClientTest, scriptsAreFetchedOncePerProcessAndANewWindowSwapsInAWholeLi
     EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
-TEST_F(PSClientTest, callOverridesOfTheLoginDataMustBePlainCalls)
+TEST_F(PSClientTest, callOverridesOfTheLoginDataMayNameOnlyEntriesOfTheLibrary)
 {
     struct Case {
         Json override;
@@ -159,21 +162,66 @@ TEST_F(PSClientTest, callOverridesOfTheLoginDataMustBePlainCalls)
     };
     const Case cases[] = {
         {"RunGetImage()", "RunGetImage()"},
-        {"  Pixvane.exportSelection()  ", "Pixvane.exportSelection()"},
-        {"RunGetImage(); app.system('rm -rf ~')", "RunGetImage()"},
+        {"  RunGetImage() \n", "RunGetImage()"},
+        {"RunPushImage()", "RunPushImage()"},
+        {"RunGetSelectionConfig()", "RunGetSelectionConfig()"},
+        // Calls of Photoshop's own objects and of the script engine.
+        {"app.quit()", "RunGetImage()"},
+        {"Folder.myDocuments.remove()", "RunGetImage()"},
+        {"eval()", "RunGetImage()"},
+        {"$.evalFile()", "RunGetImage()"},
         {"alert(1)", "RunGetImage()"},
-        {"RunGetImage()\nRunPushImage()", "RunGetImage()"},
+        // Near misses of an entry.
+        {"runGetImage()", "RunGetImage()"},
+        {"RunGetImageX()", "RunGetImage()"},
+        {"RunGetImage", "RunGetImage()"},
+        {"RunGetImage ()", "RunGetImage()"},
+        {"RunGetImage(1)", "RunGetImage()"},
+        {"PIXVANE_PARAMS.RunGetImage()", "RunGetImage()"},
+        {"RunGetImage(); app.quit()", "RunGetImage()"},
+        {"RunGetImage()\napp.quit()", "RunGetImage()"},
+        {"RunGetImage() // ", "RunGetImage()"},
+        // Not a text.
+        {"", "RunGetImage()"},
         {42, "RunGetImage()"},
+        {nullptr, "RunGetImage()"},
+        {Json::array({"RunPushImage()"}), "RunGetImage()"},
+        {Json{{"call", "RunPushImage()"}}, "RunGetImage()"},
     };
+    ConsoleStorage &console = ConsoleStorage::shared();
+    console.setEnabled(true);
     for (const Case &c : cases) {
         baseInfo->info.cmds = Json{{"getImage", c.override}};
         auto window = makeClient(sim.port());
         ASSERT_TRUE(runTask(window->checkEnvAndDownload()));
+        console.clear();
         EXPECT_TRUE(window->runJSX(EnumPSCmd::getImage)->endsWith(QStringLiteral(" \n %1 \n").arg(QLatin1String(c.expectedCall))))
             << c.override.dump();
+        const bool accepted = c.override.is_string() && QString::fromStdString(c.override.get<std::string>()).trimmed() == QLatin1String(c.expectedCall);
+        const bool refusalLogged = std::any_of(console.logs().begin(), console.logs().end(), [](const LogItem &item) {
+            return item.type == LogItemType::warn && item.message.contains(QStringLiteral("refused the script call override for getImage"));
+        });
+        EXPECT_NE(accepted, refusalLogged) << c.override.dump();
         // Only the command named is replaced.
         EXPECT_TRUE(window->runJSX(EnumPSCmd::getConfig)->endsWith(QStringLiteral(" \n RunGetSelectionConfig() \n")));
     }
+    console.clear();
+    console.setEnabled(false);
+}
+
+TEST_F(PSClientTest, theEntriesAnOverrideMayNameAreThoseOfThePackagedLibrary)
+{
+    QFile packaged(QStringLiteral(":/assets/text/ps.jsx"));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    static const QRegularExpression entry(QStringLiteral("^\\s*function\\s+(Run[A-Z]\\w*)\\s*\\("),
+                                          QRegularExpression::MultilineOption);
+    QStringList defined;
+    for (auto it = entry.globalMatch(QString::fromUtf8(packaged.readAll())); it.hasNext();)
+        defined.append(it.next().captured(1));
+    QStringList allowed = PSClient::entryFunctions();
+    defined.sort();
+    allowed.sort();
+    EXPECT_EQ(defined, allowed);
 }
 
 TEST_F(PSClientTest, commandsOutsideTheExportRootAreRefusedWithoutSending)
@@ -252,6 +300,21 @@ protected:
         cmd = command(EnumPSCmd::getConfig);
         QDir().mkpath(cmd.params.outputFolder);
         callbackPath = cmd.params.outputFolder + QStringLiteral("runCallback.json");
+        // Every case starts on the same virtual millisecond, so an earlier case's answer carries
+        // this case's tag, and the answer is read as soon as the wait begins.
+        removeCallbackFile();
+    }
+
+    void TearDown() override
+    {
+        removeCallbackFile();
+        PSClientFixture::TearDown();
+    }
+
+    void removeCallbackFile()
+    {
+        QDir(callbackPath).removeRecursively();
+        QFile::remove(callbackPath);
     }
 
     // Starts the command and returns once the script was sent and the poll runs.
@@ -348,6 +411,81 @@ TEST_F(CallbackWaitTest, anUnreadableCallbackFileAnswersNothing)
     EXPECT_FALSE(result.has_value());
 }
 
+// The plug-in writes the callback file in place; other writers replace it by a rename.
+void replaceByRename(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    ASSERT_TRUE(file.commit());
+}
+
+// Gives the watcher time to see a change that must not end the wait.
+bool endsSoon(const bool &finished)
+{
+    return TestSupport::waitUntil([&] { return finished; }, 100);
+}
+
+TEST_F(CallbackWaitTest, anAnswerIsReadAsSoonAsItIsWrittenWithoutWaitingForAPoll)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &, const QByteArray &)> write;
+        bool olderAnswerFirst;
+    };
+    const Case cases[] = {
+        {"written in place into a new file", writeFile, false},
+        {"written in place over an older answer", writeFile, true},
+        {"renamed into the folder", replaceByRename, false},
+        {"renamed over an older answer", replaceByRename, true},
+    };
+    const qint64 frozenAt = clock.nowMs();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeCallbackFile();
+        if (c.olderAnswerFirst)
+            writeFile(callbackPath, callback(1, QStringLiteral("time_1")));
+        finished = false;
+        result.reset();
+        start();
+        const QByteArray full = callback(1, cmd.params.callbackTag);
+        // What the poll ignores, the watcher ignores too.
+        c.write(callbackPath, callback(-1003, QStringLiteral("time_2")));
+        EXPECT_FALSE(endsSoon(finished));
+        c.write(callbackPath, full.left(full.size() / 2));
+        EXPECT_FALSE(endsSoon(finished));
+        c.write(callbackPath, full);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished; }, 5000));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->code, 1);
+        EXPECT_EQ(clock.activeTimerCount(), 0);
+    }
+    EXPECT_EQ(clock.nowMs(), frozenAt);
+}
+
+TEST_F(CallbackWaitTest, twoCommandsInOneFolderEachReadTheirOwnAnswer)
+{
+    PSCmdEntity first = command(EnumPSCmd::getConfig);
+    PSCmdEntity second = command(EnumPSCmd::getConfig);
+    std::optional<PSCmdResponseEntity> firstAnswer, secondAnswer;
+    int done = 0;
+    auto runFirst = runInto(*client, first, firstAnswer, done);
+    auto runSecond = runInto(*client, second, secondAnswer, done);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 2; }, 10000));
+    ASSERT_NE(first.params.callbackTag, second.params.callbackTag);
+
+    writeFile(callbackPath, callback(-1002, second.params.callbackTag));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 5000));
+    EXPECT_EQ(secondAnswer->code, -1002);
+    // The first command still watches the folder after the second one's watch ended: only the
+    // folder tells of a new file.
+    QFile::remove(callbackPath);
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return done == 2; }, 100));
+    writeFile(callbackPath, callback(1, first.params.callbackTag));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, 5000));
+    EXPECT_EQ(firstAnswer->code, 1);
+}
+
 // Release builds fetch the library from the CDN when the login data names a newer version.
 class CdnFetchTest : public PSClientFixture {
 protected:
@@ -428,6 +566,42 @@ TEST_F(CdnFetchTest, scriptsComeOnlyOverHttpsFromTheConfiguredCdn)
     EXPECT_EQ(run(*client, cmd)->code, -2002);
     EXPECT_TRUE(cdn.requests().isEmpty());
     EXPECT_TRUE(sim.scripts().isEmpty());
+}
+
+TEST_F(CdnFetchTest, redirectsAreFollowedOnlyOnTheConfiguredCdn)
+{
+    // Other hosts that would serve the library if the fetch went there.
+    TlsCdnDouble otherHost;
+    TlsCdnDouble otherPort;
+    ASSERT_TRUE(otherHost.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(otherPort.listen());
+    const QString mainPath = QStringLiteral("/jsx/release/12/") + md5(QStringLiteral("ps.jsx"));
+    for (TlsCdnDouble *other : {&otherHost, &otherPort})
+        other->serve(mainPath, ScriptCipher::pack(library, ScriptCipher::key()).toUtf8());
+    cdn.serve(QStringLiteral("/moved") + mainPath, ScriptCipher::pack(library, ScriptCipher::key()).toUtf8());
+
+    struct Case {
+        QString location;
+        int expectedCode;
+    };
+    const Case cases[] = {
+        {otherHost.baseUrl() + mainPath.mid(1), -2002},
+        {otherPort.baseUrl() + mainPath.mid(1), -2002},
+        {cdn.baseUrl() + QStringLiteral("moved") + mainPath, 1},
+        {QStringLiteral("/moved") + mainPath, 1},
+        {mainPath, -2002},  // a loop ends
+    };
+    for (const Case &c : cases) {
+        cdn.redirect(mainPath, c.location);
+        auto client = makeClient(sim.port());
+        PSCmdEntity cmd = command(EnumPSCmd::getConfig);
+        const auto answer = run(*client, cmd);
+        ASSERT_TRUE(answer.has_value()) << c.location.toStdString();
+        EXPECT_EQ(answer->code, c.expectedCode) << c.location.toStdString();
+    }
+    EXPECT_TRUE(otherHost.requests().isEmpty());
+    EXPECT_TRUE(otherPort.requests().isEmpty());
+    EXPECT_EQ(cdn.requests().filter(QStringLiteral("/moved/")).size(), 2);
 }
 
 TEST_F(CdnFetchTest, aFailedFetchLeavesNoHalfLibraryAndIsRetriedByTheNextCommand)

@@ -32,14 +32,14 @@ TlsCdnDouble::TlsCdnDouble()
     });
 }
 
-bool TlsCdnDouble::listen()
+bool TlsCdnDouble::listen(const QHostAddress &address)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(address, 0);
 }
 
 QString TlsCdnDouble::baseUrl() const
 {
-    return QStringLiteral("https://127.0.0.1:%1/").arg(m_server.serverPort());
+    return QStringLiteral("https://%1:%2/").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
 }
 
 QSslCertificate TlsCdnDouble::authority()
@@ -58,8 +58,11 @@ void TlsCdnDouble::answer(QSslSocket *socket)
     m_requests.append(target);
     const QString path = QUrl(target).path();
     const auto found = m_files.constFind(path);
+    const auto moved = m_redirects.constFind(path);
     QByteArray response;
-    if (found == m_files.constEnd()) {
+    if (moved != m_redirects.constEnd()) {
+        response = "HTTP/1.1 302 Found\r\nLocation: " + moved->toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else if (found == m_files.constEnd()) {
         response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     } else {
         response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "

@@ -1,0 +1,19 @@
+#pragma once
+
+// The largest picture the program decodes. Qt refuses to decode any picture above 128 MB (an RGBA
+// picture of about 5800 px square), well below the largest selection a user works on.
+namespace PictureLimits {
+
+// The largest side of a selection, and the padding the script library exports around it
+// (Params::forGeneration).
+inline constexpr int largestSelectionPx = 8192;
+inline constexpr int selectionPaddingPx = 6;
+
+// What the largest padded selection needs in RGBA, in whole MB.
+int decodeLimitMb();
+
+// Raises the process's decode limit (QImageReader::setAllocationLimit, one setting for every
+// thread). Called first thing in main(), before any picture is read.
+void install();
+
+} // namespace PictureLimits
