@@ -240,19 +240,24 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
         co_await reply;
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A failure after the status line arrived carries that status; the fixed codes stand for
+        // failures without an answer.
+        const auto failureCode = [&statusAttribute](int withoutAnswer) {
+            return statusAttribute.isValid() ? statusAttribute.toInt() : withoutAnswer;
+        };
         const QNetworkReply::NetworkError error = reply->error();
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
             if (timeouts.expired() != ReplyTimeouts::Phase::none)
-                throw NetXTimeoutError(NetXException::timeoutCode, ReplyTimeouts::phaseName(timeouts.expired()));
+                throw NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(timeouts.expired()));
             if (error == QNetworkReply::TimeoutError)
-                throw NetXTimeoutError(NetXException::timeoutCode, reply->errorString());
-            throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled"));
+                throw NetXTimeoutError(failureCode(NetXException::timeoutCode), reply->errorString());
+            throw NetXInterruptError(failureCode(NetXException::interruptCode), QStringLiteral("the request was cancelled"));
         }
         if (statusAttribute.isValid() && !statusOk())
             throw NetXServerError(statusAttribute.toInt(),
                                   QStringLiteral("the server answered with status %1").arg(statusAttribute.toInt()));
         if (error != QNetworkReply::NoError)
-            throw NetXUnknownError(NetXException::unknownCode, reply->errorString());
+            throw NetXUnknownError(failureCode(NetXException::unknownCode), reply->errorString());
 
         Answer answer;
         answer.status = statusAttribute.toInt();
