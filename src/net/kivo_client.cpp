@@ -2,6 +2,7 @@
 
 #include "core/error_guard.h"
 #include "core/log_x.h"
+#include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/cancel_token.h"
@@ -160,7 +161,8 @@ QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<
 
     const Answer answer = co_await perform(std::move(exchange));
     if (request->printLog)
-        LogX::i(QStringLiteral("ok url = ") + request->url() + QStringLiteral(" | resp = ") + bodyText(answer.body),
+        LogX::i(QStringLiteral("ok url = ") + request->url() + QStringLiteral(" | resp = ")
+                    + Redactor::excerpt(QByteArrayView(answer.body)),
                 logTag());
     co_return answer;
 }

@@ -1,5 +1,6 @@
 #include "net_fixture.h"
 
+#include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/cancel_token.h"
@@ -112,6 +113,36 @@ TEST_F(HttpClientTest, requestLoggingFollowsPrintLog)
     EXPECT_TRUE(log.contains(tag + QStringLiteral("ok url = ")));
     EXPECT_FALSE(log.contains(QStringLiteral("tk-secret-value-1")));
     EXPECT_FALSE(log.contains(QStringLiteral("pw-secret-value-2")));
+}
+
+// An engine call with picture-sized texts in its parameters and its answer: the log shows their
+// heads and lengths (texts nested in the payload too), and a secret in a kept head stays hidden.
+TEST_F(HttpClientTest, largeParametersAndAnswersAreLoggedAsExcerpts)
+{
+    const std::string text = QStringLiteral("lorem ipsum ").repeated(100000).toStdString();
+    const QByteArray answer = R"({"token":"tk-answer-secret-1","text":")" + QByteArray::fromStdString(text) + "\"}";
+    server.route(QStringLiteral("/sdapi/v1/txt2img"), [&](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "application/json", answer};
+    });
+    auto request = std::make_shared<PostRequest>(server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img"),
+                                                 QStringLiteral("application/json"), false, true, true);
+    request->params = Json{{"prompt", text}, {"alwayson_scripts", {{"args", {text, 1}}}}, {"steps", 20}};
+
+    const NetXResponse<QString> response = drive(NetX().sendText(request));
+
+    ASSERT_EQ(response.code, 200);
+    EXPECT_EQ(response.data->toUtf8(), answer);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().json(), request->params);
+    const QString log = capturedLog();
+    EXPECT_LT(log.size(), 12 * Redactor::excerptLimit);
+    const QString textLength = QStringLiteral(" …(%1 bytes in all)").arg(text.size());
+    EXPECT_TRUE(log.contains(QStringLiteral("params = prompt=lorem ipsum lorem")));
+    EXPECT_TRUE(log.contains(textLength + QStringLiteral("&alwayson_scripts={\"args\":[\"lorem ipsum")));
+    EXPECT_TRUE(log.contains(textLength + QStringLiteral("\",1]}&steps=20")));
+    EXPECT_TRUE(log.contains(QStringLiteral("resp = {\"token\":\"***\",\"text\":\"lorem ipsum")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" …(%1 bytes in all)").arg(answer.size())));
+    EXPECT_FALSE(log.contains(QStringLiteral("tk-answer-secret-1")));
 }
 
 TEST_F(HttpClientTest, sendingADownloadRequestAnswersNothing)
