@@ -135,9 +135,10 @@ private:
 };
 
 // key (optionally quoted), ":" or "=", then a quoted or a bare value: the value becomes "***".
-// The scan goes from separator to separator (found with Qt's vectorised search) and reads keys
-// backwards from them, never past the end of the value hidden last; so no character is read more
-// than twice, and a picture, which holds no separator but its padding, is crossed at memchr speed.
+// The scan goes from separator to separator (found with Qt's vectorised search) and reads each key
+// backwards from its separator: a key never reaches back past the previous separator or the value
+// hidden last, so every character is read a few times at most, and a picture, which holds no
+// separator but its padding, is crossed at memchr speed.
 QString hideKeyValues(const QString &input)
 {
     const QStringView view(input);
