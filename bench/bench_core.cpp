@@ -4,7 +4,10 @@
 #include "core/sp.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +65,62 @@ void BM_RedactLogLine(benchmark::State &state)
         benchmark::DoNotOptimize(Redactor::text(line));
 }
 BENCHMARK(BM_RedactLogLine);
+
+// A reply body of about `bytes` characters: one Base64 picture inside a JSON object, as an engine
+// answers.
+QString base64Body(qint64 bytes)
+{
+    QByteArray raw(bytes / 4 * 3, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32 *>(raw.data()), raw.size() / 4);
+    return QStringLiteral(R"({"images":[")") + QString::fromLatin1(raw.toBase64())
+        + QStringLiteral(R"("],"parameters":{"steps":20},"info":"{}"})");
+}
+
+// A reply body of about `bytes` characters: a long list of records, each with a key the redactor
+// hides, so its replacing path runs as often as its scanning one.
+QString jsonBody(qint64 bytes)
+{
+    const QString record = QStringLiteral(
+        R"({"id":%1,"name":"amy","prompt":"masterpiece, best quality, a cat","al_token":"tk-%1-9f8e7d","score":0.5},)");
+    QString body = QStringLiteral(R"({"code":1,"data":[)");
+    body.reserve(bytes + record.size() * 2);
+    for (int i = 0; body.size() < bytes; ++i)
+        body += record.arg(i);
+    body.chop(1);
+    return body + QStringLiteral("]}");
+}
+
+// The redactor over a body of range(0) MB; throughput in body characters per second, beside
+// BM_MemchrFloor over the same bytes.
+void BM_RedactBase64Body(benchmark::State &state)
+{
+    const QString body = base64Body(state.range(0) << 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Redactor::text(body));
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_RedactBase64Body)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RedactJsonBody(benchmark::State &state)
+{
+    const QString body = jsonBody(state.range(0) << 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Redactor::text(body));
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_RedactJsonBody)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: one memchr over the body's UTF-16 bytes, for a byte that never occurs in them.
+void BM_MemchrFloor(benchmark::State &state)
+{
+    const QString body = base64Body(state.range(0) << 20);
+    const auto size = size_t(body.size()) * sizeof(QChar);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::memchr(body.constData(), 0x01, size));
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_MemchrFloor)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,15 +1,21 @@
-// The network layer's own costs: encoding a cloud job's form body, reading large envelopes, and a
-// whole request over loopback against the backend double.
+// The network layer's own costs: encoding a cloud job's form body, reading large envelopes, a
+// whole request over loopback against the backend double, a picture-sized reply with and without
+// its log lines, and the peak memory of a large download.
 #include "backend_double.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
 #include "net/base_response.h"
+#include "net/download_request.h"
 #include "net/kivo_client.h"
 #include "net/netx.h"
 #include "net/post_request.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <qcoro/qcorotask.h>
 
@@ -69,10 +75,135 @@ void BM_LoopbackBackendPost(benchmark::State &state)
 }
 BENCHMARK(BM_LoopbackBackendPost)->Unit(benchmark::kMicrosecond);
 
+// Runs `task` on the event loop to its end.
+void finish(QCoro::Task<> task)
+{
+    bool done = false;
+    auto waiter = [&]() -> QCoro::Task<> {
+        co_await task;
+        done = true;
+    };
+    auto running = waiter();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// An engine's answer of about `bytes` bytes: one Base64 picture inside a JSON object.
+QByteArray pictureReply(qint64 bytes)
+{
+    const QByteArray picture = HttpDoubleServer::streamSlice(0, bytes / 4 * 3).toBase64();
+    return R"({"images":[")" + picture + R"("],"parameters":{"steps":20,"sampler_name":"Euler a"},"info":"{}"})";
+}
+
+// An engine POST whose answer is a picture of range(0) MB, with its request and answer log lines
+// (range(1) = 1) or without (0): the difference is what logging the answer costs.
+void BM_LoopbackPictureReply(benchmark::State &state)
+{
+    HttpDoubleServer server;
+    server.listen();
+    const QByteArray body = pictureReply(state.range(0) << 20);
+    server.route(QStringLiteral("/sdapi/v1/img2img"), [&](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "application/json", body};
+    });
+    for (auto _ : state) {
+        auto request = std::make_shared<PostRequest>(server.baseUrl() + QStringLiteral("/sdapi/v1/img2img"),
+                                                     QStringLiteral("application/json; charset=utf-8"), false,
+                                                     state.range(1) != 0, true);
+        request->params = Json{{"prompt", "a cat"}, {"steps", 20}};
+        finish([&]() -> QCoro::Task<> {
+            const NetXResponse<QString> response = co_await NetX().sendText(request, false);
+            benchmark::DoNotOptimize(response.data->size());
+        }());
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_LoopbackPictureReply)->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A kernel's figure in kB from /proc/self/status ("VmHWM", "VmRSS").
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field) && line.at(qstrlen(field)) == ':')
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+constexpr const char *downloadChildFlag = "--download-child";
+
+// The child of BM_DownloadPeakRss: downloads argv[2] into argv[3] and prints its resident memory
+// before the download and its peak, in kB. A process of its own, so no other benchmark's memory
+// counts in the peak.
+int downloadChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 before = statusKb("VmRSS");
+    bool ok = false;
+    finish([&]() -> QCoro::Task<> {
+        const auto response = co_await NetX().download(
+            std::make_shared<DownloadRequest>(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
+        ok = response && response->code == 200;
+    }());
+    std::printf("%lld %lld\n", static_cast<long long>(before), static_cast<long long>(statusKb("VmHWM")));
+    return ok ? 0 : 1;
+}
+
+// Peak resident memory of a process that downloads a file of range(0) MB from the loopback double
+// (which streams it, so the double's own memory stays flat).
+void BM_DownloadPeakRss(benchmark::State &state)
+{
+    HttpDoubleServer server;
+    server.listen();
+    const qint64 length = qint64(state.range(0)) << 20;
+    server.route(QStringLiteral("/big.bin"), [&](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer{200, "application/octet-stream", {}};
+        answer.streamLength = length;
+        return answer;
+    });
+    QTemporaryDir dir;
+    qint64 before = 0;
+    qint64 peak = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(downloadChildFlag), server.baseUrl() + QStringLiteral("/big.bin"),
+                     dir.filePath(QStringLiteral("big.bin"))});
+        while (child.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || figures.size() != 2) {
+            state.SkipWithError("the download failed");
+            break;
+        }
+        before = figures[0].toLongLong();
+        peak = qMax(peak, figures[1].toLongLong());
+        QFile::remove(dir.filePath(QStringLiteral("big.bin")));
+    }
+    state.counters["rss_before_MB"] = double(before) / 1024;
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.SetBytesProcessed(state.iterations() * length);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], downloadChildFlag) == 0)
+        return downloadChild(argc, argv);
+    // The 2 GB download takes seconds and as much disk: the smoke run checks the path on a small file.
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    auto *download = benchmark::RegisterBenchmark("BM_DownloadPeakRss", BM_DownloadPeakRss)
+                         ->Unit(benchmark::kMillisecond)
+                         ->UseRealTime()
+                         ->Iterations(1);
+    if (smoke)
+        download->Arg(64);
+    else
+        download->Arg(256)->Arg(2048);
+
     QTemporaryDir dir;
     qputenv("PIXVANE_DATA_DIR", dir.path().toLocal8Bit());
     qputenv("PIXVANE_LOG_STDERR", "0");

@@ -27,9 +27,13 @@ bool &printing()
     return on;
 }
 
+// Callers shorten the values they know to be large; a line longer than this is cut all the same,
+// so no log call can hold up the UI thread or fill the console with megabytes.
+constexpr qsizetype lineLimit = 16 * Redactor::excerptLimit;
+
 void route(LogItemType type, const QString &raw)
 {
-    const QString text = Redactor::text(raw);
+    const QString text = Redactor::text(raw.size() > lineLimit ? Redactor::excerpt(raw, lineLimit) : raw);
     if (printing()) {
         switch (type) {
         case LogItemType::debug:

@@ -4,7 +4,8 @@
 
 // The program's one logging entry point. Every call goes to the console logger (printed only when
 // console printing is on) and to the window's in-app console store. Every text is passed through
-// the redactor first, so a token or password handed to the log never reaches either sink.
+// the redactor first, so a token or password handed to the log never reaches either sink. A line
+// longer than 64 K characters keeps its head and its length (Redactor::excerpt).
 class LogX {
 public:
     static void d(const QString &message);

@@ -2,6 +2,7 @@
 
 #include "core/error_guard.h"
 #include "core/log_x.h"
+#include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/cancel_token.h"
@@ -9,6 +10,7 @@
 #include "net/net_settings.h"
 #include "net/netx_abs_request.h"
 #include "net/netx_exception.h"
+#include "net/reply_body.h"
 #include "net/reply_timeouts.h"
 
 #include <QDir>
@@ -160,7 +162,8 @@ QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<
 
     const Answer answer = co_await perform(std::move(exchange));
     if (request->printLog)
-        LogX::i(QStringLiteral("ok url = ") + request->url() + QStringLiteral(" | resp = ") + bodyText(answer.body),
+        LogX::i(QStringLiteral("ok url = ") + request->url() + QStringLiteral(" | resp = ")
+                    + Redactor::excerpt(QByteArrayView(answer.body)),
                 logTag());
     co_return answer;
 }
@@ -226,44 +229,48 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             return status >= 200 && status <= 299;
         };
-        if (sink) {
-            QObject::connect(reply, &QNetworkReply::readyRead, &scope, [&] {
-                if (statusOk())
-                    sink->write(reply->readAll());
+        ReplyBody body(reply, sink.get(), NetSettings::maxReplyBytes());
+        if (sink && onReceiveProgress)
+            QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
+                ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
             });
-            if (onReceiveProgress)
-                QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
-                    ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
-                });
-        }
 
         co_await reply;
+        body.finish();
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A failure after the status line arrived carries that status; the fixed codes stand for
+        // failures without an answer.
+        const auto failureCode = [&statusAttribute](int withoutAnswer) {
+            return statusAttribute.isValid() ? statusAttribute.toInt() : withoutAnswer;
+        };
+        const auto statusText = [&statusAttribute] {
+            return QStringLiteral("the server answered with status %1").arg(statusAttribute.toInt());
+        };
+        if (body.tooLarge())
+            throw NetXServerError(failureCode(NetXException::incorrectCode),
+                                  statusOk() ? QStringLiteral("the answer is larger than the limit of %1 MB")
+                                                   .arg(body.maxBytes() >> 20)
+                                             : statusText());
         const QNetworkReply::NetworkError error = reply->error();
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
             if (timeouts.expired() != ReplyTimeouts::Phase::none)
-                throw NetXTimeoutError(NetXException::timeoutCode, ReplyTimeouts::phaseName(timeouts.expired()));
+                throw NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(timeouts.expired()));
             if (error == QNetworkReply::TimeoutError)
-                throw NetXTimeoutError(NetXException::timeoutCode, reply->errorString());
-            throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled"));
+                throw NetXTimeoutError(failureCode(NetXException::timeoutCode), reply->errorString());
+            throw NetXInterruptError(failureCode(NetXException::interruptCode), QStringLiteral("the request was cancelled"));
         }
         if (statusAttribute.isValid() && !statusOk())
-            throw NetXServerError(statusAttribute.toInt(),
-                                  QStringLiteral("the server answered with status %1").arg(statusAttribute.toInt()));
+            throw NetXServerError(statusAttribute.toInt(), statusText());
         if (error != QNetworkReply::NoError)
-            throw NetXUnknownError(NetXException::unknownCode, reply->errorString());
+            throw NetXUnknownError(failureCode(NetXException::unknownCode), reply->errorString());
 
+        if (sink && !sink->commit())
+            throw NetXUnknownError(NetXException::unknownCode, sink->errorString());
         Answer answer;
         answer.status = statusAttribute.toInt();
         answer.contentType = reply->rawHeader("Content-Type");
-        if (sink) {
-            sink->write(reply->readAll());
-            if (!sink->commit())
-                throw NetXUnknownError(NetXException::unknownCode, sink->errorString());
-        } else {
-            answer.body = reply->readAll();
-        }
+        answer.body = body.takeBody();
         co_return answer;
     } catch (const NetXException &e) {
         LogX::e(QStringLiteral("network error: ") + e.msg(), logTag());

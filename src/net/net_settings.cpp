@@ -8,6 +8,9 @@
 #ifndef PIXVANE_LOCAL_ENGINE
 #define PIXVANE_LOCAL_ENGINE "http://192.168.1.10:8001"
 #endif
+#ifndef PIXVANE_MAX_REPLY_MB
+#define PIXVANE_MAX_REPLY_MB 512
+#endif
 
 namespace {
 
@@ -30,6 +33,13 @@ QString NetSettings::logHost()
 QString NetSettings::localEngineAddress()
 {
     return envOr("PIXVANE_LOCAL_ENGINE_URL", PIXVANE_LOCAL_ENGINE);
+}
+
+qint64 NetSettings::maxReplyBytes()
+{
+    bool set = false;
+    const qint64 mb = qEnvironmentVariable("PIXVANE_MAX_REPLY_MB").toLongLong(&set);
+    return (set && mb > 0 ? mb : qint64(PIXVANE_MAX_REPLY_MB)) << 20;
 }
 
 bool NetSettings::proxyAllowed()

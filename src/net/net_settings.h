@@ -7,12 +7,19 @@
 //   PIXVANE_LOG_URL           the usage-log service ("https://host" or "http://127.0.0.1:port")
 //   PIXVANE_LOCAL_ENGINE_URL  the local-network task server the login data points the private
 //                             engine at
+//   PIXVANE_MAX_REPLY_MB      the largest API reply the client reads
 class NetSettings {
 public:
     // Scheme and host of the usage-log service, without a trailing slash.
     static QString logHost();
     // The local engine address (an http URL with port 8001 by default).
     static QString localEngineAddress();
+    // The largest API reply body the HTTP client reads, in bytes; a larger one fails as a bad answer.
+    // The default (512 MB) holds an engine's answer with its largest pictures: an 8192 x 8192 RGBA
+    // picture is 256 MB raw, so even a PNG that does not compress stays under it in Base64. A
+    // bound is what matters: without one an endless answer grows until the window dies. Downloads
+    // go to disk as they arrive and have no limit.
+    static qint64 maxReplyBytes();
     // Whether the "proxy_ip" preference may route requests through a proxy: never in release builds.
     static bool proxyAllowed();
     // "windows" on Windows, "mac" everywhere else (the backend knows only those two).

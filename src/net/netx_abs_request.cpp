@@ -1,6 +1,53 @@
 #include "net/netx_abs_request.h"
 
 #include "core/number_text.h"
+#include "core/redactor.h"
+
+namespace {
+
+// Texts inside a map or list get shorter excerpts, so that a payload with a few pictures still
+// shows its other fields.
+constexpr qsizetype nestedExcerptLimit = Redactor::excerptLimit / 8;
+
+// A copy of `value` whose long texts are excerpts: its JSON text stays small however large the
+// pictures inside it are, and is made without writing those pictures out once more.
+Json withExcerpts(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::string: {
+        const std::string &text = value.get_ref<const std::string &>();
+        if (qsizetype(text.size()) <= nestedExcerptLimit)
+            return value;
+        return Redactor::excerpt(QByteArrayView(text), nestedExcerptLimit).toStdString();
+    }
+    case Json::value_t::array: {
+        Json out = Json::array();
+        for (const Json &item : value)
+            out.push_back(withExcerpts(item));
+        return out;
+    }
+    case Json::value_t::object: {
+        Json out = Json::object();
+        for (const auto &[key, item] : value.items())
+            out[key] = withExcerpts(item);
+        return out;
+    }
+    default:
+        return value;
+    }
+}
+
+// What the log shows of one parameter value.
+QString loggedValue(const Json &value)
+{
+    if (value.is_string())
+        return Redactor::excerpt(QByteArrayView(value.get_ref<const std::string &>()));
+    if (value.is_structured())
+        return Redactor::excerpt(QByteArrayView(withExcerpts(value).dump()));
+    return NetXAbsRequest::textForm(value);
+}
+
+} // namespace
 
 NetXAbsRequest &NetXAbsRequest::addParam(const QString &key, const Json &value)
 {
@@ -27,7 +74,7 @@ QString NetXAbsRequest::paramText(bool hideSecrets) const
         text += name + QLatin1Char('=');
         if (hideSecrets && (name == QLatin1String("password") || name == QLatin1String("token")))
             continue;
-        text += textForm(value);
+        text += loggedValue(value);
     }
     return text;
 }

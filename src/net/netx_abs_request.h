@@ -44,7 +44,9 @@ public:
     virtual QString url();
 
     // "k=v&k2=v2" in insertion order, unescaped: the text the client logs. With `hideSecrets`
-    // the values of "password" and "token" are left out.
+    // the values of "password" and "token" are left out. A value longer than a few KB (a picture)
+    // is shown as an excerpt: its head and its length (Redactor::excerpt), texts nested in a map or
+    // list likewise.
     QString paramText(bool hideSecrets) const;
 
     // The text form a parameter value is stored as: texts unchanged, numbers and bools as their

@@ -86,6 +86,9 @@ TEST_F(LogTest, secretsNeverReachTheConsole)
         {"USER_PASSWD=Abc998877 retry", "Abc998877"},
         {"cdnToken: zzz999yyy", "zzz999yyy"},
         {R"({"client_secret":"s3cr3t-value"})", "s3cr3t-value"},
+        // Cut short: what is left of a quoted value is hidden all the same.
+        {R"(answer {"token":"tk-unterminated-77)", "tk-unterminated-77"},
+        {R"(answer {'password': 'pw-unterminated-78)", "pw-unterminated-78"},
     };
     for (const Case &c : cases) {
         ConsoleStorage::shared().clear();
@@ -109,6 +112,103 @@ TEST_F(LogTest, registeredSecretIsHiddenWhereNoKeyNamesIt)
     LogX::i("GET https://machine.example/raw-secret-987/progress");
     Redactor::forgetSecret("raw-secret-987");
     EXPECT_FALSE(messages().join("").contains("raw-secret-987"));
+}
+
+// Long values (a picture, a long text) before a secret: the secret is hidden however long they are.
+TEST_F(LogTest, longValuesDoNotShieldTheSecretsAfterThem)
+{
+    const QString text = QStringLiteral("lorem ipsum ").repeated(20000);
+    QString base64url(1 << 20, Qt::Uninitialized);
+    quint32 state = 1;
+    for (QChar &c : base64url) {
+        state = state * 1664525u + 1013904223u;
+        c = QLatin1Char("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"[state >> 26]);
+    }
+    struct Case {
+        const char *name;
+        QString input;
+        QString secret;
+    };
+    const Case cases[] = {
+        {"a long quoted value of a key naming a secret",
+         R"({"pwd_hint":")" + text + R"(","token":"tk-after-long-1"})", "tk-after-long-1"},
+        {"a long run of key characters", base64url + " token=tk-after-long-2", "tk-after-long-2"},
+        {"a long unterminated value", R"({"secret_note":")" + text + R"( token=tk-after-long-3)", "tk-after-long-3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString redacted = Redactor::text(c.input);
+        EXPECT_FALSE(redacted.contains(c.secret));
+        EXPECT_TRUE(redacted.contains("***"));
+    }
+}
+
+TEST_F(LogTest, excerptsKeepTheHeadAndTheLength)
+{
+    const QString value = R"({"token":"tk-kept-123","text":")" + QStringLiteral("lorem ipsum ").repeated(1000) + "\"}";
+    EXPECT_EQ(Redactor::excerpt(value, value.size()), value);
+
+    const QString excerpt = Redactor::excerpt(value);
+    const QString marker = QStringLiteral(" …(%1 chars in all)").arg(value.size());
+    ASSERT_TRUE(excerpt.endsWith(marker)) << excerpt.right(40).toStdString();
+    const QString head = excerpt.chopped(marker.size());
+    EXPECT_FALSE(head.contains("tk-kept-123"));
+    EXPECT_TRUE(head.startsWith(R"({"token":"***","text":"lorem ipsum lorem)"));
+    EXPECT_EQ(head.size(), Redactor::excerptLimit - QStringLiteral("tk-kept-123").size() + 3);
+
+    // UTF-8: the length in bytes, the cut between two characters.
+    const QByteArray utf8 = QStringLiteral("生成成功 ").repeated(1000).toUtf8();
+    const QString utf8Excerpt = Redactor::excerpt(QByteArrayView(utf8));
+    const QString bytesMarker = QStringLiteral(" …(%1 bytes in all)").arg(utf8.size());
+    ASSERT_TRUE(utf8Excerpt.endsWith(bytesMarker));
+    const QString utf8Head = utf8Excerpt.chopped(bytesMarker.size());
+    EXPECT_TRUE(QString::fromUtf8(utf8).startsWith(utf8Head));
+    EXPECT_LE(utf8Head.toUtf8().size(), Redactor::excerptLimit);
+    EXPECT_GT(utf8Head.toUtf8().size(), Redactor::excerptLimit - 4);
+}
+
+// Wherever the cut falls in a secret, no part of the secret is shown: the limit falls four
+// characters into it each time.
+TEST_F(LogTest, anExcerptCutsNoSecretApart)
+{
+    const QString secret = QStringLiteral("Zq9vK2mX7pL4wR8t");
+    const QString filler = QStringLiteral("lorem ipsum ").repeated(Redactor::excerptLimit / 10);
+    struct Case {
+        const char *name;
+        QString before;
+        bool registered; // hidden only because it is a registered secret
+    };
+    const Case cases[] = {
+        {"quoted value", R"({"token":")", false},
+        {"single-quoted value", "{'password': '", false},
+        {"quoted value with an escape", R"({"secret":"a\")", false},
+        {"bare value", "GET /track?al_token=", false},
+        {"bearer credential", "Authorization: Bearer ", false},
+        {"registered secret without a key", "GET https://machine.example/", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.registered)
+            Redactor::addSecret(secret);
+        const QString value = filler.left(Redactor::excerptLimit - c.before.size() - 4) + c.before + secret
+            + R"(", "more": ")" + filler;
+        const QByteArray utf8 = value.toUtf8();
+        for (const QString &excerpt : {Redactor::excerpt(value), Redactor::excerpt(QByteArrayView(utf8))}) {
+            EXPECT_FALSE(excerpt.contains(secret.left(3))) << excerpt.right(80).toStdString();
+            EXPECT_TRUE(excerpt.contains(" in all)"));
+        }
+        Redactor::forgetSecret(secret);
+    }
+}
+
+TEST_F(LogTest, aHugeLineKeepsItsHeadAndLength)
+{
+    const QString line = R"(answer {"token":"tk-huge-1","text":")" + QStringLiteral("lorem ipsum ").repeated(100000) + "\"}";
+    LogX::i(line);
+    const QString logged = messages().value(0);
+    EXPECT_LT(logged.size(), 70000);
+    EXPECT_TRUE(logged.endsWith(QStringLiteral(" …(%1 chars in all)").arg(line.size())));
+    EXPECT_FALSE(logged.contains("tk-huge-1"));
 }
 
 TEST_F(LogTest, longBase64IsShortened)

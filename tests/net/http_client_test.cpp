@@ -1,5 +1,6 @@
 #include "net_fixture.h"
 
+#include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/cancel_token.h"
@@ -12,9 +13,48 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QThread>
 
 namespace {
+
+// The double on a thread of its own: it keeps sending while the client's thread is busy, as a real
+// server does.
+class DoubleThread : public QThread {
+public:
+    explicit DoubleThread(HttpDoubleServer::Answer answer)
+        : m_answer(std::move(answer))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~DoubleThread() override
+    {
+        quit();
+        wait();
+    }
+    const HttpDoubleServer &server() const { return *m_server; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/file.bin").arg(m_port); }
+
+protected:
+    void run() override
+    {
+        HttpDoubleServer server;
+        server.setFallback([this](const RecordedRequest &) { return m_answer; });
+        server.listen();
+        m_server = &server;
+        m_port = server.port();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    HttpDoubleServer::Answer m_answer;
+    QSemaphore m_ready;
+    const HttpDoubleServer *m_server = nullptr;
+    quint16 m_port = 0;
+};
 
 class HttpClientTest : public NetFixture {
 protected:
@@ -114,6 +154,36 @@ TEST_F(HttpClientTest, requestLoggingFollowsPrintLog)
     EXPECT_FALSE(log.contains(QStringLiteral("pw-secret-value-2")));
 }
 
+// An engine call with picture-sized texts in its parameters and its answer: the log shows their
+// heads and lengths (texts nested in the payload too), and a secret in a kept head stays hidden.
+TEST_F(HttpClientTest, largeParametersAndAnswersAreLoggedAsExcerpts)
+{
+    const std::string text = QStringLiteral("lorem ipsum ").repeated(100000).toStdString();
+    const QByteArray answer = R"({"token":"tk-answer-secret-1","text":")" + QByteArray::fromStdString(text) + "\"}";
+    server.route(QStringLiteral("/sdapi/v1/txt2img"), [&](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "application/json", answer};
+    });
+    auto request = std::make_shared<PostRequest>(server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img"),
+                                                 QStringLiteral("application/json"), false, true, true);
+    request->params = Json{{"prompt", text}, {"alwayson_scripts", {{"args", {text, 1}}}}, {"steps", 20}};
+
+    const NetXResponse<QString> response = drive(NetX().sendText(request));
+
+    ASSERT_EQ(response.code, 200);
+    EXPECT_EQ(response.data->toUtf8(), answer);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().json(), request->params);
+    const QString log = capturedLog();
+    EXPECT_LT(log.size(), 12 * Redactor::excerptLimit);
+    const QString textLength = QStringLiteral(" …(%1 bytes in all)").arg(text.size());
+    EXPECT_TRUE(log.contains(QStringLiteral("params = prompt=lorem ipsum lorem")));
+    EXPECT_TRUE(log.contains(textLength + QStringLiteral("&alwayson_scripts={\"args\":[\"lorem ipsum")));
+    EXPECT_TRUE(log.contains(textLength + QStringLiteral("\",1]}&steps=20")));
+    EXPECT_TRUE(log.contains(QStringLiteral("resp = {\"token\":\"***\",\"text\":\"lorem ipsum")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" …(%1 bytes in all)").arg(answer.size())));
+    EXPECT_FALSE(log.contains(QStringLiteral("tk-answer-secret-1")));
+}
+
 TEST_F(HttpClientTest, sendingADownloadRequestAnswersNothing)
 {
     auto request = std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("x")), QDir::tempPath() + "/x");
@@ -164,7 +234,8 @@ TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
     };
     const Case cases[] = {
         {"stall before headers", BackendDouble::Fault::stallBeforeHeaders, {}, false, NetXErrorType::timeout, -40000, 408, "net_error_try2"},
-        {"stall mid-body", BackendDouble::Fault::stallMidBody, {}, false, NetXErrorType::timeout, -40000, 408, "net_error_try2"},
+        // The status line arrived: the failure carries its status.
+        {"stall mid-body", BackendDouble::Fault::stallMidBody, {}, false, NetXErrorType::timeout, 200, 408, "net_error_try2"},
         {"404", BackendDouble::Fault::status404, {}, false, NetXErrorType::incorrect, 404, 500, "net_error_try4"},
         {"500", BackendDouble::Fault::status500, {}, false, NetXErrorType::incorrect, 500, 500, "net_error_try4"},
         {"refused", BackendDouble::Fault::none, refusedUrl, false, NetXErrorType::unknown, -10000, -10000, nullptr},
@@ -270,6 +341,92 @@ TEST_F(HttpClientTest, downloadsLandWholeOrNotAtAll)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), picture);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("pic.png")});
+}
+
+// A download larger than memory should hold, from a peer faster than the disk: each chunk goes to the
+// file as it arrives and the client takes in no more than it writes, so the peer waits for it.
+TEST_F(HttpClientTest, aLargeDownloadIsWrittenAsItArrives)
+{
+    constexpr qint64 length = qint64(256) << 20;
+    constexpr qint64 pauseEvery = qint64(32) << 20;
+    HttpDoubleServer::Answer answer{200, "application/octet-stream", {}};
+    answer.streamLength = length;
+    const DoubleThread peer(answer);
+    const QString path = TestSupport::dataDir() + QStringLiteral("/dl/large.bin");
+    qint64 mostAhead = 0;
+    qint64 nextPause = pauseEvery;
+    const auto progress = [&](qint64 received, qint64) {
+        mostAhead = std::max(mostAhead, peer.server().streamedBytes() - received);
+        // A slow disk: now and then the client's thread is held up while the peer keeps sending.
+        if (received >= nextPause) {
+            QThread::msleep(200);
+            nextPause += pauseEvery;
+        }
+    };
+
+    const auto result = drive(NetX().download(std::make_shared<DownloadRequest>(peer.url(), path), progress));
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->code, 200);
+    // The peer runs ahead only by what the sockets and the client's read buffer hold, not by what
+    // it sent while the client was held up.
+    EXPECT_LT(mostAhead, qint64(64) << 20);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.size(), length);
+    for (qint64 at = 0; at < length; at += qint64(8) << 20)
+        ASSERT_EQ(file.read(qint64(8) << 20), HttpDoubleServer::streamSlice(at, qMin(qint64(8) << 20, length - at))) << at;
+    file.remove();
+}
+
+// Answers larger than the reply limit fail as bad answers, whether they say so in their headers or
+// just keep coming, and the connection is let go at once.
+TEST_F(HttpClientTest, anAnswerOverTheLimitFailsAsABadAnswer)
+{
+    qputenv("PIXVANE_MAX_REPLY_MB", "4");
+    const auto restore = qScopeGuard([] { qunsetenv("PIXVANE_MAX_REPLY_MB"); });
+    struct Case {
+        const char *name;
+        qint64 length;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"endless, no length", HttpDoubleServer::endlessStream, true},
+        {"2 GB, declared", qint64(2) << 30, true},
+        {"one byte over", (qint64(4) << 20) + 1, true},
+        {"at the limit", qint64(4) << 20, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpDoubleServer peer;
+        ASSERT_TRUE(peer.listen());
+        peer.setFallback([&](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer{200, "application/json", {}};
+            answer.streamLength = c.length;
+            return answer;
+        });
+        const auto request = [&] { return std::make_shared<GetRequest>(peer.baseUrl() + QStringLiteral("/sdapi/v1/txt2img")); };
+
+        if (!c.fails) {
+            const NetXResponse<QString> response = drive(NetX().sendText(request()));
+            EXPECT_EQ(response.code, 200);
+            EXPECT_EQ(response.data, QString::fromUtf8(HttpDoubleServer::streamSlice(0, c.length)));
+            continue;
+        }
+        const std::optional<NetXException> thrown = failure(request());
+        ASSERT_TRUE(thrown.has_value());
+        EXPECT_EQ(thrown->errorType(), NetXErrorType::incorrect);
+        EXPECT_EQ(thrown->code(), 200);
+        EXPECT_EQ(thrown->msg(), QStringLiteral("the answer is larger than the limit of 4 MB"));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return peer.openConnections() == 0; }));
+        EXPECT_LT(peer.streamedBytes(), qint64(64) << 20);
+
+        toaster->keys.clear();
+        const NetXResponse<QString> response = drive(NetX().sendText(request()));
+        EXPECT_FALSE(response.data.has_value());
+        EXPECT_EQ(response.code, NetX::serverErrorCode);
+        EXPECT_EQ(toaster->keys, QStringList{QString::fromLatin1(NetX::serverErrorToast)});
+    }
 }
 
 TEST_F(HttpClientTest, downloadFailureReachesTheCallerWhenAsked)

@@ -6,7 +6,31 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
+
+constexpr qint64 streamPeriod = 65521;
+// The double refills a streaming socket only while less than this is queued in it: the client's
+// pace sets the double's.
+constexpr qint64 streamQueueBytes = 1 << 20;
+constexpr qint64 streamChunkBytes = 256 << 10;
+
+const QByteArray &streamPeriodBytes()
+{
+    static const QByteArray bytes = [] {
+        QByteArray out(streamPeriod, Qt::Uninitialized);
+        quint32 state = 0x9E3779B9u;
+        for (char &c : out) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            c = char(state >> 24);
+        }
+        return out;
+    }();
+    return bytes;
+}
 
 QByteArray reason(int status)
 {
@@ -150,6 +174,35 @@ void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request
         write(socket, reply);
 }
 
+QByteArray HttpDoubleServer::streamSlice(qint64 offset, qint64 size)
+{
+    const QByteArray &period = streamPeriodBytes();
+    QByteArray out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const qint64 at = (offset + out.size()) % streamPeriod;
+        out.append(period.constData() + at, qMin(streamPeriod - at, size - out.size()));
+    }
+    return out;
+}
+
+void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length)
+{
+    auto sent = std::make_shared<qint64>(0);
+    const auto refill = [this, socket, length, sent] {
+        while (socket->bytesToWrite() < streamQueueBytes && (length == endlessStream || *sent < length)) {
+            const qint64 size = length == endlessStream ? streamChunkBytes : qMin(streamChunkBytes, length - *sent);
+            socket->write(streamSlice(*sent, size));
+            *sent += size;
+            m_streamed += size;
+        }
+        if (length != endlessStream && *sent == length && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
+}
+
 void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
 {
     switch (answer.stall) {
@@ -164,8 +217,15 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (answer.streamLength != endlessStream)
+        head += "Content-Length: "
+            + QByteArray::number(answer.streamLength != 0 ? answer.streamLength : answer.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (answer.streamLength != 0) {
+        socket->write(head);
+        stream(socket, answer.streamLength);
+        return;
+    }
     if (answer.stall == Stall::midBody) {
         socket->write(head + answer.body.left(answer.body.size() / 2));
         socket->flush();

@@ -8,14 +8,16 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QTcpServer;
 class QTcpSocket;
 
-// A scriptable HTTP/1.1 server on loopback for tests and the demo. Each path gets a handler; every
-// request is recorded; an answer can stall before its headers, stall in the middle of its body,
-// or close the connection without answering.
+// A scriptable HTTP/1.1 server on loopback for tests, benchmarks and the demo. Each path gets a
+// handler; every request is recorded; an answer can stall before its headers, stall in the middle
+// of its body, close the connection without answering, or stream a body too large to hold (up to
+// an endless one).
 class HttpDoubleServer : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +29,12 @@ public:
         QByteArray body;
         Stall stall = Stall::none;
         int delayMs = 0; // answer after this many milliseconds (real time)
+        // When not 0 the body is made on the fly instead of `body`: this many bytes of streamSlice(),
+        // or without end for endlessStream (no Content-Length; the body ends only when the client
+        // lets go). It is written as fast as the client takes it, so the double's memory stays flat.
+        qint64 streamLength = 0;
     };
+    static constexpr qint64 endlessStream = -1;
     using Handler = std::function<Answer(const RecordedRequest &)>;
 
     explicit HttpDoubleServer(QObject *parent = nullptr);
@@ -52,6 +59,13 @@ public:
     // Connections the clients still hold open (stalled answers keep theirs).
     int openConnections() const { return int(m_buffers.size()); }
 
+    // The bytes [offset, offset + size) of every streamed body: a fixed pseudo-random sequence whose
+    // period (65521 bytes) is no power of two, so a byte lost, repeated or moved shows.
+    static QByteArray streamSlice(qint64 offset, qint64 size);
+    // Body bytes of streamed answers handed to the sockets so far. Safe to read from any thread, so
+    // a test can run the double on a thread of its own and watch how far ahead of the client it is.
+    qint64 streamedBytes() const { return m_streamed.load(); }
+
 signals:
     void requestReceived(const RecordedRequest &request);
 
@@ -60,6 +74,7 @@ private:
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     void write(QTcpSocket *socket, const Answer &answer);
+    void stream(QTcpSocket *socket, qint64 length);
     Handler handlerFor(const QString &path) const;
 
     QTcpServer *m_server;
@@ -68,4 +83,5 @@ private:
     Handler m_fallback;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<RecordedRequest> m_requests;
+    std::atomic<qint64> m_streamed{0};
 };
