@@ -262,8 +262,11 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
         }
         if (statusAttribute.isValid() && !statusOk())
             throw NetXServerError(statusAttribute.toInt(), statusText());
+        // NetX hands an unknown failure's code to its caller as is, and a caller reads 200 as a
+        // delivered answer: a connection lost after a success status keeps the fixed code.
         if (error != QNetworkReply::NoError)
-            throw NetXUnknownError(failureCode(NetXException::unknownCode), reply->errorString());
+            throw NetXUnknownError(statusOk() ? NetXException::unknownCode : failureCode(NetXException::unknownCode),
+                                   reply->errorString());
 
         if (sink && !sink->commit())
             throw NetXUnknownError(NetXException::unknownCode, sink->errorString());

@@ -236,6 +236,8 @@ TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
         {"stall before headers", BackendDouble::Fault::stallBeforeHeaders, {}, false, NetXErrorType::timeout, -40000, 408, "net_error_try2"},
         // The status line arrived: the failure carries its status.
         {"stall mid-body", BackendDouble::Fault::stallMidBody, {}, false, NetXErrorType::timeout, 200, 408, "net_error_try2"},
+        // A connection lost after a success status is no success: the fixed code stands.
+        {"dropped mid-body", BackendDouble::Fault::dropMidBody, {}, false, NetXErrorType::unknown, -10000, -10000, nullptr},
         {"404", BackendDouble::Fault::status404, {}, false, NetXErrorType::incorrect, 404, 500, "net_error_try4"},
         {"500", BackendDouble::Fault::status500, {}, false, NetXErrorType::incorrect, 500, 500, "net_error_try4"},
         {"refused", BackendDouble::Fault::none, refusedUrl, false, NetXErrorType::unknown, -10000, -10000, nullptr},

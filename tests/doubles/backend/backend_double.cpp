@@ -78,6 +78,7 @@ BackendDouble::Fault BackendDouble::faultFromName(const QString &name)
         {QStringLiteral("none"), Fault::none},
         {QStringLiteral("stall-before-headers"), Fault::stallBeforeHeaders},
         {QStringLiteral("stall-mid-body"), Fault::stallMidBody},
+        {QStringLiteral("drop-mid-body"), Fault::dropMidBody},
         {QStringLiteral("404"), Fault::status404},
         {QStringLiteral("500"), Fault::status500},
         {QStringLiteral("not-json"), Fault::notJson},
@@ -170,6 +171,7 @@ HttpDoubleServer::Answer BackendDouble::handle(const QString &endpoint, const Re
     case Fault::wrongType:
         return {200, "application/json", R"({"code":"1","msg":"success","data":null})"};
     case Fault::stallMidBody:
+    case Fault::dropMidBody:
     case Fault::none:
         break;
     }
@@ -177,6 +179,8 @@ HttpDoubleServer::Answer BackendDouble::handle(const QString &endpoint, const Re
     HttpDoubleServer::Answer answer{200, "application/json; charset=utf-8", QByteArray::fromStdString(body.dump())};
     if (fault == Fault::stallMidBody)
         answer.stall = HttpDoubleServer::Stall::midBody;
+    else if (fault == Fault::dropMidBody)
+        answer.stall = HttpDoubleServer::Stall::closeMidBody;
     return answer;
 }
 

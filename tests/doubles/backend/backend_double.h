@@ -16,7 +16,7 @@
 class BackendDouble : public QObject {
     Q_OBJECT
 public:
-    enum class Fault { none, stallBeforeHeaders, stallMidBody, status404, status500, notJson, wrongType, emptyBody };
+    enum class Fault { none, stallBeforeHeaders, stallMidBody, dropMidBody, status404, status500, notJson, wrongType, emptyBody };
 
     struct User {
         QString account;

@@ -213,6 +213,7 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
         return;
     case Stall::none:
     case Stall::midBody:
+    case Stall::closeMidBody:
         break;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
@@ -226,9 +227,11 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
         stream(socket, answer.streamLength);
         return;
     }
-    if (answer.stall == Stall::midBody) {
+    if (answer.stall == Stall::midBody || answer.stall == Stall::closeMidBody) {
         socket->write(head + answer.body.left(answer.body.size() / 2));
         socket->flush();
+        if (answer.stall == Stall::closeMidBody)
+            socket->abort();
         return;
     }
     socket->write(head + answer.body);

@@ -16,12 +16,12 @@ class QTcpSocket;
 
 // A scriptable HTTP/1.1 server on loopback for tests, benchmarks and the demo. Each path gets a
 // handler; every request is recorded; an answer can stall before its headers, stall in the middle
-// of its body, close the connection without answering, or stream a body too large to hold (up to
+// of its body, drop the connection in the middle of its body, close the connection without answering, or stream a body too large to hold (up to
 // an endless one).
 class HttpDoubleServer : public QObject {
     Q_OBJECT
 public:
-    enum class Stall { none, beforeHeaders, midBody, closeWithoutAnswer };
+    enum class Stall { none, beforeHeaders, midBody, closeMidBody, closeWithoutAnswer };
 
     struct Answer {
         int status = 200;
