@@ -3,6 +3,7 @@
 #include "core/log_x.h"
 #include "core/timer_service.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -125,12 +126,16 @@ bool StoreLock::takeOverOwnerless(qint64 nowMs)
     QString host, app;
     const std::optional<FileIdentity> unheld =
         m_lock->getLockInfo(&pid, &host, &app) ? std::nullopt : unheldLockFile(m_lockPath);
-    if (!unheld || unheld != m_ownerless) {
+    const bool seenBefore = unheld && unheld == m_ownerless;
+    if (!seenBefore) {
         m_ownerless = unheld;
         m_ownerlessSince = nowMs;
-        return false;
     }
-    if (nowMs - m_ownerlessSince < ownerlessGraceMs)
+    if (!unheld)
+        return false;
+    // The file's time comes from the wall clock and is coarse, so it counts only once it is old.
+    const qint64 ageMs = QFileInfo(m_lockPath).lastModified().msecsTo(QDateTime::currentDateTime());
+    if (nowMs - m_ownerlessSince < ownerlessGraceMs && ageMs < ownerlessOldMs)
         return false;
     // The guard QLockFile itself takes before it removes a stale lock file, so two writers never
     // remove one another's new lock. Under it, the file must still be the one judged above.

@@ -15,9 +15,9 @@ class QLockFile;
 // A lock left by a writer that no longer runs is taken over at once. QLockFile recognises a lock
 // file that names a process which is gone (on Linux also one that is only a zombie). A writer
 // killed between creating the lock file and writing its name into it leaves an empty file that
-// names nobody; such a file is taken over once it has stayed so, with no process holding its
-// native lock, for `ownerlessGraceMs`: a live writer fills it within microseconds, and holds the
-// native lock from before it writes.
+// names nobody; such a file is taken over when no process holds its native lock and it has stayed
+// so for `ownerlessGraceMs`, or was made `ownerlessOldMs` ago: a live writer fills it within
+// microseconds, and holds the native lock from before it writes.
 //
 // A lock held by a live process is waited for. When the wait runs out the try fails: the caller
 // gets false and the log says which store and who held it.
@@ -27,6 +27,7 @@ public:
     // only a stopped or hung process holds it this long.
     static constexpr int waitMs = 5000;
     static constexpr int ownerlessGraceMs = 5;
+    static constexpr int ownerlessOldMs = 1000;
 
     explicit StoreLock(const QString &storePath);
     ~StoreLock();

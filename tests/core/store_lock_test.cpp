@@ -6,6 +6,7 @@
 
 #include "lock_holder.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -86,6 +87,18 @@ TEST_F(StoreLockTest, aLockLeftByAKilledWriterCostsTheNextWriterAFewMs)
         lock.unlock();
         EXPECT_FALSE(QFile::exists(path() + ".lock")) << c.name;
     }
+}
+
+TEST_F(StoreLockTest, anEmptyLockFileLeftLongAgoIsTakenAtTheFirstTry)
+{
+    QFile left(path() + ".lock");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    left.close();
+    StoreLock lock(path());
+    const Outcome outcome = tryFor(lock, StoreLock::waitMs);
+    EXPECT_TRUE(outcome.locked);
+    EXPECT_EQ(outcome.spentMs, 0);
 }
 
 TEST_F(StoreLockTest, aLiveHolderIsWaitedForUntilItLetsGo)
