@@ -3,7 +3,6 @@
 // writer killed between creating and filling it, just now or a minute ago).
 #include "core/store_lock.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSysInfo>
@@ -68,12 +67,3 @@ BENCHMARK(BM_NextWriterTakesTheLock)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
