@@ -98,7 +98,7 @@ bool StoreLock::tryLock(qint64 nowMs)
 {
     if (m_locked)
         return true;
-    // QLockFile takes over a lock whose named owner is gone by itself.
+    // QLockFile itself takes over a lock file that names a process which is gone.
     m_locked = m_lock->tryLock(0);
     if (!m_locked && m_lock->error() == QLockFile::LockFailedError && takeOverOwnerless(nowMs))
         m_locked = m_lock->tryLock(0);
