@@ -109,7 +109,12 @@ void ModuleStartupServices::registerPhotoshopClients()
 
 void ModuleStartupServices::registerAccount()
 {
-    ServiceRegistry::instance().registerInstance(std::make_shared<AccountManager>(SecretStore::platformDefault()));
+    auto account = std::make_shared<AccountManager>(SecretStore::platformDefault());
+    Constants::setWebHostSource([weak = std::weak_ptr<AccountManager>(account)] {
+        const auto manager = weak.lock();
+        return manager ? manager->getWebHost() : Constants::webUrl();
+    });
+    ServiceRegistry::instance().registerInstance(std::move(account));
 }
 
 QCoro::Task<> ModuleStartupServices::loadLanguage()

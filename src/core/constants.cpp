@@ -1,5 +1,8 @@
 #include "core/constants.h"
 
+#include "core/timer_service.h"
+
+#include <algorithm>
 #include <optional>
 
 #ifndef PIXVANE_DOMAIN_RELEASE
@@ -26,6 +29,16 @@ namespace {
 std::optional<bool> debugEnvOverride;
 std::optional<bool> releaseOverride;
 std::optional<bool> logConsoleOverride;
+std::function<QString()> webHostSource;
+qint64 lastStamp = 0;
+
+// The time in milliseconds, later than every stamp given before, so two links read in the same
+// millisecond still differ.
+QString freshStamp()
+{
+    lastStamp = std::max(TimerService::instance().nowMs(), lastStamp + 1);
+    return QString::number(lastStamp);
+}
 
 QString envOr(const char *name, const char *builtIn)
 {
@@ -100,6 +113,36 @@ QString Constants::webUrl()
     return debugEnv() ? envOr("PIXVANE_WEB_URL", PIXVANE_WEB_DEBUG) : envOr("PIXVANE_WEB_URL", PIXVANE_WEB_RELEASE);
 }
 
+QString Constants::webHost()
+{
+    return webHostSource ? webHostSource() : webUrl();
+}
+
+void Constants::setWebHostSource(std::function<QString()> source)
+{
+    webHostSource = std::move(source);
+}
+
+QString Constants::registerPage()
+{
+    return webHost() + QStringLiteral("/index.html?v=") + freshStamp();
+}
+
+QString Constants::forgetPassword()
+{
+    return webHost() + QStringLiteral("/index.html?scheme=forgetPassword&v=") + freshStamp();
+}
+
+QString Constants::aboutUs()
+{
+    return webHost() + QStringLiteral("/index.html?v=") + freshStamp();
+}
+
+QString Constants::invitation()
+{
+    return webHost() + QStringLiteral("index.html?sfrom=");
+}
+
 int Constants::psPort()
 {
     return portFromEnv("PIXVANE_PS_PORT", 61201);
@@ -130,6 +173,7 @@ void Constants::resetForTests()
     debugEnvOverride.reset();
     releaseOverride.reset();
     logConsoleOverride.reset();
+    webHostSource = nullptr;
     cdnDomain.clear();
     privateHost.clear();
 }

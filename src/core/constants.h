@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Build flags, built-in addresses and the process-wide values every window reads. Each window
 // process has its own copy. The built-in addresses are build settings (CMake cache variables);
 // the environment overrides them so that tests and the demo can point the program at the
@@ -37,6 +39,19 @@ public:
     static QString backendHost();
     static QString qiniuDomain();
     static QString webUrl();
+
+    // The web site of the user's account: what the account service answers (the web address of
+    // the login data) once start-up connected it, else webUrl().
+    static QString webHost();
+    static void setWebHostSource(std::function<QString()> source);
+    // Pages of that site. The first three end with the time in milliseconds, different on every
+    // read, so that no cache answers with an old page. ("register" is a C++ keyword.)
+    static QString registerPage();
+    static QString forgetPassword();
+    static QString aboutUs();
+    // The share dialog appends the user's invitation code. The page follows the host without a
+    // "/" of its own, and without a time stamp.
+    static QString invitation();
 
     static int psPort();
     static int eventPort();

@@ -2,6 +2,7 @@
 
 #include "core/json_file.h"
 #include "core/log_x.h"
+#include "core/store_lock.h"
 #include "core/string_extensions.h"
 
 #include <QDir>
@@ -31,8 +32,8 @@ bool IDataOperation::saveToFile()
 {
     if (!ensureParentFolder(m_filePath))
         return false;
-    JsonFile::Lock lock(m_filePath);
-    if (!lock.isLocked())
+    StoreLock lock(m_filePath);
+    if (!lock.lock())
         return false;
     return writeLocked();
 }
@@ -41,7 +42,9 @@ bool IDataOperation::loadFromFile(bool reload)
 {
     if (m_loaded && !reload)
         return true;
-    JsonFile::Lock lock(m_filePath);
+    // Saves replace the file by renaming, so a read without the lock still sees a whole file.
+    StoreLock lock(m_filePath);
+    lock.lock();
     return readLocked();
 }
 
@@ -57,9 +60,25 @@ bool IDataOperation::updateIf(const std::function<bool()> &change)
 {
     if (!ensureParentFolder(m_filePath))
         return false;
-    JsonFile::Lock lock(m_filePath);
-    if (!lock.isLocked())
+    StoreLock lock(m_filePath);
+    if (!lock.lock())
         return false;
+    return changeLocked(change);
+}
+
+QCoro::Task<bool> IDataOperation::updateIfAsync(std::function<bool()> change)
+{
+    if (!ensureParentFolder(m_filePath))
+        co_return false;
+    StoreLock lock(m_filePath);
+    auto locking = lock.lockAsync();
+    if (!co_await locking)
+        co_return false;
+    co_return changeLocked(change);
+}
+
+bool IDataOperation::changeLocked(const std::function<bool()> &change)
+{
     readLocked();
     if (!change())
         return true;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 // The save-and-load contract of every JSON store in the user data folder. A store supplies its
@@ -11,7 +13,8 @@
 //
 // Several windows share these files, so a store that changes data calls update(): under the
 // file's lock it reloads the newest file, applies the change and saves, and no window's change is
-// lost to another's.
+// lost to another's. A lock whose writer died is taken at once; a live holder is waited for, and
+// when the wait runs out the change is not made, the call answers false and the log says so.
 class IDataOperation {
 public:
     explicit IDataOperation(QString filePath = {});
@@ -29,12 +32,16 @@ public:
     // moved aside first, so the next save cannot overwrite what the user had.
     bool loadFromFile(bool reload = false);
 
-    // Reload, change, save: all under the file's lock. False when the save failed.
+    // Reload, change, save: all under the file's lock. False when the lock could not be had (the
+    // change is then not made) or the save failed.
     bool update(const std::function<void()> &change);
 
     // Like update(), but saves only when `change` answers true (it found something to change).
     // True when nothing needed saving or the save succeeded.
     bool updateIf(const std::function<bool()> &change);
+
+    // updateIf() for coroutines: waiting for another window's lock leaves the UI thread free.
+    QCoro::Task<bool> updateIfAsync(std::function<bool()> change);
 
 protected:
     virtual void init() = 0;
@@ -42,6 +49,7 @@ protected:
     virtual Json toJson() const = 0;
 
 private:
+    bool changeLocked(const std::function<bool()> &change);
     bool readLocked();
     bool writeLocked();
 

@@ -1,16 +1,11 @@
 #include "core/json_file.h"
 
 #include "core/log_x.h"
+#include "core/store_lock.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
-
-#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -82,40 +77,10 @@ QString moveAside(const QString &path)
     return aside;
 }
 
-Lock::Lock(const QString &path, int timeoutMs)
-    : m_lock(std::make_unique<QLockFile>(path + QStringLiteral(".lock")))
-{
-    m_lock->setStaleLockTime(10000);
-    // QLockFile::tryLock(timeout) sleeps in steps that start near 100 ms; other windows hold these
-    // locks for a few milliseconds, so poll in short steps to keep the UI thread responsive.
-    QElapsedTimer waited;
-    waited.start();
-    int pause = 1;
-    while (!(m_locked = m_lock->tryLock(0)) && waited.elapsed() < timeoutMs) {
-        if (m_lock->error() == QLockFile::PermissionError || m_lock->error() == QLockFile::UnknownError)
-            break;
-        QThread::msleep(pause);
-        pause = std::min(pause * 2, 20);
-    }
-    if (!m_locked)
-        LogX::e(QStringLiteral("无法锁定文件：") + path);
-}
-
-Lock::~Lock()
-{
-    if (m_locked)
-        m_lock->unlock();
-}
-
-bool Lock::isLocked() const
-{
-    return m_locked;
-}
-
 bool update(const QString &path, const std::function<void(Json &object)> &change)
 {
-    Lock lock(path);
-    if (!lock.isLocked())
+    StoreLock lock(path);
+    if (!lock.lock())
         return false;
     ReadResult current = read(path);
     Json object = Json::object();

@@ -6,14 +6,11 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
-
-class QLockFile;
 
 // The one way the program writes and reads its JSON files: compact UTF-8, written to a temporary
 // file and renamed over the old one (a crash leaves either the old or the new file, never a torn
-// one), user-only permissions, and a lock file beside the file for read-modify-write between the
-// windows' processes.
+// one), user-only permissions, and a lock file beside the file (StoreLock) for read-modify-write
+// between the windows' processes.
 namespace JsonFile {
 
 enum class ReadStatus { Missing, Empty, Ok, Damaged };
@@ -33,23 +30,9 @@ ReadResult read(const QString &path);
 // had; returns the new name, or an empty text when the rename failed.
 QString moveAside(const QString &path);
 
-// Holds the lock beside `path` ("<path>.lock") for its lifetime. Stale locks of dead processes
-// are taken over.
-class Lock {
-public:
-    explicit Lock(const QString &path, int timeoutMs = 5000);
-    ~Lock();
-    Lock(const Lock &) = delete;
-    Lock &operator=(const Lock &) = delete;
-    bool isLocked() const;
-
-private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_locked = false;
-};
-
 // Under the lock: reads the current object (a damaged file is moved aside and read as {}), lets
-// `change` edit it, and writes it back. False when the lock could not be had or the write failed.
+// `change` edit it, and writes it back. False when the lock could not be had or the write failed;
+// both are logged.
 bool update(const QString &path, const std::function<void(Json &object)> &change);
 
 } // namespace JsonFile

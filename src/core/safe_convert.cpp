@@ -131,4 +131,21 @@ bool asBool(const Json &map, std::string_view key)
     return value ? toBool(*value) : false;
 }
 
+std::string utf8(const QString &text)
+{
+    QString whole;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (whole.isNull())
+            whole = text;
+        whole[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return (whole.isNull() ? text : whole).toStdString();
+}
+
 } // namespace SafeConvert

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 // Lenient readers of decoded JSON objects: they never fail. A missing, null or mistyped value
@@ -23,5 +24,10 @@ QString toString(const Json &value);
 qint64 toInt(const Json &value);
 double toDouble(const Json &value);
 bool toBool(const Json &value);
+
+// The other way: the UTF-8 form of a text for a JSON value. A lone UTF-16 surrogate half, which
+// has no UTF-8 form, becomes U+FFFD (QString::toStdString() makes it "?", so that two different
+// texts would read the same).
+std::string utf8(const QString &text);
 
 } // namespace SafeConvert

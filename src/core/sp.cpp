@@ -4,6 +4,7 @@
 #include "core/json_file.h"
 #include "core/log_x.h"
 #include "core/number_text.h"
+#include "core/store_lock.h"
 
 #include <functional>
 #include <limits>
@@ -29,11 +30,17 @@ void ensureOpen()
         throw SpNotInitError();
 }
 
-bool writeChange(const std::function<void(Json &)> &change)
+// The window's copy changes only with the file: a write that could not be made leaves both as
+// they were, and the caller's false is all that is left of it.
+bool writeChange(const QString &what, const std::function<void(Json &)> &change)
 {
     ensureOpen();
+    if (!JsonFile::update(store().path, change)) {
+        LogX::e(QStringLiteral("偏好设置未保存：") + what);
+        return false;
+    }
     change(store().values);
-    return JsonFile::update(store().path, change);
+    return true;
 }
 
 } // namespace
@@ -60,7 +67,8 @@ void SP::init()
     if (s.open)
         return;
     s.path = AppPaths::preferencesFile();
-    JsonFile::Lock lock(s.path);
+    StoreLock lock(s.path);
+    lock.lock();
     JsonFile::ReadResult result = JsonFile::read(s.path);
     s.values = Json::object();
     if (result.status == JsonFile::ReadStatus::Ok && result.value.is_object()) {
@@ -125,7 +133,7 @@ bool SP::set(const QString &key, const QString &value)
 {
     const std::string k = key.toStdString();
     const std::string v = value.toStdString();
-    return writeChange([&](Json &object) { object[k] = v; });
+    return writeChange(key, [&](Json &object) { object[k] = v; });
 }
 
 bool SP::set(const QString &key, bool value)
@@ -151,12 +159,12 @@ bool SP::set(const QString &key, double value)
 bool SP::remove(const QString &key)
 {
     const std::string k = key.toStdString();
-    return writeChange([&](Json &object) { object.erase(k); });
+    return writeChange(key, [&](Json &object) { object.erase(k); });
 }
 
 bool SP::removeAll()
 {
-    return writeChange([](Json &object) { object = Json::object(); });
+    return writeChange(QStringLiteral("all keys"), [](Json &object) { object = Json::object(); });
 }
 
 void SP::closeForTests()

@@ -65,7 +65,8 @@ public:
     }
 
     // Store the value's text form ("true"/"false", decimal numbers, the text itself). True once the
-    // file was written.
+    // file was written; false (and logged) when it could not be, and the window's copy then keeps
+    // what it had, as the file does.
     static bool set(const QString &key, const QString &value);
     static bool set(const QString &key, const char *value) { return set(key, QString::fromUtf8(value)); }
     static bool set(const QString &key, bool value);

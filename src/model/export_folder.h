@@ -34,6 +34,13 @@ public:
         bool failed() const { return !error.isEmpty(); }
     };
 
+    // Whether the folder `folder` (absolute, "/" or "\\" between parts) lies inside the folder
+    // `root` on the disk, also when neither exists yet. Links are followed as far as the path
+    // exists: the deepest existing part, resolved, must lie inside the resolved root. A link that
+    // points nowhere is refused (it could be made to point anywhere before the folder is
+    // created), and so are "." and ".." parts (the system resolves them after the links).
+    static bool liesInside(const QString &folder, const QString &root);
+
     // Reads a geometry file. JSON null reads as a record of defaults.
     static ConfigRead getPSConfig(const QString &path);
 

@@ -49,25 +49,27 @@ Params Params::fromJson(const Json &map)
     return p;
 }
 
+// Texts go through utf8(): the record fills the plug-in's script, where a text that lost a lone
+// surrogate half to "?" could name another generation's folder.
 Json Params::toJson() const
 {
     return Json{
-        {"pid", pid.toStdString()},
-        {"type", AIOperateKeyExtension::name(type).toStdString()},
-        {"include_folder", includeFolder.toStdString()},
-        {"callback_tag", callbackTag.toStdString()},
+        {"pid", utf8(pid)},
+        {"type", utf8(AIOperateKeyExtension::name(type))},
+        {"include_folder", utf8(includeFolder)},
+        {"callback_tag", utf8(callbackTag)},
         {"padding", padding},
         {"is_follow_size", is_follow_size},
         {"input_size", input_size},
         {"amplify", amplify},
-        {"output_folder", outputFolder.toStdString()},
-        {"callback_file_name", callbackFileName.toStdString()},
-        {"config_file_name", config_file_name.toStdString()},
-        {"origin_file_name", origin_file_name.toStdString()},
-        {"mask_file_name", mask_file_name.toStdString()},
-        {"extend_file_name", extend_file_name.toStdString()},
-        {"extend_ori_file_name", extend_ori_file_name.toStdString()},
-        {"ai_file_name", ai_file_name.toStdString()},
+        {"output_folder", utf8(outputFolder)},
+        {"callback_file_name", utf8(callbackFileName)},
+        {"config_file_name", utf8(config_file_name)},
+        {"origin_file_name", utf8(origin_file_name)},
+        {"mask_file_name", utf8(mask_file_name)},
+        {"extend_file_name", utf8(extend_file_name)},
+        {"extend_ori_file_name", utf8(extend_ori_file_name)},
+        {"ai_file_name", utf8(ai_file_name)},
     };
 }
 

@@ -53,13 +53,32 @@ void PromptManager::initConfig()
 
 bool PromptManager::addHistory(const HistoryListItem &item)
 {
-    if (item.promptArr.isEmpty() && item.negativePromptArr.isEmpty()) {
+    if (!hasWords(item)) {
         loadFromFile(true);
         return true;
     }
-    const QString positive = PromptUtil::promptArrToStr(item.promptArr);
-    const QString negative = PromptUtil::promptArrToStr(item.negativePromptArr);
-    return updateIf([&] {
+    return updateIf(prepending(item));
+}
+
+QCoro::Task<bool> PromptManager::addHistoryAsync(HistoryListItem item)
+{
+    if (!hasWords(item)) {
+        loadFromFile(true);
+        co_return true;
+    }
+    auto adding = updateIfAsync(prepending(item));
+    co_return co_await adding;
+}
+
+bool PromptManager::hasWords(const HistoryListItem &item)
+{
+    return !item.promptArr.isEmpty() || !item.negativePromptArr.isEmpty();
+}
+
+std::function<bool()> PromptManager::prepending(const HistoryListItem &item)
+{
+    return [this, item, positive = PromptUtil::promptArrToStr(item.promptArr),
+            negative = PromptUtil::promptArrToStr(item.negativePromptArr)] {
         QList<HistoryListItem> &list = config.historyList;
         const bool known = std::any_of(list.begin(), list.end(), [&](const HistoryListItem &entry) {
             return PromptUtil::promptArrToStr(entry.promptArr) == positive
@@ -71,7 +90,7 @@ bool PromptManager::addHistory(const HistoryListItem &item)
         if (list.size() > limit)
             list.removeAt(limit);
         return true;
-    });
+    };
 }
 
 QList<HistoryListItem> PromptManager::getList()

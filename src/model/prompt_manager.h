@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The prompt history file "prompt_history.json" of the user data folder: the prompts of past
@@ -33,7 +34,10 @@ public:
 
     // Adds `item` in front unless both word lists are empty or an entry with the same words
     // exists (that entry keeps its place and time). The oldest entry beyond the limit goes.
+    // False when the file could not be written (logged); the entry is then not in the list.
     bool addHistory(const HistoryListItem &item);
+    // The same for coroutines: while another window holds the file's lock, the UI thread runs on.
+    QCoro::Task<bool> addHistoryAsync(HistoryListItem item);
 
     // The list as last loaded or changed, without reading the file.
     const QList<HistoryListItem> &getAll() const { return config.historyList; }
@@ -61,4 +65,6 @@ protected:
 
 private:
     qsizetype indexOf(const QString &time) const;
+    static bool hasWords(const HistoryListItem &item);
+    std::function<bool()> prepending(const HistoryListItem &item);
 };

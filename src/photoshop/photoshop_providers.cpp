@@ -1,5 +1,6 @@
 #include "photoshop/photoshop_providers.h"
 
+#include "core/log_x.h"
 #include "core/service_registry.h"
 #include "model/history_list_item.h"
 #include "model/typed_json.h"
@@ -60,8 +61,11 @@ class PromptManagerHistory : public IPromptHistorySink {
 public:
     QCoro::Task<> addHistory(Json item) override
     {
-        PromptManager::instance().addHistory(HistoryListItem::fromJson(item));
-        co_return;
+        HistoryListItem entry = HistoryListItem::fromJson(item);
+        const QString time = entry.time;
+        auto adding = PromptManager::instance().addHistoryAsync(std::move(entry));
+        if (!co_await adding)
+            LogX::e(QStringLiteral("提示词历史未保存，条目时间：") + time);
     }
 };
 

@@ -44,11 +44,6 @@ QString defaultCall(EnumPSCmd cmd)
     return {};
 }
 
-bool isInside(const QString &path, const QString &root)
-{
-    return path.startsWith(root + QLatin1Char('/'));
-}
-
 } // namespace
 
 PSClient::PSClient() = default;
@@ -265,17 +260,8 @@ bool PSClient::isSafeExportTarget(const PSCmdEntity &cmd, const QString &exportR
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (folder.isEmpty() || !folder.endsWith(QLatin1Char('/')) || QDir::isRelativePath(folder))
         return false;
-    const QString root = QDir::cleanPath(exportRoot);
-    const QString clean = QDir::cleanPath(folder);
-    if (!isInside(clean, root))
+    if (!ExportFolder::liesInside(folder, exportRoot))
         return false;
-    const QFileInfo existing(clean);
-    if (existing.exists()) {
-        // A link inside the root may point anywhere.
-        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-        if (!isInside(existing.canonicalFilePath(), canonicalRoot))
-            return false;
-    }
     for (const QString &name : {params.callbackFileName, params.config_file_name, params.origin_file_name,
                                 params.mask_file_name, params.extend_file_name, params.extend_ori_file_name,
                                 params.ai_file_name}) {

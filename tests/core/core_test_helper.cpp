@@ -1,11 +1,18 @@
 // Runs store operations in a process of its own, so tests can have two processes write one file
-// or kill a process in the middle of a save.
+// or kill a process in the middle of a save or while it holds a store's lock.
 #include "core/data_operation.h"
 #include "core/sp.h"
+#include "core/store_lock.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +37,32 @@ protected:
     }
 };
 
+// Holds the lock of a store file until a line arrives on stdin, as a window in the middle of a
+// save. "empty" leaves the lock file as a writer does between creating it and writing its owner
+// into it; "empty-flocked" is that writer a moment later, once it holds the file's native lock.
+int holdLock(const QString &path, const QString &form)
+{
+    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
+    std::optional<StoreLock> lock;
+    if (form == QLatin1String("complete")) {
+        lock.emplace(path);
+        if (!lock->lock())
+            return 1;
+    } else {
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || (form == QLatin1String("empty-flocked") && ::flock(fd, LOCK_EX | LOCK_NB) != 0))
+            return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 0;
+    if (!lock)
+        ::unlink(lockPath.constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,6 +85,9 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
-    std::fprintf(stderr, "usage: core_test_helper sp-set <prefix> <count> | store-loop <path>\n");
+    if (args.size() >= 4 && args[1] == "hold-lock")
+        return holdLock(args[2], args[3]);
+    std::fprintf(stderr, "usage: core_test_helper sp-set <prefix> <count> | store-loop <path>"
+                         " | hold-lock <path> complete|empty|empty-flocked\n");
     return 2;
 }

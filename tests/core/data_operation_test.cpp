@@ -3,6 +3,8 @@
 
 #include "support/test_support.h"
 
+#include "lock_holder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -177,6 +179,23 @@ TEST_F(DataOperationTest, processKilledWhileSavingLeavesAWholeFile)
     ASSERT_EQ(result.status, JsonFile::ReadStatus::Ok) << result.error.toStdString();
     EXPECT_EQ(result.value.at("generation"), result.value.at("end"));
     EXPECT_EQ(result.value.at("list").size(), 20000u);
+}
+
+TEST_F(DataOperationTest, aWriterKilledHoldingTheLockDoesNotStopTheNextWrite)
+{
+    for (const KilledWriter &c : killedWriters()) {
+        QFile::remove(path());
+        LockHolder holder(path(), c.form);
+        ASSERT_TRUE(holder.holding()) << c.name;
+        holder.kill(c.reaped);
+
+        NamesStore store(path());
+        EXPECT_TRUE(store.update([&] { store.names.push_back(c.name); })) << c.name;
+        NamesStore check(path());
+        check.loadFromFile();
+        EXPECT_EQ(check.names, std::vector<std::string>{c.name});
+        EXPECT_FALSE(QFile::exists(path() + ".lock")) << c.name << ": released after the write";
+    }
 }
 
 } // namespace

@@ -75,4 +75,24 @@ TEST(SafeConvertTest, containersFallBackToEmptyOfTheirKind)
     EXPECT_EQ(asList(map, "missing"), Json::array());
 }
 
+TEST(SafeConvertTest, utf8MakesEveryLoneSurrogateHalfAReplacementCharacter)
+{
+    const QChar high(0xD800), low(0xDC00);
+    struct Case {
+        QString text;
+        const char *utf8;
+    };
+    const Case cases[] = {
+        {QStringLiteral("山水 ?"), "山水 ?"},
+        {QString(high) + low, "\U00010000"},
+        {QStringLiteral("a") + high, "a\uFFFD"},
+        {QString(low) + QStringLiteral("a"), "\uFFFDa"},
+        {QString(low) + high, "\uFFFD\uFFFD"},
+        {QString(high) + high + low, "\uFFFD\U00010000"},
+        {QString(), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(utf8(c.text), c.utf8) << c.text.size();
+}
+
 } // namespace

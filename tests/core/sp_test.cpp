@@ -1,7 +1,11 @@
 #include "core/app_paths.h"
+#include "core/console_storage.h"
 #include "core/sp.h"
+#include "core/store_lock.h"
 
 #include "support/test_support.h"
+
+#include "lock_holder.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +22,13 @@ protected:
         SP::closeForTests();
         QFile::remove(AppPaths::preferencesFile());
     }
-    void TearDown() override { SP::closeForTests(); }
+    void TearDown() override
+    {
+        SP::closeForTests();
+        StoreLock::setWaitBudgetForTests(std::nullopt);
+        ConsoleStorage::shared().setEnabled(false);
+        ConsoleStorage::shared().clear();
+    }
 
     static void reopen()
     {
@@ -162,6 +172,40 @@ TEST_F(SpTest, preferencesFileIsUserOnly)
     SP::set("login_entity", "{}");
     const auto perms = QFile::permissions(AppPaths::preferencesFile());
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+}
+
+TEST_F(SpTest, aSettingAnotherWindowKeepsLockedIsNotKeptAndNotSilent)
+{
+    SP::init();
+    ASSERT_TRUE(SP::set("lang", "zh_CN"));
+    LockHolder holder(AppPaths::preferencesFile(), "complete");
+    ASSERT_TRUE(holder.holding());
+    StoreLock::setWaitBudgetForTests(50);
+    ConsoleStorage::shared().setEnabled(true);
+    EXPECT_FALSE(SP::set("lang", "en_US"));
+    EXPECT_FALSE(SP::remove("lang"));
+    EXPECT_EQ(SP::get<QString>("lang", ""), "zh_CN") << "the window's copy stays what the file holds";
+    QStringList logged;
+    for (const LogItem &item : ConsoleStorage::shared().logs())
+        logged << item.message;
+    EXPECT_TRUE(logged.contains("偏好设置未保存：lang")) << logged.join('\n').toStdString();
+
+    holder.release();
+    StoreLock::setWaitBudgetForTests(std::nullopt);
+    EXPECT_TRUE(SP::set("lang", "en_US"));
+    reopen();
+    EXPECT_EQ(SP::get<QString>("lang", ""), "en_US");
+}
+
+TEST_F(SpTest, aSettingWrittenAfterAWindowDiedTakingTheLockReachesTheFile)
+{
+    SP::init();
+    LockHolder holder(AppPaths::preferencesFile(), "empty");
+    ASSERT_TRUE(holder.holding());
+    holder.kill(true);
+    EXPECT_TRUE(SP::set("lang", "en_US"));
+    reopen();
+    EXPECT_EQ(SP::get<QString>("lang", ""), "en_US");
 }
 
 } // namespace

@@ -237,6 +237,53 @@ TEST(ExportFolderTest, outputFolderIsCreatedOnceUnderTheSupportFolder)
     EXPECT_EQ(RawFile::read(path + "ori.png"), "picture") << "a second call leaves the folder as it is";
 }
 
+TEST(ExportFolderTest, aFolderLiesInsideTheRootOnlyWhereTheDiskPutsIt)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    const QString root = base + "/export";
+    ASSERT_TRUE(QDir().mkpath(root + "/real/1700"));
+    ASSERT_TRUE(QDir().mkpath(base + "/outside"));
+    ASSERT_TRUE(QFile::link(base + "/outside", root + "/out"));
+    ASSERT_TRUE(QFile::link(root + "/real", root + "/in"));
+    ASSERT_TRUE(QFile::link(base + "/nowhere", root + "/dangling"));
+    ASSERT_TRUE(QFile::link(base + "/outside/1700", root + "/danglingOut"));
+
+    struct Case {
+        QString folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {root + "/real/1700/", true},
+        {root + "/1800/", true},
+        {root + "/a/b/c/", true},
+        {root + "\\1800\\", true},
+        {root + "/in/1700/", true},
+        {root + "/in/1900/", true},
+        {root + "/out/", false},
+        {root + "/out/1700/", false},
+        {root + "/out/1700/deeper/", false},
+        {root + "/dangling/", false},
+        {root + "/dangling/1700/", false},
+        {root + "/danglingOut/", false},
+        {root + "/", false},
+        {root + "/../outside/", false},
+        {root + "/real/../1800/", false},
+        {root + "/./1800/", false},
+        {base + "/outside/", false},
+        {base + "/export-other/", false},
+        {"export/1700/", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ExportFolder::liesInside(c.folder, root), c.inside) << c.folder.toStdString();
+
+    // Before the first generation neither the root nor the folder exists.
+    EXPECT_TRUE(ExportFolder::liesInside(base + "/later/export/1700/", base + "/later/export"));
+    // A root that is itself a link (a data folder moved elsewhere) holds what lies in its target.
+    EXPECT_TRUE(ExportFolder::liesInside(root + "/in/1700/", root + "/in"));
+    EXPECT_TRUE(ExportFolder::liesInside(root + "/in/2000/", root + "/in"));
+}
+
 TEST(ExportFolderTest, readingTheGeometryFile)
 {
     QTemporaryDir dir;

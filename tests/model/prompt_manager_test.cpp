@@ -1,9 +1,11 @@
 #include "model/prompt_manager.h"
 #include "model/prompt_util.h"
 
+#include "core/store_lock.h"
 #include "core/string_extensions.h"
 
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
 
 #include "raw_file.h"
 
@@ -218,6 +220,45 @@ TEST_F(PromptManagerTest, damagedFileIsKeptAsideAndTheHistoryStartsAgain)
         const QStringList aside = QDir(dir.path()).entryList({"prompt_history.json.bad-*"});
         ASSERT_EQ(aside.size(), 1) << c.name;
         EXPECT_EQ(RawFile::read(dir.path() + "/" + aside[0]), c.content) << c.name;
+    }
+}
+
+TEST_F(PromptManagerTest, anEntryAddedOverTheEmptyLockFileOfADeadWindowIsSaved)
+{
+    // What a window killed between creating the lock file and writing its name into it leaves.
+    RawFile::write(path() + ".lock", "");
+    PromptManager history(path());
+    EXPECT_TRUE(history.addHistory(entry("new", {"w"})));
+    EXPECT_EQ(times(PromptManager(path()).getList()), QStringList({"new"}));
+}
+
+TEST_F(PromptManagerTest, anEntryAddedWhileAnotherWindowHoldsTheLockWaitsOnTheClockNotTheThread)
+{
+    VirtualTimerService clock;
+    clock.install();
+    seed(1);
+    struct Case {
+        const char *name;
+        int heldMs;
+        bool saved;
+    };
+    for (const Case &c : {Case{"let go in time", 1000, true}, Case{"held beyond the wait", StoreLock::waitMs + 100, false}}) {
+        StoreLock other(path());
+        ASSERT_TRUE(other.lock());
+        PromptManager history(path());
+        std::optional<bool> added;
+        const HistoryListItem item = entry(c.name, {QString::fromUtf8(c.name)});
+        auto adding = [&]() -> QCoro::Task<> { added = co_await history.addHistoryAsync(item); }();
+        clock.advance(c.heldMs);
+        other.unlock();
+        clock.advance(50);
+        ASSERT_TRUE(added.has_value()) << c.name;
+        EXPECT_EQ(*added, c.saved) << c.name;
+        EXPECT_EQ(PromptManager(path()).getList().size() == 2, c.saved) << c.name;
+        EXPECT_EQ(history.getAll().size() == 2, c.saved) << c.name << ": the window's list matches the file";
+        if (c.saved) {
+            ASSERT_TRUE(history.deleteItem(c.name));
+        }
     }
 }
 

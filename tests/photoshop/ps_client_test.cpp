@@ -243,6 +243,7 @@ TEST_F(PSClientTest, commandsOutsideTheExportRootAreRefusedWithoutSending)
         {QStringLiteral("export/1700/"), ExportFolder::aiFile},
         {root + QStringLiteral("1700"), ExportFolder::aiFile},
         {root + QStringLiteral("linked/"), ExportFolder::aiFile},
+        {root + QStringLiteral("linked/1700/"), ExportFolder::aiFile},
         {root + QStringLiteral("1700/"), QStringLiteral("../../../ai.png")},
         {root + QStringLiteral("1700/"), QStringLiteral("..")},
     };

@@ -1,3 +1,4 @@
+#include "model/params.h"
 #include "photoshop/jsx_script_filler.h"
 #include "photoshop/script_cipher.h"
 
@@ -49,6 +50,25 @@ TEST(JsxScriptFiller, escapedTextsStayOneStringOfTheSameText)
         const QString expected = QString(text).replace(QChar(0xD800), QChar(QChar::ReplacementCharacter));
         EXPECT_EQ(QString::fromStdString(parsed.get<std::string>()), expected);
     }
+}
+
+// A command's record reaches the filler as JSON; a lone surrogate half must not turn into a "?"
+// on the way, or two different ids fill in the same.
+TEST(JsxScriptFiller, loneSurrogatesOfACommandRecordReachTheScriptAsReplacementCharacters)
+{
+    const QChar high(0xD800), low(0xDC00);
+    const QString script = QStringLiteral("${pid}|${output_folder}|${ai_file_name}");
+    Params lone;
+    lone.pid = QStringLiteral("17") + high;
+    lone.outputFolder = QStringLiteral("/x/") + low + QStringLiteral("/");
+    lone.ai_file_name = QString(high) + low + QStringLiteral(".png");  // a pair stays as it is
+    EXPECT_EQ(JsxScriptFiller::fill(script, lone.toJson()).toStdString(),
+              "17\uFFFD|\\/x\\/\uFFFD\\/|\U00010000.png");
+
+    Params question = lone;
+    question.pid = QStringLiteral("17?");
+    EXPECT_NE(JsxScriptFiller::fill(QStringLiteral("${pid}"), lone.toJson()),
+              JsxScriptFiller::fill(QStringLiteral("${pid}"), question.toJson()));
 }
 
 TEST(JsxScriptFiller, placeholdersAreFilledOnceAndOthersStay)

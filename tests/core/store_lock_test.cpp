@@ -1,0 +1,132 @@
+#include "core/console_storage.h"
+#include "core/store_lock.h"
+
+#include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+
+#include "lock_holder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Drives lockAsync() on a virtual clock, one millisecond at a time: the time a try costs is the
+// virtual time it took, whatever the machine's load.
+class StoreLockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.install();
+        ConsoleStorage::shared().clear();
+        ConsoleStorage::shared().setEnabled(true);
+    }
+    void TearDown() override
+    {
+        ConsoleStorage::shared().setEnabled(false);
+        ConsoleStorage::shared().clear();
+    }
+
+    QString path() const { return dir.path() + "/store.json"; }
+
+    struct Outcome {
+        bool finished = false;
+        bool locked = false;
+        qint64 spentMs = 0;
+    };
+
+    // Starts a try for the lock of `lock` and moves the clock until it ends or `limitMs` passed.
+    Outcome tryFor(StoreLock &lock, qint64 limitMs)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        running = [](StoreLock &lock, std::shared_ptr<Outcome> outcome) -> QCoro::Task<> {
+            outcome->locked = co_await lock.lockAsync();
+            outcome->finished = true;
+        }(lock, outcome);
+        return moveOn(outcome, limitMs);
+    }
+
+    Outcome moveOn(const std::shared_ptr<Outcome> &outcome, qint64 limitMs)
+    {
+        last = outcome;
+        while (!outcome->finished && outcome->spentMs < limitMs) {
+            clock.advance(1);
+            ++outcome->spentMs;
+        }
+        return *outcome;
+    }
+
+    static bool logged(const QString &text)
+    {
+        for (const LogItem &item : ConsoleStorage::shared().logs()) {
+            if (item.message.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    VirtualTimerService clock;
+    QCoro::Task<> running;
+    std::shared_ptr<Outcome> last;
+};
+
+TEST_F(StoreLockTest, aLockLeftByAKilledWriterCostsTheNextWriterAFewMs)
+{
+    for (const KilledWriter &c : killedWriters()) {
+        LockHolder holder(path(), c.form);
+        ASSERT_TRUE(holder.holding()) << c.name;
+        holder.kill(c.reaped);
+        StoreLock lock(path());
+        const Outcome outcome = tryFor(lock, StoreLock::waitMs);
+        EXPECT_TRUE(outcome.locked) << c.name;
+        EXPECT_LE(outcome.spentMs, StoreLock::ownerlessGraceMs + 1) << c.name;
+        lock.unlock();
+        EXPECT_FALSE(QFile::exists(path() + ".lock")) << c.name;
+    }
+}
+
+TEST_F(StoreLockTest, anEmptyLockFileLeftLongAgoIsTakenAtTheFirstTry)
+{
+    QFile left(path() + ".lock");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    left.close();
+    StoreLock lock(path());
+    const Outcome outcome = tryFor(lock, StoreLock::waitMs);
+    EXPECT_TRUE(outcome.locked);
+    EXPECT_EQ(outcome.spentMs, 0);
+}
+
+TEST_F(StoreLockTest, aLiveHolderIsWaitedForUntilItLetsGo)
+{
+    // "empty-flocked": a live writer that has created its lock file and not yet written its name.
+    for (const char *form : {"complete", "empty-flocked"}) {
+        LockHolder holder(path(), form);
+        ASSERT_TRUE(holder.holding()) << form;
+        StoreLock lock(path());
+        Outcome outcome = tryFor(lock, StoreLock::waitMs - 1000);
+        EXPECT_FALSE(outcome.finished) << form;
+        holder.release();
+        outcome = moveOn(last, outcome.spentMs + 2 * 20);
+        EXPECT_TRUE(outcome.locked) << form;
+    }
+}
+
+TEST_F(StoreLockTest, aHolderThatOutlastsTheWaitIsReportedToCallerAndLog)
+{
+    LockHolder holder(path(), "complete");
+    ASSERT_TRUE(holder.holding());
+    StoreLock lock(path());
+    const Outcome outcome = tryFor(lock, 2 * StoreLock::waitMs);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.locked);
+    EXPECT_GE(outcome.spentMs, StoreLock::waitMs);
+    EXPECT_TRUE(logged("无法锁定文件：" + path()));
+    EXPECT_TRUE(logged(QStringLiteral("held by process %1").arg(holder.pid())));
+}
+
+} // namespace
