@@ -1,3 +1,4 @@
+#include "core/console_storage.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_error.h"
 #include "fleet/fleet_host.h"
@@ -5,12 +6,16 @@
 #include "fleet/window_controller_main_impl.h"
 #include "fleet_error_code.h"
 #include "process_state.h"
+#include "support/descriptor_flood.h"
 #include "support/test_support.h"
 
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using TestSupport::runTask;
 using TestSupport::waitUntil;
@@ -48,6 +53,27 @@ struct MainWindow {
 };
 
 
+// Captures the process's log lines for one test.
+struct LogCapture {
+    LogCapture()
+    {
+        ConsoleStorage::shared().clear();
+        ConsoleStorage::shared().setEnabled(true);
+    }
+    ~LogCapture()
+    {
+        ConsoleStorage::shared().setEnabled(false);
+        ConsoleStorage::shared().clear();
+    }
+    bool contains(const char *text) const
+    {
+        for (const LogItem &item : ConsoleStorage::shared().logs()) {
+            if (item.message.contains(QLatin1String(text)))
+                return true;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -222,4 +248,36 @@ TEST(FleetHost, badRequests_areErrorAnswers)
                   QString::fromLatin1(c.code))
             << c.name;
     }
+}
+
+TEST(FleetHost, listensOnASocketOnlyItsUserCanReach_andRemovesItWhenItGoes)
+{
+    MainWindow main;
+    const QString path = main.host->serverName();
+    const QFileInfo socket(path);
+    ASSERT_TRUE(socket.exists()) << path.toStdString();
+    EXPECT_EQ(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    main.host.reset();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// Another local user holding many connections to the event port can use up the main window's
+// descriptors; accept() then fails while a tool window's link waits. The host must outlive that.
+TEST(FleetHost, afterAcceptFailsForWantOfDescriptors_theHostStillOpensWindows)
+{
+    MainWindow main;
+    LogCapture log;
+    int waiting = -1;
+    {
+        DescriptorFlood flood(1);
+        waiting = connectLocalSocket(main.host->serverName());
+        ASSERT_GE(waiting, 0);
+        ASSERT_TRUE(flood.exhausted());
+        EXPECT_TRUE(waitUntil([&] { return log.contains("cannot accept a connection"); }, 3000));
+    }
+    EXPECT_EQ(main.open(60)->windowId(), 60);
+    EXPECT_EQ(main.call(60, "echo", 1)["from"], 0);
+    EXPECT_TRUE(log.contains("accepts connections again"));
+    ::close(waiting);
 }
