@@ -1,4 +1,3 @@
-#include "core/console_storage.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_error.h"
 #include "fleet/fleet_host.h"
@@ -7,6 +6,7 @@
 #include "fleet_error_code.h"
 #include "process_state.h"
 #include "support/descriptor_flood.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <QFileInfo>
@@ -52,28 +52,6 @@ struct MainWindow {
     }
 };
 
-
-// Captures the process's log lines for one test.
-struct LogCapture {
-    LogCapture()
-    {
-        ConsoleStorage::shared().clear();
-        ConsoleStorage::shared().setEnabled(true);
-    }
-    ~LogCapture()
-    {
-        ConsoleStorage::shared().setEnabled(false);
-        ConsoleStorage::shared().clear();
-    }
-    bool contains(const char *text) const
-    {
-        for (const LogItem &item : ConsoleStorage::shared().logs()) {
-            if (item.message.contains(QLatin1String(text)))
-                return true;
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -274,10 +252,10 @@ TEST(FleetHost, afterAcceptFailsForWantOfDescriptors_theHostStillOpensWindows)
         waiting = connectLocalSocket(main.host->serverName());
         ASSERT_GE(waiting, 0);
         ASSERT_TRUE(flood.exhausted());
-        EXPECT_TRUE(waitUntil([&] { return log.contains("cannot accept a connection"); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("cannot accept a connection")); }, 3000));
     }
     EXPECT_EQ(main.open(60)->windowId(), 60);
     EXPECT_EQ(main.call(60, "echo", 1)["from"], 0);
-    EXPECT_TRUE(log.contains("accepts connections again"));
+    EXPECT_TRUE(log.contains(QStringLiteral("accepts connections again")));
     ::close(waiting);
 }

@@ -14,15 +14,26 @@
 
 namespace {
 
+QStringList openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+}
+
 int highestOpenDescriptor()
 {
     int highest = 2;
-    for (const QString &entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+    for (const QString &entry : openDescriptors())
         highest = std::max(highest, entry.toInt());
     return highest;
 }
 
 } // namespace
+
+int openDescriptorCount()
+{
+    // Less the one that lists the folder.
+    return int(openDescriptors().size()) - 1;
+}
 
 DescriptorFlood::DescriptorFlood(int spare)
 {

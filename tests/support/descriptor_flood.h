@@ -25,6 +25,9 @@ private:
     std::vector<int> m_taken;
 };
 
+// How many descriptors this process has open.
+int openDescriptorCount();
+
 // A bare client connection made with the system calls (no Qt object, no event loop): a connected
 // descriptor, or -1.
 int connectLocalSocket(const QString &path);
