@@ -21,6 +21,7 @@
 #include "fleet/window_table.h"
 #include "platform/font_warm_up.h"
 #include "platform/hot_key_tools.h"
+#include "platform/quit_signals.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
 #include "platform/window_adapter.h"
@@ -121,9 +122,21 @@ int AppStartup::run(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
     AppStartup startup(std::move(entry), std::move(services));
-    QObject::connect(&startup, &AppStartup::failed, &app, [](const QString &reason) {
-        printError(reason);
-        QCoreApplication::exit(1);
+    // Queued: a start that fails before the event loop runs would otherwise call exit() on a loop
+    // not yet running, which does nothing, and leave a process without a window running for ever.
+    QObject::connect(
+        &startup, &AppStartup::failed, &app,
+        [](const QString &reason) {
+            LogX::e(reason);
+            if (!LogX::consolePrinting())
+                printError(reason);
+            QCoreApplication::exit(1);
+        },
+        Qt::QueuedConnection);
+    const QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signalNumber) {
+        LogX::i(QStringLiteral("signal %1: the window winds down").arg(signalNumber));
+        QCoreApplication::quit();
     });
     startup.start();
     return app.exec();
