@@ -190,7 +190,13 @@ QCoro::Task<bool> AppStartup::runSubApp()
     co_await initSubApp();
     co_await ScreenAdapter2::initialize(WindowTable::get(m_entry.kind).size);
     step("screen");
-    co_await syncDataToSubApp();
+    // The main window's answers fill settings that requests read later, nothing the first frame
+    // shows: a busy main window must not hold the window back, so they arrive while it shows.
+    QPointer<AppStartup> self(this);
+    ErrorGuard::spawn("syncDataToSubApp", [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->syncDataToSubApp();
+    });
     showToolWindow();
     co_return true;
 }
@@ -313,12 +319,14 @@ QCoro::Task<> AppStartup::registerAccountAndNetwork()
 
 QCoro::Task<> AppStartup::syncDataToSubApp()
 {
+    QPointer<AppStartup> self(this);
     // Both questions are asked before either answer is awaited: two round trips become one.
     auto cdnDomain = m_services->fetchCdnDomain();
     auto privateHost = m_services->fetchPrivateHost();
     Constants::cdnDomain = co_await cdnDomain;
     Constants::privateHost = co_await privateHost;
-    step("syncData");
+    if (self)
+        step("syncData");
 }
 
 void AppStartup::step(const char *name)
