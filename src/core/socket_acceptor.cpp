@@ -3,6 +3,7 @@
 #include "core/log_x.h"
 #include "core/timer_service.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -86,18 +88,36 @@ SocketAcceptor::Listening failure(int descriptor, const QString &error, bool inU
 
 } // namespace
 
-SocketAcceptor::SocketAcceptor(int descriptor, QString label, Handler handler)
+#ifdef Q_OS_UNIX
+
+SocketAcceptor::SocketAcceptor(int descriptor, QString label, Handler handler, Delivery delivery)
     : m_descriptor(descriptor)
     , m_label(std::move(label))
     , m_handler(std::move(handler))
+    , m_delivery(delivery)
 {
-    m_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SocketAcceptor::acceptWaiting);
+    if (delivery == Delivery::eventLoop) {
+        m_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            if (acceptWaiting() == Round::paused) {
+                // The waiting connection keeps the socket readable: without the pause this would spin.
+                m_notifier->setEnabled(false);
+                m_retry = TimerService::instance().start(m_retryMs, false, [this] { m_notifier->setEnabled(true); });
+            }
+        });
+        return;
+    }
+    if (::pipe(m_wake) != 0) {
+        log(true, QStringLiteral("%1 cannot take connections: ").arg(m_label) + systemError(errno));
+        return;
+    }
+    for (int end : m_wake)
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    m_thread = std::thread([this] { runOwnThread(); });
 }
 
-#ifdef Q_OS_UNIX
-
-SocketAcceptor::Listening SocketAcceptor::listenLocal(const QString &path, const QString &label, Handler handler)
+SocketAcceptor::Listening SocketAcceptor::listenLocal(const QString &path, const QString &label, Handler handler,
+                                                      Delivery delivery)
 {
     // Bound inside a folder only this user can enter, made user-only, and then moved into place:
     // no other user can connect between bind() and chmod().
@@ -120,14 +140,14 @@ SocketAcceptor::Listening SocketAcceptor::listenLocal(const QString &path, const
         || ::rename(staged.constData(), target.constData()) != 0)
         return failure(descriptor, QStringLiteral("cannot listen at %1: %2").arg(path, systemError(errno)));
 
-    std::unique_ptr<SocketAcceptor> acceptor(new SocketAcceptor(descriptor, label, std::move(handler)));
+    std::unique_ptr<SocketAcceptor> acceptor(new SocketAcceptor(descriptor, label, std::move(handler), delivery));
     acceptor->m_path = path;
     acceptor->m_pathInode = inodeOf(target);
     return Listening{std::move(acceptor), QString(), false};
 }
 
 SocketAcceptor::Listening SocketAcceptor::listenTcp(const QString &address, int port, const QString &label,
-                                                    Handler handler)
+                                                    Handler handler, Delivery delivery)
 {
     const QString where = address + QLatin1Char(':') + QString::number(port);
     sockaddr_storage storage {};
@@ -168,13 +188,22 @@ SocketAcceptor::Listening SocketAcceptor::listenTcp(const QString &address, int 
     const quint16 boundPort = bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
                                                           : reinterpret_cast<const sockaddr_in &>(bound).sin_port;
 
-    std::unique_ptr<SocketAcceptor> acceptor(new SocketAcceptor(descriptor, label, std::move(handler)));
+    std::unique_ptr<SocketAcceptor> acceptor(new SocketAcceptor(descriptor, label, std::move(handler), delivery));
     acceptor->m_port = ntohs(boundPort);
     return Listening{std::move(acceptor), QString(), false};
 }
 
 SocketAcceptor::~SocketAcceptor()
 {
+    if (m_thread.joinable()) {
+        const char stop = 0;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &stop, 1);
+        m_thread.join();
+    }
+    for (int end : m_wake) {
+        if (end >= 0)
+            ::close(end);
+    }
     delete m_notifier;
     ::close(m_descriptor);
     // Only the file this socket was bound to: never a socket a later run put at the same path.
@@ -183,7 +212,7 @@ SocketAcceptor::~SocketAcceptor()
         ::unlink(path.constData());
 }
 
-void SocketAcceptor::acceptWaiting()
+SocketAcceptor::Round SocketAcceptor::acceptWaiting()
 {
     QPointer<SocketAcceptor> self(this);
     for (int taken = 0; taken < acceptsPerWake; ++taken) {
@@ -192,47 +221,76 @@ void SocketAcceptor::acceptWaiting()
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO)
                 continue;
-            if (error != EAGAIN && error != EWOULDBLOCK)
-                pause(error);
-            return;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return Round::drained;
+            pause(error);
+            return Round::paused;
         }
         if (m_failures > 0) {
-            LogX::i(QStringLiteral("%1 accepts connections again, after %2 failed tries").arg(m_label).arg(m_failures));
+            log(false, QStringLiteral("%1 accepts connections again, after %2 failed tries").arg(m_label).arg(m_failures));
             m_failures = 0;
             m_retryMs = 0;
         }
         m_handler(descriptor);
-        if (!self)
-            return;
+        // The handler of an event-loop acceptor may end its owner, and the acceptor with it.
+        if (m_delivery == Delivery::eventLoop && !self)
+            return Round::drained;
     }
+    return Round::more;
 }
 
 void SocketAcceptor::pause(int error)
 {
     if (++m_failures == 1) {
-        LogX::w(QStringLiteral("%1 cannot accept a connection (%2): it keeps listening and tries again")
-                    .arg(m_label, systemError(error)));
+        log(true, QStringLiteral("%1 cannot accept a connection (%2): it keeps listening and tries again")
+                      .arg(m_label, systemError(error)));
     }
     m_retryMs = m_retryMs == 0 ? firstRetryMs : std::min(m_retryMs * 2, lastRetryMs);
-    // The waiting connection keeps the socket readable: without the pause this would spin.
-    m_notifier->setEnabled(false);
-    m_retry = TimerService::instance().start(m_retryMs, false, [this] { m_notifier->setEnabled(true); });
+}
+
+void SocketAcceptor::log(bool warning, const QString &message) const
+{
+    auto write = [warning, message] {
+        if (warning)
+            LogX::w(message);
+        else
+            LogX::i(message);
+    };
+    // The log belongs to the UI thread.
+    if (m_delivery == Delivery::eventLoop)
+        write();
+    else if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, write, Qt::QueuedConnection);
+}
+
+void SocketAcceptor::runOwnThread()
+{
+    bool paused = false;
+    for (;;) {
+        // While paused the listening socket stays readable: only the wake pipe and the delay count.
+        pollfd watched[2] = {{m_wake[0], POLLIN, 0}, {m_descriptor, POLLIN, 0}};
+        const int ready = ::poll(watched, paused ? 1 : 2, paused ? m_retryMs : -1);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (watched[0].revents != 0)
+            return;
+        if (paused || watched[1].revents != 0)
+            paused = acceptWaiting() == Round::paused;
+    }
 }
 
 #else
 
-SocketAcceptor::Listening SocketAcceptor::listenLocal(const QString &path, const QString &, Handler)
+SocketAcceptor::Listening SocketAcceptor::listenLocal(const QString &path, const QString &, Handler, Delivery)
 {
     return Listening{nullptr, QStringLiteral("no Unix socket at %1 on this system").arg(path), false};
 }
 
-SocketAcceptor::Listening SocketAcceptor::listenTcp(const QString &address, int port, const QString &, Handler)
+SocketAcceptor::Listening SocketAcceptor::listenTcp(const QString &address, int port, const QString &, Handler, Delivery)
 {
     return Listening{nullptr, QStringLiteral("no listening socket on %1:%2 on this system").arg(address).arg(port), false};
 }
 
 SocketAcceptor::~SocketAcceptor() = default;
-void SocketAcceptor::acceptWaiting() {}
-void SocketAcceptor::pause(int) {}
 
 #endif

@@ -111,7 +111,8 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
 #ifdef GPR_SUPPORT_CHANNELS_FROM_FD
     // gRPC 1.51 has no limit on the connections a server holds, and its listener gives its port up
     // for good when one accept() fails: this server accepts on its own socket and hands gRPC each
-    // connection it admits.
+    // connection it admits. It accepts on a thread of its own, as gRPC would: the clients' connect
+    // time-out is short, and the UI thread may be busy when they connect.
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     if (!server) {
         m_error = QStringLiteral("cannot start a gRPC server for %1").arg(target);
@@ -127,7 +128,7 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
         }
         prepareConnection(descriptor);
         grpc::AddInsecureChannelFromFd(serving, descriptor);
-    });
+    }, SocketAcceptor::Delivery::ownThread);
     if (!listening.acceptor) {
         server->Shutdown(std::chrono::system_clock::now());
         server->Wait();

@@ -229,3 +229,19 @@ TEST(GrpcServer, afterAcceptFailsForWantOfDescriptors_stillTakesNewConnections)
     ::close(waiting);
     EXPECT_TRUE(answersFocus(server.port()));
 }
+
+// Connections are taken while the UI thread is busy: a client that connects then (a tool window
+// starting beside a main window in a heavy step) gets its answer once the UI thread is free,
+// instead of a failed connection.
+TEST(GrpcServer, connectionsAreTakenWhileTheUiThreadIsBusy)
+{
+    auto service = std::make_shared<PsEventService>(0, "secret");
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0));
+    PsEvent client(NewGrpcChannel(loopback, server.port()), "secret");
+    auto asked = client.onEvent(QStringLiteral("focus"));
+    QThread::msleep(1000);
+    const auto reply = runTask(std::move(asked));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->msg, QStringLiteral("success"));
+}
