@@ -11,6 +11,10 @@
 #include "photoshop/grpc_server.h"
 #include "photoshop/ps_event_service.h"
 
+#include "photoshop_bridge.grpc.pb.h"
+
+#include <grpcpp/server_context.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -18,10 +22,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -212,12 +219,9 @@ void BM_MainWindow(benchmark::State &state)
 BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The tool window as the main window opens it: this process hosts it and serves its start-up
-// requests on the event service, as the main window would.
-void BM_ToolWindow(benchmark::State &state)
+// requests on the event service `services`, as the main window would.
+void measureToolWindow(benchmark::State &state, const std::vector<std::shared_ptr<GrpcService>> &services)
 {
-    const QByteArray secret = EventSecret::createForThisRun();
-    std::vector<std::shared_ptr<GrpcService>> services{
-        std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret)};
     GrpcServer events;
     if (!events.start(services, QStringLiteral("127.0.0.1"), 0)) {
         state.SkipWithError("the event service could not listen");
@@ -252,7 +256,64 @@ void BM_ToolWindow(benchmark::State &state)
     });
     qputenv("PIXVANE_EVENT_PORT", "0");
 }
+
+void BM_ToolWindow(benchmark::State &state)
+{
+    const QByteArray secret = EventSecret::createForThisRun();
+    measureToolWindow(state, {std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret)});
+}
 BENCHMARK(BM_ToolWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The main window's event service while the main window is busy: every answer comes `delayMs`
+// late. Its window host still answers at once, so the tool window is framed and shown as usual.
+class BusyEventService : public GrpcService, public PsEvent::CallbackService {
+public:
+    explicit BusyEventService(int delayMs)
+        : m_delayMs(delayMs)
+    {
+    }
+    grpc::Service *grpcService() override { return this; }
+    void abandonCalls() override
+    {
+        std::lock_guard lock(m_mutex);
+        for (grpc::ServerUnaryReactor *reactor : m_pending)
+            reactor->Finish(grpc::Status::CANCELLED);
+        m_pending.clear();
+    }
+
+    grpc::ServerUnaryReactor *OnEvent(grpc::CallbackServerContext *context, const OnEventRequest *,
+                                      OnEventResponse *) override
+    {
+        grpc::ServerUnaryReactor *reactor = context->DefaultReactor();
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.insert(reactor);
+        }
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, reactor] {
+                QTimer::singleShot(m_delayMs, &m_context, [this, reactor] {
+                    std::lock_guard lock(m_mutex);
+                    if (m_pending.erase(reactor))
+                        reactor->Finish(grpc::Status::OK);
+                });
+            },
+            Qt::QueuedConnection);
+        return reactor;
+    }
+
+private:
+    int m_delayMs;
+    QObject m_context;
+    std::mutex m_mutex;
+    std::set<grpc::ServerUnaryReactor *> m_pending;
+};
+
+void BM_ToolWindowBusyMainWindow(benchmark::State &state)
+{
+    measureToolWindow(state, {std::make_shared<BusyEventService>(5000)});
+}
+BENCHMARK(BM_ToolWindowBusyMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

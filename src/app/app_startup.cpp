@@ -23,6 +23,7 @@
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "platform/hot_key_tools.h"
+#include "platform/quit_signals.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
 #include "platform/window_adapter.h"
@@ -124,9 +125,21 @@ int AppStartup::run(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
     AppStartup startup(std::move(entry), std::move(services));
-    QObject::connect(&startup, &AppStartup::failed, &app, [](const QString &reason) {
-        printError(reason);
-        QCoreApplication::exit(1);
+    // Queued: a start that fails before the event loop runs would otherwise call exit() on a loop
+    // not yet running, which does nothing, and leave a process without a window running for ever.
+    QObject::connect(
+        &startup, &AppStartup::failed, &app,
+        [](const QString &reason) {
+            LogX::e(reason);
+            if (!LogX::consolePrinting())
+                printError(reason);
+            QCoreApplication::exit(1);
+        },
+        Qt::QueuedConnection);
+    const QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signalNumber) {
+        LogX::i(QStringLiteral("signal %1: the window winds down").arg(signalNumber));
+        QCoreApplication::quit();
     });
     startup.start();
     return app.exec();
@@ -180,7 +193,13 @@ QCoro::Task<bool> AppStartup::runSubApp()
     co_await initSubApp();
     co_await ScreenAdapter2::initialize(WindowTable::get(m_entry.kind).size);
     step("screen");
-    co_await syncDataToSubApp();
+    // The main window's answers fill settings that requests read later, nothing the first frame
+    // shows: a busy main window must not hold the window back, so they arrive while it shows.
+    QPointer<AppStartup> self(this);
+    ErrorGuard::spawn("syncDataToSubApp", [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->syncDataToSubApp();
+    });
     showToolWindow();
     co_return true;
 }
@@ -303,12 +322,14 @@ QCoro::Task<> AppStartup::registerAccountAndNetwork()
 
 QCoro::Task<> AppStartup::syncDataToSubApp()
 {
+    QPointer<AppStartup> self(this);
     // Both questions are asked before either answer is awaited: two round trips become one.
     auto cdnDomain = m_services->fetchCdnDomain();
     auto privateHost = m_services->fetchPrivateHost();
     Constants::cdnDomain = co_await cdnDomain;
     Constants::privateHost = co_await privateHost;
-    step("syncData");
+    if (self)
+        step("syncData");
 }
 
 void AppStartup::step(const char *name)

@@ -43,6 +43,8 @@ public:
     QCoro::Task<> runMainApp();
     QCoro::Task<> initApp();
     QCoro::Task<> initSubApp();
+    // Tool window: takes the CDN base and the private host from the main window (or their
+    // fallbacks at the deadline). Not awaited by the start-up: the window shows meanwhile.
     QCoro::Task<> syncDataToSubApp();
 
     // A tool window's root view: the shell around its kind's page, made with a controller of its own

@@ -30,6 +30,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace {
 
 const QString loopback = QStringLiteral("127.0.0.1");
@@ -85,6 +87,11 @@ QCoro::Task<bool> ModuleStartupServices::startEventServer()
     auto server = co_await RegisterGrpcServer(std::move(services), loopback, Constants::eventPort());
     if (!server || !server->isListening()) {
         LogX::e(QStringLiteral("事件服务启动失败：") + (server ? server->error() : QString()));
+        // One Pixvane per user and machine: the plug-in sends its events to this one port.
+        if (server && server->addressInUse())
+            throw std::runtime_error(QStringLiteral("another Pixvane is running: the event port %1 is taken")
+                                         .arg(Constants::eventPort())
+                                         .toStdString());
         co_return false;
     }
     // With port 0 the system chose one; the tool windows inherit the environment and find it.

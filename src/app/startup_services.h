@@ -26,7 +26,8 @@ public:
     virtual void initRoutes() = 0;
     // Main window: the client channel to the plug-in's command service.
     virtual void openPluginChannel() = 0;
-    // Main window: the event service for the plug-in and the tool windows. False ends the start-up.
+    // Main window: the event service for the plug-in and the tool windows. False ends the start-up;
+    // so does an exception, whose text then tells the user why (another Pixvane holds the port).
     virtual QCoro::Task<bool> startEventServer() = 0;
     // Tool window: PsEvent, the client of the main window's event service.
     virtual void registerMainWindowEvents() = 0;

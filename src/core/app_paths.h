@@ -7,7 +7,8 @@
 // "Download"), PIXVANE_DOWNLOAD_DIR (the system downloads folder).
 namespace AppPaths {
 
-// Creates the folder when missing; folders the program makes are user-only.
+// Creates the folder when missing; folders the program makes are user-only, and the data folder
+// is made user-only also when it existed before.
 QString applicationSupportDir();
 QString downloadsDir();
 QString preferencesFile();

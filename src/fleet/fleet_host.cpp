@@ -6,11 +6,11 @@
 #include "fleet/fleet_completion.h"
 #include "fleet/fleet_connection.h"
 #include "fleet/fleet_error.h"
+#include "fleet/fleet_listener.h"
 #include "fleet/fleet_names.h"
 #include "fleet/local_host_transport.h"
 
 #include <QCoreApplication>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
@@ -117,11 +117,9 @@ bool FleetHost::listen()
 {
     if (m_server)
         return m_server->isListening();
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server = new FleetListener(this);
     const QString name = QStringLiteral("pixvane-fleet-%1-%2").arg(userPart()).arg(QCoreApplication::applicationPid());
-    QLocalServer::removeServer(name);
-    connect(m_server, &QLocalServer::newConnection, this, &FleetHost::acceptConnection);
+    connect(m_server, &FleetListener::connected, this, &FleetHost::acceptConnection);
     if (!m_server->listen(name)) {
         LogX::e(QStringLiteral("the window host cannot listen: ") + m_server->errorString());
         return false;
@@ -272,22 +270,20 @@ QCoro::Task<Json> FleetHost::deliver(int targetId, QString channel, QString meth
     co_return co_await FleetCompletion::wait(answer);
 }
 
-void FleetHost::acceptConnection()
+void FleetHost::acceptConnection(QLocalSocket *socket)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        auto *connection = new FleetConnection(socket, maxHelloFrame, this);
-        connect(connection, &FleetConnection::handshakeMessage, this,
-                [this, connection](const Json &message) { onHello(connection, message); });
-        connect(connection, &FleetConnection::closed, connection, &QObject::deleteLater);
-        connect(connection, &QObject::destroyed, this, [this, connection] { m_helloDeadlines.erase(connection); });
-        QPointer<FleetConnection> guard(connection);
-        m_helloDeadlines[connection] = TimerService::instance().start(helloDeadlineMs, false, [guard] {
-            if (guard && !guard->isOpen()) {
-                LogX::w(QStringLiteral("a window link said no hello in time"));
-                guard->close();
-            }
-        });
-    }
+    auto *connection = new FleetConnection(socket, maxHelloFrame, this);
+    connect(connection, &FleetConnection::handshakeMessage, this,
+            [this, connection](const Json &message) { onHello(connection, message); });
+    connect(connection, &FleetConnection::closed, connection, &QObject::deleteLater);
+    connect(connection, &QObject::destroyed, this, [this, connection] { m_helloDeadlines.erase(connection); });
+    QPointer<FleetConnection> guard(connection);
+    m_helloDeadlines[connection] = TimerService::instance().start(helloDeadlineMs, false, [guard] {
+        if (guard && !guard->isOpen()) {
+            LogX::w(QStringLiteral("a window link said no hello in time"));
+            guard->close();
+        }
+    });
 }
 
 void FleetHost::onHello(FleetConnection *connection, const Json &message)

@@ -17,8 +17,9 @@ class FleetCompletion;
 class FleetConnection;
 class FleetTransport;
 class TimerHandle;
+class FleetListener;
 class LocalHostTransport;
-class QLocalServer;
+class QLocalSocket;
 
 // The multi-window host. It lives in the process that opens tool windows (the main window) and
 // starts each tool window as a process of this program: "multi_window", the id, the argument
@@ -32,7 +33,8 @@ public:
     explicit FleetHost(QObject *parent = nullptr);
     ~FleetHost() override;
 
-    // Opens the local server, reachable by this user only. False (logged) when it cannot.
+    // Opens the local server, reachable by this user only. False (logged) when it cannot. Once
+    // listening it stays so until closeAll(), whatever accept() meets on the way.
     bool listen();
     QString serverName() const;
     QByteArray token() const { return m_token; }
@@ -68,13 +70,13 @@ private:
     QCoro::Task<Json> createWindow(int senderId, Json arguments);
     QCoro::Task<Json> deliver(int targetId, QString channel, QString method, Json arguments);
     std::shared_ptr<FleetCompletion> startChild(int windowId, const QString &argumentText);
-    void acceptConnection();
+    void acceptConnection(QLocalSocket *socket);
     void onHello(FleetConnection *connection, const Json &message);
     void attach(Child &child, FleetConnection *connection);
     void removeChild(int windowId, const QString &why);
     Child *find(int windowId) const;
 
-    QLocalServer *m_server = nullptr;
+    FleetListener *m_server = nullptr;
     QByteArray m_token;
     QString m_program;
     int m_startTimeoutMs = 20000;

@@ -8,10 +8,24 @@
 #include <vector>
 
 class GrpcService;
+class SocketAcceptor;
 
 namespace grpc {
 class Server;
 }
+
+// What one server lets its callers hold. The event port is open to every local user: without a
+// limit, one of them holding a thousand connections takes the descriptors the main window needs
+// for its tool windows, its files and its own links.
+struct GrpcServerLimits {
+    // Connections held at once; one more is closed as soon as it arrives.
+    int maxConnections = 64;
+    // Calls at once on one connection.
+    int maxStreamsPerConnection = 16;
+    // A connection that carries no call for this long is closed (its client reconnects at its next
+    // call), so connections left open and silent give their place back.
+    int idleMs = 120000;
+};
 
 // A gRPC server without transport security on one local address. The port is never shared: a
 // second server on the same port fails to listen instead of silently splitting the callers
@@ -25,18 +39,23 @@ public:
 
     // Listens on address:port (port 0: a free port chosen by the system). False, with error(),
     // when the address cannot be bound; nothing is thrown.
-    bool start(const std::vector<std::shared_ptr<GrpcService>> &services, const QString &address, int port);
+    bool start(const std::vector<std::shared_ptr<GrpcService>> &services, const QString &address, int port,
+               GrpcServerLimits limits = {});
     void shutdown();
 
     bool isListening() const { return m_server != nullptr; }
     int port() const { return m_port; }
     const QString &error() const { return m_error; }
+    // The last start failed because another process holds the address.
+    bool addressInUse() const { return m_addressInUse; }
 
 private:
     std::vector<std::shared_ptr<GrpcService>> m_services;
     std::unique_ptr<grpc::Server> m_server;
+    std::unique_ptr<SocketAcceptor> m_acceptor;
     int m_port = 0;
     QString m_error;
+    bool m_addressInUse = false;
 };
 
 // The window's server: started over `services` on address:port and kept for the life of the

@@ -109,13 +109,13 @@ QCoro::Task<AIOperateKey> GrpcWindowChannel::getCurrentAIOperate()
 
 QCoro::Task<QString> GrpcWindowChannel::getQiniuDomain()
 {
-    const auto reply = co_await client()->onEvent(QStringLiteral("getQiniuDomain"));
+    const auto reply = co_await client()->onEvent(QStringLiteral("getQiniuDomain"), QString(), m_startupDeadlineMs);
     co_return reply ? reply->msg : Constants::qiniuDomain();
 }
 
 QCoro::Task<QString> GrpcWindowChannel::getPrivateHost()
 {
-    const auto reply = co_await client()->onEvent(QStringLiteral("getPrivateHost"));
+    const auto reply = co_await client()->onEvent(QStringLiteral("getPrivateHost"), QString(), m_startupDeadlineMs);
     co_return reply ? reply->msg : QString();
 }
 

@@ -41,10 +41,16 @@ public:
     QCoro::Task<QList<PromptTypeItem>> getPromptTypeList();
     // text_to_pic without an answer; repaint for a name no operation has.
     QCoro::Task<AIOperateKey> getCurrentAIOperate();
+    // The two questions of a tool window's start-up; each has an answer by the start-up deadline.
     // The built-in CDN base without an answer.
     QCoro::Task<QString> getQiniuDomain();
     // Empty without an answer.
     QCoro::Task<QString> getPrivateHost();
+    // How long the start-up questions wait for the main window. Long enough for a main window
+    // busy with a heavy step (it answers once its UI thread is free again); a hung one does not
+    // hold the questions for ever.
+    static constexpr int defaultStartupDeadlineMs = 10000;
+    void setStartupDeadline(int ms) { m_startupDeadlineMs = ms; }
     // True once the main window took the entry.
     QCoro::Task<bool> saveSubWindowPrompt(const HistoryListItem &item);
 
@@ -54,6 +60,7 @@ private:
     QCoro::Task<std::optional<Json>> askJson(QString name);
 
     std::shared_ptr<PsEvent> m_client;
+    int m_startupDeadlineMs = defaultStartupDeadlineMs;
 };
 
 // Registers the channel as this tool window's source of the main window's common parameters.

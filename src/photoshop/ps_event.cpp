@@ -51,13 +51,15 @@ PsEvent::PsEvent(std::shared_ptr<GrpcChannel> channel, QByteArray secret)
 
 PsEvent::~PsEvent() = default;
 
-QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString data)
+QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString data, int deadlineMs)
 {
     auto call = std::make_shared<CallState>();
     call->request.set_name(name.toStdString());
     call->request.set_data(data.toStdString());
     if (!d->secret.empty())
         call->context.AddMetadata(EventSecret::metadataKey, d->secret);
+    if (deadlineMs > 0)
+        call->context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(deadlineMs));
 
     UiCompletion<CallResult> completion;
     d->stub->UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,

@@ -25,9 +25,9 @@ public:
     PsEvent(std::shared_ptr<GrpcChannel> channel, QByteArray secret);
     ~PsEvent();
 
-    // Sends one request by name. Nothing on any failure (no main window, refused, error status),
-    // which is logged, never thrown.
-    QCoro::Task<std::optional<PsEventReply>> onEvent(QString name, QString data = {});
+    // Sends one request by name. Nothing on any failure (no main window, refused, error status,
+    // no answer within `deadlineMs` when that is above 0), which is logged, never thrown.
+    QCoro::Task<std::optional<PsEventReply>> onEvent(QString name, QString data = {}, int deadlineMs = 0);
 
 private:
     struct Impl;

@@ -12,8 +12,11 @@
 #include "support/test_support.h"
 #include "trace_file.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,35 @@ const QString pixvane = QStringLiteral(PIXVANE_EXECUTABLE);
 std::function<bool(const Json &)> fromProcess(qint64 pid)
 {
     return [pid](const Json &record) { return record.value("pid", qint64(0)) == pid; };
+}
+
+// A main window process of the real executable, with its own trace.
+struct MainWindowRun {
+    TraceFile trace;
+    QProcess process;
+
+    explicit MainWindowRun(const std::vector<std::pair<QString, QString>> &settings = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+        for (const auto &[name, value] : settings)
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+        process.start(pixvane, {});
+    }
+    ~MainWindowRun()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    bool painted() { return trace.waitFor("firstFrame", fromProcess(process.processId())).has_value(); }
+};
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 // The test process as the main window: the real host starting the real executable.
@@ -207,4 +239,36 @@ TEST(WindowProcesses, malformedToolWindowCommandLines_endWithAMessageAndAFailure
         const QByteArray message = process.readAllStandardError();
         EXPECT_TRUE(message.startsWith("pixvane: ") && message.size() > 20) << message.toStdString();
     }
+}
+
+// The plug-in sends its events to one port, so one Pixvane runs per user. A second one says so and
+// ends, instead of living on without a window.
+TEST(WindowProcesses, secondMainWindowOnTheSamePort_endsWithCode1AndSaysAnotherIsRunning)
+{
+    const QString port = QString::number(freePort());
+    MainWindowRun first({{QStringLiteral("PIXVANE_EVENT_PORT"), port}});
+    ASSERT_TRUE(first.painted());
+
+    MainWindowRun second({{QStringLiteral("PIXVANE_EVENT_PORT"), port}});
+    ASSERT_TRUE(second.process.waitForFinished(20000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 1);
+    const QByteArray message = second.process.readAllStandardError();
+    EXPECT_TRUE(message.contains("another Pixvane is running") && message.contains(port.toLatin1()))
+        << message.toStdString();
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST(WindowProcesses, mainWindowAskedToEnd_windsDownAndRemovesItsHostSocket)
+{
+    MainWindowRun main({{QStringLiteral("USER"), QStringLiteral("pixvanetest")}});
+    ASSERT_TRUE(main.painted());
+    const QString socket = QDir::tempPath() + QStringLiteral("/pixvane-fleet-pixvanetest-%1").arg(main.process.processId());
+    ASSERT_TRUE(QFileInfo::exists(socket)) << socket.toStdString();
+
+    main.process.terminate();
+    ASSERT_TRUE(main.process.waitForFinished(10000));
+    EXPECT_EQ(main.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(main.process.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(socket));
 }

@@ -9,6 +9,8 @@
 #include "fleet/window_table.h"
 #include "support/test_support.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorosignal.h>
@@ -48,8 +50,23 @@ public:
         co_await qCoro(&environmentGate, &QObject::objectNameChanged);
         environmentChecked = true;
     }
-    QCoro::Task<QString> fetchCdnDomain() override { co_return cdn; }
-    QCoro::Task<QString> fetchPrivateHost() override { co_return privateHost; }
+    // While set, the main window's answers wait until answerGate changes its name.
+    bool answersHeld = false;
+    QObject answerGate;
+
+    // Copies: QCoro's co_return of a member would move it out.
+    QCoro::Task<QString> fetchCdnDomain() override
+    {
+        if (answersHeld)
+            co_await qCoro(&answerGate, &QObject::objectNameChanged);
+        co_return QString(cdn);
+    }
+    QCoro::Task<QString> fetchPrivateHost() override
+    {
+        if (answersHeld)
+            co_await qCoro(&answerGate, &QObject::objectNameChanged);
+        co_return QString(privateHost);
+    }
     void sendErrorReport(const QString &report) override { reports << report; }
 };
 
@@ -148,6 +165,23 @@ TEST_F(StartupFixture, toolWindow_takesCdnAndPrivateHostFromTheMainWindow)
     runTask(standIn.syncDataToSubApp());
     EXPECT_EQ(Constants::cdnDomain, Constants::qiniuDomain());
     EXPECT_TRUE(Constants::privateHost.isEmpty());
+}
+
+// A busy main window answers late; the tool window shows meanwhile and takes the answers when
+// they come.
+TEST_F(StartupFixture, toolWindow_showsWithoutWaitingForTheMainWindowsAnswers)
+{
+    make(EntryArguments::parse({"multi_window", "40", ""}));
+    services->answersHeld = true;
+    QSignalSpy shown(startup.get(), &AppStartup::rootViewShown);
+    EXPECT_TRUE(runTask(startup->runSubApp()));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(Constants::privateHost.isEmpty());
+
+    services->answerGate.setObjectName(QStringLiteral("answered"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return Constants::privateHost == services->privateHost; }));
+    EXPECT_EQ(Constants::cdnDomain, services->cdn);
+    EXPECT_TRUE(startup->steps().contains(QStringLiteral("syncData")));
 }
 
 TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWindow)

@@ -5,12 +5,17 @@
 #include "fleet/window_controller_main_impl.h"
 #include "fleet_error_code.h"
 #include "process_state.h"
+#include "support/descriptor_flood.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using TestSupport::runTask;
 using TestSupport::waitUntil;
@@ -46,7 +51,6 @@ struct MainWindow {
         return runTask(endpoint->invokeMethod(target, QString::fromLatin1(method), std::move(arguments)));
     }
 };
-
 
 
 } // namespace
@@ -222,4 +226,36 @@ TEST(FleetHost, badRequests_areErrorAnswers)
                   QString::fromLatin1(c.code))
             << c.name;
     }
+}
+
+TEST(FleetHost, listensOnASocketOnlyItsUserCanReach_andRemovesItWhenItGoes)
+{
+    MainWindow main;
+    const QString path = main.host->serverName();
+    const QFileInfo socket(path);
+    ASSERT_TRUE(socket.exists()) << path.toStdString();
+    EXPECT_EQ(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    main.host.reset();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// Another local user holding many connections to the event port can use up the main window's
+// descriptors; accept() then fails while a tool window's link waits. The host must outlive that.
+TEST(FleetHost, afterAcceptFailsForWantOfDescriptors_theHostStillOpensWindows)
+{
+    MainWindow main;
+    LogCapture log;
+    int waiting = -1;
+    {
+        DescriptorFlood flood(1);
+        waiting = connectLocalSocket(main.host->serverName());
+        ASSERT_GE(waiting, 0);
+        ASSERT_TRUE(flood.exhausted());
+        EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("cannot accept a connection")); }, 3000));
+    }
+    EXPECT_EQ(main.open(60)->windowId(), 60);
+    EXPECT_EQ(main.call(60, "echo", 1)["from"], 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("accepts connections again")));
+    ::close(waiting);
 }

@@ -1,5 +1,7 @@
 #include "photoshop_test_support.h"
 #include "ps_simulator.h"
+#include "support/descriptor_flood.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include "photoshop/grpc_channel.h"
@@ -15,12 +17,58 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
 using PhotoshopTestSupport::freePort;
 using TestSupport::runTask;
 
 namespace {
 
 const QString loopback = QStringLiteral("127.0.0.1");
+
+bool answersFocus(int port)
+{
+    PsEvent client(NewGrpcChannel(loopback, port), "secret");
+    const auto reply = runTask(client.onEvent(QStringLiteral("focus")));
+    return reply && reply->msg == QStringLiteral("success");
+}
+
+// Bare connections that say nothing, as a flood from another local user would be.
+struct SilentConnections {
+    std::vector<int> descriptors;
+    std::vector<bool> ended;
+
+    SilentConnections(int port, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            descriptors.push_back(connectTcp(port));
+        ended.assign(descriptors.size(), false);
+    }
+    ~SilentConnections()
+    {
+        for (int descriptor : descriptors)
+            ::close(descriptor);
+    }
+    bool allConnected() const { return std::ranges::none_of(descriptors, [](int d) { return d < 0; }); }
+    // How many the server has closed so far; what it sent before is read and dropped.
+    int endedByServer()
+    {
+        for (size_t i = 0; i < descriptors.size(); ++i) {
+            char chunk[256];
+            while (!ended[i]) {
+                const ssize_t got = ::recv(descriptors[i], chunk, sizeof chunk, MSG_DONTWAIT);
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    break;
+                ended[i] = got <= 0;
+            }
+        }
+        return int(std::ranges::count(ended, true));
+    }
+};
 
 } // namespace
 
@@ -90,6 +138,7 @@ TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)
     auto b = runTask(RegisterGrpcServer({second}, loopback, a.port()));
     EXPECT_FALSE(b->isListening());
     EXPECT_TRUE(b->error().contains(QString::number(a.port()))) << b->error().toStdString();
+    EXPECT_TRUE(b->addressInUse());
     EXPECT_EQ(registeredGrpcServer(), b);
 
     // The first server still answers.
@@ -126,4 +175,73 @@ TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(reply->msg, QStringLiteral("success"));
     }
+}
+
+// The event port is open to every local user. Connections past the limit are closed as they
+// come, so a flood cannot take the descriptors the main window needs, and the service answers
+// again once the flood is gone.
+TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone)
+{
+    auto service = std::make_shared<PsEventService>(0, "secret");
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0, GrpcServerLimits{.maxConnections = 4}));
+    ASSERT_TRUE(answersFocus(server.port()));
+
+    const int before = openDescriptorCount();
+    constexpr int flood = 40;
+    {
+        SilentConnections connections(server.port(), flood);
+        ASSERT_TRUE(connections.allConnected());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return connections.endedByServer() >= flood - 4; }, 5000))
+            << connections.endedByServer() << " closed";
+        EXPECT_LE(openDescriptorCount() - before - flood, 4);
+    }
+    // gRPC notices the closed connections on its own threads, a moment later.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return answersFocus(server.port()); }, 5000));
+}
+
+// Connections within the limit that stay silent give their place back.
+TEST(GrpcServer, silentConnection_isClosedOnceIdle)
+{
+    auto service = std::make_shared<PsEventService>(0, "secret");
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0, GrpcServerLimits{.idleMs = 300}));
+    SilentConnections connection(server.port(), 1);
+    ASSERT_TRUE(connection.allConnected());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return connection.endedByServer() == 1; }, 5000));
+}
+
+// gRPC 1.51's own listener gives its port up for good when accept() fails once.
+TEST(GrpcServer, afterAcceptFailsForWantOfDescriptors_stillTakesNewConnections)
+{
+    auto service = std::make_shared<PsEventService>(0, "secret");
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0));
+    LogCapture log;
+    int waiting = -1;
+    {
+        DescriptorFlood flood(1);
+        waiting = connectTcp(server.port());
+        ASSERT_GE(waiting, 0);
+        ASSERT_TRUE(flood.exhausted());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return log.contains(QStringLiteral("cannot accept a connection")); }, 3000));
+    }
+    ::close(waiting);
+    EXPECT_TRUE(answersFocus(server.port()));
+}
+
+// Connections are taken while the UI thread is busy: a client that connects then (a tool window
+// starting beside a main window in a heavy step) gets its answer once the UI thread is free,
+// instead of a failed connection.
+TEST(GrpcServer, connectionsAreTakenWhileTheUiThreadIsBusy)
+{
+    auto service = std::make_shared<PsEventService>(0, "secret");
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0));
+    PsEvent client(NewGrpcChannel(loopback, server.port()), "secret");
+    auto asked = client.onEvent(QStringLiteral("focus"));
+    QThread::msleep(1000);
+    const auto reply = runTask(std::move(asked));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->msg, QStringLiteral("success"));
 }

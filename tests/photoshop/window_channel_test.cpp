@@ -1,6 +1,7 @@
 #include "photoshop_test_support.h"
 #include "support/test_support.h"
 
+#include "core/constants.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "model/history_list_item.h"
@@ -22,6 +23,11 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
 
 #include <gtest/gtest.h>
 
@@ -193,4 +199,55 @@ TEST_F(WindowChannelTest, promptsAndUsageEventsReachTheMainWindow)
 
     EXPECT_EQ(runTask(channel.closeSubWindowWindowId(40)), QStringLiteral("40"));
     EXPECT_EQ(runTask(channel.closeSubWindowWindowId(40)), QString());  // within half a second
+}
+
+namespace {
+
+// A main window that takes every request and answers none (busy, or hung) until the caller gives
+// up on it.
+class SilentMainWindow : public grpc::CallbackGenericService {
+public:
+    SilentMainWindow()
+    {
+        grpc::ServerBuilder builder;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
+        builder.RegisterCallbackGenericService(this);
+        m_server = builder.BuildAndStart();
+    }
+    ~SilentMainWindow() override { m_server->Shutdown(std::chrono::system_clock::now()); }
+    int port() const { return m_port; }
+
+    grpc::ServerGenericBidiReactor *CreateReactor(grpc::GenericCallbackServerContext *) override
+    {
+        return new Reactor;
+    }
+
+private:
+    class Reactor : public grpc::ServerGenericBidiReactor {
+    public:
+        Reactor() { StartRead(&m_request); }
+        void OnReadDone(bool) override {}
+        void OnCancel() override { Finish(grpc::Status::CANCELLED); }
+        void OnDone() override { delete this; }
+
+    private:
+        grpc::ByteBuffer m_request;
+    };
+
+    int m_port = 0;
+    std::unique_ptr<grpc::Server> m_server;
+};
+
+} // namespace
+
+// The start-up questions to a main window that does not answer end at their deadline with their
+// fallbacks, instead of waiting on.
+TEST(WindowChannelDeadline, startupQuestionsToAMainWindowThatDoesNotAnswer_endWithTheirFallbacks)
+{
+    SilentMainWindow silent;
+    ASSERT_GT(silent.port(), 0);
+    GrpcWindowChannel channel(std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), silent.port()), "secret"));
+    channel.setStartupDeadline(300);
+    EXPECT_EQ(runTask(channel.getQiniuDomain(), 5000), Constants::qiniuDomain());
+    EXPECT_EQ(runTask(channel.getPrivateHost(), 5000), QString());
 }
