@@ -1,5 +1,6 @@
 // The Photoshop link's hot paths: filling a command's script, one command to the plug-in over
 // loopback gRPC, and one request of a tool window to the main window's event service.
+#include "bench_await.h"
 #include "ps_simulator.h"
 
 #include "model/params.h"
@@ -16,16 +17,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto waiter = [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<> { out = co_await t; }(std::move(task), result);
-    while (!result)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return std::move(*result);
-}
 
 Json fillMap()
 {
