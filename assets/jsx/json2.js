@@ -1,10 +1,11 @@
 // JSON for ExtendScript, which has no JSON object of its own. Parsing never evaluates the text:
 // the callback and geometry files are read by Pixvane, and config.json is read back by pushImage.
-if (typeof JSON !== "object") {
-    JSON = {};
-}
+// A declared function, so ps.jsx can tell whether this file was included.
+function installJson() {
+    if (typeof JSON !== "object") {
+        JSON = {};
+    }
 
-(function () {
     function pad4(n) {
         var s = n.toString(16);
         while (s.length < 4) {
@@ -206,4 +207,6 @@ if (typeof JSON !== "object") {
             return value;
         };
     }
-}());
+}
+
+installJson();

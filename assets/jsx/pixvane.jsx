@@ -1,18 +1,27 @@
 // The commands Pixvane sends: read the selection's geometry, export the selection's picture and
-// mask, and place a result picture as a new layer at the selection.
+// mask, and place a result picture as a new layer over the selection it was made for.
 
-function documentZoom() {
-    try {
-        var ref = new ActionReference();
-        ref.putProperty(charIDToTypeID("Prpr"), stringIDToTypeID("zoom"));
-        ref.putEnumerated(charIDToTypeID("Dcmn"), charIDToTypeID("Ordn"), charIDToTypeID("Trgt"));
-        return executeActionGet(ref).getUnitDoubleValue(stringIDToTypeID("zoom"));
-    } catch (e) {
-        return 1;
-    }
+// The alpha channel that carries the selection's shape into the export's copy.
+var SELECTION_CHANNEL = "pixvane_selection";
+// The export folder's record of the document a picture came from, for pushImage.
+var DOCUMENT_FILE = "document.json";
+// PNG compression 1, the fastest level that still compresses. Photoshop's default, 0, stores the
+// pixels as they are: 192 MB for an 8192 px square, which Pixvane then reads and uploads.
+var PNG_COMPRESSION = 1;
+
+// The zoom of the front document's view, a plain fraction (1 = 100 %).
+function viewZoom() {
+    var zoomKey = stringIDToTypeID("zoom");
+    var ref = new ActionReference();
+    ref.putProperty(charIDToTypeID("Prpr"), zoomKey);
+    ref.putEnumerated(charIDToTypeID("Dcmn"), charIDToTypeID("Ordn"), charIDToTypeID("Trgt"));
+    var view = executeActionGet(ref);
+    return view.hasKey(zoomKey) ? view.getDouble(zoomKey) : 1;
 }
 
-// The geometry that config.json holds, in the key order Pixvane reads.
+// The geometry that config.json holds, in the key order Pixvane reads. "size" is the exported
+// area (the selection grown by the padding, inside the document); "pos_ui" and "pos_ui_size" are
+// the selection's rectangle within that area, which Pixvane cuts out of results.
 function selectionConfig(doc, params) {
     var bounds = selectionBounds(doc);
     var docWidth = pixels(doc.width);
@@ -20,13 +29,15 @@ function selectionConfig(doc, params) {
     var area = paddedBounds(bounds, params.padding, docWidth, docHeight);
     var width = area[2] - area[0];
     var height = area[3] - area[1];
-    var zoom = documentZoom();
+    var zoom = viewZoom();
     var follow = params.is_follow_size === 1;
     return {
         type: "selection",
         sizeType: follow ? "follow" : "input",
         padding: params.padding,
         zoom: zoom,
+        // The canvas is the view: Photoshop's scripting interface reports its zoom, not where it
+        // is scrolled to.
         canvas_zoom: zoom,
         canvas_horizontal: 0,
         canvas_vertical: 0,
@@ -36,8 +47,8 @@ function selectionConfig(doc, params) {
         size_ai: follow ? [width, height] : params.input_size,
         size_expend: [],
         size_expend_ori: [],
-        pos_ui: [area[0] * zoom, area[1] * zoom],
-        pos_ui_size: [width * zoom, height * zoom],
+        pos_ui: [bounds[0] - area[0], bounds[1] - area[1]],
+        pos_ui_size: [bounds[2] - bounds[0], bounds[3] - bounds[1]],
         pos_center: [(bounds[0] + bounds[2]) / 2, (bounds[1] + bounds[3]) / 2],
         pos_lt: [bounds[0], bounds[1]],
         pos_rb: [bounds[2], bounds[3]],
@@ -45,69 +56,165 @@ function selectionConfig(doc, params) {
     };
 }
 
+// config.json, and the record of the document it describes.
+function writeGeometry(doc, params) {
+    var config = selectionConfig(doc, params);
+    writeTextFile(params.output_folder + params.config_file_name, JSON.stringify(config));
+    writeTextFile(params.output_folder + DOCUMENT_FILE, JSON.stringify({ id: doc.id, name: doc.name }));
+    return config;
+}
+
 function RunGetSelectionConfig() {
     runCommand(PIXVANE_PARAMS, function (params) {
-        var doc = activeDocumentOrFail();
-        var config = selectionConfig(doc, params);
-        writeTextFile(params.output_folder + params.config_file_name, JSON.stringify(config));
+        writeGeometry(activeDocumentOrFail(), params);
     });
 }
 
 // Saves the padded selection area of the visible picture as PNG, and the selection inside that
-// area as a grey-scale JPEG mask (white selected, black not).
+// area as a grey-scale JPEG mask (white selected, black not). All the work happens on a copy; the
+// user's document ends as it was, and in front.
 function RunGetImage() {
     runCommand(PIXVANE_PARAMS, function (params) {
         var doc = activeDocumentOrFail();
-        var config = selectionConfig(doc, params);
-        writeTextFile(params.output_folder + params.config_file_name, JSON.stringify(config));
+        var config = writeGeometry(doc, params);
         var area = paddedBounds(config.bounds, params.padding, config.doc_size[0], config.doc_size[1]);
-
-        // The selection travels to the copies through a channel of the original document.
-        var channel = doc.channels.add();
-        channel.name = "pixvane_selection";
-        doc.selection.store(channel);
+        var copy = duplicateWithSelection(doc);
         try {
-            var picture = doc.duplicate("pixvane_picture", true);
-            try {
-                picture.crop(area);
-                var png = new PNGSaveOptions();
-                picture.saveAs(new File(params.output_folder + params.origin_file_name), png, true, Extension.LOWERCASE);
-            } finally {
-                picture.close(SaveOptions.DONOTSAVECHANGES);
-            }
+            copy.crop(area);
+            toEightBitRgb(copy);
+            var png = new PNGSaveOptions();
+            png.compression = PNG_COMPRESSION;
+            copy.saveAs(new File(params.output_folder + params.origin_file_name), png, true, Extension.LOWERCASE);
 
-            var mask = doc.duplicate("pixvane_mask", false);
-            try {
-                mask.selection.selectAll();
-                mask.artLayers.add();
-                var black = new SolidColor();
-                black.rgb.red = black.rgb.green = black.rgb.blue = 0;
-                var white = new SolidColor();
-                white.rgb.red = white.rgb.green = white.rgb.blue = 255;
-                mask.selection.fill(black);
-                mask.selection.load(mask.channels.getByName("pixvane_selection"));
-                mask.selection.fill(white);
-                mask.selection.deselect();
-                mask.flatten();
-                mask.crop(area);
-                mask.changeMode(ChangeMode.GRAYSCALE);
-                var jpeg = new JPEGSaveOptions();
-                jpeg.quality = 12;
-                mask.saveAs(new File(params.output_folder + params.mask_file_name), jpeg, true, Extension.LOWERCASE);
-            } finally {
-                mask.close(SaveOptions.DONOTSAVECHANGES);
-            }
+            paintSelectionMask(copy);
+            copy.changeMode(ChangeMode.GRAYSCALE);
+            var jpeg = new JPEGSaveOptions();
+            jpeg.quality = 12;
+            copy.saveAs(new File(params.output_folder + params.mask_file_name), jpeg, true, Extension.LOWERCASE);
         } finally {
-            doc.selection.load(channel);
-            channel.remove();
+            copy.close(SaveOptions.DONOTSAVECHANGES);
+            // Closing a document brings some other one to the front, not necessarily this one.
+            app.activeDocument = doc;
         }
     });
 }
 
-// Places the result picture as a new layer over the selection recorded by the last getConfig.
+// A merged copy of `doc`, in front, holding the selection in an alpha channel (a copy does not
+// take the live selection along). `doc` carries the channel only while it is copied.
+function duplicateWithSelection(doc) {
+    var channel = doc.channels.add();
+    // A new channel becomes the targeted one, as in the Channels palette.
+    doc.activeChannels = doc.componentChannels;
+    var copy;
+    try {
+        channel.name = SELECTION_CHANNEL;
+        doc.selection.store(channel);
+        copy = doc.duplicate("pixvane_export", true);
+    } finally {
+        app.activeDocument = doc;
+        channel.remove();
+    }
+    app.activeDocument = copy;
+    return copy;
+}
+
+// PNG holds no CMYK and JPEG no 16 bits: exports leave as 8-bit RGB.
+function toEightBitRgb(doc) {
+    if (doc.bitsPerChannel !== BitsPerChannelType.EIGHT) {
+        doc.bitsPerChannel = BitsPerChannelType.EIGHT;
+    }
+    if (doc.mode !== DocumentMode.RGB) {
+        doc.changeMode(ChangeMode.RGB);
+    }
+}
+
+function solidColor(red, green, blue) {
+    var color = new SolidColor();
+    color.rgb.red = red;
+    color.rgb.green = green;
+    color.rgb.blue = blue;
+    return color;
+}
+
+// White where the selection is, black elsewhere, painted on the one opaque layer that flattening
+// leaves, so no layer of the picture shows through.
+function paintSelectionMask(copy) {
+    copy.flatten();
+    copy.activeChannels = copy.componentChannels;
+    copy.selection.selectAll();
+    copy.selection.fill(solidColor(0, 0, 0));
+    copy.selection.load(copy.channels.getByName(SELECTION_CHANNEL));
+    copy.selection.fill(solidColor(255, 255, 255));
+    copy.selection.deselect();
+}
+
+// The document the export was made from, by the id recorded with it; it must still be open, for a
+// result pasted into whatever document is in front would land in the wrong picture.
+function exportedDocument(params) {
+    var text = readTextFile(params.output_folder + DOCUMENT_FILE);
+    var id = text === null ? null : JSON.parse(text).id;
+    for (var i = 0; i < app.documents.length; i++) {
+        if (app.documents[i].id === id) {
+            return app.documents[i];
+        }
+    }
+    return fail(PS_CODE.NO_DOCUMENT, "the document this picture was made from is no longer open");
+}
+
+// Copies the part of the result that belongs on the selection, at the selection's size. A result
+// that follows the selection covers the exported area, the selection at pos_ui within it; any
+// other result is the selection's picture whole.
+function copyResult(file, config) {
+    var bounds = config.bounds;
+    var width = bounds[2] - bounds[0];
+    var height = bounds[3] - bounds[1];
+    var result = app.open(file);
+    try {
+        if (config.sizeType === "follow" && config.size.length === 2 && config.pos_ui.length === 2
+                && config.pos_ui_size.length === 2) {
+            var sx = pixels(result.width) / config.size[0];
+            var sy = pixels(result.height) / config.size[1];
+            result.crop([
+                Math.round(config.pos_ui[0] * sx),
+                Math.round(config.pos_ui[1] * sy),
+                Math.round((config.pos_ui[0] + config.pos_ui_size[0]) * sx),
+                Math.round((config.pos_ui[1] + config.pos_ui_size[1]) * sy)
+            ]);
+        }
+        if (pixels(result.width) !== width || pixels(result.height) !== height) {
+            result.resizeImage(new UnitValue(width, "px"), new UnitValue(height, "px"), undefined, ResampleMethod.BICUBIC);
+        }
+        result.selection.selectAll();
+        result.selection.copy(result.layers.length > 1);
+    } finally {
+        result.close(SaveOptions.DONOTSAVECHANGES);
+    }
+}
+
+// Pastes the clipboard into the rectangle `bounds` of `doc` as its top layer. A paste lands above
+// the active layer, so the top layer is made active first: no layer of the document covers it.
+function placeClipboard(doc, bounds, name) {
+    doc.activeLayer = doc.layers[0];
+    doc.selection.select([[bounds[0], bounds[1]], [bounds[2], bounds[1]], [bounds[2], bounds[3]], [bounds[0], bounds[3]]]);
+    var layer = doc.paste(true);
+    layer.name = name;
+    // Paste Into centres the clipboard on the selection: a picture of the selection's size lands
+    // on it exactly. Should its pixels sit elsewhere, they are moved, as long as their bounds show
+    // the whole picture (transparent edges would shrink them).
+    var placed = layer.bounds;
+    var left = pixels(placed[0]);
+    var top = pixels(placed[1]);
+    if ((left !== bounds[0] || top !== bounds[1]) && pixels(placed[2]) - left === bounds[2] - bounds[0]
+            && pixels(placed[3]) - top === bounds[3] - bounds[1]) {
+        layer.translate(new UnitValue(bounds[0] - left, "px"), new UnitValue(bounds[1] - top, "px"));
+    }
+    doc.selection.deselect();
+}
+
+// Places the result picture as a new layer over the selection of the export it was made for, in
+// the document that export came from; that document is left in front.
 function RunPushImage() {
     runCommand(PIXVANE_PARAMS, function (params) {
-        var doc = activeDocumentOrFail();
         var configText = readTextFile(params.output_folder + params.config_file_name);
         if (configText === null) {
             fail(PS_CODE.OWN_MESSAGE, "the selection geometry is missing");
@@ -117,24 +224,10 @@ function RunPushImage() {
         if (!resultFile.exists) {
             fail(PS_CODE.OWN_MESSAGE, "the result picture is missing");
         }
-        var bounds = config.bounds;
-
-        var result = app.open(resultFile);
-        try {
-            result.selection.selectAll();
-            if (result.layers.length > 1) {
-                result.selection.copy(true);
-            } else {
-                result.selection.copy();
-            }
-        } finally {
-            result.close(SaveOptions.DONOTSAVECHANGES);
-        }
-
+        var doc = exportedDocument(params);
         app.activeDocument = doc;
-        doc.selection.select([[bounds[0], bounds[1]], [bounds[2], bounds[1]], [bounds[2], bounds[3]], [bounds[0], bounds[3]]]);
-        var layer = doc.paste(true);
-        layer.name = "Pixvane " + params.pid;
-        doc.selection.deselect();
+        copyResult(resultFile, config);
+        app.activeDocument = doc;
+        placeClipboard(doc, config.bounds, "Pixvane " + params.pid);
     });
 }

@@ -6,7 +6,11 @@ function writeCallback(params, code, message) {
     writeTextFile(params.output_folder + params.callback_file_name, JSON.stringify(answer));
 }
 
+// The user's ruler unit and dialog mode are restored before the answer is written: Pixvane may
+// send its next command as soon as it reads the answer.
 function runCommand(params, command) {
+    var code = PS_CODE.SUCCESS;
+    var message = "success";
     var savedUnits = app.preferences.rulerUnits;
     var savedDialogs = app.displayDialogs;
     app.preferences.rulerUnits = Units.PIXELS;
@@ -14,15 +18,12 @@ function runCommand(params, command) {
     try {
         ensureFolder(params.output_folder);
         command(params);
-        writeCallback(params, PS_CODE.SUCCESS, "success");
     } catch (e) {
-        if (e instanceof PsFailure) {
-            writeCallback(params, e.code, e.message);
-        } else {
-            writeCallback(params, PS_CODE.OWN_MESSAGE, String(e.message || e));
-        }
+        code = e instanceof PsFailure ? e.code : PS_CODE.OWN_MESSAGE;
+        message = e instanceof PsFailure ? e.message : String(e.message || e);
     } finally {
         app.preferences.rulerUnits = savedUnits;
         app.displayDialogs = savedDialogs;
     }
+    writeCallback(params, code, message);
 }

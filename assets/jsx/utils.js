@@ -21,15 +21,19 @@ function fail(code, message) {
     throw new PsFailure(code, message);
 }
 
+// open() detects a file's encoding anew (falling back to the system's code page, which cannot
+// hold every character of a path or message), so the encoding is set after it.
 function writeTextFile(path, text) {
     var file = new File(path);
+    if (!file.open("w")) {
+        fail(PS_CODE.OWN_MESSAGE, "cannot write " + path + ": " + file.error);
+    }
     file.encoding = "UTF-8";
     file.lineFeed = "Unix";
-    if (!file.open("w")) {
-        fail(PS_CODE.OWN_MESSAGE, "cannot write " + path);
+    var written = file.write(text);
+    if (!file.close() || !written) {
+        fail(PS_CODE.OWN_MESSAGE, "cannot write " + path + ": " + file.error);
     }
-    file.write(text);
-    file.close();
 }
 
 function readTextFile(path) {
@@ -37,8 +41,10 @@ function readTextFile(path) {
     if (!file.exists) {
         return null;
     }
+    if (!file.open("r")) {
+        fail(PS_CODE.OWN_MESSAGE, "cannot read " + path + ": " + file.error);
+    }
     file.encoding = "UTF-8";
-    file.open("r");
     var text = file.read();
     file.close();
     return text;
@@ -52,6 +58,8 @@ function ensureFolder(path) {
     return folder;
 }
 
+// A length of the DOM in pixels; the commands run with the ruler unit set to pixels, which is
+// what makes "px" mean the document's pixels.
 function pixels(value) {
     return Number(value.as("px"));
 }

@@ -1,6 +1,7 @@
 // The Photoshop link's hot paths: filling a command's script, one command to the plug-in over
 // loopback gRPC (bare, and whole: script, send, answer through the callback file), and one
 // request of a tool window to the main window's event service.
+#include "bench_await.h"
 #include "ps_simulator.h"
 
 #include "model/ai_params_entity.h"
@@ -22,16 +23,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto waiter = [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<> { out = co_await t; }(std::move(task), result);
-    while (!result)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return std::move(*result);
-}
 
 Json fillMap()
 {

@@ -51,6 +51,15 @@ QCoro::Task<> runInto(PSClient &client, PSCmdEntity &cmd, std::optional<PSCmdRes
     ++done;
 }
 
+// The commands of a stand-in library (its parameter literal is `P`): the simulator runs the
+// scripts it gets, so a stand-in answers through the real scripting objects.
+const char *answeringCommands =
+    "\nfunction stubWrite(name, text) { var f = new File(P.output_folder + name); f.open('w'); f.encoding = 'UTF-8';"
+    " f.write(text); f.close(); }"
+    "\nfunction stubAnswer() { if (P.config_file_name) { stubWrite(P.config_file_name, '{}'); }"
+    " stubWrite(P.callback_file_name, '{\"code\":1,\"msg\":\"success\",\"callback_tag\":\"' + P.callback_tag + '\"}'); }"
+    "\nfunction RunGetSelectionConfig() { stubAnswer(); }\nfunction RunGetImage() { stubAnswer(); }\n";
+
 QByteArray callback(int code, const QString &tag)
 {
     return QByteArray::fromStdString(Json{{"code", code}, {"msg", "m"}, {"callback_tag", tag.toStdString()}}.dump());
@@ -114,7 +123,7 @@ TEST_F(PSClientTest, developmentFolderIsUsedOnlyWhenAbsoluteAndItsIncludesPointI
     writeFile(dev.filePath(QStringLiteral("ps.jsx")),
               "#include \"json2.js\"\nvar P = /*pixvane:params*/{\"pid\": \"${pid}\", \"keep\": \"${not_a_key}\", "
               "\"output_folder\": \"${output_folder}\", \"callback_file_name\": \"${callback_file_name}\", "
-              "\"callback_tag\": \"${callback_tag}\"}/*pixvane:params-end*/;\n");
+              "\"callback_tag\": \"${callback_tag}\"}/*pixvane:params-end*/;\n" + QByteArray(answeringCommands));
     writeFile(dev.filePath(QStringLiteral("json2.js")), "// development json2\n");
 
     qputenv("PIXVANE_JSX_DIR", QStringLiteral("relative/jsx").toLocal8Bit());
@@ -503,7 +512,8 @@ protected:
         baseInfo->domain = cdn.baseUrl();
         library = QStringLiteral("var P = /*pixvane:params*/{\"output_folder\": \"${output_folder}\", "
                                  "\"callback_file_name\": \"${callback_file_name}\", \"callback_tag\": \"${callback_tag}\", "
-                                 "\"config_file_name\": \"${config_file_name}\", \"padding\": ${padding}}/*pixvane:params-end*/;");
+                                 "\"config_file_name\": \"${config_file_name}\", \"padding\": ${padding}}/*pixvane:params-end*/;")
+            + QString::fromLatin1(answeringCommands);
         serveAll();
     }
 

@@ -59,11 +59,13 @@ TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
     ASSERT_TRUE(result.save(image.params.outputFolder + ExportFolder::aiFile, "PNG"));
     PSCmdEntity push = command(EnumPSCmd::pushImage);
     ASSERT_EQ(run(*client, push)->code, 1);
-    const Json layers = readJson(record.filePath(QStringLiteral("layers.json")));
-    ASSERT_EQ(layers.size(), 1u);
+    // The program's "Photoshop" now holds the result as a new layer over the selection.
+    const Json state = readJson(record.filePath(QStringLiteral("state.json")));
+    ASSERT_TRUE(state.is_object());
+    const Json &layers = state["documents"][0]["layers"];
+    ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0]["name"], "Pixvane 1700000000001");
-    EXPECT_EQ(layers[0]["bounds"], Json::parse("[100.0, 120.0, 500.0, 420.0]"));
-    EXPECT_EQ(layers[0]["width"], 412);
+    EXPECT_EQ(layers[0]["bounds"], Json::parse("[100, 120, 500, 420]"));
 }
 
 TEST_F(PsSimEndToEnd, eachPluginBehaviourGivesItsResult)

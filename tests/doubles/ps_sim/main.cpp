@@ -1,8 +1,10 @@
 // ps-sim: the Photoshop plug-in simulator as a program.
 //
 //   ps-sim [--port N] [--fault NAME] [--delay-ms N] [--document WxH] [--selection L,T,R,B]
-//          [--message TEXT] [--record DIR]
+//          [--scene FILE] [--message TEXT] [--record DIR]
 //       Serves JsxCommand on 127.0.0.1:N (0: a free port) and prints "port=<n>" once it listens.
+//       Runs every script it gets against one RGB document of the given size and selection, or
+//       against the documents of a scene file (see SimScene::fromJson).
 //       Faults: none slow stale-tag partial-write no-answer code-1002 code-1999 not-listening.
 //   ps-sim --send-event NAME [--data TEXT] --event-port N
 //       Sends one event to the main window's event service, as the plug-in does ("selection",
@@ -13,6 +15,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTcpServer>
 
 #include <grpcpp/client_context.h>
@@ -72,6 +75,7 @@ int main(int argc, char **argv)
         {QStringLiteral("delay-ms"), QStringLiteral("delay of the slow faults"), QStringLiteral("ms"), QStringLiteral("300")},
         {QStringLiteral("document"), QStringLiteral("document size WxH"), QStringLiteral("size"), QStringLiteral("1024x768")},
         {QStringLiteral("selection"), QStringLiteral("selection L,T,R,B"), QStringLiteral("bounds"), QStringLiteral("100,120,500,420")},
+        {QStringLiteral("scene"), QStringLiteral("documents to open, as JSON"), QStringLiteral("file")},
         {QStringLiteral("message"), QStringLiteral("the plug-in's message for code-1999"), QStringLiteral("text")},
         {QStringLiteral("record"), QStringLiteral("folder that keeps the scripts and layers"), QStringLiteral("dir")},
         {QStringLiteral("send-event"), QStringLiteral("send one event and exit"), QStringLiteral("name")},
@@ -93,10 +97,25 @@ int main(int argc, char **argv)
     }
     options.fault = *fault;
     options.delayMs = parser.value(QStringLiteral("delay-ms")).toInt();
-    if (!parseSize(parser.value(QStringLiteral("document")), &options.documentSize)
-        || !parseBounds(parser.value(QStringLiteral("selection")), &options.selection)) {
+    QSize documentSize;
+    QRect selection;
+    if (!parseSize(parser.value(QStringLiteral("document")), &documentSize)
+        || !parseBounds(parser.value(QStringLiteral("selection")), &selection)) {
         std::fprintf(stderr, "bad document or selection\n");
         return 2;
+    }
+    options.scene = SimScene::single(documentSize, selection);
+    if (parser.isSet(QStringLiteral("scene"))) {
+        QFile file(parser.value(QStringLiteral("scene")));
+        QString error = QStringLiteral("cannot read the scene file");
+        std::optional<SimScene> scene;
+        if (file.open(QIODevice::ReadOnly))
+            scene = SimScene::fromJson(nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false), &error);
+        if (!scene) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+        options.scene = *scene;
     }
     if (parser.isSet(QStringLiteral("message")))
         options.pluginMessage = parser.value(QStringLiteral("message"));

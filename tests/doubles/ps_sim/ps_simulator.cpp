@@ -1,12 +1,13 @@
 #include "ps_simulator.h"
 
-#include "sim_document.h"
+#include "extend_script_host.h"
+#include "sim_picture_files.h"
 
 #include "photoshop_bridge.grpc.pb.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 
 #include <grpcpp/security/server_credentials.h>
@@ -15,9 +16,11 @@
 #include <grpcpp/server_context.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -26,7 +29,8 @@ namespace {
 const std::string paramsBegin = "/*pixvane:params*/";
 const std::string paramsEnd = "/*pixvane:params-end*/";
 
-// The parameter literal of a filled script; nothing for a script without one (the probe).
+// The parameter literal of a filled script; nothing for any other script. The fault modes need
+// the folder and tag of the answer before the script runs.
 std::optional<Json> paramsOf(const std::string &script)
 {
     const auto begin = script.find(paramsBegin);
@@ -42,10 +46,9 @@ std::optional<Json> paramsOf(const std::string &script)
     return params;
 }
 
-// The call appended after the library: the last line that holds anything.
-QString callOf(const std::string &script)
+QString lastLine(const QString &script)
 {
-    const QStringList lines = QString::fromStdString(script).split(QLatin1Char('\n'));
+    const QStringList lines = script.split(QLatin1Char('\n'));
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QString line = it->trimmed();
         if (!line.isEmpty())
@@ -62,7 +65,6 @@ QString text(const Json &params, const char *key)
 
 void writePlain(const QString &path, const QByteArray &bytes)
 {
-    // Deliberately not atomic: a script writes its files in place.
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
@@ -79,153 +81,186 @@ void pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+Json rectJson(QRect rect)
+{
+    if (rect.isEmpty())
+        return nullptr;
+    return Json::array({rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+}
+
+// What state.json tells about the simulated Photoshop.
+Json describe(const SimPhotoshop &photoshop)
+{
+    Json documents = Json::array();
+    for (const auto &document : photoshop.documents()) {
+        Json layers = Json::array();
+        for (const SimLayer &layer : document->layers())
+            layers.push_back({{"name", layer.name.toStdString()}, {"visible", layer.visible},
+                              {"bounds", rectJson(layer.pixels.contentBounds())}});
+        Json channels = Json::array();
+        for (const SimChannel &channel : document->channels())
+            channels.push_back(channel.name.toStdString());
+        documents.push_back({{"id", document->id()},
+                             {"name", document->name().toStdString()},
+                             {"mode", int(document->mode())},
+                             {"bits", document->bits()},
+                             {"size", {document->size().width(), document->size().height()}},
+                             {"selection", rectJson(document->selectionBounds())},
+                             {"layers", layers},
+                             {"channels", channels}});
+    }
+    const auto active = photoshop.active();
+    return {{"active", active ? active->id() : 0}, {"rulerUnits", photoshop.rulerUnits}, {"documents", documents}};
+}
+
 } // namespace
 
 struct PsSimulator::Impl : public JsxCommand::CallbackService {
     Options options;
-    SimDocument document;
     std::unique_ptr<grpc::Server> server;
     int port = 0;
-    mutable std::mutex mutex;
+
+    mutable std::mutex mutex;  // the queue, the scripts received and the runs
+    mutable std::condition_variable changed;
     QStringList scripts;
-    std::vector<std::thread> workers;
+    std::deque<QString> queue;
+    bool running = false;
     bool stopping = false;
+    QList<Run> runs;
+    std::thread worker;
+
+    mutable std::mutex stateMutex;  // held while a script runs
+    SimPhotoshop photoshop;
 
     explicit Impl(Options o)
         : options(std::move(o))
-        , document(options.documentSize, options.selection)
+        , photoshop(options.scene.build())
     {
     }
 
     grpc::ServerUnaryReactor *DoCommand(grpc::CallbackServerContext *context, const DoCommandRequest *request,
                                         DoCommandResponse *response) override
     {
-        const std::string script = request->content();
-        {
-            std::lock_guard lock(mutex);
-            scripts.append(QString::fromStdString(script));
-            record(scripts.size(), script);
-            if (const auto params = paramsOf(script); params && !stopping) {
-                const QString call = callOf(script);
-                workers.emplace_back([this, params = *params, call] { run(params, call); });
+        // The plug-in runs "jsx" commands with the script as content and nothing else.
+        if (request->cmd() != "jsx" || !request->parameter().empty()) {
+            response->set_result(refusedCode);
+            response->set_msg("refused: the plug-in runs cmd \"jsx\" with an empty parameter");
+        } else {
+            const QString script = QString::fromStdString(request->content());
+            {
+                std::lock_guard lock(mutex);
+                scripts.append(script);
+                record(scripts.size(), script);
             }
+            enqueue(script);
+            response->set_result(0);
+            response->set_msg("ok");
         }
-        response->set_result(0);
-        response->set_msg("ok");
         auto *reactor = context->DefaultReactor();
         reactor->Finish(grpc::Status::OK);
         return reactor;
     }
 
-    void record(qsizetype number, const std::string &script) const
+    void enqueue(const QString &script)
+    {
+        std::lock_guard lock(mutex);
+        if (stopping)
+            return;
+        queue.push_back(script);
+        changed.notify_all();
+    }
+
+    void record(qsizetype number, const QString &script) const
     {
         if (options.recordDir.isEmpty())
             return;
         QDir().mkpath(options.recordDir + QStringLiteral("/scripts"));
-        writePlain(options.recordDir + QStringLiteral("/scripts/%1.jsx").arg(number, 4, 10, QLatin1Char('0')),
-                   QByteArray::fromStdString(script));
+        writePlain(options.recordDir + QStringLiteral("/scripts/%1.jsx").arg(number, 4, 10, QLatin1Char('0')), script.toUtf8());
     }
 
-    void run(const Json &params, const QString &call)
+    void work()
     {
-        const QString folder = text(params, "output_folder");
-        const QString tag = text(params, "callback_tag");
-        const QString callbackPath = folder + text(params, "callback_file_name");
-        QDir().mkpath(folder);
-
-        switch (options.fault) {
-        case Fault::code1002:
-            writePlain(callbackPath, answer(-1002, QStringLiteral("no selection"), tag));
-            return;
-        case Fault::code1999:
-            writePlain(callbackPath, answer(-1999, options.pluginMessage, tag));
-            return;
-        case Fault::slow:
-            pause(options.delayMs);
-            break;
-        case Fault::staleTagFirst:
-            writePlain(callbackPath, answer(1, QStringLiteral("success"), QStringLiteral("time_0")));
-            pause(options.delayMs);
-            break;
-        default:
-            break;
-        }
-
-        int code = 1;
-        QString message = QStringLiteral("success");
-        if (call == QLatin1String("RunGetSelectionConfig()")) {
-            writeConfig(params, folder);
-        } else if (call == QLatin1String("RunGetImage()")) {
-            writeConfig(params, folder);
-            writePictures(params, folder);
-        } else if (call == QLatin1String("RunPushImage()")) {
-            message = placeLayer(params, folder);
-            if (!message.isEmpty())
-                code = -1999;
-            else
-                message = QStringLiteral("success");
-        } else {
-            code = -1006;
-            message = QStringLiteral("unknown call: ") + call;
-        }
-
-        const QByteArray full = answer(code, message, tag);
-        switch (options.fault) {
-        case Fault::noAnswer:
-            return;
-        case Fault::partialWrite:
-            writePlain(callbackPath, full.left(full.size() / 2));
-            pause(options.delayMs);
-            writePlain(callbackPath, full);
-            return;
-        default:
-            writePlain(callbackPath, full);
+        for (;;) {
+            QString script;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return stopping || !queue.empty(); });
+                if (stopping)
+                    return;
+                script = queue.front();
+                queue.pop_front();
+                running = true;
+            }
+            Run run = execute(script);
+            {
+                std::lock_guard lock(mutex);
+                runs.append(run);
+                running = false;
+            }
+            changed.notify_all();
         }
     }
 
-    void writeConfig(const Json &params, const QString &folder) const
+    Run execute(const QString &script)
     {
-        writePlain(folder + text(params, "config_file_name"), QByteArray::fromStdString(document.config(params).dump()));
-    }
+        Run run;
+        run.call = lastLine(script);
+        const std::optional<Json> params = paramsOf(script.toStdString());
+        const QString folder = params ? text(*params, "output_folder") : QString();
+        const QString tag = params ? text(*params, "callback_tag") : QString();
+        const QString callbackPath = params ? folder + text(*params, "callback_file_name") : QString();
 
-    void writePictures(const Json &params, const QString &folder) const
-    {
-        const QRect area = document.exportArea(params.value("padding", 0.0));
-        document.picture(area).save(folder + text(params, "origin_file_name"), "PNG");
-        document.mask(area).save(folder + text(params, "mask_file_name"), "JPG", 100);
-    }
+        if (params) {
+            switch (options.fault) {
+            case Fault::code1002:
+                QDir().mkpath(folder);
+                writePlain(callbackPath, answer(-1002, QStringLiteral("no selection"), tag));
+                run.completed = true;
+                return run;
+            case Fault::code1999:
+                QDir().mkpath(folder);
+                writePlain(callbackPath, answer(-1999, options.pluginMessage, tag));
+                run.completed = true;
+                return run;
+            case Fault::slow:
+                pause(options.delayMs);
+                break;
+            case Fault::staleTagFirst:
+                QDir().mkpath(folder);
+                writePlain(callbackPath, answer(1, QStringLiteral("success"), QStringLiteral("time_0")));
+                pause(options.delayMs);
+                break;
+            default:
+                break;
+            }
+        }
 
-    // Empty on success, else the plug-in's message.
-    QString placeLayer(const Json &params, const QString &folder) const
-    {
-        QFile configFile(folder + text(params, "config_file_name"));
-        if (!configFile.open(QIODevice::ReadOnly))
-            return QStringLiteral("the selection geometry is missing");
-        const Json config = Json::parse(configFile.readAll().toStdString(), nullptr, false);
-        const QImage result(folder + text(params, "ai_file_name"));
-        if (result.isNull())
-            return QStringLiteral("the result picture is missing");
-        if (options.recordDir.isEmpty())
-            return {};
-        std::lock_guard lock(mutex);
-        const QString journal = options.recordDir + QStringLiteral("/layers.json");
-        Json layers = Json::array();
-        QFile existing(journal);
-        if (existing.open(QIODevice::ReadOnly)) {
-            layers = Json::parse(existing.readAll().toStdString(), nullptr, false);
-            if (!layers.is_array())
-                layers = Json::array();
+        std::lock_guard lock(stateMutex);
+        photoshop.planWrite = [this, callbackPath](const QString &path, const QByteArray &bytes) {
+            std::vector<SimPhotoshop::WritePiece> pieces{{bytes, 0}};
+            if (callbackPath.isEmpty() || QDir::cleanPath(path) != QDir::cleanPath(callbackPath))
+                return pieces;
+            if (options.fault == Fault::noAnswer)
+                return std::vector<SimPhotoshop::WritePiece>();
+            if (options.fault == Fault::partialWrite)
+                return std::vector<SimPhotoshop::WritePiece>{{bytes.left(bytes.size() / 2), options.delayMs},
+                                                             {bytes.mid(bytes.size() / 2), 0}};
+            return pieces;
+        };
+        const ExtendScriptHost::Outcome outcome = ExtendScriptHost(photoshop).run(script);
+        photoshop.planWrite = nullptr;
+        run.completed = outcome.completed;
+        run.error = outcome.error;
+        if (!outcome.completed)
+            std::fprintf(stderr, "ps-sim: %s stopped: %s\n", qPrintable(run.call.left(80)), qPrintable(outcome.error.left(400)));
+        if (!options.recordDir.isEmpty()) {
+            QSaveFile state(options.recordDir + QStringLiteral("/state.json"));
+            if (state.open(QIODevice::WriteOnly)) {
+                state.write(QByteArray::fromStdString(describe(photoshop).dump(2)));
+                state.commit();
+            }
         }
-        layers.push_back(Json{{"name", "Pixvane " + text(params, "pid").toStdString()},
-                              {"bounds", config.is_object() ? config.value("bounds", Json::array()) : Json::array()},
-                              {"width", result.width()},
-                              {"height", result.height()}});
-        QSaveFile out(journal);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QByteArray::fromStdString(layers.dump()));
-            out.commit();
-        }
-        return {};
+        return run;
     }
 };
 
@@ -251,11 +286,21 @@ std::optional<PsSimulator::Fault> PsSimulator::faultFromName(const QString &name
 PsSimulator::PsSimulator(Options options)
     : d(std::make_unique<Impl>(std::move(options)))
 {
+    // Results and documents up to 8192 px square must open, as they do in Photoshop.
+    if (QImageReader::allocationLimit() < SimPictureFiles::allocationLimitMb())
+        QImageReader::setAllocationLimit(SimPictureFiles::allocationLimitMb());
+    d->worker = std::thread([this] { d->work(); });
 }
 
 PsSimulator::~PsSimulator()
 {
     stop();
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->changed.notify_all();
+    d->worker.join();
 }
 
 bool PsSimulator::start(int port)
@@ -264,6 +309,8 @@ bool PsSimulator::start(int port)
         return false;
     grpc::ServerBuilder builder;
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+    // Scripts are small, but a test may send a large one.
+    builder.SetMaxReceiveMessageSize(64 * 1024 * 1024);
     builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(), &d->port);
     builder.RegisterService(d.get());
     d->server = builder.BuildAndStart();
@@ -282,14 +329,6 @@ void PsSimulator::stop()
         d->server->Wait();
         d->server.reset();
     }
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(d->mutex);
-        d->stopping = true;
-        workers.swap(d->workers);
-    }
-    for (auto &worker : workers)
-        worker.join();
 }
 
 int PsSimulator::port() const
@@ -301,4 +340,28 @@ QStringList PsSimulator::scripts() const
 {
     std::lock_guard lock(d->mutex);
     return d->scripts;
+}
+
+void PsSimulator::runScript(const QString &script)
+{
+    d->enqueue(script);
+}
+
+bool PsSimulator::waitIdle(int timeoutMs) const
+{
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [this] { return d->queue.empty() && !d->running; });
+}
+
+SimPhotoshop PsSimulator::snapshot() const
+{
+    std::lock_guard lock(d->stateMutex);
+    return d->photoshop;
+}
+
+QList<PsSimulator::Run> PsSimulator::runs() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->runs;
 }

@@ -1,39 +1,50 @@
 #pragma once
 
-#include <QRect>
-#include <QSize>
+#include "sim_photoshop.h"
+#include "sim_scene.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
 
-// Stands in for the Photoshop plug-in: hosts JsxCommand on a loopback port, reads the parameter
-// literal of every script our library fills, writes config.json, the picture and the mask of a
-// simulated document, places result pictures, and answers through the callback file with the
-// command's tag, or fails in one of the ways a real plug-in does.
+// Stands in for the Photoshop plug-in and for Photoshop: hosts JsxCommand on a loopback port,
+// checks each command as the plug-in does, and runs every script it accepts in a simulated
+// ExtendScript engine against simulated documents, one script at a time in the order they came,
+// as Photoshop does. What a script writes (config.json, the pictures, the callback file) is what
+// the library wrote. The fault modes make the plug-in fail the way a real one does.
 class PsSimulator {
 public:
     enum class Fault {
         none,
-        slow,           // the answer comes after the delay
-        staleTagFirst,  // an answer with an old tag first, the right one after the delay
-        partialWrite,   // half of the answer first, the rest after the delay
-        noAnswer,       // the script "runs" but never answers
-        code1002,       // no selection
-        code1999,       // the plug-in's own failure with its own message
+        slow,           // the script starts after the delay
+        staleTagFirst,  // an answer with an old tag first, the script after the delay
+        partialWrite,   // the script's answer arrives in two halves, the delay apart
+        noAnswer,       // the script runs, but its answer never reaches the file
+        code1002,       // the plug-in answers "no selection" without running the script
+        code1999,       // the plug-in answers its own failure without running the script
         notListening,   // no server at all
     };
+
+    // The plug-in's answer to a command it refuses (not "jsx", or with a parameter).
+    static constexpr int refusedCode = -1006;
 
     struct Options {
         Fault fault = Fault::none;
         int delayMs = 300;
-        QSize documentSize{1024, 768};
-        QRect selection{100, 120, 400, 300};
+        SimScene scene = SimScene::single({1024, 768}, {100, 120, 400, 300});
         QString pluginMessage = QStringLiteral("插件内部错误: the script stopped");
-        // When set: every script received is kept as scripts/<n>.jsx and every placed layer in
-        // layers.json, so tests can assert on what reached "Photoshop".
+        // When set: every script received is kept as scripts/<n>.jsx, and state.json describes
+        // the open documents after each script.
         QString recordDir;
+    };
+
+    // How one script ended in the simulated engine.
+    struct Run {
+        QString call;  // the script's last line
+        bool completed = false;
+        QString error;
     };
 
     static std::optional<Fault> faultFromName(const QString &name);
@@ -49,6 +60,13 @@ public:
 
     // Scripts received so far, in order.
     QStringList scripts() const;
+    // Runs a script as a user would from Photoshop's menu, after those already waiting.
+    void runScript(const QString &script);
+    // Waits until every script received so far has run; false on time-out.
+    bool waitIdle(int timeoutMs) const;
+    // Copies of the state and of the runs, taken between scripts.
+    SimPhotoshop snapshot() const;
+    QList<Run> runs() const;
 
 private:
     struct Impl;
