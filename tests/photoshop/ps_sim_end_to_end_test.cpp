@@ -59,8 +59,14 @@ TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
     ASSERT_TRUE(result.save(image.params.outputFolder + ExportFolder::aiFile, "PNG"));
     PSCmdEntity push = command(EnumPSCmd::pushImage);
     ASSERT_EQ(run(*client, push)->code, 1);
-    // The program's "Photoshop" now holds the result as a new layer over the selection.
-    const Json state = readJson(record.filePath(QStringLiteral("state.json")));
+    // The program's "Photoshop" now holds the result as a new layer over the selection. The
+    // simulator records its documents once the script has ended, which may be just after the
+    // script's answer was read.
+    Json state;
+    TestSupport::waitUntil([&] {
+        state = readJson(record.filePath(QStringLiteral("state.json")));
+        return state.is_object() && state["documents"][0]["layers"].size() == 2u;
+    });
     ASSERT_TRUE(state.is_object());
     const Json &layers = state["documents"][0]["layers"];
     ASSERT_EQ(layers.size(), 2u);
