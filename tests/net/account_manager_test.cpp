@@ -186,8 +186,9 @@ TEST_F(AccountManagerTest, theForbiddenVersionIsStoredOnlyWithItsList)
         const qint64 stored = SP::get<qint64>(QString::fromLatin1(SpKeys::forbiddenWordVersion), -1);
         EXPECT_EQ(stored, c.versionStored ? online : -1);
         EXPECT_GT(online, before);
-        if (c.versionStored)
+        if (c.versionStored) {
             EXPECT_EQ(StringExtensions::readFromFileAsString(forbiddenPath()), QStringLiteral("badword\n敏感词"));
+        }
     }
 }
 
