@@ -13,6 +13,7 @@
 #include "net/netx.h"
 #include "net/netx_manager.h"
 #include "net/secret_store.h"
+#include "net/toaster.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
@@ -114,14 +115,23 @@ void ModuleStartupServices::registerPhotoshopClients()
     PhotoshopProviders::registerForEveryWindow();
 }
 
+std::shared_ptr<AssetsManager> ModuleStartupServices::assets()
+{
+    // Made with the account, which keeps its forbidden-word list in the user folder; filled and
+    // filed in its own step.
+    if (!m_assets)
+        m_assets = std::make_shared<AssetsManager>();
+    return m_assets;
+}
+
 void ModuleStartupServices::registerAccount()
 {
-    auto account = std::make_shared<AccountManager>(SecretStore::platformDefault());
-    Constants::setWebHostSource([weak = std::weak_ptr<AccountManager>(account)] {
+    m_account = std::make_shared<AccountManager>(SecretStore::platformDefault(), assets());
+    Constants::setWebHostSource([weak = std::weak_ptr<AccountManager>(m_account)] {
         const auto manager = weak.lock();
         return manager ? manager->getWebHost() : Constants::webUrl();
     });
-    ServiceRegistry::instance().registerInstance(std::move(account));
+    ServiceRegistry::instance().registerInstance(m_account);
 }
 
 QCoro::Task<> ModuleStartupServices::loadLanguage()
@@ -137,28 +147,39 @@ QCoro::Task<> ModuleStartupServices::registerNetXManager()
 {
     // The request parameter "lang" is the language the window started in.
     std::shared_ptr<I18N> i18n = m_i18n;
-    auto manager = std::make_shared<NetXManager>([i18n] { return langCode(i18n->currentLang()); });
+    auto manager = std::make_shared<NetXManager>(m_account, [i18n] { return langCode(i18n->currentLang()); });
+    // The manager holds the account, so the account's listener holds the manager weakly.
+    m_account->setTokenListener([weak = std::weak_ptr<NetXManager>(manager)](const QString &token) {
+        if (const auto target = weak.lock())
+            target->updateToken(token);
+    });
+    m_netxManager = manager;
     co_await manager->initParams();
     ServiceRegistry::instance().registerInstance(manager);
 }
 
 QCoro::Task<> ModuleStartupServices::registerAssets()
 {
-    auto assets = std::make_shared<AssetsManager>();
-    co_await assets->init();
-    ServiceRegistry::instance().registerInstance(assets);
+    std::shared_ptr<AssetsManager> manager = assets();
+    co_await manager->init();
+    ServiceRegistry::instance().registerInstance(manager);
 }
 
 void ModuleStartupServices::registerOnDemandServices()
 {
-    ServiceRegistry::instance().registerService<NetX>([] { return std::make_shared<NetX>(); });
+    // Made on its first lookup, by a page, after the start-up filed the window's toast service
+    // (when the window has one).
+    ServiceRegistry::instance().registerService<NetX>([commonParams = m_netxManager] {
+        auto &registry = ServiceRegistry::instance();
+        return std::make_shared<NetX>(commonParams, registry.has<Toaster>() ? registry.of<Toaster>() : nullptr);
+    });
     // UIX and ImageLoaderX keep their stand-ins; NetX is filed first, so the stand-in's is ignored.
     StandInStartupServices::registerOnDemandServices();
 }
 
 QCoro::Task<> ModuleStartupServices::registerUsageLog()
 {
-    auto log = std::make_shared<AliLog>();
+    auto log = std::make_shared<AliLog>(m_account);
     co_await log->UpdateAppInfo();
     ServiceRegistry::instance().registerInstance(log);
 }

@@ -5,9 +5,12 @@
 #include <memory>
 #include <thread>
 
+class AccountManager;
+class AssetsManager;
 class GrpcChannel;
 class GrpcWindowChannel;
 class I18N;
+class NetXManager;
 
 // The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
 // the account, language texts, request layer, storage and usage log. Steps whose services come
@@ -37,10 +40,15 @@ public:
 
 private:
     std::shared_ptr<GrpcChannel> pluginChannel();
+    std::shared_ptr<AssetsManager> assets();
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     std::shared_ptr<GrpcWindowChannel> m_windowChannel;
     std::shared_ptr<I18N> m_i18n;
+    // The network objects, wired to each other here as their steps make them.
+    std::shared_ptr<AccountManager> m_account;
+    std::shared_ptr<NetXManager> m_netxManager;
+    std::shared_ptr<AssetsManager> m_assets;
     // Last, so that it is joined before the channels above are dropped.
     std::jthread m_grpcWarmUp;
 };

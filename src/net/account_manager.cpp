@@ -6,15 +6,12 @@
 #include "core/global_events.h"
 #include "core/log_x.h"
 #include "core/redactor.h"
-#include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "core/string_extensions.h"
 #include "core/timer_service.h"
 #include "net/assets_manager.h"
-#include "net/index_apis.h"
 #include "net/net_settings.h"
-#include "net/netx_manager.h"
 #include "net/secret_store.h"
 
 #include <QFile>
@@ -45,8 +42,9 @@ QStringList withoutEmpty(QStringList words)
 
 } // namespace
 
-AccountManager::AccountManager(std::shared_ptr<SecretStore> secrets)
+AccountManager::AccountManager(std::shared_ptr<SecretStore> secrets, std::shared_ptr<const AssetsManager> assets)
     : m_secrets(std::move(secrets))
+    , m_assets(std::move(assets))
 {
 }
 
@@ -58,6 +56,11 @@ QString AccountManager::packagedForbiddenListPath()
 void AccountManager::setMixTypeListener(std::function<void(const QList<MixType> &)> listener)
 {
     m_mixTypeListener = std::move(listener);
+}
+
+void AccountManager::setTokenListener(std::function<void(const QString &)> listener)
+{
+    m_tokenListener = std::move(listener);
 }
 
 std::optional<QString> AccountManager::storedText(const char *name) const
@@ -88,9 +91,8 @@ void AccountManager::setLoginData(std::optional<LoginEntity> entity)
     const QString cdnToken = m_data->qiniuToken.token;
     Redactor::addSecret(token);
     Redactor::addSecret(cdnToken);
-    auto &registry = ServiceRegistry::instance();
-    if (registry.has<NetXManager>())
-        registry.of<NetXManager>()->updateToken(token);
+    if (m_tokenListener)
+        m_tokenListener(token);
     if (m_mixTypeListener)
         m_mixTypeListener(m_data->mixType);
 
@@ -135,9 +137,8 @@ void AccountManager::signOut()
     m_secrets->remove(key(SecretStore::loginTokenKey));
     m_secrets->remove(key(SecretStore::cdnTokenKey));
     SP::remove(key(SpKeys::keyUserInfo));
-    auto &registry = ServiceRegistry::instance();
-    if (registry.has<NetXManager>())
-        registry.of<NetXManager>()->updateToken(QString());
+    if (m_tokenListener)
+        m_tokenListener(QString());
 }
 
 std::optional<LocalUserInfo> AccountManager::getUserInfo()
@@ -247,11 +248,11 @@ qint64 AccountManager::getForbiddenVersion() const
     return m_data ? m_data->baseInfo.forbiddenWordV : TimerService::instance().nowMs() * 1000;
 }
 
-QCoro::Task<> AccountManager::loadMinGanCiKu()
+QCoro::Task<> AccountManager::loadMinGanCiKu(IndexApis index)
 {
     const qint64 local = SP::get<qint64>(key(SpKeys::forbiddenWordVersion), TimerService::instance().nowMs() * 1000);
     const qint64 online = getForbiddenVersion();
-    const QString path = ServiceRegistry::instance().of<AssetsManager>()->usrPath() + QStringLiteral("/forbidden.txt");
+    const QString path = m_assets->usrPath() + QStringLiteral("/forbidden.txt");
     bool download = true;
     // Without login data the online version is only a reading of the clock: never current.
     if (m_data && local == online) {
@@ -268,14 +269,15 @@ QCoro::Task<> AccountManager::loadMinGanCiKu()
     }
     if (download) {
         auto self = shared_from_this();
-        ErrorGuard::spawn("forbidden words", [self, path, online]() { return self->getNetForbidden(path, online); });
+        ErrorGuard::spawn("forbidden words",
+                          [self, index, path, online]() { return self->getNetForbidden(index, path, online); });
     }
     co_return;
 }
 
-QCoro::Task<> AccountManager::getNetForbidden(QString path, std::optional<qint64> version)
+QCoro::Task<> AccountManager::getNetForbidden(IndexApis index, QString path, std::optional<qint64> version)
 {
-    const BaseResponse<ForbiddenWord> response = co_await IndexApis::getForbiddenWord();
+    const BaseResponse<ForbiddenWord> response = co_await index.getForbiddenWord();
     if (response.isOK() && response.data) {
         setForbiddenWords(response.data->word);
         // The version is stored only with the list it belongs to: a failed write must make the

@@ -4,20 +4,27 @@
 #include "model/ai_machine_detail.h"
 #include "model/ai_task_info.h"
 #include "net/base_response.h"
+#include "net/netx.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 // The cloud task calls. None of them shows a network toast: the generation reports its own state.
+// A call keeps its own copy of the sender, so the object may go away while the call runs.
 class AIApis {
 public:
+    explicit AIApis(NetX netx);
+
     // Deletes a cloud task; fire and forget.
-    static QCoro::Task<BaseResponse<Json>> delAITaskTrial(QString taskId);
+    QCoro::Task<BaseResponse<Json>> delAITaskTrial(QString taskId) const;
     // Deletes a task of the group's private server, posting to its address unchanged.
-    static QCoro::Task<BaseResponse<Json>> delAITaskPrivate(QString taskId);
+    QCoro::Task<BaseResponse<Json>> delAITaskPrivate(QString taskId) const;
     // Submits a job of `type` ("pixvane_txt2img", ...); the job travels as Base64 of its JSON text.
-    static QCoro::Task<BaseResponse<AiTaskInfo>> submitTask(QString type, Json job);
+    QCoro::Task<BaseResponse<AiTaskInfo>> submitTask(QString type, Json job) const;
     // The state of a task; `query` holds "task_id" and, on later polls, the "last_" values.
-    static QCoro::Task<BaseResponse<AiMachineDetail>> taskInfo(Json query);
+    QCoro::Task<BaseResponse<AiMachineDetail>> taskInfo(Json query) const;
+
+private:
+    NetX m_netx;
 };

@@ -5,7 +5,6 @@
 #include "core/global_events.h"
 #include "core/log_x.h"
 #include "core/redactor.h"
-#include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "core/timer_service.h"
@@ -13,11 +12,11 @@
 #include "net/device_info.h"
 #include "net/get_request.h"
 #include "net/net_settings.h"
-#include "net/netx.h"
 
 #include <QUrl>
 
-AliLog::AliLog()
+AliLog::AliLog(std::shared_ptr<AccountManager> account)
+    : m_account(std::move(account))
 {
     updateUserInfo();
     m_userInfoSubscription = registerGlobalEvent<UpdateUserInfo>([this](const UpdateUserInfo &) { updateUserInfo(); });
@@ -55,10 +54,9 @@ void AliLog::SetParam(const QString &key, const QString &value)
 
 void AliLog::updateUserInfo()
 {
-    auto &registry = ServiceRegistry::instance();
-    if (!registry.has<AccountManager>())
+    if (!m_account)
         return;
-    const std::optional<LocalUserInfo> user = registry.of<AccountManager>()->getUserInfo();
+    const std::optional<LocalUserInfo> user = m_account->getUserInfo();
     SetParam(QStringLiteral("uid"), user ? user->uuid.value_or(QString()) : QStringLiteral("0"));
     SetParam(QStringLiteral("ct"), user ? QString::number(user->createTime.value_or(0)) : QStringLiteral("0"));
 }
@@ -85,9 +83,8 @@ void AliLog::Send(const QString &event, const QString &ev)
     auto request = std::make_shared<GetRequest>(target);
     request->contentType = QString::fromLatin1(GetRequest::formContentType);
     request->printLog = false;
-    ErrorGuard::spawn("usage log", [request]() -> QCoro::Task<> {
-        NetX netx;
-        co_await netx.sendText(request, false);
+    ErrorGuard::spawn("usage log", [sender = m_sender, request]() -> QCoro::Task<> {
+        co_await sender.sendText(request, false);
     });
 }
 
@@ -99,7 +96,7 @@ void AliLog::SendLog(const AdLogEvents &event)
 
 void AliLog::initTimes()
 {
-    if (!ServiceRegistry::instance().has<SP>() || !SP::isOpen())
+    if (!SP::isOpen())
         return;
     const QString stored = SP::getString(QString::fromLatin1(SpKeys::aliLogExtraParams));
     if (!stored.isEmpty()) {

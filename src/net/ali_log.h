@@ -3,6 +3,7 @@
 #include "core/event_bus.h"
 #include "core/json.h"
 #include "net/ali_log_extra_param_entity.h"
+#include "net/netx.h"
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AccountManager;
 class TimerHandle;
 struct AdLogEvents;
 
@@ -20,7 +22,8 @@ class AliLog {
 public:
     static constexpr const char *serviceName = "AliLog";
 
-    AliLog();
+    // `account` gives the user of every event (none: the user parameters stay unset).
+    explicit AliLog(std::shared_ptr<AccountManager> account);
     ~AliLog();
     AliLog(const AliLog &) = delete;
     AliLog &operator=(const AliLog &) = delete;
@@ -49,6 +52,9 @@ private:
     void tick();
     void updateExtraParam();
 
+    std::shared_ptr<AccountManager> m_account;
+    // Events carry no common parameters and never show a toast, so they need a bare sender.
+    NetX m_sender;
     Json m_params = Json::object();
     int m_ticks = 0;
     std::optional<AliLogExtraParamEntity> m_record;

@@ -4,7 +4,13 @@
 #include "net/backend_call.h"
 #include "net/post_request.h"
 
-QCoro::Task<BaseResponse<LoginEntity>> AuthApis::login(EnumLoginType type, QString usr, QString pwd, QString token)
+AuthApis::AuthApis(NetX netx)
+    : m_netx(std::move(netx))
+{
+}
+
+QCoro::Task<BaseResponse<LoginEntity>> AuthApis::login(EnumLoginType type, QString usr, QString pwd,
+                                                       QString token) const
 {
     auto request = std::make_shared<PostRequest>(QStringLiteral("api/user/login"),
                                                  QString::fromLatin1(PostRequest::formContentType), false, false);
@@ -18,17 +24,17 @@ QCoro::Task<BaseResponse<LoginEntity>> AuthApis::login(EnumLoginType type, QStri
         request->addParam(QStringLiteral("login_type"), 999);
         request->addParam(QStringLiteral("token"), token.toStdString());
     }
-    co_return co_await BackendCall::post<LoginEntity>(request, &LoginEntity::fromJson);
+    co_return co_await BackendCall::post<LoginEntity>(m_netx, request, &LoginEntity::fromJson);
 }
 
-QCoro::Task<BaseResponse<LoginEntity>> AuthApis::accountLogin(QString account, QString password)
+QCoro::Task<BaseResponse<LoginEntity>> AuthApis::accountLogin(QString account, QString password) const
 {
     return login(EnumLoginType::Account, std::move(account), std::move(password));
 }
 
-QCoro::Task<BaseResponse<Json>> AuthApis::checkInvitation(QString code)
+QCoro::Task<BaseResponse<Json>> AuthApis::checkInvitation(QString code) const
 {
     auto request = std::make_shared<PostRequest>(QStringLiteral("api/user/bindCode"));
     request->addParam(QStringLiteral("code"), code.toStdString());
-    co_return co_await BackendCall::post(request);
+    co_return co_await BackendCall::post(m_netx, request);
 }

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "net/base_response.h"
+#include "net/netx.h"
 
 #include <QString>
 
@@ -13,23 +14,24 @@
 
 class PostRequest;
 
-// The one path of every backend endpoint: send the request as text through NetX, read the
-// envelope with the record's reader. A transport failure is the "res is null" envelope (after
-// NetX's toast); an answer that is not the envelope, or whose data does not fit the record, is the
-// "res is invalid" envelope with the server-error toast when toasts are on.
+// The one path of every backend endpoint: send the request as text through the window's NetX,
+// read the envelope with the record's reader. A transport failure is the "res is null" envelope
+// (after NetX's toast); an answer that is not the envelope, or whose data does not fit the record,
+// is the "res is invalid" envelope with the server-error toast when toasts are on. The sender is
+// taken by value, so the call does not depend on its caller's object staying alive.
 namespace BackendCall {
 
-QCoro::Task<std::optional<QString>> body(std::shared_ptr<PostRequest> request, bool netErrorTip);
-void reportBadAnswer(bool netErrorTip);
+QCoro::Task<std::optional<QString>> body(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip);
+void reportBadAnswer(const NetX &netx, bool netErrorTip);
 
 template<typename T = Json>
-QCoro::Task<BaseResponse<T>> post(std::shared_ptr<PostRequest> request,
+QCoro::Task<BaseResponse<T>> post(NetX netx, std::shared_ptr<PostRequest> request,
                                   std::function<T(const Json &)> reader = {}, bool netErrorTip = true)
 {
-    const std::optional<QString> text = co_await body(std::move(request), netErrorTip);
+    const std::optional<QString> text = co_await body(netx, std::move(request), netErrorTip);
     BaseResponse<T> response = BaseResponse<T>::fromJson(text, reader);
     if (response.isBadAnswer())
-        reportBadAnswer(netErrorTip);
+        reportBadAnswer(netx, netErrorTip);
     co_return response;
 }
 

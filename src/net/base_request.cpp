@@ -1,8 +1,6 @@
 #include "net/base_request.h"
 
 #include "core/constants.h"
-#include "core/service_registry.h"
-#include "net/netx_manager.h"
 
 #include <QUrl>
 
@@ -31,8 +29,7 @@ bool BaseRequest::https() const
 QString BaseRequest::url()
 {
     if (needPublicParams) {
-        const auto manager = ServiceRegistry::instance().of<NetXManager>();
-        for (const auto &[key, value] : manager->commonParams().items())
+        for (const auto &[key, value] : m_commonParams.items())
             addParam(QString::fromStdString(key), value);
     }
     return NetXAbsRequest::url();

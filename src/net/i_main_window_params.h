@@ -5,8 +5,8 @@
 #include <qcoro/qcorotask.h>
 
 // What the prompt requests of a tool window need of the main window: its common request
-// parameters. The window channel implements it and registers it in tool windows; where nothing is
-// registered (the main window) the map is empty.
+// parameters. The window channel implements it and registers it in tool windows; the main window
+// has none, and its prompt requests start from an empty map.
 class IMainWindowParams {
 public:
     static constexpr const char *serviceName = "IMainWindowParams";
@@ -14,7 +14,4 @@ public:
     virtual ~IMainWindowParams() = default;
     // The main window's common parameters, or an empty map when it does not answer.
     virtual QCoro::Task<Json> getCommonParams() = 0;
-
-    // The registered channel's answer, or an empty map.
-    static QCoro::Task<Json> fetch();
 };

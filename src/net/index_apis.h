@@ -4,17 +4,24 @@
 #include "model/new_version_entity.h"
 #include "net/base_response.h"
 #include "net/forbidden_word.h"
+#include "net/netx.h"
 
 #include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
 
-// The start-up calls of the backend: version check, forbidden words, style lists.
+// The start-up calls of the backend: version check, forbidden words, style lists. A call keeps its
+// own copy of the sender, so the object may go away while the call runs.
 class IndexApis {
 public:
+    explicit IndexApis(NetX netx);
+
     // isUser: the user asked (the settings menu), not the start-up check.
-    static QCoro::Task<BaseResponse<NewVersionEntity>> checkVersion(bool isUser);
-    static QCoro::Task<BaseResponse<ForbiddenWord>> getForbiddenWord();
+    QCoro::Task<BaseResponse<NewVersionEntity>> checkVersion(bool isUser) const;
+    QCoro::Task<BaseResponse<ForbiddenWord>> getForbiddenWord() const;
     // Always the first page of the style category `tid`.
-    static QCoro::Task<BaseResponse<MixStyle>> getMixStyleList(qint64 tid);
+    QCoro::Task<BaseResponse<MixStyle>> getMixStyleList(qint64 tid) const;
+
+private:
+    NetX m_netx;
 };

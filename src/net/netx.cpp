@@ -5,15 +5,20 @@
 #include "net/download_request.h"
 #include "net/kivo_client.h"
 #include "net/netx_exception.h"
+#include "net/netx_manager.h"
 #include "net/toaster.h"
+
+#include <stdexcept>
 
 namespace {
 
 template<typename T>
 using ClientCall = QCoro::Task<NetXResponse<T>> (KivoClient::*)(std::shared_ptr<NetXAbsRequest>);
 
+// `netx` is a copy: the caller's sender may be gone by the time a failure is handled.
 template<typename T>
-QCoro::Task<NetXResponse<T>> sendWith(std::shared_ptr<BaseRequest> request, bool netErrorTip, ClientCall<T> call)
+QCoro::Task<NetXResponse<T>> sendWith(NetX netx, std::shared_ptr<BaseRequest> request, bool netErrorTip,
+                                      ClientCall<T> call)
 {
     KivoClient client;
     std::optional<int> failure;
@@ -21,7 +26,7 @@ QCoro::Task<NetXResponse<T>> sendWith(std::shared_ptr<BaseRequest> request, bool
     try {
         response = co_await (client.*call)(request);
     } catch (const NetXException &error) {
-        failure = NetX::handleError(error, netErrorTip);
+        failure = netx.handleError(error, netErrorTip);
     }
     if (failure)
         co_return NetXResponse<T>{std::nullopt, failure};
@@ -32,19 +37,36 @@ QCoro::Task<NetXResponse<T>> sendWith(std::shared_ptr<BaseRequest> request, bool
 
 } // namespace
 
-QCoro::Task<NetXResponse<QString>> NetX::sendText(std::shared_ptr<BaseRequest> request, bool netErrorTip)
+NetX::NetX(std::shared_ptr<const NetXManager> commonParams, std::shared_ptr<Toaster> toaster)
+    : m_commonParams(std::move(commonParams))
+    , m_toaster(std::move(toaster))
 {
-    return sendWith<QString>(std::move(request), netErrorTip, &KivoClient::sendText);
 }
 
-QCoro::Task<NetXResponse<Json>> NetX::send(std::shared_ptr<BaseRequest> request, bool netErrorTip)
+void NetX::handOverCommonParams(BaseRequest &request) const
 {
-    return sendWith<Json>(std::move(request), netErrorTip, &KivoClient::sendJson);
+    if (!request.needPublicParams)
+        return;
+    if (!m_commonParams)
+        throw std::logic_error("a request that needs the common parameters went to a sender without them");
+    request.setCommonParams(m_commonParams->commonParams());
+}
+
+QCoro::Task<NetXResponse<QString>> NetX::sendText(std::shared_ptr<BaseRequest> request, bool netErrorTip) const
+{
+    handOverCommonParams(*request);
+    return sendWith<QString>(*this, std::move(request), netErrorTip, &KivoClient::sendText);
+}
+
+QCoro::Task<NetXResponse<Json>> NetX::send(std::shared_ptr<BaseRequest> request, bool netErrorTip) const
+{
+    handOverCommonParams(*request);
+    return sendWith<Json>(*this, std::move(request), netErrorTip, &KivoClient::sendJson);
 }
 
 QCoro::Task<std::optional<NetXResponse<QString>>> NetX::download(std::shared_ptr<DownloadRequest> request,
                                                                  NetXRequester::Progress progress,
-                                                                 bool innerTcyCatch)
+                                                                 bool innerTcyCatch) const
 {
     KivoClient client;
     client.onReceiveProgress = std::move(progress);
@@ -57,16 +79,16 @@ QCoro::Task<std::optional<NetXResponse<QString>>> NetX::download(std::shared_ptr
     co_return std::nullopt;
 }
 
-int NetX::handleError(const NetXException &error, bool netErrorTip)
+int NetX::handleError(const NetXException &error, bool netErrorTip) const
 {
     switch (error.errorType()) {
     case NetXErrorType::timeout:
         if (netErrorTip)
-            Toaster::show(QString::fromLatin1(timeoutToast));
+            toast(timeoutToast);
         return timeoutCode;
     case NetXErrorType::incorrect:
         if (netErrorTip)
-            Toaster::show(QString::fromLatin1(serverErrorToast));
+            toast(serverErrorToast);
         return serverErrorCode;
     case NetXErrorType::unknown:
         LogX::e(QStringLiteral("请求异常：code=%1 , msg=%2").arg(error.code()).arg(error.msg()));
@@ -76,4 +98,10 @@ int NetX::handleError(const NetXException &error, bool netErrorTip)
         return cancelledCode;
     }
     return error.code();
+}
+
+void NetX::toast(const char *langKey) const
+{
+    if (m_toaster)
+        m_toaster->showCenterToastLang(QString::fromLatin1(langKey));
 }

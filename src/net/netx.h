@@ -14,11 +14,17 @@
 class BaseRequest;
 class DownloadRequest;
 class NetXException;
+class NetXManager;
+class Toaster;
 
 // The one way the program sends HTTP requests. A transport failure never leaves it as an
 // exception: it becomes the result's code (408 time-out, 500 bad answer, -999 cancelled, the
 // failure's own code otherwise) and, for time-outs and bad answers, a centred toast unless the
 // caller turns toasts off.
+//
+// A small value: it holds the window's common parameters and toast service, which it hands to
+// each request and failure, and a fresh HTTP client is made for every exchange. Copies share
+// their collaborators, so a coroutine keeps a copy rather than a pointer to its caller's.
 class NetX {
 public:
     static constexpr const char *serviceName = "NetX";
@@ -29,17 +35,34 @@ public:
     static constexpr const char *timeoutToast = "net_error_try2";
     static constexpr const char *serverErrorToast = "net_error_try4";
 
+    // A sender without common parameters or toasts, for requests that want neither: whole-URL
+    // GETs, downloads, engine calls. A request that asks for the common parameters is refused.
+    NetX() = default;
+    // `commonParams` is the window's map of common parameters; without `toaster` failures are
+    // only logged.
+    NetX(std::shared_ptr<const NetXManager> commonParams, std::shared_ptr<Toaster> toaster);
+
     // The body as text.
-    QCoro::Task<NetXResponse<QString>> sendText(std::shared_ptr<BaseRequest> request, bool netErrorTip = true);
+    QCoro::Task<NetXResponse<QString>> sendText(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;
     // The body as JSON when the answer is JSON, else as a JSON text.
-    QCoro::Task<NetXResponse<Json>> send(std::shared_ptr<BaseRequest> request, bool netErrorTip = true);
+    QCoro::Task<NetXResponse<Json>> send(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;
 
     // Downloads the request's URL into its path. With innerTcyCatch a transport failure answers
     // nothing; without it the NetXException reaches the caller's coroutine.
     QCoro::Task<std::optional<NetXResponse<QString>>> download(std::shared_ptr<DownloadRequest> request,
                                                                NetXRequester::Progress progress = {},
-                                                               bool innerTcyCatch = true);
+                                                               bool innerTcyCatch = true) const;
 
     // The result code of a transport failure, after its toast or log line.
-    static int handleError(const NetXException &error, bool netErrorTip);
+    int handleError(const NetXException &error, bool netErrorTip) const;
+    // The centred toast of `langKey`, when the window has a toast service.
+    void toast(const char *langKey) const;
+
+private:
+    // Throws std::logic_error when the request asks for common parameters this sender lacks: a
+    // backend request sent without them would be refused by the backend as from an unknown client.
+    void handOverCommonParams(BaseRequest &request) const;
+
+    std::shared_ptr<const NetXManager> m_commonParams;
+    std::shared_ptr<Toaster> m_toaster;
 };

@@ -1,7 +1,6 @@
 #include "net/netx_manager.h"
 
 #include "core/constants.h"
-#include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/account_manager.h"
@@ -17,17 +16,15 @@ QString storedLanguage()
 
 } // namespace
 
-NetXManager::NetXManager(std::function<QString()> currentLanguage)
-    : m_currentLanguage(std::move(currentLanguage))
+NetXManager::NetXManager(std::shared_ptr<AccountManager> account, std::function<QString()> currentLanguage)
+    : m_account(std::move(account))
+    , m_currentLanguage(std::move(currentLanguage))
 {
 }
 
 QCoro::Task<> NetXManager::initParams()
 {
-    auto &registry = ServiceRegistry::instance();
-    std::optional<QString> token;
-    if (registry.has<AccountManager>())
-        token = registry.of<AccountManager>()->getToken();
+    const std::optional<QString> token = m_account ? m_account->getToken() : std::nullopt;
     const QString platform = NetSettings::platformName();
     m_commonParams = Json::object();
     m_commonParams["appversion"] = Constants::buildNumber;

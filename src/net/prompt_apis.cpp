@@ -8,39 +8,54 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<PostRequest>> withMainWindowParams(QString path, bool needPublicParams)
+QCoro::Task<std::shared_ptr<PostRequest>> withMainWindowParams(std::shared_ptr<IMainWindowParams> mainWindow,
+                                                               QString path, bool needPublicParams)
 {
     auto request = std::make_shared<PostRequest>(std::move(path), QString::fromLatin1(PostRequest::formContentType),
                                                  needPublicParams);
-    const Json mainParams = co_await IMainWindowParams::fetch();
-    for (const auto &[key, value] : mainParams.items())
-        request->addParam(QString::fromStdString(key), value);
+    Json mainParams = Json::object();
+    if (mainWindow)
+        mainParams = co_await mainWindow->getCommonParams();
+    if (mainParams.is_object()) {
+        for (const auto &[key, value] : mainParams.items())
+            request->addParam(QString::fromStdString(key), value);
+    }
     co_return request;
 }
 
 } // namespace
 
-QCoro::Task<BaseResponse<PromptWordList>> PromptApis::getPromptList(qint64 tid, qint64 page)
+PromptApis::PromptApis(NetX netx, std::shared_ptr<IMainWindowParams> mainWindow)
+    : m_netx(std::move(netx))
+    , m_mainWindow(std::move(mainWindow))
 {
-    auto request = co_await withMainWindowParams(QStringLiteral("api/editor/promptList"), true);
+}
+
+QCoro::Task<BaseResponse<PromptWordList>> PromptApis::getPromptList(qint64 tid, qint64 page) const
+{
+    // Copied before the first wait, after which this object may be gone.
+    const NetX netx = m_netx;
+    auto request = co_await withMainWindowParams(m_mainWindow, QStringLiteral("api/editor/promptList"), true);
     request->addParam(QStringLiteral("tid"), tid);
     request->addParam(QStringLiteral("page"), page);
-    co_return co_await BackendCall::post<PromptWordList>(request, &PromptWordList::fromJson);
+    co_return co_await BackendCall::post<PromptWordList>(netx, request, &PromptWordList::fromJson);
 }
 
-QCoro::Task<BaseResponse<PromptWordList>> PromptApis::searchPrompt(QString search, qint64 page)
+QCoro::Task<BaseResponse<PromptWordList>> PromptApis::searchPrompt(QString search, qint64 page) const
 {
-    auto request = co_await withMainWindowParams(QStringLiteral("api/editor/promptSearch"), true);
+    const NetX netx = m_netx;
+    auto request = co_await withMainWindowParams(m_mainWindow, QStringLiteral("api/editor/promptSearch"), true);
     request->addParam(QStringLiteral("search"), search.toStdString());
     request->addParam(QStringLiteral("page"), page);
-    co_return co_await BackendCall::post<PromptWordList>(request, &PromptWordList::fromJson);
+    co_return co_await BackendCall::post<PromptWordList>(netx, request, &PromptWordList::fromJson);
 }
 
-QCoro::Task<BaseResponse<PromptTranslate>> PromptApis::translatePrompt(QString text)
+QCoro::Task<BaseResponse<PromptTranslate>> PromptApis::translatePrompt(QString text) const
 {
     static const QRegularExpression chinese(QStringLiteral("[一-龥]"));
-    auto request = co_await withMainWindowParams(QStringLiteral("api/user/translate"), false);
+    const NetX netx = m_netx;
+    auto request = co_await withMainWindowParams(m_mainWindow, QStringLiteral("api/user/translate"), false);
     request->addParam(QStringLiteral("text"), text.toStdString());
     request->addParam(QStringLiteral("target_lang"), text.contains(chinese) ? "en" : "zh");
-    co_return co_await BackendCall::post<PromptTranslate>(request, &PromptTranslate::fromJson);
+    co_return co_await BackendCall::post<PromptTranslate>(netx, request, &PromptTranslate::fromJson);
 }

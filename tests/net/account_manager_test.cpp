@@ -2,13 +2,13 @@
 
 #include "core/app_paths.h"
 #include "core/constants.h"
-#include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "core/string_extensions.h"
 #include "net/account_manager.h"
 #include "net/assets_manager.h"
 #include "net/auth_apis.h"
+#include "net/index_apis.h"
 #include "net/file_secret_store.h"
 #include "net/netx_manager.h"
 
@@ -39,7 +39,7 @@ protected:
     LoginEntity logIn()
     {
         const BaseResponse<LoginEntity> answer =
-            drive(AuthApis::accountLogin(BackendDouble::demoUser().account, BackendDouble::demoUser().password));
+            drive(AuthApis(netx).accountLogin(BackendDouble::demoUser().account, BackendDouble::demoUser().password));
         EXPECT_TRUE(answer.isDataOK());
         account->setLoginData(answer.data);
         return *answer.data;
@@ -47,12 +47,12 @@ protected:
 
     QString forbiddenPath() const
     {
-        return ServiceRegistry::instance().of<AssetsManager>()->usrPath() + QStringLiteral("/forbidden.txt");
+        return assets->usrPath() + QStringLiteral("/forbidden.txt");
     }
 
     void loadWords()
     {
-        drive(account->loadMinGanCiKu());
+        drive(account->loadMinGanCiKu(IndexApis(netx)));
         driveUntil([this] { return account->forbiddenWords().has_value(); }, 0);
         ASSERT_TRUE(account->forbiddenWords().has_value());
     }
@@ -98,7 +98,7 @@ TEST_F(AccountManagerTest, loginKeepsTheTokensOutOfThePreferences)
 TEST_F(AccountManagerTest, aToolWindowReadsWhatTheMainWindowStored)
 {
     const LoginEntity entity = logIn();
-    AccountManager toolWindow(std::make_shared<FileSecretStore>());
+    AccountManager toolWindow(std::make_shared<FileSecretStore>(), assets);
 
     EXPECT_EQ(toolWindow.getToken(), entity.userInfo.token);
     EXPECT_EQ(toolWindow.getUUID(), entity.userInfo.uuid);
@@ -136,7 +136,7 @@ TEST_F(AccountManagerTest, signOutForgetsTheTokenEverywhere)
     EXPECT_FALSE(secrets->read(QString::fromLatin1(SecretStore::loginTokenKey)).has_value());
     EXPECT_FALSE(secrets->read(QString::fromLatin1(SecretStore::cdnTokenKey)).has_value());
     EXPECT_EQ(pref(SpKeys::keyUserInfo), QString());
-    EXPECT_FALSE(AccountManager(std::make_shared<FileSecretStore>()).getToken().has_value());
+    EXPECT_FALSE(AccountManager(std::make_shared<FileSecretStore>(), assets).getToken().has_value());
 }
 
 TEST_F(AccountManagerTest, aTokenLeftInThePreferencesMovesToTheSecretStore)
@@ -150,7 +150,7 @@ TEST_F(AccountManagerTest, aTokenLeftInThePreferencesMovesToTheSecretStore)
     EXPECT_EQ(user->uuid, QStringLiteral("u9"));
     EXPECT_EQ(prefJson(SpKeys::keyUserInfo)["token"], "");
     EXPECT_EQ(secrets->read(QString::fromLatin1(SecretStore::loginTokenKey)), QStringLiteral("legacy-tok-5566"));
-    EXPECT_EQ(AccountManager(std::make_shared<FileSecretStore>()).getToken(), QStringLiteral("legacy-tok-5566"));
+    EXPECT_EQ(AccountManager(std::make_shared<FileSecretStore>(), assets).getToken(), QStringLiteral("legacy-tok-5566"));
 }
 
 TEST_F(AccountManagerTest, theForbiddenVersionIsStoredOnlyWithItsList)
@@ -179,15 +179,16 @@ TEST_F(AccountManagerTest, theForbiddenVersionIsStoredOnlyWithItsList)
         SP::remove(QString::fromLatin1(SpKeys::forbiddenWordVersion));
         clock.advance(1000);
         const qint64 online = clock.nowMs() * 1000;
-        account = std::make_shared<AccountManager>(secrets);
+        account = std::make_shared<AccountManager>(secrets, assets);
 
         loadWords();
         EXPECT_EQ(*account->forbiddenWords(), c.words);
         const qint64 stored = SP::get<qint64>(QString::fromLatin1(SpKeys::forbiddenWordVersion), -1);
         EXPECT_EQ(stored, c.versionStored ? online : -1);
         EXPECT_GT(online, before);
-        if (c.versionStored)
+        if (c.versionStored) {
             EXPECT_EQ(StringExtensions::readFromFileAsString(forbiddenPath()), QStringLiteral("badword\n敏感词"));
+        }
     }
 }
 

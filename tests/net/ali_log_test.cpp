@@ -33,7 +33,7 @@ protected:
 
 TEST_F(AliLogTest, anEventCarriesTheClientParametersInOrder)
 {
-    AliLog log;
+    AliLog log(account);
     drive(log.UpdateAppInfo());
     log.Send(QStringLiteral("insert"), QStringLiteral("success"));
     waitForEvents(1);
@@ -53,7 +53,7 @@ TEST_F(AliLogTest, anEventCarriesTheClientParametersInOrder)
 
 TEST_F(AliLogTest, valuesAreEncodedSoTheyCannotRewriteTheQuery)
 {
-    AliLog log;
+    AliLog log(account);
     log.SetParam(QStringLiteral("v"), QStringLiteral("0.4.0 beta&x=1"));
     const QString texts[] = {QStringLiteral("fail-a&b=c #d"), QStringLiteral("成功 100%"), QString()};
     for (const QString &text : texts)
@@ -82,7 +82,7 @@ TEST_F(AliLogTest, valuesAreEncodedSoTheyCannotRewriteTheQuery)
 TEST_F(AliLogTest, aFailedEventIsDroppedWithoutAToast)
 {
     logSink->setAnswer({500, "text/plain", "down"});
-    AliLog log;
+    AliLog log(account);
     log.Send(QStringLiteral("select"), QStringLiteral("x"));
     waitForEvents(1);
     TestSupport::drainEvents();
@@ -91,7 +91,7 @@ TEST_F(AliLogTest, aFailedEventIsDroppedWithoutAToast)
 
 TEST_F(AliLogTest, adEventsOfTheBusAreSent)
 {
-    AliLog log;
+    AliLog log(account);
     sendEvent(AdLogEvents{QStringLiteral("submit_task_ad_value"), QStringLiteral("value-1 ")});
     sendEvent(AdLogEvents{QString(), QStringLiteral("ignored")});
     waitForEvents(1);
@@ -104,7 +104,7 @@ TEST_F(AliLogTest, runTimeIsCountedEverySecondAndStoredEvery31st)
 {
     const QString key = QString::fromLatin1(SpKeys::aliLogExtraParams);
     SP::set(key, R"({"firstStartTime":0,"totalGameTime":100})");
-    AliLog log;
+    AliLog log(account);
     const qint64 firstTick = clock.nowMs() / 1000 + 1;
 
     clock.advance(30000);
@@ -124,7 +124,7 @@ TEST_F(AliLogTest, aDamagedRunTimeRecordStartsTheCountAfresh)
     for (const char *text : stored) {
         SCOPED_TRACE(text);
         SP::set(QString::fromLatin1(SpKeys::aliLogExtraParams), text);
-        AliLog log;
+        AliLog log(account);
         ASSERT_TRUE(log.record().has_value());
         EXPECT_EQ(log.record()->totalGameTime, 0);
         EXPECT_EQ(log.params()["lt"], "0");

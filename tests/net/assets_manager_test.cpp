@@ -1,6 +1,5 @@
 #include "net_fixture.h"
 
-#include "core/service_registry.h"
 #include "net/assets_manager.h"
 
 #include <QDir>
@@ -10,13 +9,13 @@ namespace {
 
 class AssetsManagerTest : public NetFixture {
 protected:
-    CDNOss &storage() { return ServiceRegistry::instance().of<AssetsManager>()->storage(); }
+    CDNOss &storage() { return assets->storage(); }
     QString root() const { return TestSupport::dataDir(); }
 };
 
 TEST_F(AssetsManagerTest, foldersLieInTheApplicationSupportFolder)
 {
-    EXPECT_EQ(ServiceRegistry::instance().of<AssetsManager>()->usrPath(), root() + QStringLiteral("/Usr"));
+    EXPECT_EQ(assets->usrPath(), root() + QStringLiteral("/Usr"));
     EXPECT_EQ(storage().downloadPath(), root() + QStringLiteral("/Download"));
     EXPECT_TRUE(QDir(root() + QStringLiteral("/Usr")).exists());
     EXPECT_TRUE(QDir(root() + QStringLiteral("/Download")).exists());

@@ -30,7 +30,7 @@ TEST_F(BackendDoubleProgramTest, theDemoProgramServesTheBackend)
         ASSERT_TRUE(address.hasMatch()) << banner.toStdString();
         qputenv("PIXVANE_BACKEND_URL", address.captured(1).toUtf8());
 
-        const BaseResponse<LoginEntity> login = drive(AuthApis::accountLogin(user.account, user.password));
+        const BaseResponse<LoginEntity> login = drive(AuthApis(netx).accountLogin(user.account, user.password));
         EXPECT_EQ(login.code, code);
         EXPECT_EQ(login.isDataOK(), code == 1);
 

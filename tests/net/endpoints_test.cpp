@@ -1,7 +1,6 @@
 #include "net_fixture.h"
 
 #include "core/constants.h"
-#include "core/service_registry.h"
 #include "net/ai_apis.h"
 #include "net/auth_apis.h"
 #include "net/i_main_window_params.h"
@@ -36,6 +35,15 @@ public:
     }
 };
 
+// The endpoint objects a page builds from the window's sender; the prompt calls as a tool window
+// makes them, with its channel to the main window.
+struct Apis {
+    AuthApis auth;
+    IndexApis index;
+    PromptApis prompt;
+    AIApis ai;
+};
+
 struct Endpoint {
     const char *name;
     QString path;            // as the double sees it
@@ -43,7 +51,7 @@ struct Endpoint {
     bool common;             // the window's common parameters follow
     bool toasts;             // network failures show a toast
     bool dataOnSuccess;
-    std::function<QCoro::Task<Outcome>()> call;
+    std::function<QCoro::Task<Outcome>(const Apis &)> call;
 };
 
 const Pairs &commonParams()
@@ -62,37 +70,42 @@ std::vector<Endpoint> endpoints()
     const QByteArray job = QByteArray(R"({"prompt":"cat","steps":20})").toBase64();
     return {
         {"tokenLogin", "/pixvane/api/user/login", {{"login_type", "999"}, {"token", user.token}}, false, true, true,
-         [=] { return outcome(AuthApis::login(EnumLoginType::Default, {}, {}, user.token)); }},
+         [=](const Apis &apis) { return outcome(apis.auth.login(EnumLoginType::Default, {}, {}, user.token)); }},
         {"accountLogin", "/pixvane/api/user/login",
          {{"login_type", "1"}, {"account", user.account}, {"password", user.password}}, false, true, true,
-         [=] { return outcome(AuthApis::accountLogin(user.account, user.password)); }},
+         [=](const Apis &apis) { return outcome(apis.auth.accountLogin(user.account, user.password)); }},
         {"checkInvitation", "/pixvane/api/user/bindCode", {{"code", "WELCOME"}}, true, true, false,
-         [] { return outcome(AuthApis::checkInvitation(QStringLiteral("WELCOME"))); }},
+         [](const Apis &apis) { return outcome(apis.auth.checkInvitation(QStringLiteral("WELCOME"))); }},
         {"checkVersion", "/pixvane/api/user/checkVersion", {{"is_user", "1"}}, true, true, true,
-         [] { return outcome(IndexApis::checkVersion(true)); }},
+         [](const Apis &apis) { return outcome(apis.index.checkVersion(true)); }},
         {"getForbiddenWord", "/pixvane/api/user/getForbiddenWord", {}, true, true, true,
-         [] { return outcome(IndexApis::getForbiddenWord()); }},
+         [](const Apis &apis) { return outcome(apis.index.getForbiddenWord()); }},
         {"getMixStyleList", "/pixvane/api/editor/mixStyleList", {{"tid", "5"}, {"page", "1"}}, true, true, true,
-         [] { return outcome(IndexApis::getMixStyleList(5)); }},
+         [](const Apis &apis) { return outcome(apis.index.getMixStyleList(5)); }},
         {"getPromptList", "/pixvane/api/editor/promptList",
          mainThenOwn + Pairs{{"tid", "3"}, {"page", "2"}, {"version_name", "0.4.0"}, {"platform", "mac"}, {"os", "mac"}},
-         false, true, true, [] { return outcome(PromptApis::getPromptList(3, 2)); }},
+         false, true, true, [](const Apis &apis) { return outcome(apis.prompt.getPromptList(3, 2)); }},
         {"searchPrompt", "/pixvane/api/editor/promptSearch",
          mainThenOwn + Pairs{{"search", "girl & boy"}, {"page", "1"}, {"version_name", "0.4.0"}, {"platform", "mac"}, {"os", "mac"}},
-         false, true, true, [] { return outcome(PromptApis::searchPrompt(QStringLiteral("girl & boy"), 1)); }},
+         false, true, true,
+         [](const Apis &apis) { return outcome(apis.prompt.searchPrompt(QStringLiteral("girl & boy"), 1)); }},
         {"translatePrompt", "/pixvane/api/user/translate",
          {{"appversion", "99"}, {"lang", "en_US"}, {"token", "main-token-abc123"}, {"from_main", "1"},
           {"text", "一只猫"}, {"target_lang", "en"}},
-         false, true, true, [] { return outcome(PromptApis::translatePrompt(QStringLiteral("一只猫"))); }},
+         false, true, true,
+         [](const Apis &apis) { return outcome(apis.prompt.translatePrompt(QStringLiteral("一只猫"))); }},
         {"delAITaskTrial", "/pixvane/api/aiTask/taskDel", {{"task_id", "task-9"}}, true, false, false,
-         [] { return outcome(AIApis::delAITaskTrial(QStringLiteral("task-9"))); }},
+         [](const Apis &apis) { return outcome(apis.ai.delAITaskTrial(QStringLiteral("task-9"))); }},
         {"submitTask", "/pixvane/api/aiTask/submit",
          {{"type", "pixvane_txt2img"}, {"data", QString::fromLatin1(job)}}, true, false, true,
-         [] { return outcome(AIApis::submitTask(QStringLiteral("pixvane_txt2img"), Json{{"prompt", "cat"}, {"steps", 20}})); }},
+         [](const Apis &apis) {
+             return outcome(
+                 apis.ai.submitTask(QStringLiteral("pixvane_txt2img"), Json{{"prompt", "cat"}, {"steps", 20}}));
+         }},
         {"taskInfo", "/pixvane/api/aiTask/taskInfo",
          {{"task_id", "task-1"}, {"last_total", "100"}, {"last_time", "3"}, {"last_wait_count", "0"}}, true, false, true,
-         [] {
-             return outcome(AIApis::taskInfo(
+         [](const Apis &apis) {
+             return outcome(apis.ai.taskInfo(
                  Json{{"task_id", "task-1"}, {"last_total", 100}, {"last_time", 3}, {"last_wait_count", 0}}));
          }},
     };
@@ -104,7 +117,12 @@ protected:
     {
         NetFixture::SetUp();
         netxManager->updateToken(QStringLiteral("tok-window-778899"));
-        ServiceRegistry::instance().registerInstance<IMainWindowParams>(std::make_shared<MainWindowParams>());
+    }
+
+    Apis apis() const
+    {
+        return Apis{AuthApis(netx), IndexApis(netx), PromptApis(netx, std::make_shared<MainWindowParams>()),
+                    AIApis(netx)};
     }
 };
 
@@ -112,7 +130,7 @@ TEST_P(EndpointTest, sendsItsParametersAndMapsEveryFailure)
 {
     const Endpoint &endpoint = GetParam();
 
-    const Outcome success = drive(endpoint.call());
+    const Outcome success = drive(endpoint.call(apis()));
     EXPECT_EQ(success.code, 1);
     EXPECT_EQ(success.hasData, endpoint.dataOnSuccess);
     ASSERT_EQ(server.requests().size(), 1);
@@ -142,7 +160,7 @@ TEST_P(EndpointTest, sendsItsParametersAndMapsEveryFailure)
         SCOPED_TRACE(int(failure.fault));
         backend->setFault({}, failure.fault);
         toaster->keys.clear();
-        const Outcome outcome = drive(endpoint.call(), failure.stalls ? 200 : 0);
+        const Outcome outcome = drive(endpoint.call(apis()), failure.stalls ? 200 : 0);
         EXPECT_EQ(outcome.code, failure.code);
         EXPECT_EQ(outcome.msg, QString::fromLatin1(failure.msg));
         EXPECT_FALSE(outcome.hasData);
@@ -166,14 +184,14 @@ TEST_F(EndpointEdgeTest, deletingAPrivateTaskPostsToThePrivateHostAsIs)
     });
     Constants::privateHost = server.baseUrl() + QStringLiteral("/task/del");
 
-    EXPECT_EQ(drive(AIApis::delAITaskPrivate(QStringLiteral("77"))).code, 1);
+    EXPECT_EQ(drive(AIApis(netx).delAITaskPrivate(QStringLiteral("77"))).code, 1);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().path, QStringLiteral("/task/del"));
     EXPECT_EQ(server.requests().first().form(), (Pairs{{"task_id", "77"}}));
 
     // Without a private host the request fails as a transport failure and shows nothing.
     Constants::privateHost.clear();
-    const BaseResponse<Json> empty = drive(AIApis::delAITaskPrivate(QStringLiteral("78")));
+    const BaseResponse<Json> empty = drive(AIApis(netx).delAITaskPrivate(QStringLiteral("78")));
     EXPECT_EQ(empty.code, -11111);
     EXPECT_TRUE(toaster->keys.isEmpty());
     EXPECT_EQ(server.requests().size(), 1);
@@ -186,7 +204,7 @@ TEST_F(EndpointEdgeTest, translationAsksForChineseUnlessTheTextHoldsChinese)
     for (const auto &[text, target] : cases) {
         SCOPED_TRACE(text.toStdString());
         server.clearRequests();
-        drive(PromptApis::translatePrompt(text));
+        drive(PromptApis(netx, nullptr).translatePrompt(text));
         ASSERT_EQ(server.requests().size(), 1);
         EXPECT_EQ(server.requests().first().formValue(QStringLiteral("target_lang")), QString::fromLatin1(target));
     }

@@ -88,7 +88,7 @@ TEST_F(HttpClientTest, getSendsOnlyWhatItsUrlHolds)
     request->addParam(QStringLiteral("token"), "never-sent");
     cdn->addFile(QStringLiteral("a.txt"), "hello");
 
-    const NetXResponse<QString> response = drive(NetX().sendText(request));
+    const NetXResponse<QString> response = drive(netx.sendText(request));
 
     EXPECT_EQ(response.code, 200);
     EXPECT_EQ(response.data, QStringLiteral("hello"));
@@ -118,7 +118,7 @@ TEST_F(HttpClientTest, postBodyFollowsTheContentType)
         request->addParam(QStringLiteral("a"), 12);
         request->addParam(QStringLiteral("r"), 1.0);
 
-        drive(NetX().sendText(request));
+        drive(netx.sendText(request));
 
         ASSERT_EQ(server.requests().size(), 1);
         const RecordedRequest &seen = server.requests().first();
@@ -138,14 +138,14 @@ TEST_F(HttpClientTest, requestLoggingFollowsPrintLog)
     auto quiet = std::make_shared<GetRequest>(cdn->url(QStringLiteral("quiet.txt")));
     quiet->printLog = false;
     cdn->addFile(QStringLiteral("quiet.txt"), "quiet-answer");
-    drive(NetX().sendText(quiet));
+    drive(netx.sendText(quiet));
     EXPECT_TRUE(capturedLog().contains(tag + QStringLiteral("get req url = ") + cdn->url(QStringLiteral("quiet.txt"))));
     EXPECT_FALSE(capturedLog().contains(QStringLiteral("quiet-answer")));
 
     auto loud = post();
     loud->addParam(QStringLiteral("token"), "tk-secret-value-1");
     loud->addParam(QStringLiteral("password"), "pw-secret-value-2");
-    drive(NetX().sendText(loud));
+    drive(netx.sendText(loud));
     const QString log = capturedLog();
     EXPECT_TRUE(log.contains(tag + QStringLiteral("post req url = ") + server.baseUrl()
                              + QStringLiteral("/pixvane/api/user/bindCode | params = code=WELCOME&token=&password=")));
@@ -167,7 +167,7 @@ TEST_F(HttpClientTest, largeParametersAndAnswersAreLoggedAsExcerpts)
                                                  QStringLiteral("application/json"), false, true, true);
     request->params = Json{{"prompt", text}, {"alwayson_scripts", {{"args", {text, 1}}}}, {"steps", 20}};
 
-    const NetXResponse<QString> response = drive(NetX().sendText(request));
+    const NetXResponse<QString> response = drive(netx.sendText(request));
 
     ASSERT_EQ(response.code, 200);
     EXPECT_EQ(response.data->toUtf8(), answer);
@@ -187,7 +187,7 @@ TEST_F(HttpClientTest, largeParametersAndAnswersAreLoggedAsExcerpts)
 TEST_F(HttpClientTest, sendingADownloadRequestAnswersNothing)
 {
     auto request = std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("x")), QDir::tempPath() + "/x");
-    const NetXResponse<QString> response = drive(NetX().sendText(request));
+    const NetXResponse<QString> response = drive(netx.sendText(request));
     EXPECT_FALSE(response.data.has_value());
     EXPECT_FALSE(response.code.has_value());
     EXPECT_TRUE(server.requests().isEmpty());
@@ -198,15 +198,15 @@ TEST_F(HttpClientTest, jsonAnswersAreDecodedOnlyWhenTheyAreJson)
 {
     cdn->setAnswer(QStringLiteral("j"), {200, "application/problem+json", R"({"a":1.0})"});
     cdn->setAnswer(QStringLiteral("t"), {200, "text/plain", R"({"a":1})"});
-    const NetXResponse<Json> json = drive(NetX().send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("j")))));
-    const NetXResponse<Json> text = drive(NetX().send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("t")))));
+    const NetXResponse<Json> json = drive(netx.send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("j")))));
+    const NetXResponse<Json> text = drive(netx.send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("t")))));
     ASSERT_TRUE(json.data && text.data);
     EXPECT_EQ(json.data->dump(), R"({"a":1.0})");
     EXPECT_EQ(*text.data, Json(R"({"a":1})"));
 
     // An answer that claims to be JSON and is not is a failure code, not a crash.
     cdn->setAnswer(QStringLiteral("g"), {200, "application/json", "{\"a\":"});
-    const NetXResponse<Json> garbage = drive(NetX().send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("g")))));
+    const NetXResponse<Json> garbage = drive(netx.send(std::make_shared<GetRequest>(cdn->url(QStringLiteral("g")))));
     EXPECT_FALSE(garbage.data.has_value());
     EXPECT_EQ(garbage.code, NetXException::unknownCode);
     EXPECT_TRUE(toaster->keys.isEmpty());
@@ -265,7 +265,7 @@ TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
 
         for (const bool tip : {true, false}) {
             toaster->keys.clear();
-            const NetXResponse<QString> response = drive(NetX().sendText(make(), tip), stepMs);
+            const NetXResponse<QString> response = drive(netx.sendText(make(), tip), stepMs);
             EXPECT_FALSE(response.data.has_value());
             EXPECT_EQ(response.code, c.netxCode);
             EXPECT_EQ(toaster->keys, tip && c.toast ? QStringList{QString::fromLatin1(c.toast)} : QStringList{});
@@ -310,7 +310,7 @@ TEST_F(HttpClientTest, aCancelledTokenStopsARequestBeforeItIsSent)
     auto request = post();
     request->cancelToken = std::make_shared<CancelToken>();
     request->cancelToken->cancel();
-    const NetXResponse<QString> response = drive(NetX().sendText(request));
+    const NetXResponse<QString> response = drive(netx.sendText(request));
     EXPECT_EQ(response.code, NetX::cancelledCode);
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -323,7 +323,7 @@ TEST_F(HttpClientTest, downloadsLandWholeOrNotAtAll)
     cdn->addFile(QStringLiteral("pic.png"), picture);
     QList<QPair<qint64, qint64>> progress;
 
-    const auto ok = drive(NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path),
+    const auto ok = drive(netx.download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path),
                                           [&](qint64 received, qint64 total) { progress.append({received, total}); }));
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->code, 200);
@@ -336,9 +336,9 @@ TEST_F(HttpClientTest, downloadsLandWholeOrNotAtAll)
 
     // Failed downloads over an existing file leave it as it was and leave nothing beside it.
     cdn->setAnswer(QStringLiteral("pic.png"), {404, "text/plain", "gone"});
-    EXPECT_FALSE(drive(NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path))));
+    EXPECT_FALSE(drive(netx.download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path))));
     cdn->setAnswer(QStringLiteral("pic.png"), {200, "application/octet-stream", QByteArray(1000, 'q'), HttpDoubleServer::Stall::midBody});
-    EXPECT_FALSE(drive(NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path)), 100));
+    EXPECT_FALSE(drive(netx.download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("pic.png")), path)), 100));
     EXPECT_TRUE(allConnectionsClosed());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), picture);
@@ -366,7 +366,7 @@ TEST_F(HttpClientTest, aLargeDownloadIsWrittenAsItArrives)
         }
     };
 
-    const auto result = drive(NetX().download(std::make_shared<DownloadRequest>(peer.url(), path), progress));
+    const auto result = drive(netx.download(std::make_shared<DownloadRequest>(peer.url(), path), progress));
 
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->code, 200);
@@ -410,7 +410,7 @@ TEST_F(HttpClientTest, anAnswerOverTheLimitFailsAsABadAnswer)
         const auto request = [&] { return std::make_shared<GetRequest>(peer.baseUrl() + QStringLiteral("/sdapi/v1/txt2img")); };
 
         if (!c.fails) {
-            const NetXResponse<QString> response = drive(NetX().sendText(request()));
+            const NetXResponse<QString> response = drive(netx.sendText(request()));
             EXPECT_EQ(response.code, 200);
             EXPECT_EQ(response.data, QString::fromUtf8(HttpDoubleServer::streamSlice(0, c.length)));
             continue;
@@ -424,7 +424,7 @@ TEST_F(HttpClientTest, anAnswerOverTheLimitFailsAsABadAnswer)
         EXPECT_LT(peer.streamedBytes(), qint64(64) << 20);
 
         toaster->keys.clear();
-        const NetXResponse<QString> response = drive(NetX().sendText(request()));
+        const NetXResponse<QString> response = drive(netx.sendText(request()));
         EXPECT_FALSE(response.data.has_value());
         EXPECT_EQ(response.code, NetX::serverErrorCode);
         EXPECT_EQ(toaster->keys, QStringList{QString::fromLatin1(NetX::serverErrorToast)});
@@ -436,7 +436,7 @@ TEST_F(HttpClientTest, downloadFailureReachesTheCallerWhenAsked)
     cdn->setAnswer(QStringLiteral("gone.bin"), {404, "text/plain", "gone"});
     auto attempt = [&]() -> QCoro::Task<int> {
         try {
-            co_await NetX().download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("gone.bin")),
+            co_await netx.download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("gone.bin")),
                                                                        TestSupport::dataDir() + "/gone.bin"),
                                      {}, false);
         } catch (const NetXException &e) {
@@ -454,7 +454,7 @@ TEST_F(HttpClientTest, theProxyPreferenceRoutesRequestsThroughTheProxy)
     server.setFallback([](const RecordedRequest &) { return HttpDoubleServer::Answer{200, "text/plain", "via proxy"}; });
 
     const NetXResponse<QString> response =
-        drive(NetX().sendText(std::make_shared<GetRequest>(QStringLiteral("http://images.pixvane.invalid/p.png?v=1"))));
+        drive(netx.sendText(std::make_shared<GetRequest>(QStringLiteral("http://images.pixvane.invalid/p.png?v=1"))));
 
     EXPECT_EQ(response.data, QStringLiteral("via proxy"));
     ASSERT_EQ(server.requests().size(), 1);

@@ -8,7 +8,6 @@
 #include "net/account_manager.h"
 #include "net/assets_manager.h"
 #include "net/file_secret_store.h"
-#include "net/netx.h"
 #include "net/netx_manager.h"
 
 #include <QFile>
@@ -48,25 +47,22 @@ void NetFixture::SetUp()
     ConsoleStorage::shared().clear();
     Console::logEnabled(true);
 
-    auto &registry = ServiceRegistry::instance();
-    registry.clearForTests();
+    ServiceRegistry::instance().clearForTests();
     SP::init();
     SP::removeAll();
-    registry.registerService<SP>([] { return std::make_shared<SP>(); });
     secrets = std::make_shared<FileSecretStore>();
     QFile::remove(secrets->path());
-    registry.registerInstance<SecretStore>(secrets);
-    account = std::make_shared<AccountManager>(secrets);
-    registry.registerInstance(account);
-    netxManager = std::make_shared<NetXManager>();
-    TestSupport::runTask(netxManager->initParams());
-    registry.registerInstance(netxManager);
-    auto assets = std::make_shared<AssetsManager>();
+    assets = std::make_shared<AssetsManager>();
     TestSupport::runTask(assets->init());
-    registry.registerInstance(assets);
-    registry.registerService<NetX>([] { return std::make_shared<NetX>(); });
+    account = std::make_shared<AccountManager>(secrets, assets);
+    netxManager = std::make_shared<NetXManager>(account);
+    account->setTokenListener([manager = std::weak_ptr<NetXManager>(netxManager)](const QString &token) {
+        if (const auto target = manager.lock())
+            target->updateToken(token);
+    });
+    TestSupport::runTask(netxManager->initParams());
     toaster = std::make_shared<RecordingToaster>();
-    registry.registerInstance<Toaster>(toaster);
+    netx = NetX(netxManager, toaster);
 }
 
 void NetFixture::TearDown()

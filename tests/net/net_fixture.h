@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_double.h"
+#include "net/netx.h"
 #include "cdn_double.h"
 #include "http_double_server.h"
 #include "log_sink_double.h"
@@ -16,12 +17,16 @@
 #include <optional>
 
 class AccountManager;
+class AssetsManager;
 class FileSecretStore;
 class NetXManager;
 
-// A window's network services against the loopback backend, log sink and CDN: preferences, the
-// secret store, account, common parameters, assets and a recording toaster are registered; the
-// clock is virtual; the in-app console and the Qt message output are captured.
+// A window's network objects against the loopback backend, log sink and CDN, wired from their
+// constructors as the window's start-up wires them: the secret store, assets, account, common
+// parameters following the account's token, and a sender that toasts into a recording toaster.
+// The service registry stays empty, so a lookup left in the network layer fails its test. The
+// preferences are open and empty; the clock is virtual; the in-app console and the Qt message
+// output are captured.
 class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -55,6 +60,8 @@ protected:
     VirtualTimerService clock;
     std::shared_ptr<RecordingToaster> toaster;
     std::shared_ptr<FileSecretStore> secrets;
+    std::shared_ptr<AssetsManager> assets;
     std::shared_ptr<AccountManager> account;
     std::shared_ptr<NetXManager> netxManager;
+    NetX netx;
 };

@@ -23,12 +23,12 @@ TEST_F(RequestLayerTest, commonParametersIdentifyTheClientInOrder)
 
     SP::set(QString::fromLatin1(SpKeys::lang), "en_US");
     account->saveUserInfo(UserInfo{QStringLiteral("tok-stored-123456"), QStringLiteral("u1"), {}, 5});
-    NetXManager later;
+    NetXManager later(account);
     TestSupport::runTask(later.initParams());
     EXPECT_EQ(later.commonParams()["lang"], "en_US");
     EXPECT_EQ(later.commonParams()["token"], "tok-stored-123456");
 
-    NetXManager withLanguage([] { return QStringLiteral("zh_HK"); });
+    NetXManager withLanguage(account, [] { return QStringLiteral("zh_HK"); });
     TestSupport::runTask(withLanguage.initParams());
     EXPECT_EQ(withLanguage.commonParams()["lang"], "zh_HK");
 
@@ -63,11 +63,46 @@ TEST_F(RequestLayerTest, postGoesUnderTheEnvironmentPrefixWithItsCommonParameter
                                                      QString::fromLatin1(PostRequest::formContentType), c.needPublicParams);
         request->addParam(QStringLiteral("lang"), "mine");
         request->addParam(QStringLiteral("code"), "C");
-        drive(NetX().sendText(request));
+        drive(netx.sendText(request));
         ASSERT_EQ(server.requests().size(), 1);
         EXPECT_EQ(server.requests().first().path, c.path);
         EXPECT_EQ(server.requests().first().form(), c.form);
     }
+}
+
+// A request is a plain value: the common parameters it carries are those of the sender it goes
+// through, read when it is sent. A sender without any refuses a request that asks for them before
+// it leaves, and sends the others.
+TEST_F(RequestLayerTest, theCommonParametersAreTheSendersOwn)
+{
+    auto request = std::make_shared<PostRequest>(QStringLiteral("api/user/bindCode"));
+    request->addParam(QStringLiteral("code"), "C");
+    auto otherWindow = std::make_shared<NetXManager>(account, [] { return QStringLiteral("zh_HK"); });
+    TestSupport::runTask(otherWindow->initParams());
+    netxManager->updateToken(QStringLiteral("tok-sent-445566"));
+
+    drive(NetX(otherWindow, toaster).sendText(request));
+    drive(netx.sendText(request));
+
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].formValue(QStringLiteral("lang")), QStringLiteral("zh_HK"));
+    EXPECT_EQ(server.requests()[0].formValue(QStringLiteral("token")), QString());
+    EXPECT_EQ(server.requests()[1].formValue(QStringLiteral("lang")), QStringLiteral("zh_CN"));
+    EXPECT_EQ(server.requests()[1].formValue(QStringLiteral("token")), QStringLiteral("tok-sent-445566"));
+
+    const NetX bare;
+    EXPECT_THROW(drive(bare.sendText(std::make_shared<PostRequest>(QStringLiteral("api/user/bindCode")))),
+                 std::logic_error);
+    const auto plain = std::make_shared<PostRequest>(QStringLiteral("api/user/bindCode"),
+                                                     QString::fromLatin1(PostRequest::formContentType), false);
+    EXPECT_EQ(drive(bare.sendText(plain)).code, 200);
+    ASSERT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(server.requests()[2].form(), Pairs{});
+
+    // Nor has it a toast service: a failure only gives its code.
+    backend->setFault({}, BackendDouble::Fault::status500);
+    EXPECT_EQ(drive(bare.sendText(plain)).code, NetX::serverErrorCode);
+    EXPECT_TRUE(toaster->keys.isEmpty());
 }
 
 TEST_F(RequestLayerTest, theBackendIsReachedOverHttpsUnlessTheSettingSaysHttp)

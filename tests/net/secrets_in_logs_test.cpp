@@ -16,20 +16,21 @@ TEST_F(SecretsInLogsTest, aLoginAndACloudTaskPollLogNoSecret)
 {
     const BackendDouble::User user = BackendDouble::demoUser();
     const QString machineToken = QStringLiteral("mach-secret-0b9e4d71c2");
-    AliLog usage;
+    AliLog usage(account);
 
-    const BaseResponse<LoginEntity> login = drive(AuthApis::accountLogin(user.account, user.password));
+    const BaseResponse<LoginEntity> login = drive(AuthApis(netx).accountLogin(user.account, user.password));
     ASSERT_TRUE(login.isDataOK());
     account->setLoginData(login.data);
-    ASSERT_TRUE(drive(AuthApis::login(EnumLoginType::Default, {}, {}, *account->getToken())).isOK());
+    ASSERT_TRUE(drive(AuthApis(netx).login(EnumLoginType::Default, {}, {}, *account->getToken())).isOK());
     usage.Send(QStringLiteral("auth"), QStringLiteral("suc token=") + user.token);
     usage.Send(QStringLiteral("error_msg"), QStringLiteral("PlatformError(MainWindow): \nrequest with ") + user.token);
 
-    const BaseResponse<AiTaskInfo> task = drive(AIApis::submitTask(QStringLiteral("pixvane_txt2img"), Json{{"prompt", "cat"}}));
+    const AIApis ai(netx);
+    const BaseResponse<AiTaskInfo> task = drive(ai.submitTask(QStringLiteral("pixvane_txt2img"), Json{{"prompt", "cat"}}));
     ASSERT_TRUE(task.isDataOK());
     BaseResponse<AiMachineDetail> detail;
     for (int poll = 0; poll < 2; ++poll)
-        detail = drive(AIApis::taskInfo(Json{{"task_id", task.data->taskId.toStdString()}}));
+        detail = drive(ai.taskInfo(Json{{"task_id", task.data->taskId.toStdString()}}));
     ASSERT_TRUE(detail.isDataOK());
     ASSERT_EQ(detail.data->alToken, machineToken);
     driveUntil([this] { return logSink->events().size() == 2; }, 0);

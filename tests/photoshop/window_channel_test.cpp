@@ -7,6 +7,7 @@
 #include "model/history_list_item.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
+#include "net/assets_manager.h"
 #include "net/file_secret_store.h"
 #include "net/login_entity.h"
 #include "net/netx_manager.h"
@@ -83,10 +84,10 @@ protected:
         SP::init();
         SP::removeAll();
         auto secrets = std::make_shared<FileSecretStore>();
-        account = std::make_shared<AccountManager>(secrets);
+        account = std::make_shared<AccountManager>(secrets, std::make_shared<AssetsManager>());
         registry.registerInstance(account);
         account->setLoginData(LoginEntity::fromJson(Json::parse(loginData)));
-        auto netx = std::make_shared<NetXManager>([] { return QStringLiteral("zh_CN"); });
+        auto netx = std::make_shared<NetXManager>(account, [] { return QStringLiteral("zh_CN"); });
         runTask(netx->initParams());
         netx->updateToken(QStringLiteral("login-token-1"));
         registry.registerInstance(netx);
