@@ -263,6 +263,9 @@ QCoro::Task<> AppStartup::initApp()
     const bool serving = co_await eventServer;
     if (!serving)
         throw std::runtime_error("the event service could not start");
+    // Each tool window finds the event service through the environment its host gives it.
+    if (m_host)
+        m_host->addChildEnvironment(services.toolWindowEnvironment());
     step("eventServer");
     services.registerPhotoshopClients();
     step("photoshopClients");

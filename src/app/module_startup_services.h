@@ -21,6 +21,7 @@ public:
     void warmUp(bool toolWindow) override;
     void openPluginChannel() override;
     QCoro::Task<bool> startEventServer() override;
+    QProcessEnvironment toolWindowEnvironment() const override { return m_toolWindowEnvironment; }
     void registerMainWindowEvents() override;
     void registerPhotoshopClients() override;
     void registerAccount() override;
@@ -41,6 +42,7 @@ private:
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     std::shared_ptr<GrpcWindowChannel> m_windowChannel;
     std::shared_ptr<I18N> m_i18n;
+    QProcessEnvironment m_toolWindowEnvironment;
     // Last, so that it is joined before the channels above are dropped.
     std::jthread m_grpcWarmUp;
 };

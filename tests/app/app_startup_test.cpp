@@ -5,6 +5,7 @@
 #include "core/error_guard.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "fleet/fleet_host.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_table.h"
 #include "support/test_support.h"
@@ -39,6 +40,8 @@ public:
     QString privateHost = QStringLiteral("http://10.0.0.8:9000");
 
     QCoro::Task<bool> startEventServer() override { co_return eventServerStarts; }
+    QProcessEnvironment forToolWindows;
+    QProcessEnvironment toolWindowEnvironment() const override { return forToolWindows; }
     QCoro::Task<> loadLanguage() override
     {
         if (languageFails)
@@ -114,6 +117,18 @@ TEST_F(StartupFixture, toolWindow_fillsItsRegistryInItsOrder)
                            "photoshopClients", "account", "language", "netXManager", "assets", "onDemandServices",
                            "aliLog"}));
     EXPECT_EQ(ErrorGuard::windowName(), QStringLiteral("SubWindow"));
+}
+
+TEST_F(StartupFixture, mainWindow_handsItsHostWhatToolWindowsNeedOfTheEventService)
+{
+    make(EntryArguments{});
+    services->forToolWindows.insert(QStringLiteral("PIXVANE_EVENT_PORT"), QStringLiteral("47113"));
+    services->forToolWindows.insert(QStringLiteral("PIXVANE_EVENT_SECRET"), QStringLiteral("run-secret"));
+    runTask(startup->runMainApp());
+    ASSERT_NE(startup->host(), nullptr);
+    const QProcessEnvironment given = startup->host()->childEnvironment();
+    EXPECT_EQ(given.value(QStringLiteral("PIXVANE_EVENT_PORT")).toStdString(), "47113");
+    EXPECT_EQ(given.value(QStringLiteral("PIXVANE_EVENT_SECRET")).toStdString(), "run-secret");
 }
 
 TEST_F(StartupFixture, environmentCheck_isNotWaitedFor)
