@@ -199,6 +199,20 @@ TEST_F(StartupFixture, toolWindow_showsWithoutWaitingForTheMainWindowsAnswers)
     EXPECT_TRUE(startup->steps().contains(QStringLiteral("syncData")));
 }
 
+// The steps run beside gRPC's threads, which read the environment: the host's address and token
+// are taken out of it before those start (AppStartup::run), never by a step.
+TEST_F(StartupFixture, toolWindowSteps_leaveTheEnvironmentAlone)
+{
+    qputenv("PIXVANE_FLEET_SERVER", "/tmp/pixvane-fleet-nobody-1");
+    qputenv("PIXVANE_FLEET_TOKEN", "token");
+    make(EntryArguments::parse({"multi_window", "40", ""}));
+    EXPECT_TRUE(runTask(startup->runSubApp()));
+    EXPECT_EQ(qgetenv("PIXVANE_FLEET_SERVER").toStdString(), "/tmp/pixvane-fleet-nobody-1");
+    EXPECT_EQ(qgetenv("PIXVANE_FLEET_TOKEN").toStdString(), "token");
+    qunsetenv("PIXVANE_FLEET_SERVER");
+    qunsetenv("PIXVANE_FLEET_TOKEN");
+}
+
 TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWindow)
 {
     qunsetenv("PIXVANE_DEBUG_WINDOW");
