@@ -123,12 +123,3 @@ void BM_MemchrFloor(benchmark::State &state)
 BENCHMARK(BM_MemchrFloor)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

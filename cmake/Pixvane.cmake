@@ -19,10 +19,15 @@ endfunction()
 # files or ports stay apart. The shared test main gives each process its own data folder.
 # The program also runs whole, as one process (<name>.whole): one process per case hides what a case
 # leaves behind for the next (a bus subscription of a destroyed object, a folder, a service).
-# Programs labelled x11 share one display: they take it in turn (focus and window moves would
-# otherwise race between two of them).
+# Every case carries its module's label, the name of the test folder (`ctest -L '^net$'` runs the
+# tests of one module), besides the LABELS given. Programs labelled x11 share one display: they
+# take it in turn (focus and window moves would otherwise race between two of them).
 function(pixvane_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # A directory's label reaches every test in it, the discovered cases too (a list of labels
+  # cannot pass through the discovery's properties).
+  get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set_property(DIRECTORY PROPERTY LABELS ${module})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PIXVANE_WARNINGS})
   target_link_libraries(${name} PRIVATE pixvane_test_support ${ARG_LIBS})

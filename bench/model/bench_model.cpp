@@ -3,7 +3,6 @@
 #include "model/prompt_manager.h"
 #include "model/ps_config.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -111,12 +110,3 @@ void BM_PSConfigSaveAndRead(benchmark::State &state)
 BENCHMARK(BM_PSConfigSaveAndRead);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

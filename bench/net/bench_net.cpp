@@ -2,6 +2,7 @@
 // whole request over loopback against the backend double, a picture-sized reply with and without
 // its log lines, and the peak memory of a large download.
 #include "backend_double.h"
+#include "bench_main.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
 #include "net/base_response.h"
@@ -187,9 +188,8 @@ void BM_DownloadPeakRss(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * length);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The download's child mode, and the download's sizes, which depend on the kind of run.
+std::optional<int> setUp(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], downloadChildFlag) == 0)
         return downloadChild(argc, argv);
@@ -203,13 +203,8 @@ int main(int argc, char **argv)
         download->Arg(64);
     else
         download->Arg(256)->Arg(2048);
-
-    QTemporaryDir dir;
-    qputenv("PIXVANE_DATA_DIR", dir.path().toLocal8Bit());
-    qputenv("PIXVANE_LOG_STDERR", "0");
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return std::nullopt;
 }
+const BenchSetup setup(setUp);
+
+} // namespace

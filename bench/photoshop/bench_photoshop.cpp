@@ -16,7 +16,6 @@
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_service.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -99,14 +98,3 @@ void BM_EventServiceRequest(benchmark::State &state)
 BENCHMARK(BM_EventServiceRequest)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Every command logs its reply; the benchmark measures the link, not the console.
-    qputenv("PIXVANE_LOG_STDERR", "0");
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,6 +5,7 @@
 // Sizes are square sides in pixels. scripts/bench --smoke leaves the 8192 px cases out.
 #include "extend_script_host.h"
 #include "bench_await.h"
+#include "bench_main.h"
 #include "ps_simulator.h"
 #include "sim_scene.h"
 
@@ -18,7 +19,6 @@
 #include "photoshop/ps_cmd_entity.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -177,18 +177,10 @@ BENCHMARK(BM_SimPngSave)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("PIXVANE_LOG_STDERR", "0");
-    QTemporaryDir data;
-    qputenv("PIXVANE_DATA_DIR", data.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    // The program reads 8192 px pictures; so does this benchmark.
+// The program reads 8192 px pictures; so does this benchmark.
+const BenchSetup setup([](int, char **) -> std::optional<int> {
     QImageReader::setAllocationLimit(1024);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+    return std::nullopt;
+});
+
+} // namespace

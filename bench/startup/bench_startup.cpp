@@ -1,7 +1,9 @@
 // Process start to first painted frame, and idle memory once settled, of the main window and of
 // a tool window, beside a bare Qt window built in this tree. Each iteration starts one process.
 // Counters: first_frame_ms (mean), rss_MB (idle resident memory, mean).
+#include "core/constants.h"
 #include "core/json.h"
+#include "core/run_secret.h"
 #include "fleet/enum_window.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
@@ -15,11 +17,12 @@
 
 #include <grpcpp/server_context.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -219,19 +222,23 @@ void BM_MainWindow(benchmark::State &state)
 BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The tool window as the main window opens it: this process hosts it and serves its start-up
-// requests on the event service `services`, as the main window would.
-void measureToolWindow(benchmark::State &state, const std::vector<std::shared_ptr<GrpcService>> &services)
+// requests on the event service `services`, whose port and `secret` the host hands the window.
+void measureToolWindow(benchmark::State &state, const std::vector<std::shared_ptr<GrpcService>> &services,
+                       const QByteArray &secret = {})
 {
     GrpcServer events;
     if (!events.start(services, QStringLiteral("127.0.0.1"), 0)) {
         state.SkipWithError("the event service could not listen");
         return;
     }
-    const QByteArray eventPort = QByteArray::number(events.port());
-    report(state, [&eventPort](const QString &trace) {
-        qputenv("PIXVANE_EVENT_PORT", eventPort);
+    QProcessEnvironment forToolWindow;
+    forToolWindow.insert(QString::fromLatin1(Constants::eventPortVariable), QString::number(events.port()));
+    if (!secret.isEmpty())
+        forToolWindow.insert(QString::fromLatin1(EventSecret::environmentVariable), QString::fromLatin1(secret));
+    report(state, [&forToolWindow](const QString &trace) {
         auto host = std::make_unique<FleetHost>();
         host->setProgram(sibling("../../src/app/pixvane"));
+        host->addChildEnvironment(forToolWindow);
         host->listen();
         auto endpoint = FleetEndpoint::create(0);
         endpoint->setTransport(host->localTransport());
@@ -254,13 +261,12 @@ void measureToolWindow(benchmark::State &state, const std::vector<std::shared_pt
         WindowFleet::setEndpoint(nullptr);
         return sample;
     });
-    qputenv("PIXVANE_EVENT_PORT", "0");
 }
 
 void BM_ToolWindow(benchmark::State &state)
 {
-    const QByteArray secret = EventSecret::createForThisRun();
-    measureToolWindow(state, {std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret)});
+    const QByteArray secret = RunSecret::make();
+    measureToolWindow(state, {std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret)}, secret);
 }
 BENCHMARK(BM_ToolWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -316,16 +322,3 @@ void BM_ToolWindowBusyMainWindow(benchmark::State &state)
 BENCHMARK(BM_ToolWindowBusyMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -12,7 +12,6 @@
 #include "core/log_x.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
-#include "fleet/fleet_client.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -88,10 +87,12 @@ ProcessMarks &processMarks()
 
 } // namespace
 
-AppStartup::AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services, QObject *parent)
+AppStartup::AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services,
+                       std::optional<FleetClient::Settings> hostLink, QObject *parent)
     : QObject(parent)
     , m_entry(std::move(entry))
     , m_services(std::move(services))
+    , m_hostLink(std::move(hostLink))
 {
 }
 
@@ -116,6 +117,11 @@ int AppStartup::run(int argc, char **argv)
         return 2;
     }
     processMarks().mainMs = StartupTrace::nowMs();
+    // Taken while this is the only thread: removing a variable races with every thread that reads
+    // the environment, and the warm-ups below start threads for gRPC and fontconfig, which do.
+    std::optional<FleetClient::Settings> hostLink;
+    if (entry.mode == EntryArguments::Mode::ToolWindow)
+        hostLink = FleetClient::takeFromEnvironment();
     auto services = std::make_unique<ModuleStartupServices>();
     services->warmUp(entry.mode == EntryArguments::Mode::ToolWindow);
     const std::jthread fontWarmUp = WarmUpFonts();
@@ -124,7 +130,7 @@ int AppStartup::run(int argc, char **argv)
     FontFamilies::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
-    AppStartup startup(std::move(entry), std::move(services));
+    AppStartup startup(std::move(entry), std::move(services), std::move(hostLink));
     // Queued: a start that fails before the event loop runs would otherwise call exit() on a loop
     // not yet running, which does nothing, and leave a process without a window running for ever.
     QObject::connect(
@@ -178,12 +184,10 @@ QCoro::Task<bool> AppStartup::runSubApp()
 {
     if (m_entry.mode != EntryArguments::Mode::ToolWindow)
         co_return false;
-    // Taken first, so that nothing this window starts inherits the host's token.
-    const auto fleet = FleetClient::takeFromEnvironment();
     auto endpoint = FleetEndpoint::create(m_entry.windowId());
     WindowFleet::setEndpoint(endpoint);
-    if (fleet) {
-        m_client = std::make_shared<FleetClient>(m_entry.windowId(), *fleet);
+    if (m_hostLink) {
+        m_client = std::make_shared<FleetClient>(m_entry.windowId(), *m_hostLink);
         endpoint->setTransport(m_client);
     }
     Console::logEnabled(Constants::logConsole());
@@ -263,6 +267,9 @@ QCoro::Task<> AppStartup::initApp()
     const bool serving = co_await eventServer;
     if (!serving)
         throw std::runtime_error("the event service could not start");
+    // Each tool window finds the event service through the environment its host gives it.
+    if (m_host)
+        m_host->addChildEnvironment(services.toolWindowEnvironment());
     step("eventServer");
     services.registerPhotoshopClients();
     step("photoshopClients");

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include "app/entry_arguments.h"
+#include "fleet/fleet_client.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,8 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
-class FleetClient;
 class FleetHost;
 class MultiSubWindow;
 class StartupServices;
@@ -26,7 +27,10 @@ class TopLevelWindow;
 class AppStartup : public QObject {
     Q_OBJECT
 public:
-    AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services, QObject *parent = nullptr);
+    // `hostLink`: a tool window's way to the window host that started it (taken from the
+    // environment as the process starts); nothing for a window on its own.
+    AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services,
+               std::optional<FleetClient::Settings> hostLink = std::nullopt, QObject *parent = nullptr);
     ~AppStartup() override;
 
     // The program: checks the command line, makes the application and runs main() on its loop.
@@ -76,6 +80,7 @@ private:
 
     EntryArguments m_entry;
     std::unique_ptr<StartupServices> m_services;
+    std::optional<FleetClient::Settings> m_hostLink;
     QStringList m_steps;
     Json m_stepTimes = Json::array(); // wall-clock ms of each step, when tracing
     FleetHost *m_host = nullptr;

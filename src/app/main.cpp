@@ -1,5 +1,5 @@
 #include "app/app_startup.h"
-#include "core/picture_limits.h"
+#include "picture/picture_limits.h"
 
 int main(int argc, char *argv[])
 {

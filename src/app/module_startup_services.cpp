@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
+#include "core/run_secret.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "fleet/window_fleet.h"
@@ -81,7 +82,7 @@ void ModuleStartupServices::openPluginChannel()
 
 QCoro::Task<bool> ModuleStartupServices::startEventServer()
 {
-    const QByteArray secret = EventSecret::createForThisRun();
+    const QByteArray secret = RunSecret::make();
     auto service = std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret);
     std::vector<std::shared_ptr<GrpcService>> services;
     services.push_back(service);
@@ -95,8 +96,10 @@ QCoro::Task<bool> ModuleStartupServices::startEventServer()
                                          .toStdString());
         co_return false;
     }
-    // With port 0 the system chose one; the tool windows inherit the environment and find it.
-    qputenv("PIXVANE_EVENT_PORT", QByteArray::number(server->port()));
+    // With port 0 the system chose one. The window host puts it and the secret into the
+    // environment of each tool window it starts.
+    m_toolWindowEnvironment.insert(QString::fromLatin1(Constants::eventPortVariable), QString::number(server->port()));
+    m_toolWindowEnvironment.insert(QString::fromLatin1(EventSecret::environmentVariable), QString::fromLatin1(secret));
     ServiceRegistry::instance().registerInstance<IOpenWindowsSource>(std::make_shared<FleetOpenWindows>());
     PhotoshopProviders::registerForMainWindow();
     co_return true;

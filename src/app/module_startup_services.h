@@ -24,6 +24,7 @@ public:
     void warmUp(bool toolWindow) override;
     void openPluginChannel() override;
     QCoro::Task<bool> startEventServer() override;
+    QProcessEnvironment toolWindowEnvironment() const override { return m_toolWindowEnvironment; }
     void registerMainWindowEvents() override;
     void registerPhotoshopClients() override;
     void registerAccount() override;
@@ -49,6 +50,7 @@ private:
     std::shared_ptr<AccountManager> m_account;
     std::shared_ptr<NetXManager> m_netxManager;
     std::shared_ptr<AssetsManager> m_assets;
+    QProcessEnvironment m_toolWindowEnvironment;
     // Last, so that it is joined before the channels above are dropped.
     std::jthread m_grpcWarmUp;
 };

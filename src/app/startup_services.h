@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,9 @@ public:
     // Main window: the event service for the plug-in and the tool windows. False ends the start-up;
     // so does an exception, whose text then tells the user why (another Pixvane holds the port).
     virtual QCoro::Task<bool> startEventServer() = 0;
+    // Main window, once the event service listens: what each tool window it starts must find in
+    // its environment to reach that service (the port it took, the run's secret).
+    virtual QProcessEnvironment toolWindowEnvironment() const { return {}; }
     // Tool window: PsEvent, the client of the main window's event service.
     virtual void registerMainWindowEvents() = 0;
     // JsxClient (made on first lookup) and PSClient.

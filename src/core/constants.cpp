@@ -150,7 +150,7 @@ int Constants::psPort()
 
 int Constants::eventPort()
 {
-    return portFromEnv("PIXVANE_EVENT_PORT", 61203);
+    return portFromEnv(eventPortVariable, 61203);
 }
 
 void Constants::setDebugEnvForTests(bool on)

@@ -55,6 +55,8 @@ public:
 
     static int psPort();
     static int eventPort();
+    // Where eventPort() is read; the main window fills it in for each tool window it starts.
+    static constexpr const char *eventPortVariable = "PIXVANE_EVENT_PORT";
 
     // Process-wide values: a tool window fetches them from the main window at start; the main
     // window sets privateHost from the login data.

@@ -32,23 +32,12 @@ private:
     std::function<void()> m_callback;
 };
 
-TimerService *&current()
-{
-    static TimerService *service = nullptr;
-    return service;
-}
-
 } // namespace
 
-TimerService &TimerService::instance()
+TimerService &TimerService::builtIn()
 {
     static QtTimerService real;
-    return current() ? *current() : real;
-}
-
-void TimerService::setInstance(TimerService *service)
-{
-    current() = service;
+    return real;
 }
 
 QCoro::Task<> TimerService::sleep(int ms)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/swappable_service.h"
+
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
@@ -19,14 +21,11 @@ signals:
 };
 
 // The clock and timers of one window process. Every timer of program logic (polling, schedulers,
-// debounces, time-outs) goes through it, so tests swap in a virtual clock and move time by hand.
-class TimerService {
+// debounces, time-outs) goes through it, so tests install a virtual clock (setInstance) and move
+// time by hand; the built-in one runs on real time.
+class TimerService : public SwappableService<TimerService> {
 public:
     virtual ~TimerService() = default;
-
-    static TimerService &instance();
-    // Replaces the process's timer service (tests); nullptr restores the real one.
-    static void setInstance(TimerService *service);
 
     virtual qint64 nowMs() const = 0;
 
@@ -36,6 +35,10 @@ public:
 
     // Completes after `ms`.
     QCoro::Task<> sleep(int ms);
+
+private:
+    friend class SwappableService<TimerService>;
+    static TimerService &builtIn();
 };
 
 // Real time, on QTimer.

@@ -1,5 +1,7 @@
 #include "fleet/enum_window.h"
 
+#include "core/constants.h"
+
 const EnumWindow EnumWindow::Null{0, 0, "Null", ""};
 const EnumWindow EnumWindow::AI_ENGINE_LIST{1, 10, "AI_ENGINE_LIST", ""};
 const EnumWindow EnumWindow::AI_SD_ADVANCE{2, 20, "AI_SD_ADVANCE", ""};
@@ -42,4 +44,16 @@ const EnumWindow &EnumWindow::getEnumByName(const QString &name)
             return kind;
     }
     return Null;
+}
+
+QSizeF EnumWindow::designSize() const
+{
+    const double f = Constants::subWindowFactor;
+    if (*this == AI_ENGINE_LIST || *this == AI_SD_ADVANCE || *this == PS_SETTING)
+        return QSizeF(726 * f, 491 * f);
+    if (*this == ART_MERGE || *this == PROMPT_WORD || *this == CROP_IMG || *this == TEST)
+        return QSizeF(1271 * f, 900 * f);
+    if (*this == HOTKEY)
+        return QSizeF(655, 590);
+    return QSizeF(0, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -30,6 +31,8 @@ struct EnumWindow {
     // The kind with that name ("CROP_IMG"); Null when there is none.
     static const EnumWindow &getEnumByName(const QString &name);
 
+    // The size the kind's page is designed for, before the display's scale; 0 x 0 for Null.
+    QSizeF designSize() const;
     QString windowName() const { return QString::fromLatin1(name); }
     QString key() const { return QString::fromLatin1(operation); }
 

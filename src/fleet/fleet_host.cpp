@@ -2,6 +2,7 @@
 
 #include "core/error_guard.h"
 #include "core/log_x.h"
+#include "core/run_secret.h"
 #include "core/timer_service.h"
 #include "fleet/fleet_completion.h"
 #include "fleet/fleet_connection.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 
 #include <deque>
 
@@ -27,23 +27,6 @@ constexpr qsizetype maxFrame = 256 * 1024 * 1024;
 constexpr int helloDeadlineMs = 5000;
 // A child whose link dropped is expected to quit on its own; one that does not is ended.
 constexpr int lingerAfterDropMs = 3000;
-
-QByteArray newToken()
-{
-    quint32 words[8];
-    QRandomGenerator::system()->generate(std::begin(words), std::end(words));
-    return QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
-}
-
-bool sameSecret(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
 
 QString userPart()
 {
@@ -90,7 +73,7 @@ struct FleetHost::Child {
 
 FleetHost::FleetHost(QObject *parent)
     : QObject(parent)
-    , m_token(newToken())
+    , m_token(RunSecret::make())
     , m_program(QCoreApplication::applicationFilePath())
 {
 }
@@ -125,6 +108,11 @@ bool FleetHost::listen()
         return false;
     }
     return true;
+}
+
+void FleetHost::addChildEnvironment(const QProcessEnvironment &entries)
+{
+    m_childEnvironment.insert(entries);
 }
 
 QString FleetHost::serverName() const
@@ -217,6 +205,7 @@ std::shared_ptr<FleetCompletion> FleetHost::startChild(int windowId, const QStri
     child->process = new QProcess(this);
     QProcess *process = child->process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(m_childEnvironment);
     environment.insert(QString::fromLatin1(FleetNames::serverEnv), serverName());
     environment.insert(QString::fromLatin1(FleetNames::tokenEnv), QString::fromLatin1(m_token));
     process->setProcessEnvironment(environment);
@@ -297,7 +286,7 @@ void FleetHost::onHello(FleetConnection *connection, const Json &message)
     Child *child = nullptr;
     if (!wellFormed) {
         refusal = QStringLiteral("no hello");
-    } else if (!sameSecret(QByteArray::fromStdString(token->get<std::string>()), m_token)) {
+    } else if (!RunSecret::matches(m_token, QByteArray::fromStdString(token->get<std::string>()))) {
         refusal = QStringLiteral("wrong token");
     } else {
         child = find(id->get<int>());

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,12 @@ public:
     void setProgram(const QString &program) { m_program = program; }
     // How long a child has, from its start, to say hello before it is given up.
     void setStartTimeout(int ms) { m_startTimeoutMs = ms; }
+    // Entries every child started from now on finds in its environment, over those of this
+    // process; the host's own server name and token still win. The main window hands its tool
+    // windows what it chose at start (the event service's port and secret) this way, and leaves
+    // its own environment alone: other threads (gRPC's) read it while it runs.
+    void addChildEnvironment(const QProcessEnvironment &entries);
+    QProcessEnvironment childEnvironment() const { return m_childEnvironment; }
 
     // The main window's link to this host (window 0).
     std::shared_ptr<FleetTransport> localTransport();
@@ -79,6 +86,7 @@ private:
     FleetListener *m_server = nullptr;
     QByteArray m_token;
     QString m_program;
+    QProcessEnvironment m_childEnvironment;
     int m_startTimeoutMs = 20000;
     std::map<int, std::unique_ptr<Child>> m_children;
     QList<int> m_order;

@@ -4,7 +4,6 @@
 #include "core/error_guard.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
-#include "fleet/window_table.h"
 #include "platform/screen_adapter2.h"
 
 #include <functional>
@@ -38,7 +37,7 @@ QCoro::Task<> MultiWindowLauncher::launchMultiWindow(EnumWindow kind, Json args)
         });
         co_return;
     }
-    const QSizeF size = co_await ScreenAdapter2::calScaledWindowSize(WindowTable::get(kind).size, true);
+    const QSizeF size = co_await ScreenAdapter2::calScaledWindowSize(kind.designSize(), true);
     std::shared_ptr<WindowController> c = co_await WindowFleet::createWindow(id, launchArgumentText(kind, args));
     runDetached("tool window frame", [c, size] { return c->setFrame(QRectF(QPointF(0, 0), size)); });
     runDetached("tool window minimum size", [c, size] { return c->setMinimumSize(size); });

@@ -2,23 +2,8 @@
 
 #include "platform/qt_display_info.h"
 
-namespace {
-
-DisplayInfo *&installed()
-{
-    static DisplayInfo *info = nullptr;
-    return info;
-}
-
-} // namespace
-
-DisplayInfo &DisplayInfo::instance()
+DisplayInfo &DisplayInfo::builtIn()
 {
     static QtDisplayInfo qt;
-    return installed() ? *installed() : qt;
-}
-
-void DisplayInfo::setInstance(DisplayInfo *info)
-{
-    installed() = info;
+    return qt;
 }

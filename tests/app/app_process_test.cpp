@@ -1,5 +1,6 @@
 // The windows as real processes: the test plays the main window with the real host and starts
 // the real pixvane executable as its tool windows, or starts pixvane itself and watches it.
+#include "app/module_startup_services.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "fleet/enum_window.h"
@@ -13,10 +14,12 @@
 #include "trace_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,21 @@ struct MainWindowRun {
     }
     bool painted() { return trace.waitFor("firstFrame", fromProcess(process.processId())).has_value(); }
 };
+
+// A process's environment as it was given at its start.
+QProcessEnvironment startEnvironmentOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    QProcessEnvironment environment;
+    if (!file.open(QIODevice::ReadOnly))
+        return environment;
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals > 0)
+            environment.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
+    }
+    return environment;
+}
 
 int freePort()
 {
@@ -126,6 +144,34 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
                            "NetXManager", "AssetsManager", "NetX", "UIX", "ImageLoaderX", "AliLog"}));
     EXPECT_TRUE(main.trace.waitFor("firstFrame", fromProcess(child)));
     EXPECT_TRUE(main.received("disable_main_control", 60));
+}
+
+// The main window asks for any free event port (the test main sets 0) and makes the run's secret;
+// its host hands both to the tool window, and its own environment, which gRPC's threads read,
+// is never written.
+TEST(WindowProcesses, toolWindow_getsTheEventPortAndSecretTheMainWindowChose_whoseOwnEnvironmentStaysAsItWas)
+{
+    ASSERT_EQ(qgetenv("PIXVANE_EVENT_PORT"), "0");
+    MainWindowProcess main;
+    ModuleStartupServices services;
+    ASSERT_TRUE(runTask(services.startEventServer()));
+    main.host->addChildEnvironment(services.toolWindowEnvironment());
+    main.launch(EnumWindow::CROP_IMG);
+    const qint64 child = main.host->processIdOf(60);
+    ASSERT_GT(child, 0);
+
+    const QProcessEnvironment given = startEnvironmentOf(child);
+    const int port = given.value(QStringLiteral("PIXVANE_EVENT_PORT")).toInt();
+    ASSERT_GT(port, 0);
+    QTcpSocket eventService;
+    eventService.connectToHost(QHostAddress::LocalHost, quint16(port));
+    EXPECT_TRUE(waitUntil([&] { return eventService.state() == QAbstractSocket::ConnectedState; }));
+    const QString secret = given.value(QStringLiteral("PIXVANE_EVENT_SECRET"));
+    EXPECT_EQ(secret.size(), 64);
+    EXPECT_EQ(secret.toStdString(), services.toolWindowEnvironment().value(QStringLiteral("PIXVANE_EVENT_SECRET")).toStdString());
+
+    EXPECT_EQ(qgetenv("PIXVANE_EVENT_PORT").toStdString(), "0");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("PIXVANE_EVENT_SECRET"));
 }
 
 TEST(WindowProcesses, callsBetweenMainAndToolWindow_arriveWithTheCallersId)

@@ -5,6 +5,7 @@
 #include "core/error_guard.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "fleet/fleet_host.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_table.h"
 #include "support/test_support.h"
@@ -39,6 +40,8 @@ public:
     QString privateHost = QStringLiteral("http://10.0.0.8:9000");
 
     QCoro::Task<bool> startEventServer() override { co_return eventServerStarts; }
+    QProcessEnvironment forToolWindows;
+    QProcessEnvironment toolWindowEnvironment() const override { return forToolWindows; }
     QCoro::Task<> loadLanguage() override
     {
         if (languageFails)
@@ -116,6 +119,18 @@ TEST_F(StartupFixture, toolWindow_fillsItsRegistryInItsOrder)
     EXPECT_EQ(ErrorGuard::windowName(), QStringLiteral("SubWindow"));
 }
 
+TEST_F(StartupFixture, mainWindow_handsItsHostWhatToolWindowsNeedOfTheEventService)
+{
+    make(EntryArguments{});
+    services->forToolWindows.insert(QStringLiteral("PIXVANE_EVENT_PORT"), QStringLiteral("47113"));
+    services->forToolWindows.insert(QStringLiteral("PIXVANE_EVENT_SECRET"), QStringLiteral("run-secret"));
+    runTask(startup->runMainApp());
+    ASSERT_NE(startup->host(), nullptr);
+    const QProcessEnvironment given = startup->host()->childEnvironment();
+    EXPECT_EQ(given.value(QStringLiteral("PIXVANE_EVENT_PORT")).toStdString(), "47113");
+    EXPECT_EQ(given.value(QStringLiteral("PIXVANE_EVENT_SECRET")).toStdString(), "run-secret");
+}
+
 TEST_F(StartupFixture, environmentCheck_isNotWaitedFor)
 {
     make(EntryArguments{});
@@ -182,6 +197,20 @@ TEST_F(StartupFixture, toolWindow_showsWithoutWaitingForTheMainWindowsAnswers)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return Constants::privateHost == services->privateHost; }));
     EXPECT_EQ(Constants::cdnDomain, services->cdn);
     EXPECT_TRUE(startup->steps().contains(QStringLiteral("syncData")));
+}
+
+// The steps run beside gRPC's threads, which read the environment: the host's address and token
+// are taken out of it before those start (AppStartup::run), never by a step.
+TEST_F(StartupFixture, toolWindowSteps_leaveTheEnvironmentAlone)
+{
+    qputenv("PIXVANE_FLEET_SERVER", "/tmp/pixvane-fleet-nobody-1");
+    qputenv("PIXVANE_FLEET_TOKEN", "token");
+    make(EntryArguments::parse({"multi_window", "40", ""}));
+    EXPECT_TRUE(runTask(startup->runSubApp()));
+    EXPECT_EQ(qgetenv("PIXVANE_FLEET_SERVER").toStdString(), "/tmp/pixvane-fleet-nobody-1");
+    EXPECT_EQ(qgetenv("PIXVANE_FLEET_TOKEN").toStdString(), "token");
+    qunsetenv("PIXVANE_FLEET_SERVER");
+    qunsetenv("PIXVANE_FLEET_TOKEN");
 }
 
 TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWindow)

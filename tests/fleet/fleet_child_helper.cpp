@@ -3,6 +3,7 @@
 //   "echo"         answers {"from", "method", "arguments"}
 //   "call_window"  {"target", "method", "arguments"}: makes that call and answers its result
 //   "applied_ops"  answers the window operations carried out so far, by name
+//   "environment"  [names]: answers {name: value} of this process's environment ("" when unset)
 // An argument text of "silent" makes it never connect (a window that hangs at start).
 #include "fleet/fleet_client.h"
 #include "fleet/fleet_endpoint.h"
@@ -81,6 +82,12 @@ int main(int argc, char **argv)
         }
         if (call.method == QLatin1String("applied_ops"))
             co_return ops.applied;
+        if (call.method == QLatin1String("environment")) {
+            Json values = Json::object();
+            for (const Json &name : call.arguments)
+                values[name.get<std::string>()] = qgetenv(name.get<std::string>().c_str()).toStdString();
+            co_return values;
+        }
         co_return Json{{"from", from}, {"method", call.method.toStdString()}, {"arguments", call.arguments}};
     });
 

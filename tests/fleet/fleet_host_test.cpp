@@ -117,6 +117,29 @@ TEST(FleetHost, operationsForAWindowStillStarting_waitAndArriveInOrder)
     EXPECT_EQ(main.call(60, "applied_ops"), Json::array({"setTitle", "show", "focus"}));
 }
 
+// The main window hands its tool windows what it chose at start through their environment only.
+TEST(FleetHost, childEnvironmentEntries_reachEachChildStartedAfterThem_andLeaveThisProcessAlone)
+{
+    MainWindow main;
+    const QByteArray ownPort = qgetenv("PIXVANE_EVENT_PORT");
+    QProcessEnvironment entries;
+    entries.insert(QStringLiteral("PIXVANE_EVENT_PORT"), QStringLiteral("47113"));
+    entries.insert(QStringLiteral("PIXVANE_EVENT_SECRET"), QStringLiteral("run-secret"));
+    // An entry cannot replace the host's own: the child still finds the host and is let in.
+    entries.insert(QStringLiteral("PIXVANE_FLEET_TOKEN"), QStringLiteral("forged"));
+    main.open(60);
+    main.host->addChildEnvironment(entries);
+    main.open(70);
+
+    const Json names = Json::array({"PIXVANE_EVENT_PORT", "PIXVANE_EVENT_SECRET"});
+    EXPECT_EQ(main.call(70, "environment", names),
+              (Json{{"PIXVANE_EVENT_PORT", "47113"}, {"PIXVANE_EVENT_SECRET", "run-secret"}}));
+    EXPECT_EQ(main.call(60, "environment", names),
+              (Json{{"PIXVANE_EVENT_PORT", ownPort.toStdString()}, {"PIXVANE_EVENT_SECRET", ""}}));
+    EXPECT_EQ(qgetenv("PIXVANE_EVENT_PORT"), ownPort);
+    EXPECT_FALSE(qEnvironmentVariableIsSet("PIXVANE_EVENT_SECRET"));
+}
+
 TEST(FleetHost, connectionsWithoutTheRightHello_areRefused)
 {
     MainWindow main;

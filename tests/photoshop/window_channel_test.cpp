@@ -2,6 +2,7 @@
 #include "support/test_support.h"
 
 #include "core/constants.h"
+#include "core/run_secret.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "model/history_list_item.h"
@@ -95,11 +96,13 @@ protected:
         registry.registerInstance<IGenerationStateSource>(std::make_shared<Generation>());
         registry.registerInstance<IOpenWindowsSource>(std::make_shared<OpenWindows>());
 
-        secret = EventSecret::createForThisRun();
+        secret = RunSecret::make();
         service = std::make_shared<PsEventService>(0, secret);
         ASSERT_TRUE(server.start({service}, QStringLiteral("127.0.0.1"), 0));
         environment = QProcessEnvironment::systemEnvironment();
+        // What the window host hands each tool window it starts.
         environment.insert(QStringLiteral("PIXVANE_EVENT_PORT"), QString::number(server.port()));
+        environment.insert(QString::fromLatin1(EventSecret::environmentVariable), QString::fromLatin1(secret));
         environment.insert(QStringLiteral("PIXVANE_CDN_URL"), QStringLiteral("https://built-in.example.test/"));
     }
     void TearDown() override
@@ -107,7 +110,6 @@ protected:
         server.shutdown();
         ServiceRegistry::instance().clearForTests();
         PromptManager::resetForTests();
-        qunsetenv(EventSecret::environmentVariable);
     }
 
     std::shared_ptr<AccountManager> account;
@@ -119,8 +121,6 @@ protected:
 
 TEST_F(WindowChannelTest, toolWindowProcessGetsTheMainWindowsData)
 {
-    // The secret reaches the tool window by inheritance, as from the window host.
-    EXPECT_EQ(environment.value(QString::fromLatin1(EventSecret::environmentVariable)), QString::fromLatin1(secret));
     const Json answers = runProbe(environment);
     ASSERT_TRUE(answers.is_object());
     EXPECT_EQ(answers["commonParams"]["token"], "login-token-1");

@@ -1,4 +1,4 @@
-#include "core/picture_limits.h"
+#include "picture/picture_limits.h"
 
 #include <QImage>
 #include <QImageReader>
