@@ -78,7 +78,7 @@ void BM_PSClientCommandRoundTrip(benchmark::State &state)
     for (auto _ : state) {
         PSCmdEntity cmd;
         cmd.params = Params::forGeneration(generation, folder);
-        const auto answer = await(client.doCommand(cmd));
+        const auto answer = await(client.doCommand(std::move(cmd))).response;
         failures += !answer || answer->code != 1;
     }
     if (failures > 0)

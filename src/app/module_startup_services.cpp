@@ -17,6 +17,8 @@
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
+#include "photoshop/https_script_fetcher.h"
+#include "photoshop/i_script_base_info_source.h"
 #include "photoshop/i_open_windows_source.h"
 #include "photoshop/jsx_client.h"
 #include "photoshop/photoshop_providers.h"
@@ -110,7 +112,13 @@ void ModuleStartupServices::registerMainWindowEvents()
 void ModuleStartupServices::registerPhotoshopClients()
 {
     RegisterJsxClient(pluginChannel());
-    RegisterPSClient();
+    // The login data comes with the account, filed after this step: the client is made when first
+    // looked up.
+    ServiceRegistry::instance().registerService<PSClient>([] {
+        auto &registry = ServiceRegistry::instance();
+        return std::make_shared<PSClient>(registry.of<IScriptBaseInfoSource>(), std::make_shared<HttpsScriptFetcher>(),
+                                          registry.of<JsxClient>());
+    });
     PhotoshopProviders::registerForEveryWindow();
 }
 
