@@ -89,7 +89,7 @@ BENCHMARK(BM_PSClientCommandRoundTrip)->UseRealTime();
 
 void BM_EventServiceRequest(benchmark::State &state)
 {
-    auto service = std::make_shared<PsEventService>(0, "bench-secret");
+    auto service = std::make_shared<PsEventService>(0, "bench-secret", nullptr);
     GrpcServer server;
     server.start({service}, QStringLiteral("127.0.0.1"), 0);
     PsEvent client(NewGrpcChannel(QStringLiteral("127.0.0.1"), server.port()), "bench-secret");

@@ -260,7 +260,7 @@ void measureToolWindow(benchmark::State &state, const std::vector<std::shared_pt
 void BM_ToolWindow(benchmark::State &state)
 {
     const QByteArray secret = EventSecret::createForThisRun();
-    measureToolWindow(state, {std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret)});
+    measureToolWindow(state, {std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret, nullptr)});
 }
 BENCHMARK(BM_ToolWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -10,9 +10,10 @@ class IMainWindowLink;
 class QWidget;
 
 // The start-up steps that make the services of other modules. The window's start-up calls them in
-// its fixed order (AppStartup::initApp / initSubApp); each step makes its objects and files them
-// in the window's ServiceRegistry. StandInStartupServices gives each the least stand-in that lets
-// a window start; the real modules replace them one step at a time.
+// its fixed order (AppStartup::initApp / initSubApp); each step makes its objects, hands them the
+// objects made before (through their constructors) and files the window's services in its
+// ServiceRegistry. StandInStartupServices gives each the least stand-in that lets a window start;
+// the real modules replace them one step at a time.
 class StartupServices {
 public:
     virtual ~StartupServices() = default;
@@ -26,12 +27,14 @@ public:
     virtual void initRoutes() = 0;
     // Main window: the client channel to the plug-in's command service.
     virtual void openPluginChannel() = 0;
-    // Main window: the event service for the plug-in and the tool windows. False ends the start-up;
-    // so does an exception, whose text then tells the user why (another Pixvane holds the port).
+    // Main window: the event service for the plug-in and the tool windows, answering from the
+    // services the later steps make. False ends the start-up; so does an exception, whose text then
+    // tells the user why (another Pixvane holds the port).
     virtual QCoro::Task<bool> startEventServer() = 0;
-    // Tool window: PsEvent, the client of the main window's event service.
+    // Tool window: PsEvent, the client of the main window's event service, and the window's
+    // channel to the main window over it.
     virtual void registerMainWindowEvents() = 0;
-    // JsxClient (made on first lookup) and PSClient.
+    // JsxClient and PSClient, both made on first lookup (PSClient reads the account, filed later).
     virtual void registerPhotoshopClients() = 0;
     // AbsPlatform (initialised) and PlatformManager.
     virtual void registerPlatform() = 0;

@@ -1,7 +1,6 @@
 #include "photoshop/ps_event.h"
 
 #include "core/log_x.h"
-#include "core/service_registry.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/ui_completion.h"
@@ -82,10 +81,4 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
         co_return std::nullopt;
     }
     co_return std::move(result.reply);
-}
-
-void RegisterPsEventClient(std::shared_ptr<GrpcChannel> channel)
-{
-    ServiceRegistry::instance().registerService<PsEvent>(
-        [channel] { return std::make_shared<PsEvent>(channel, EventSecret::fromEnvironment()); });
 }

@@ -128,18 +128,18 @@ TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
 
 TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)
 {
-    auto first = std::make_shared<PsEventService>(0, "secret");
+    auto first = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer a;
     ASSERT_TRUE(a.start({first}, loopback, 0));
     EXPECT_GT(a.port(), 0);
     EXPECT_TRUE(a.error().isEmpty());
 
-    auto second = std::make_shared<PsEventService>(0, "secret");
-    auto b = runTask(RegisterGrpcServer({second}, loopback, a.port()));
-    EXPECT_FALSE(b->isListening());
-    EXPECT_TRUE(b->error().contains(QString::number(a.port()))) << b->error().toStdString();
-    EXPECT_TRUE(b->addressInUse());
-    EXPECT_EQ(registeredGrpcServer(), b);
+    auto second = std::make_shared<PsEventService>(0, "secret", nullptr);
+    GrpcServer b;
+    EXPECT_FALSE(b.start({second}, loopback, a.port()));
+    EXPECT_FALSE(b.isListening());
+    EXPECT_TRUE(b.error().contains(QString::number(a.port()))) << b.error().toStdString();
+    EXPECT_TRUE(b.addressInUse());
 
     // The first server still answers.
     PsEvent client(NewGrpcChannel(loopback, a.port()), "secret");
@@ -152,7 +152,7 @@ TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)
 // handed out once, connect at once when asked to, and work like any other.
 TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
     const int idlePort = freePort();
@@ -182,7 +182,7 @@ TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
 // again once the flood is gone.
 TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0, GrpcServerLimits{.maxConnections = 4}));
     ASSERT_TRUE(answersFocus(server.port()));
@@ -203,7 +203,7 @@ TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone
 // Connections within the limit that stay silent give their place back.
 TEST(GrpcServer, silentConnection_isClosedOnceIdle)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0, GrpcServerLimits{.idleMs = 300}));
     SilentConnections connection(server.port(), 1);
@@ -214,7 +214,7 @@ TEST(GrpcServer, silentConnection_isClosedOnceIdle)
 // gRPC 1.51's own listener gives its port up for good when accept() fails once.
 TEST(GrpcServer, afterAcceptFailsForWantOfDescriptors_stillTakesNewConnections)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
     LogCapture log;
@@ -235,7 +235,7 @@ TEST(GrpcServer, afterAcceptFailsForWantOfDescriptors_stillTakesNewConnections)
 // instead of a failed connection.
 TEST(GrpcServer, connectionsAreTakenWhileTheUiThreadIsBusy)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
     PsEvent client(NewGrpcChannel(loopback, server.port()), "secret");
