@@ -38,13 +38,21 @@ struct PsEvent::Impl {
     std::shared_ptr<GrpcChannel> channel;
     std::unique_ptr<OnEventStub> stub;
     std::string secret;
+
+    OnEventStub &onEventStub()
+    {
+        // Made at the first request, not with the client: the channel may still be in the making
+        // on the warm-up thread, and a tool window makes its client before its first frame.
+        if (!stub)
+            stub = std::make_unique<OnEventStub>(channel->channel());
+        return *stub;
+    }
 };
 
 PsEvent::PsEvent(std::shared_ptr<GrpcChannel> channel, QByteArray secret)
     : d(std::make_unique<Impl>())
 {
     d->channel = std::move(channel);
-    d->stub = std::make_unique<OnEventStub>(d->channel->channel());
     d->secret = secret.toStdString();
 }
 
@@ -61,7 +69,7 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
         call->context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(deadlineMs));
 
     UiCompletion<CallResult> completion;
-    d->stub->UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,
+    d->onEventStub().UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,
                        [call, completion](grpc::Status status) {
                            CallResult result;
                            result.ok = status.ok();

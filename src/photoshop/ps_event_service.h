@@ -10,9 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
-// A request payload that is not what the request name expects. The caller gets an error status.
 struct PsEventProviders;
 
+// A request payload that is not what the request name expects. The caller gets an error status.
 class PsEventPayloadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
