@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <future>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,6 +104,27 @@ TEST(GrpcLink, onEventWithoutMainWindowAnswersNothing)
 {
     PsEvent client(NewGrpcChannel(loopback, freePort()), "secret");
     EXPECT_FALSE(runTask(client.onEvent(QStringLiteral("getQiniuDomain"))).has_value());
+}
+
+// A tool window makes its event client during its start-up steps, while the channel may still be
+// in the making on the warm-up thread: only the first request waits for the channel.
+TEST(GrpcLink, eventClientWaitsForAChannelInTheMakingOnlyAtItsFirstRequest)
+{
+    std::promise<std::shared_ptr<grpc::Channel>> building;
+    auto channel = std::make_shared<GrpcChannel>(building.get_future().share(), loopback + QStringLiteral(":0"));
+    std::atomic<bool> made{false};
+    bool clientWaited = false;
+    std::thread warmUp([&] {
+        for (int i = 0; i < 200 && !made; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        clientWaited = !made;
+        building.set_value(NewGrpcChannel(loopback, freePort())->channel());
+    });
+    PsEvent client(channel, "secret");
+    made = true;
+    warmUp.join();
+    EXPECT_FALSE(clientWaited);
+    EXPECT_FALSE(runTask(client.onEvent(QStringLiteral("focus"))).has_value());
 }
 
 // gRPC's own back-off grows to minutes while a peer is missing; the plug-in must be found about a
