@@ -77,7 +77,7 @@ void BM_PSClientCommandRoundTrip(benchmark::State &state)
     for (auto _ : state) {
         PSCmdEntity cmd;
         cmd.params = Params::forGeneration(generation, folder);
-        const auto answer = await(client.doCommand(cmd));
+        const auto answer = await(client.doCommand(std::move(cmd))).response;
         failures += !answer || answer->code != 1;
     }
     if (failures > 0)
@@ -88,7 +88,7 @@ BENCHMARK(BM_PSClientCommandRoundTrip)->UseRealTime();
 
 void BM_EventServiceRequest(benchmark::State &state)
 {
-    auto service = std::make_shared<PsEventService>(0, "bench-secret");
+    auto service = std::make_shared<PsEventService>(0, "bench-secret", nullptr);
     GrpcServer server;
     server.start({service}, QStringLiteral("127.0.0.1"), 0);
     PsEvent client(NewGrpcChannel(QStringLiteral("127.0.0.1"), server.port()), "bench-secret");

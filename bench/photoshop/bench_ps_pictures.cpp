@@ -103,8 +103,7 @@ struct Session {
 
     int run(EnumPSCmd cmd)
     {
-        PSCmdEntity entity = command(cmd);
-        const auto answer = await(client->doCommand(entity));
+        const auto answer = await(client->doCommand(command(cmd))).response;
         return answer ? answer->code : 0;
     }
 

@@ -266,7 +266,7 @@ void measureToolWindow(benchmark::State &state, const std::vector<std::shared_pt
 void BM_ToolWindow(benchmark::State &state)
 {
     const QByteArray secret = RunSecret::make();
-    measureToolWindow(state, {std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret)}, secret);
+    measureToolWindow(state, {std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret, nullptr)}, secret);
 }
 BENCHMARK(BM_ToolWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -56,9 +56,9 @@ Json toJson(const QStringList &list)
     return array;
 }
 
-// The window's services in the order they were filed. The adapters that link modules to each
-// other (providers of the event service, the secret store, ...) are left out: the trace shows the
-// window's own service table.
+// The window's services in the order they were filed. The entries that link modules to each other
+// (the language tables, the window channel's parameters for the request layer, ...) are left out:
+// the trace shows the window's own service table.
 Json registeredServices()
 {
     static const std::set<std::string> windowServices = {

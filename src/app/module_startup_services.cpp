@@ -1,5 +1,11 @@
 #include "app/module_startup_services.h"
 
+#include "app/account_login_data.h"
+#include "app/account_script_base_info.h"
+#include "app/ali_log_sink.h"
+#include "app/fleet_open_windows.h"
+#include "app/netx_common_params.h"
+#include "app/prompt_manager_history.h"
 #include "app/stand_in_main_page.h"
 #include "core/constants.h"
 #include "core/i18n.h"
@@ -8,6 +14,7 @@
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "fleet/window_fleet.h"
+#include "model/prompt_manager.h"
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "net/assets_manager.h"
@@ -19,11 +26,11 @@
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
-#include "photoshop/i_open_windows_source.h"
+#include "photoshop/https_script_fetcher.h"
 #include "photoshop/jsx_client.h"
-#include "photoshop/photoshop_providers.h"
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_event.h"
+#include "photoshop/ps_event_providers.h"
 #include "photoshop/ps_event_service.h"
 
 #include <QDateTime>
@@ -37,12 +44,6 @@
 namespace {
 
 const QString loopback = QStringLiteral("127.0.0.1");
-
-// The event service confirms a close only for a window the host has open.
-class FleetOpenWindows : public IOpenWindowsSource {
-public:
-    QCoro::Task<QList<int>> openSubWindowIds() override { co_return co_await WindowFleet::getAllSubWindowIds(); }
-};
 
 // The error handler's own client, for reports raised before the usage log exists. The fixed
 // request carries no error text, so nothing private leaves the machine this way.
@@ -83,39 +84,51 @@ void ModuleStartupServices::openPluginChannel()
 QCoro::Task<bool> ModuleStartupServices::startEventServer()
 {
     const QByteArray secret = RunSecret::make();
-    auto service = std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret);
-    std::vector<std::shared_ptr<GrpcService>> services;
-    services.push_back(service);
-    auto server = co_await RegisterGrpcServer(std::move(services), loopback, Constants::eventPort());
-    if (!server || !server->isListening()) {
-        LogX::e(QStringLiteral("事件服务启动失败：") + (server ? server->error() : QString()));
+    // The account, the request layer and the usage log come later in the start-up; their
+    // providers are filled in as they are made (see PsEventProviders).
+    m_eventProviders = std::make_shared<PsEventProviders>();
+    m_eventProviders->openWindows = std::make_shared<FleetOpenWindows>(WindowFleet::endpoint());
+    m_eventProviders->promptHistory = std::make_shared<PromptManagerHistory>(PromptManager::instance());
+    auto service = std::make_shared<PsEventService>(QDateTime::currentMSecsSinceEpoch(), secret, m_eventProviders);
+    auto server = std::make_shared<GrpcServer>();
+    if (!server->start({service}, loopback, Constants::eventPort())) {
+        LogX::e(QStringLiteral("事件服务启动失败：") + server->error());
         // One Pixvane per user and machine: the plug-in sends its events to this one port.
-        if (server && server->addressInUse())
+        if (server->addressInUse())
             throw std::runtime_error(QStringLiteral("another Pixvane is running: the event port %1 is taken")
                                          .arg(Constants::eventPort())
                                          .toStdString());
         co_return false;
     }
+    LogX::i(QStringLiteral("gRPC server listening on %1:%2").arg(loopback).arg(server->port()));
+    m_eventServer = server;
     // With port 0 the system chose one. The window host puts it and the secret into the
     // environment of each tool window it starts.
     m_toolWindowEnvironment.insert(QString::fromLatin1(Constants::eventPortVariable), QString::number(server->port()));
     m_toolWindowEnvironment.insert(QString::fromLatin1(EventSecret::environmentVariable), QString::fromLatin1(secret));
-    ServiceRegistry::instance().registerInstance<IOpenWindowsSource>(std::make_shared<FleetOpenWindows>());
-    PhotoshopProviders::registerForMainWindow();
     co_return true;
 }
 
 void ModuleStartupServices::registerMainWindowEvents()
 {
-    RegisterPsEventClient(NewGrpcChannel(loopback, Constants::eventPort()));
-    RegisterGrpcWindowChannel();
+    auto &registry = ServiceRegistry::instance();
+    auto events = std::make_shared<PsEvent>(NewGrpcChannel(loopback, Constants::eventPort()), EventSecret::fromEnvironment());
+    registry.registerInstance(events);
+    m_windowChannel = std::make_shared<GrpcWindowChannel>(events);
+    registry.registerInstance<IMainWindowParams>(m_windowChannel);
 }
 
 void ModuleStartupServices::registerPhotoshopClients()
 {
-    RegisterJsxClient(pluginChannel());
-    RegisterPSClient();
-    PhotoshopProviders::registerForEveryWindow();
+    auto &registry = ServiceRegistry::instance();
+    registry.registerService<JsxClient>([channel = pluginChannel()] { return std::make_shared<JsxClient>(channel); });
+    // The client reads the login data of the account, which is filed after this step: it is made
+    // when first looked up.
+    registry.registerService<PSClient>([] {
+        auto &registry = ServiceRegistry::instance();
+        return std::make_shared<PSClient>(std::make_shared<AccountScriptBaseInfo>(registry.of<AccountManager>()),
+                                          std::make_shared<HttpsScriptFetcher>(), registry.of<JsxClient>());
+    });
 }
 
 std::shared_ptr<AssetsManager> ModuleStartupServices::assets()
@@ -134,6 +147,8 @@ void ModuleStartupServices::registerAccount()
         const auto manager = weak.lock();
         return manager ? manager->getWebHost() : Constants::webUrl();
     });
+    if (m_eventProviders)
+        m_eventProviders->account = std::make_shared<AccountLoginData>(m_account);
     ServiceRegistry::instance().registerInstance(m_account);
 }
 
@@ -158,6 +173,8 @@ QCoro::Task<> ModuleStartupServices::registerNetXManager()
     });
     m_netxManager = manager;
     co_await manager->initParams();
+    if (m_eventProviders)
+        m_eventProviders->commonParams = std::make_shared<NetXCommonParams>(manager);
     ServiceRegistry::instance().registerInstance(manager);
 }
 
@@ -184,20 +201,26 @@ QCoro::Task<> ModuleStartupServices::registerUsageLog()
 {
     auto log = std::make_shared<AliLog>(m_account);
     co_await log->UpdateAppInfo();
+    if (m_eventProviders)
+        m_eventProviders->usageLog = std::make_shared<AliLogSink>(log);
     ServiceRegistry::instance().registerInstance(log);
 }
 
 QCoro::Task<QString> ModuleStartupServices::fetchCdnDomain()
 {
-    // A named object: the channel must outlive the awaited request.
-    GrpcWindowChannel channel;
-    co_return co_await channel.getQiniuDomain();
+    // A copy: the channel outlives the awaited request whatever becomes of this object.
+    const std::shared_ptr<GrpcWindowChannel> channel = m_windowChannel;
+    if (!channel)
+        co_return Constants::qiniuDomain();
+    co_return co_await channel->getQiniuDomain();
 }
 
 QCoro::Task<QString> ModuleStartupServices::fetchPrivateHost()
 {
-    GrpcWindowChannel channel;
-    co_return co_await channel.getPrivateHost();
+    const std::shared_ptr<GrpcWindowChannel> channel = m_windowChannel;
+    if (!channel)
+        co_return QString();
+    co_return co_await channel->getPrivateHost();
 }
 
 void ModuleStartupServices::sendErrorReport(const QString &report)
@@ -216,7 +239,5 @@ QWidget *ModuleStartupServices::makeMainContent()
 
 std::shared_ptr<IMainWindowLink> ModuleStartupServices::mainWindowLink()
 {
-    if (!m_windowChannel)
-        m_windowChannel = std::make_shared<GrpcWindowChannel>();
     return m_windowChannel;
 }

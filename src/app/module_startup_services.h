@@ -8,14 +8,21 @@
 class AccountManager;
 class AssetsManager;
 class GrpcChannel;
+class GrpcServer;
 class GrpcWindowChannel;
 class I18N;
 class NetXManager;
+struct PsEventProviders;
 
 // The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
 // the account, language texts, request layer, storage and usage log. Steps whose services come
 // with later work (routes, UIX, ImageLoaderX, the platform objects, the environment check, the
 // main page) keep their stand-ins.
+//
+// The window's composition root: each step makes its objects from those made before, hands them
+// their collaborators and files the window's services in the registry. The adapters that let the
+// Photoshop link read the account, the request layer, the usage log, the prompt history and the
+// window host are made here, the one place that knows all of them.
 class ModuleStartupServices : public StandInStartupServices {
 public:
     ModuleStartupServices();
@@ -39,11 +46,18 @@ public:
     QWidget *makeMainContent() override;
     std::shared_ptr<IMainWindowLink> mainWindowLink() override;
 
+    // Main window: what its event service answers with; null before startEventServer.
+    std::shared_ptr<const PsEventProviders> eventProviders() const { return m_eventProviders; }
+
 private:
     std::shared_ptr<GrpcChannel> pluginChannel();
     std::shared_ptr<AssetsManager> assets();
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
+    // Main window: the event service's server and what it answers with.
+    std::shared_ptr<GrpcServer> m_eventServer;
+    std::shared_ptr<PsEventProviders> m_eventProviders;
+    // Tool window: its requests to the main window.
     std::shared_ptr<GrpcWindowChannel> m_windowChannel;
     std::shared_ptr<I18N> m_i18n;
     // The network objects, wired to each other here as their steps make them.

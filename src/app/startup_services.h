@@ -11,9 +11,10 @@ class IMainWindowLink;
 class QWidget;
 
 // The start-up steps that make the services of other modules. The window's start-up calls them in
-// its fixed order (AppStartup::initApp / initSubApp); each step makes its objects and files them
-// in the window's ServiceRegistry. StandInStartupServices gives each the least stand-in that lets
-// a window start; the real modules replace them one step at a time.
+// its fixed order (AppStartup::initApp / initSubApp); each step makes its objects, hands them the
+// objects made before (through their constructors) and files the window's services in its
+// ServiceRegistry. StandInStartupServices gives each the least stand-in that lets a window start;
+// the real modules replace them one step at a time.
 class StartupServices {
 public:
     virtual ~StartupServices() = default;
@@ -27,15 +28,17 @@ public:
     virtual void initRoutes() = 0;
     // Main window: the client channel to the plug-in's command service.
     virtual void openPluginChannel() = 0;
-    // Main window: the event service for the plug-in and the tool windows. False ends the start-up;
-    // so does an exception, whose text then tells the user why (another Pixvane holds the port).
+    // Main window: the event service for the plug-in and the tool windows, answering from the
+    // services the later steps make. False ends the start-up; so does an exception, whose text then
+    // tells the user why (another Pixvane holds the port).
     virtual QCoro::Task<bool> startEventServer() = 0;
     // Main window, once the event service listens: what each tool window it starts must find in
     // its environment to reach that service (the port it took, the run's secret).
     virtual QProcessEnvironment toolWindowEnvironment() const { return {}; }
-    // Tool window: PsEvent, the client of the main window's event service.
+    // Tool window: PsEvent, the client of the main window's event service, and the window's
+    // channel to the main window over it.
     virtual void registerMainWindowEvents() = 0;
-    // JsxClient (made on first lookup) and PSClient.
+    // JsxClient and PSClient, both made on first lookup (PSClient reads the account, filed later).
     virtual void registerPhotoshopClients() = 0;
     // AbsPlatform (initialised) and PlatformManager.
     virtual void registerPlatform() = 0;

@@ -21,12 +21,6 @@
 
 namespace {
 
-std::shared_ptr<GrpcServer> &registered()
-{
-    static std::shared_ptr<GrpcServer> server;
-    return server;
-}
-
 #ifdef GPR_SUPPORT_CHANNELS_FROM_FD
 
 // The connections handed to gRPC, which closes them on its own threads without telling anyone:
@@ -171,21 +165,4 @@ void GrpcServer::shutdown()
     m_server.reset();
     m_services.clear();
     m_port = 0;
-}
-
-QCoro::Task<std::shared_ptr<GrpcServer>> RegisterGrpcServer(std::vector<std::shared_ptr<GrpcService>> services,
-                                                            QString address, int port)
-{
-    auto server = std::make_shared<GrpcServer>();
-    if (server->start(services, address, port))
-        LogX::i(QStringLiteral("gRPC server listening on %1:%2").arg(address).arg(server->port()));
-    else
-        LogX::e(QStringLiteral("gRPC server failed: ") + server->error());
-    registered() = server;
-    co_return server;
-}
-
-std::shared_ptr<GrpcServer> registeredGrpcServer()
-{
-    return registered();
 }

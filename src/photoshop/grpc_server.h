@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <vector>
 
@@ -57,12 +55,3 @@ private:
     QString m_error;
     bool m_addressInUse = false;
 };
-
-// The window's server: started over `services` on address:port and kept for the life of the
-// process. Completes once the server listens, or with the failure to listen (logged), so the
-// start-up can tell the user that another Pixvane holds the port.
-QCoro::Task<std::shared_ptr<GrpcServer>> RegisterGrpcServer(std::vector<std::shared_ptr<GrpcService>> services,
-                                                            QString address, int port);
-
-// The server that RegisterGrpcServer keeps, or nullptr.
-std::shared_ptr<GrpcServer> registeredGrpcServer();

@@ -2,7 +2,6 @@
 
 #include "core/constants.h"
 #include "core/error_guard.h"
-#include "core/service_registry.h"
 #include "model/history_list_item.h"
 #include "model/typed_json.h"
 #include "photoshop/i_art_style_categories.h"
@@ -28,19 +27,13 @@ QList<T> records(const Json &reply, const char *key)
 
 } // namespace
 
-GrpcWindowChannel::GrpcWindowChannel() = default;
-
-GrpcWindowChannel::GrpcWindowChannel(std::shared_ptr<PsEvent> client)
+GrpcWindowChannel::GrpcWindowChannel(std::shared_ptr<PsEvent> client, std::shared_ptr<IArtStyleCategories> styleCategories)
     : m_client(std::move(client))
+    , m_styleCategories(std::move(styleCategories))
 {
 }
 
 GrpcWindowChannel::~GrpcWindowChannel() = default;
-
-std::shared_ptr<PsEvent> GrpcWindowChannel::client() const
-{
-    return m_client ? m_client : ServiceRegistry::instance().of<PsEvent>();
-}
 
 QCoro::Task<std::optional<Json>> GrpcWindowChannel::askJson(QString name)
 {
@@ -59,7 +52,7 @@ QCoro::Task<bool> GrpcWindowChannel::checkAIIsGenerating()
 void GrpcWindowChannel::sendAliLog(const QString &event, const QString &value)
 {
     const QString data = QString::fromStdString(Json{{"e", event.toStdString()}, {"ev", value.toStdString()}}.dump());
-    ErrorGuard::spawn("GrpcWindowChannel::sendAliLog", [channel = client(), data]() -> QCoro::Task<> {
+    ErrorGuard::spawn("GrpcWindowChannel::sendAliLog", [channel = m_client, data]() -> QCoro::Task<> {
         co_await channel->onEvent(QStringLiteral("sendAliLog"), data);
     });
 }
@@ -72,13 +65,14 @@ QCoro::Task<QString> GrpcWindowChannel::closeSubWindowWindowId(int windowId)
 
 QCoro::Task<QList<MixType>> GrpcWindowChannel::getMixStyleList()
 {
+    // Taken before the wait, which the channel need not outlive.
+    const std::shared_ptr<IArtStyleCategories> categories = m_styleCategories;
     const auto reply = co_await askJson(QStringLiteral("getMixStyleList"));
     if (!reply)
         co_return QList<MixType>();
     QList<MixType> list = records<MixType>(*reply, "mixStyleList");
-    auto &registry = ServiceRegistry::instance();
-    if (registry.has<IArtStyleCategories>())
-        registry.of<IArtStyleCategories>()->replaceMixStyleList(list);
+    if (categories)
+        categories->replaceMixStyleList(list);
     co_return list;
 }
 
@@ -119,14 +113,9 @@ QCoro::Task<QString> GrpcWindowChannel::getPrivateHost()
     co_return reply ? reply->msg : QString();
 }
 
-QCoro::Task<bool> GrpcWindowChannel::saveSubWindowPrompt(const HistoryListItem &item)
+QCoro::Task<bool> GrpcWindowChannel::saveSubWindowPrompt(HistoryListItem item)
 {
     const QString data = QString::fromStdString(item.toJson().dump());
     const auto reply = co_await client()->onEvent(QStringLiteral("saveSubWindowPrompt"), data);
     co_return reply.has_value();
-}
-
-void RegisterGrpcWindowChannel()
-{
-    ServiceRegistry::instance().registerInstance<IMainWindowParams>(std::make_shared<GrpcWindowChannel>());
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class HistoryListItem;
+class IArtStyleCategories;
 class PsEvent;
 
 // A tool window's requests to the main window, over the main window's event service. Every
@@ -22,9 +23,10 @@ class PsEvent;
 // window without this run's secret), so a tool window keeps working on its own.
 class GrpcWindowChannel : public IMainWindowLink, public IMainWindowParams {
 public:
-    // Looks the window's PsEvent client up in the registry at every request.
-    GrpcWindowChannel();
-    explicit GrpcWindowChannel(std::shared_ptr<PsEvent> client);
+    // `client`: the window's client of the main window's event service. `styleCategories`: this
+    // window's art-fusion style categories, which every answer of getMixStyleList replaces; null
+    // where the window keeps none.
+    explicit GrpcWindowChannel(std::shared_ptr<PsEvent> client, std::shared_ptr<IArtStyleCategories> styleCategories = nullptr);
     ~GrpcWindowChannel() override;
 
     // Whether the main window runs a generation; false without an answer.
@@ -33,8 +35,8 @@ public:
     void sendAliLog(const QString &event, const QString &value);
     // The id as decimal text when the main window agrees to the close, else empty.
     QCoro::Task<QString> closeSubWindowWindowId(int windowId) override;
-    // The main window's style categories, which also replace this window's (when the art-fusion
-    // style manager registered them); empty without an answer, leaving this window's as they are.
+    // The main window's style categories, which also replace this window's; empty without an
+    // answer, leaving this window's as they are.
     QCoro::Task<QList<MixType>> getMixStyleList();
     // The main window's common request parameters; an empty map without an answer.
     QCoro::Task<Json> getCommonParams() override;
@@ -52,16 +54,15 @@ public:
     static constexpr int defaultStartupDeadlineMs = 10000;
     void setStartupDeadline(int ms) { m_startupDeadlineMs = ms; }
     // True once the main window took the entry.
-    QCoro::Task<bool> saveSubWindowPrompt(const HistoryListItem &item);
+    QCoro::Task<bool> saveSubWindowPrompt(HistoryListItem item);
 
 private:
-    std::shared_ptr<PsEvent> client() const;
+    // A copy: the client stays alive while a request awaits it, even should the channel go.
+    std::shared_ptr<PsEvent> client() const { return m_client; }
     // The decoded JSON of the reply, or nothing without one. Throws when a reply is not JSON.
     QCoro::Task<std::optional<Json>> askJson(QString name);
 
     std::shared_ptr<PsEvent> m_client;
+    std::shared_ptr<IArtStyleCategories> m_styleCategories;
     int m_startupDeadlineMs = defaultStartupDeadlineMs;
 };
-
-// Registers the channel as this tool window's source of the main window's common parameters.
-void RegisterGrpcWindowChannel();

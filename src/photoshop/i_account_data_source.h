@@ -4,11 +4,10 @@
 
 #include <QString>
 
-// The login data of the main window that tool windows ask for. The account state registers it;
-// without it the lists are empty, there is no private host and the CDN domain is unknown.
+// The login data of the main window that tool windows ask for, from the account state. Without it
+// the lists are empty, there is no private host and the CDN domain is unknown.
 class IAccountDataSource {
 public:
-    static constexpr const char *serviceName = "IAccountDataSource";
     virtual ~IAccountDataSource() = default;
     // JSON lists of the records' JSON forms, in the stored order.
     virtual Json mixStyleList() const = 0;       // [{"name", "id"}]

@@ -4,11 +4,10 @@
 
 #include <QList>
 
-// The art-fusion style categories of a tool window, replaced by the list the main window sends.
-// The art-fusion style manager registers it.
+// The art-fusion style categories of a tool window (kept by its art-fusion style manager),
+// replaced by the list the main window sends.
 class IArtStyleCategories {
 public:
-    static constexpr const char *serviceName = "IArtStyleCategories";
     virtual ~IArtStyleCategories() = default;
     virtual void replaceMixStyleList(const QList<MixType> &list) = 0;
 };

@@ -2,11 +2,10 @@
 
 #include "core/json.h"
 
-// The common request parameters of the main window (they hold the login token). The request
-// layer registers it.
+// The common request parameters of the main window (they hold the login token), from its request
+// layer.
 class ICommonParamsSource {
 public:
-    static constexpr const char *serviceName = "ICommonParamsSource";
     virtual ~ICommonParamsSource() = default;
     virtual Json commonParams() const = 0;
 };

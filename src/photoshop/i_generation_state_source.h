@@ -2,11 +2,10 @@
 
 #include <QString>
 
-// The main window's generation state, as tool windows ask for it. The generation panel registers
-// it; without it no generation runs and the operation is text to picture.
+// The main window's generation state (its generation panel's), as tool windows ask for it.
+// Without it no generation runs and the operation is text to picture.
 class IGenerationStateSource {
 public:
-    static constexpr const char *serviceName = "IGenerationStateSource";
     virtual ~IGenerationStateSource() = default;
     // True in every state but the idle one, reading from and writing to Photoshop included.
     virtual bool isGenerating() const = 0;

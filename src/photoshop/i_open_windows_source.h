@@ -8,7 +8,6 @@
 // the host cannot be asked.
 class IOpenWindowsSource {
 public:
-    static constexpr const char *serviceName = "IOpenWindowsSource";
     virtual ~IOpenWindowsSource() = default;
     virtual QCoro::Task<QList<int>> openSubWindowIds() = 0;
 };

@@ -4,11 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-// The main window's prompt history, which tool windows add their prompts to. The prompt history
-// store registers it.
+// The main window's prompt history store, which tool windows add their prompts to.
 class IPromptHistorySink {
 public:
-    static constexpr const char *serviceName = "IPromptHistorySink";
     virtual ~IPromptHistorySink() = default;
     // `item` is the JSON form of one history entry; throws when it is not one.
     virtual QCoro::Task<> addHistory(Json item) = 0;

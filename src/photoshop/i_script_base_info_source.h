@@ -5,11 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// What the script client needs of the login data (held by the main window, stored in the
-// preferences for tool windows). The account state registers it in every window.
+// What the script client needs of the login data (held by the main window's account state,
+// stored in the preferences for tool windows).
 class IScriptBaseInfoSource {
 public:
-    static constexpr const char *serviceName = "IScriptBaseInfoSource";
 
     struct BaseInfo {
         int versionJsx = 0;     // version of the script library on the CDN

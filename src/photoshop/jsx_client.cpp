@@ -1,7 +1,6 @@
 #include "photoshop/jsx_client.h"
 
 #include "core/log_x.h"
-#include "core/service_registry.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/ui_completion.h"
 
@@ -71,10 +70,4 @@ QCoro::Task<bool> JsxClient::docommand(QString content)
     }
     LogX::d(QStringLiteral("DoCommandResponse result: %1 msg: %2").arg(result.result).arg(result.msg));
     co_return true;
-}
-
-void RegisterJsxClient(std::shared_ptr<GrpcChannel> channel)
-{
-    ServiceRegistry::instance().registerService<JsxClient>(
-        [channel] { return std::make_shared<JsxClient>(channel); });
 }

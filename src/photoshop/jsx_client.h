@@ -25,6 +25,3 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// Registers JsxClient in the window's registry, built on first lookup over `channel`.
-void RegisterJsxClient(std::shared_ptr<GrpcChannel> channel);

@@ -1,8 +1,5 @@
 #include "photoshop/ps_code.h"
 
-#include "core/service_registry.h"
-#include "photoshop/i_generation_state_source.h"
-
 namespace {
 
 QString selectionKey(AIOperateKey operation)
@@ -62,14 +59,11 @@ QString PSCode::langKey(const std::optional<PSCmdResponseEntity> &response, AIOp
     }
 }
 
-QString PSCode::getMsg(const std::optional<PSCmdResponseEntity> &response, const LangLookup &lookup)
+QString PSCode::getMsg(const std::optional<PSCmdResponseEntity> &response, const LangLookup &lookup,
+                      AIOperateKey currentOperation)
 {
     if (response && response->code == pluginMessage)
         return response->msg;
-    AIOperateKey operation = AIOperateKey::text_to_pic;
-    auto &registry = ServiceRegistry::instance();
-    if (registry.has<IGenerationStateSource>())
-        operation = AIOperateKeyFromString(registry.of<IGenerationStateSource>()->currentAIOperate());
-    const QString key = langKey(response, operation);
+    const QString key = langKey(response, currentOperation);
     return lookup ? lookup(key) : key;
 }

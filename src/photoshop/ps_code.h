@@ -28,7 +28,8 @@ public:
     // "No selection" names what the current operation needs.
     static QString langKey(const std::optional<PSCmdResponseEntity> &response, AIOperateKey currentOperation);
 
-    // The message in the current language, for the window's current operation (text to picture
-    // when the window has no generation state).
-    static QString getMsg(const std::optional<PSCmdResponseEntity> &response, const LangLookup &lookup);
+    // The message in the current language. `currentOperation`: that of the window's generation
+    // state; a window without one (a tool window) passes none and reads as text to picture.
+    static QString getMsg(const std::optional<PSCmdResponseEntity> &response, const LangLookup &lookup,
+                          AIOperateKey currentOperation = AIOperateKey::text_to_pic);
 };

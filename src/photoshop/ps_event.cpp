@@ -1,7 +1,6 @@
 #include "photoshop/ps_event.h"
 
 #include "core/log_x.h"
-#include "core/service_registry.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/ui_completion.h"
@@ -39,13 +38,21 @@ struct PsEvent::Impl {
     std::shared_ptr<GrpcChannel> channel;
     std::unique_ptr<OnEventStub> stub;
     std::string secret;
+
+    OnEventStub &onEventStub()
+    {
+        // Made at the first request, not with the client: the channel may still be in the making
+        // on the warm-up thread, and a tool window makes its client before its first frame.
+        if (!stub)
+            stub = std::make_unique<OnEventStub>(channel->channel());
+        return *stub;
+    }
 };
 
 PsEvent::PsEvent(std::shared_ptr<GrpcChannel> channel, QByteArray secret)
     : d(std::make_unique<Impl>())
 {
     d->channel = std::move(channel);
-    d->stub = std::make_unique<OnEventStub>(d->channel->channel());
     d->secret = secret.toStdString();
 }
 
@@ -62,7 +69,7 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
         call->context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(deadlineMs));
 
     UiCompletion<CallResult> completion;
-    d->stub->UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,
+    d->onEventStub().UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,
                        [call, completion](grpc::Status status) {
                            CallResult result;
                            result.ok = status.ok();
@@ -82,10 +89,4 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
         co_return std::nullopt;
     }
     co_return std::move(result.reply);
-}
-
-void RegisterPsEventClient(std::shared_ptr<GrpcChannel> channel)
-{
-    ServiceRegistry::instance().registerService<PsEvent>(
-        [channel] { return std::make_shared<PsEvent>(channel, EventSecret::fromEnvironment()); });
 }

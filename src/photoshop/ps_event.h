@@ -33,7 +33,3 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// Registers PsEvent in the window's registry, built on first lookup over `channel` with the
-// secret inherited from the main window.
-void RegisterPsEventClient(std::shared_ptr<GrpcChannel> channel);

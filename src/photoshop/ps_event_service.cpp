@@ -4,7 +4,6 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/log_x.h"
-#include "core/service_registry.h"
 #include "core/timer_service.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/i_account_data_source.h"
@@ -13,6 +12,7 @@
 #include "photoshop/i_open_windows_source.h"
 #include "photoshop/i_prompt_history_sink.h"
 #include "photoshop/i_usage_log_sink.h"
+#include "photoshop/ps_event_providers.h"
 
 #include "photoshop_bridge.grpc.pb.h"
 
@@ -55,13 +55,6 @@ private:
     grpc::ServerUnaryReactor *m_reactor;
     OnEventResponse *m_response;
 };
-
-template<typename T>
-std::shared_ptr<T> provider()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.has<T>() ? registry.of<T>() : nullptr;
-}
 
 QString jsonText(const Json &value)
 {
@@ -152,8 +145,10 @@ struct PsEventService::Impl : public PsEvent::CallbackService {
     }
 };
 
-PsEventService::PsEventService(qint64 lastCloseTimeMs, QByteArray secret)
+PsEventService::PsEventService(qint64 lastCloseTimeMs, QByteArray secret,
+                               std::shared_ptr<const PsEventProviders> providers)
     : d(std::make_unique<Impl>())
+    , m_providers(providers ? std::move(providers) : std::make_shared<const PsEventProviders>())
     , m_lastCloseTime(lastCloseTimeMs)
 {
     d->owner = this;
@@ -203,28 +198,28 @@ QCoro::Task<QString> PsEventService::onEvent(QString name, QString data)
         const QString event = asText(payload.contains("e") ? payload["e"] : Json(), "sendAliLog \"e\"");
         const Json ev = payload.contains("ev") ? payload["ev"] : Json();
         const QString value = ev.is_null() ? QString() : asText(ev, "sendAliLog \"ev\"");
-        if (auto sink = provider<IUsageLogSink>())
+        if (const auto sink = m_providers->usageLog)
             sink->send(event, value);
         co_return success;
     }
     if (name == QLatin1String("checkIsGenerating")) {
-        const auto state = provider<IGenerationStateSource>();
+        const auto state = m_providers->generationState;
         co_return jsonText(Json{{"isGenerating", state ? state->isGenerating() : false}});
     }
-    const auto account = provider<IAccountDataSource>();
+    const auto account = m_providers->account;
     if (name == QLatin1String("getMixStyleList"))
         co_return jsonText(Json{{"mixStyleList", account ? account->mixStyleList() : Json::array()}});
     if (name == QLatin1String("getArtFontStyleList"))
         co_return jsonText(Json{{"artFontMoreList", account ? account->artFontStyleList() : Json::array()}});
     if (name == QLatin1String("getCurrentAIOperate")) {
-        const auto state = provider<IGenerationStateSource>();
+        const auto state = m_providers->generationState;
         const QString operation = state ? state->currentAIOperate() : QStringLiteral("text_to_pic");
         co_return jsonText(Json{{"currentAIOperate", operation.toStdString()}});
     }
     if (name == QLatin1String("promptTypeList"))
         co_return jsonText(Json{{"promptTypeList", account ? account->promptTypeList() : Json::array()}});
     if (name == QLatin1String("commonParams")) {
-        const auto params = provider<ICommonParamsSource>();
+        const auto params = m_providers->commonParams;
         co_return jsonText(Json{{"commonParams", params ? params->commonParams() : Json::object()}});
     }
     if (name == QLatin1String("getQiniuDomain")) {
@@ -238,7 +233,7 @@ QCoro::Task<QString> PsEventService::onEvent(QString name, QString data)
         co_return co_await closeSubWindow(data);
     if (name == QLatin1String("saveSubWindowPrompt")) {
         Json item = decodePayload(name, data);
-        if (auto history = provider<IPromptHistorySink>())
+        if (const auto history = m_providers->promptHistory)
             co_await history->addHistory(std::move(item));
         co_return success;
     }
@@ -263,7 +258,7 @@ QCoro::Task<QString> PsEventService::closeSubWindow(QString data)
     bool ok = false;
     const int wanted = decimal.match(data).hasMatch() ? data.toInt(&ok) : 0;
     QList<int> open;
-    if (auto windows = provider<IOpenWindowsSource>())
+    if (const auto windows = m_providers->openWindows)
         open = co_await windows->openSubWindowIds();
     if (!ok)
         co_return QString();

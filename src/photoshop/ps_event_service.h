@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+struct PsEventProviders;
+
 // A request payload that is not what the request name expects. The caller gets an error status.
 class PsEventPayloadError : public std::runtime_error {
 public:
@@ -18,14 +20,14 @@ public:
 
 // The main window's event service: Photoshop events from the plug-in, and the tool windows'
 // requests for data only the main window holds. Requests of tool windows must carry this run's
-// secret; the plug-in's own events cannot be signed and stay open. What it answers comes from
-// providers registered in the window's registry (usage log, generation state, account data,
-// common parameters, prompt history, open windows), each with a neutral answer when missing.
+// secret; the plug-in's own events cannot be signed and stay open. What it answers comes from its
+// providers (see PsEventProviders).
 class PsEventService : public GrpcService {
 public:
     // `lastCloseTimeMs`: the main window's start time, so that no close is confirmed in the first
-    // half second. `secret`: this run's event secret.
-    PsEventService(qint64 lastCloseTimeMs, QByteArray secret);
+    // half second. `secret`: this run's event secret. `providers`: read at every request, so the
+    // entries filled after the service started count from then on; null: no providers at all.
+    PsEventService(qint64 lastCloseTimeMs, QByteArray secret, std::shared_ptr<const PsEventProviders> providers);
     ~PsEventService() override;
 
     grpc::Service *grpcService() override;
@@ -45,5 +47,6 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> d;
+    std::shared_ptr<const PsEventProviders> m_providers;
     qint64 m_lastCloseTime = 0;
 };

@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <future>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,6 +106,27 @@ TEST(GrpcLink, onEventWithoutMainWindowAnswersNothing)
     EXPECT_FALSE(runTask(client.onEvent(QStringLiteral("getQiniuDomain"))).has_value());
 }
 
+// A tool window makes its event client during its start-up steps, while the channel may still be
+// in the making on the warm-up thread: only the first request waits for the channel.
+TEST(GrpcLink, eventClientWaitsForAChannelInTheMakingOnlyAtItsFirstRequest)
+{
+    std::promise<std::shared_ptr<grpc::Channel>> building;
+    auto channel = std::make_shared<GrpcChannel>(building.get_future().share(), loopback + QStringLiteral(":0"));
+    std::atomic<bool> made{false};
+    bool clientWaited = false;
+    std::thread warmUp([&] {
+        for (int i = 0; i < 200 && !made; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        clientWaited = !made;
+        building.set_value(NewGrpcChannel(loopback, freePort())->channel());
+    });
+    PsEvent client(channel, "secret");
+    made = true;
+    warmUp.join();
+    EXPECT_FALSE(clientWaited);
+    EXPECT_FALSE(runTask(client.onEvent(QStringLiteral("focus"))).has_value());
+}
+
 // gRPC's own back-off grows to minutes while a peer is missing; the plug-in must be found about a
 // second after Photoshop has started, however long it was missing.
 TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
@@ -128,18 +152,18 @@ TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
 
 TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)
 {
-    auto first = std::make_shared<PsEventService>(0, "secret");
+    auto first = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer a;
     ASSERT_TRUE(a.start({first}, loopback, 0));
     EXPECT_GT(a.port(), 0);
     EXPECT_TRUE(a.error().isEmpty());
 
-    auto second = std::make_shared<PsEventService>(0, "secret");
-    auto b = runTask(RegisterGrpcServer({second}, loopback, a.port()));
-    EXPECT_FALSE(b->isListening());
-    EXPECT_TRUE(b->error().contains(QString::number(a.port()))) << b->error().toStdString();
-    EXPECT_TRUE(b->addressInUse());
-    EXPECT_EQ(registeredGrpcServer(), b);
+    auto second = std::make_shared<PsEventService>(0, "secret", nullptr);
+    GrpcServer b;
+    EXPECT_FALSE(b.start({second}, loopback, a.port()));
+    EXPECT_FALSE(b.isListening());
+    EXPECT_TRUE(b.error().contains(QString::number(a.port()))) << b.error().toStdString();
+    EXPECT_TRUE(b.addressInUse());
 
     // The first server still answers.
     PsEvent client(NewGrpcChannel(loopback, a.port()), "secret");
@@ -152,7 +176,7 @@ TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)
 // handed out once, connect at once when asked to, and work like any other.
 TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
     const int idlePort = freePort();
@@ -182,7 +206,7 @@ TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
 // again once the flood is gone.
 TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0, GrpcServerLimits{.maxConnections = 4}));
     ASSERT_TRUE(answersFocus(server.port()));
@@ -203,7 +227,7 @@ TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone
 // Connections within the limit that stay silent give their place back.
 TEST(GrpcServer, silentConnection_isClosedOnceIdle)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0, GrpcServerLimits{.idleMs = 300}));
     SilentConnections connection(server.port(), 1);
@@ -214,7 +238,7 @@ TEST(GrpcServer, silentConnection_isClosedOnceIdle)
 // gRPC 1.51's own listener gives its port up for good when accept() fails once.
 TEST(GrpcServer, afterAcceptFailsForWantOfDescriptors_stillTakesNewConnections)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
     LogCapture log;
@@ -235,7 +259,7 @@ TEST(GrpcServer, afterAcceptFailsForWantOfDescriptors_stillTakesNewConnections)
 // instead of a failed connection.
 TEST(GrpcServer, connectionsAreTakenWhileTheUiThreadIsBusy)
 {
-    auto service = std::make_shared<PsEventService>(0, "secret");
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
     PsEvent client(NewGrpcChannel(loopback, server.port()), "secret");

@@ -111,9 +111,9 @@ protected:
         client = makeClient(sim->port());
     }
 
-    int send(PSCmdEntity &cmd)
+    int send(const PSCmdEntity &cmd)
     {
-        const auto answer = run(*client, cmd, 60000);
+        const auto answer = run(*client, cmd, 60000).response;
         return answer ? answer->code : 0;
     }
 
@@ -358,9 +358,8 @@ TEST_F(JsxLibraryEndToEnd, aLibraryFileMissingFromTheIncludeFolderIsAnsweredAtOn
     // The library's parts came through the include folder, not pasted in by the client.
     ASSERT_FALSE(sim->scripts().constLast().contains(QStringLiteral("function writeTextFile")));
 
-    ASSERT_TRUE(QFile::remove(client->getIncludeFolder() + QStringLiteral("utils.js")));
-    PSCmdEntity second = command(EnumPSCmd::getConfig);
-    const auto answer = run(*client, second, 10000);
+    ASSERT_TRUE(QFile::remove(client->library().getIncludeFolder() + QStringLiteral("utils.js")));
+    const auto answer = run(*client, command(EnumPSCmd::getConfig), 10000).response;
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->code, -1999);
     EXPECT_TRUE(answer->msg.contains(QStringLiteral("utils.js"))) << answer->msg.toStdString();

@@ -3,7 +3,6 @@
 #include "support/test_support.h"
 
 #include "core/constants.h"
-#include "core/service_registry.h"
 #include "model/ai_params_entity.h"
 #include "model/export_folder.h"
 #include "photoshop/grpc_channel.h"
@@ -13,14 +12,12 @@
 
 void PSClientFixture::SetUp()
 {
-    ServiceRegistry::instance().clearForTests();
     Constants::resetForTests();
     qunsetenv("PIXVANE_JSX_DIR");
 }
 
 void PSClientFixture::TearDown()
 {
-    ServiceRegistry::instance().clearForTests();
     Constants::resetForTests();
     qunsetenv("PIXVANE_JSX_DIR");
     qunsetenv("PIXVANE_CDN_URL");
@@ -44,9 +41,9 @@ PSCmdEntity PSClientFixture::command(EnumPSCmd cmd, const QString &pid)
     return entity;
 }
 
-std::optional<PSCmdResponseEntity> PSClientFixture::run(PSClient &client, PSCmdEntity &cmd, int timeoutMs)
+PSClient::Outcome PSClientFixture::run(PSClient &client, PSCmdEntity cmd, int timeoutMs)
 {
-    return TestSupport::runTask(client.doCommand(cmd), timeoutMs);
+    return TestSupport::runTask(client.doCommand(std::move(cmd)), timeoutMs);
 }
 
 QString PSClientFixture::readText(const QString &path)

@@ -27,8 +27,8 @@ struct FakeBaseInfo : IScriptBaseInfoSource {
     }
 };
 
-// A PSClient of this test process pointed at a plug-in on `port`, and commands in real export
-// folders of the test's data folder.
+// A PSClient of this test process pointed at a plug-in on `port`, with login data the test sets,
+// and commands in real export folders of the test's data folder.
 class PSClientFixture : public testing::Test {
 protected:
     void SetUp() override;
@@ -36,9 +36,10 @@ protected:
 
     std::unique_ptr<PSClient> makeClient(int pluginPort);
     static PSCmdEntity command(EnumPSCmd cmd, const QString &pid = QStringLiteral("1700000000001"));
-    static std::optional<PSCmdResponseEntity> run(PSClient &client, PSCmdEntity &cmd, int timeoutMs = 20000);
+    static PSClient::Outcome run(PSClient &client, PSCmdEntity cmd, int timeoutMs = 20000);
     static QString readText(const QString &path);
 
     std::shared_ptr<FakeBaseInfo> baseInfo = std::make_shared<FakeBaseInfo>();
+    // Null: the client fetches over HTTPS.
     std::shared_ptr<IScriptFetcher> fetcher;
 };

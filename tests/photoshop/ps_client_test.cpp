@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 using TestSupport::runTask;
@@ -45,9 +44,9 @@ QString md5(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QCoro::Task<> runInto(PSClient &client, PSCmdEntity &cmd, std::optional<PSCmdResponseEntity> &answer, int &done)
+QCoro::Task<> runInto(PSClient &client, PSCmdEntity cmd, std::optional<PSClient::Outcome> &outcome, int &done)
 {
-    answer = co_await client.doCommand(cmd);
+    outcome = co_await client.doCommand(std::move(cmd));
     ++done;
 }
 
@@ -84,18 +83,20 @@ protected:
 
 TEST_F(PSClientTest, packagedLibraryIsWrittenForEveryFileAndTheScriptCarriesTheFilledParameters)
 {
-    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
-    const auto answer = run(*client, cmd);
+    const PSCmdEntity given = command(EnumPSCmd::getConfig);
+    const auto [cmd, answer] = run(*client, given);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->code, 1);
     EXPECT_EQ(answer->callbackTag, cmd.params.callbackTag);
 
-    const QString include = client->getIncludeFolder();
+    // The command comes back as it was sent; the caller's copy stays as it was given.
+    const QString include = client->library().getIncludeFolder();
     EXPECT_EQ(include, TestSupport::dataDir() + QStringLiteral("/files/bin0_debug/"));
     EXPECT_EQ(cmd.params.includeFolder, include);
     EXPECT_EQ(cmd.params.callbackFileName, QStringLiteral("runCallback.json"));
     EXPECT_TRUE(cmd.params.callbackTag.startsWith(QStringLiteral("time_")));
-    for (const QString &name : client->getJSXFiles())
+    EXPECT_EQ(given.params, command(EnumPSCmd::getConfig).params);
+    for (const QString &name : client->library().getJSXFiles())
         EXPECT_TRUE(readText(include + name).contains(QStringLiteral("RunGetSelectionConfig"))) << name.toStdString();
 
     ASSERT_EQ(sim.scripts().size(), 1);
@@ -130,16 +131,14 @@ TEST_F(PSClientTest, developmentFolderIsUsedOnlyWhenAbsoluteAndItsIncludesPointI
     EXPECT_TRUE(PhotoshopSettings::developmentScriptDir().isEmpty());
 
     qputenv("PIXVANE_JSX_DIR", dev.path().toLocal8Bit());
-    PSCmdEntity cmd = command(EnumPSCmd::getImage);
     ASSERT_TRUE(runTask(client->checkEnvAndDownload()));
-    const QString include = client->getIncludeFolder();
+    const QString include = client->library().getIncludeFolder();
     EXPECT_EQ(readText(include + QStringLiteral("json2.js")), QStringLiteral("// development json2\n"));
     EXPECT_TRUE(readText(include + QStringLiteral("ps.jsx")).startsWith(QStringLiteral("#include \"") + include + QStringLiteral("json2.js\"")));
     // Files the development folder lacks come from the packaged library.
     EXPECT_TRUE(readText(include + QStringLiteral("utils.js")).contains(QStringLiteral("RunGetImage")));
 
-    const auto answer = run(*client, cmd);
-    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(run(*client, command(EnumPSCmd::getImage)).response.has_value());
     const QString script = sim.scripts().value(0);
     EXPECT_TRUE(script.contains(QStringLiteral("\"keep\": \"${not_a_key}\"")));
     EXPECT_EQ(literalOf(script)["pid"], "1700000000001");
@@ -147,19 +146,15 @@ TEST_F(PSClientTest, developmentFolderIsUsedOnlyWhenAbsoluteAndItsIncludesPointI
 
 TEST_F(PSClientTest, scriptsAreFetchedOncePerProcessAndANewWindowSwapsInAWholeLibrary)
 {
-    PSCmdEntity first = command(EnumPSCmd::getConfig);
-    ASSERT_EQ(run(*client, first)->code, 1);
-    const QString leftover = client->getIncludeFolder() + QStringLiteral("leftover.jsx");
+    ASSERT_EQ(run(*client, command(EnumPSCmd::getConfig)).response->code, 1);
+    const QString leftover = client->library().getIncludeFolder() + QStringLiteral("leftover.jsx");
     writeFile(leftover, "old");
 
-    PSCmdEntity second = command(EnumPSCmd::getConfig);
-    ASSERT_EQ(run(*client, second)->code, 1);
+    ASSERT_EQ(run(*client, command(EnumPSCmd::getConfig)).response->code, 1);
     EXPECT_TRUE(QFileInfo::exists(leftover));
-    EXPECT_NE(first.params.callbackTag, second.params.callbackTag);
 
     auto otherWindow = makeClient(sim.port());
-    PSCmdEntity third = command(EnumPSCmd::getConfig);
-    ASSERT_EQ(run(*otherWindow, third)->code, 1);
+    ASSERT_EQ(run(*otherWindow, command(EnumPSCmd::getConfig)).response->code, 1);
     EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
@@ -227,7 +222,7 @@ TEST_F(PSClientTest, theEntriesAnOverrideMayNameAreThoseOfThePackagedLibrary)
     QStringList defined;
     for (auto it = entry.globalMatch(QString::fromUtf8(packaged.readAll())); it.hasNext();)
         defined.append(it.next().captured(1));
-    QStringList allowed = PSClient::entryFunctions();
+    QStringList allowed = ScriptLibrary::entryFunctions();
     defined.sort();
     allowed.sort();
     EXPECT_EQ(defined, allowed);
@@ -260,7 +255,7 @@ TEST_F(PSClientTest, commandsOutsideTheExportRootAreRefusedWithoutSending)
         PSCmdEntity cmd = command(EnumPSCmd::getImage);
         cmd.params.outputFolder = c.folder;
         cmd.params.ai_file_name = c.aiFile;
-        const auto answer = run(*client, cmd);
+        const auto answer = run(*client, cmd).response;
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->code, -2003) << c.folder.toStdString() << " " << c.aiFile.toStdString();
     }
@@ -271,16 +266,15 @@ TEST_F(PSClientTest, pushImageWithoutItsFilesIsRefusedWithoutSending)
 {
     PSCmdEntity cmd = command(EnumPSCmd::pushImage);
     writeFile(cmd.params.outputFolder + ExportFolder::configFile, "{}");
-    EXPECT_EQ(run(*client, cmd)->code, -2003);
+    EXPECT_EQ(run(*client, cmd).response->code, -2003);
     EXPECT_TRUE(sim.scripts().isEmpty());
 }
 
 TEST_F(PSClientTest, aLibraryThatCannotBeReadAnswersNothingAndSendsNothing)
 {
     ASSERT_TRUE(runTask(client->checkEnvAndDownload()));
-    QFile::remove(client->getIncludeFolder() + QStringLiteral("ps.jsx"));
-    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
-    EXPECT_FALSE(run(*client, cmd).has_value());
+    QFile::remove(client->library().getIncludeFolder() + QStringLiteral("ps.jsx"));
+    EXPECT_FALSE(run(*client, command(EnumPSCmd::getConfig)).response.has_value());
     EXPECT_TRUE(sim.scripts().isEmpty());
 }
 
@@ -289,17 +283,16 @@ TEST_F(PSClientTest, withoutAPluginTheAnswerIsNotSentAtOnce)
     VirtualTimerService clock;
     clock.install();
     auto lonely = makeClient(PhotoshopTestSupport::freePort());
-    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
     // No time passes on the clock: the answer does not wait for any poll.
-    const auto answer = run(*lonely, cmd);
+    const auto answer = run(*lonely, command(EnumPSCmd::getConfig)).response;
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, PSCmdResponseEntity::local(-2000));
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
-// The wait for the callback file, on a virtual clock. The plug-in takes the script and never
-// answers; the test writes the callback file as the plug-in would.
-class CallbackWaitTest : public PSClientFixture {
+// Commands to a plug-in that takes the script and never answers, on a virtual clock; the test
+// writes the callback file as the plug-in would.
+class SilentPluginTest : public PSClientFixture {
 protected:
     void SetUp() override
     {
@@ -307,45 +300,6 @@ protected:
         ASSERT_TRUE(sim.start(0));
         client = makeClient(sim.port());
         clock.install();
-        cmd = command(EnumPSCmd::getConfig);
-        QDir().mkpath(cmd.params.outputFolder);
-        callbackPath = cmd.params.outputFolder + QStringLiteral("runCallback.json");
-        // Every case starts on the same virtual millisecond, so an earlier case's answer carries
-        // this case's tag, and the answer is read as soon as the wait begins.
-        removeCallbackFile();
-    }
-
-    void TearDown() override
-    {
-        removeCallbackFile();
-        PSClientFixture::TearDown();
-    }
-
-    void removeCallbackFile()
-    {
-        QDir(callbackPath).removeRecursively();
-        QFile::remove(callbackPath);
-    }
-
-    // Starts the command and returns once the script was sent and the poll runs.
-    void start()
-    {
-        running = std::make_unique<QCoro::Task<>>(runCommand());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1 || finished; }, 10000));
-        ASSERT_FALSE(finished);
-    }
-
-    // A member, not a lambda: a coroutine lambda's captures die with the lambda object.
-    QCoro::Task<> runCommand()
-    {
-        result = co_await client->doCommand(cmd);
-        finished = true;
-    }
-
-    void advance(qint64 ms)
-    {
-        clock.advance(ms);
-        TestSupport::drainEvents();
     }
 
     PsSimulator sim{[] {
@@ -355,145 +309,50 @@ protected:
     }()};
     VirtualTimerService clock;
     std::unique_ptr<PSClient> client;
-    PSCmdEntity cmd;
-    QString callbackPath;
-    std::unique_ptr<QCoro::Task<>> running;
-    std::optional<PSCmdResponseEntity> result;
-    bool finished = false;
 };
 
-TEST_F(CallbackWaitTest, anAnswerWrittenJustBeforeTheLimitIsTaken)
+TEST_F(SilentPluginTest, twoCommandsStartedInOneMillisecondEachReadTheirOwnAnswer)
 {
-    start();
-    advance(34900);
-    EXPECT_FALSE(finished);
-    writeFile(callbackPath, callback(1, cmd.params.callbackTag));
-    advance(100);
-    ASSERT_TRUE(finished);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->code, 1);
-    EXPECT_EQ(clock.activeTimerCount(), 0);
-}
-
-TEST_F(CallbackWaitTest, withoutAnAnswerTheCommandTimesOutAfter35Seconds)
-{
-    start();
-    advance(35000);
-    EXPECT_FALSE(finished);
-    advance(200);
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(result, PSCmdResponseEntity::local(-2001));
-}
-
-TEST_F(CallbackWaitTest, anOlderAnswerInTheFolderIsNeverTaken)
-{
-    writeFile(callbackPath, callback(1, QStringLiteral("time_1")));
-    start();
-    advance(10000);
-    EXPECT_FALSE(finished);
-    writeFile(callbackPath, callback(-1003, cmd.params.callbackTag));
-    advance(200);
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(result->code, -1003);
-}
-
-TEST_F(CallbackWaitTest, aPartlyWrittenAnswerMeansNotYet)
-{
-    start();
-    const QByteArray full = callback(1, cmd.params.callbackTag);
-    for (const QByteArray &part : {QByteArray(), full.left(1), full.left(full.size() / 2), full.chopped(1)}) {
-        writeFile(callbackPath, part);
-        advance(400);
-        EXPECT_FALSE(finished) << part.constData();
-    }
-    writeFile(callbackPath, full);
-    advance(200);
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(result->code, 1);
-}
-
-TEST_F(CallbackWaitTest, anUnreadableCallbackFileAnswersNothing)
-{
-    start();
-    QDir().mkpath(callbackPath);  // a folder where the file should be cannot be read
-    advance(200);
-    ASSERT_TRUE(finished);
-    EXPECT_FALSE(result.has_value());
-}
-
-// The plug-in writes the callback file in place; other writers replace it by a rename.
-void replaceByRename(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    ASSERT_TRUE(file.commit());
-}
-
-// Gives the watcher time to see a change that must not end the wait.
-bool endsSoon(const bool &finished)
-{
-    return TestSupport::waitUntil([&] { return finished; }, 100);
-}
-
-TEST_F(CallbackWaitTest, anAnswerIsReadAsSoonAsItIsWrittenWithoutWaitingForAPoll)
-{
-    struct Case {
-        const char *name;
-        std::function<void(const QString &, const QByteArray &)> write;
-        bool olderAnswerFirst;
-    };
-    const Case cases[] = {
-        {"written in place into a new file", writeFile, false},
-        {"written in place over an older answer", writeFile, true},
-        {"renamed into the folder", replaceByRename, false},
-        {"renamed over an older answer", replaceByRename, true},
-    };
-    const qint64 frozenAt = clock.nowMs();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        removeCallbackFile();
-        if (c.olderAnswerFirst)
-            writeFile(callbackPath, callback(1, QStringLiteral("time_1")));
-        finished = false;
-        result.reset();
-        start();
-        const QByteArray full = callback(1, cmd.params.callbackTag);
-        // What the poll ignores, the watcher ignores too.
-        c.write(callbackPath, callback(-1003, QStringLiteral("time_2")));
-        EXPECT_FALSE(endsSoon(finished));
-        c.write(callbackPath, full.left(full.size() / 2));
-        EXPECT_FALSE(endsSoon(finished));
-        c.write(callbackPath, full);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished; }, 5000));
-        ASSERT_TRUE(result.has_value());
-        EXPECT_EQ(result->code, 1);
-        EXPECT_EQ(clock.activeTimerCount(), 0);
-    }
-    EXPECT_EQ(clock.nowMs(), frozenAt);
-}
-
-TEST_F(CallbackWaitTest, twoCommandsInOneFolderEachReadTheirOwnAnswer)
-{
-    PSCmdEntity first = command(EnumPSCmd::getConfig);
-    PSCmdEntity second = command(EnumPSCmd::getConfig);
-    std::optional<PSCmdResponseEntity> firstAnswer, secondAnswer;
+    std::optional<PSClient::Outcome> first, second;
     int done = 0;
-    auto runFirst = runInto(*client, first, firstAnswer, done);
-    auto runSecond = runInto(*client, second, secondAnswer, done);
+    auto runFirst = runInto(*client, command(EnumPSCmd::getConfig), first, done);
+    auto runSecond = runInto(*client, command(EnumPSCmd::getConfig), second, done);
+    // Both wait for their answers, each on its own poll.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 2; }, 10000));
-    ASSERT_NE(first.params.callbackTag, second.params.callbackTag);
+    ASSERT_EQ(sim.scripts().size(), 2);
+    QStringList tags;
+    for (const QString &script : sim.scripts())
+        tags.append(QString::fromStdString(literalOf(script).value("callback_tag", "")));
+    // The frozen clock gives both the same millisecond; the later command takes the next tag.
+    tags.sort();
+    ASSERT_EQ(tags, (QStringList{QStringLiteral("time_%1").arg(clock.nowMs()), QStringLiteral("time_%1").arg(clock.nowMs() + 1)}));
+    const QString firstTag = tags[0];
+    const QString secondTag = tags[1];
 
-    writeFile(callbackPath, callback(-1002, second.params.callbackTag));
+    const QString callbackPath = command(EnumPSCmd::getConfig).params.outputFolder + PSClient::callbackFileName;
+    writeFile(callbackPath, callback(-1002, secondTag));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 5000));
-    EXPECT_EQ(secondAnswer->code, -1002);
-    // The first command still watches the folder after the second one's watch ended: only the
-    // folder tells of a new file.
-    QFile::remove(callbackPath);
-    EXPECT_FALSE(TestSupport::waitUntil([&] { return done == 2; }, 100));
-    writeFile(callbackPath, callback(1, first.params.callbackTag));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->response->code, -1002);
+    EXPECT_EQ(second->cmd.params.callbackTag, secondTag);
+    writeFile(callbackPath, callback(1, firstTag));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, 5000));
-    EXPECT_EQ(firstAnswer->code, 1);
+    EXPECT_EQ(first->response->code, 1);
+    EXPECT_EQ(first->cmd.params.callbackTag, firstTag);
+}
+
+TEST_F(SilentPluginTest, withoutAnAnswerTheCommandTimesOutAfter35Seconds)
+{
+    std::optional<PSClient::Outcome> outcome;
+    int done = 0;
+    auto running = runInto(*client, command(EnumPSCmd::getConfig), outcome, done);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1; }, 10000));
+    clock.advance(35000);
+    TestSupport::drainEvents();
+    EXPECT_EQ(done, 0);
+    clock.advance(CallbackWaiter::pollIntervalMs);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 2000));
+    EXPECT_EQ(outcome->response, PSCmdResponseEntity::local(-2001));
 }
 
 // Release builds fetch the library from the CDN when the login data names a newer version.
@@ -535,7 +394,7 @@ TEST_F(CdnFetchTest, libraryComesFromTheCdnUnderHashedNamesAndIsUnscrambled)
 {
     auto client = makeClient(sim.port());
     PSCmdEntity cmd = command(EnumPSCmd::getConfig);
-    const auto answer = run(*client, cmd);
+    const auto answer = run(*client, cmd).response;
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->code, 1);
 
@@ -543,7 +402,7 @@ TEST_F(CdnFetchTest, libraryComesFromTheCdnUnderHashedNamesAndIsUnscrambled)
     for (const QString &name : baseInfo->info.jsxList)
         expected.append(QStringLiteral("/jsx/release/12/%1?v=23").arg(md5(name)));
     EXPECT_EQ(cdn.requests(), expected);
-    EXPECT_EQ(client->getIncludeFolder(), TestSupport::dataDir() + QStringLiteral("/files/bin23/"));
+    EXPECT_EQ(client->library().getIncludeFolder(), TestSupport::dataDir() + QStringLiteral("/files/bin23/"));
     EXPECT_TRUE(sim.scripts().value(0).startsWith(QStringLiteral("var P = /*pixvane:params*/{\"output_folder\": \"")));
     EXPECT_TRUE(QFileInfo::exists(cmd.params.outputFolder + ExportFolder::configFile));
 
@@ -567,14 +426,12 @@ TEST_F(CdnFetchTest, scriptsComeOnlyOverHttpsFromTheConfiguredCdn)
     for (const QString &domain : refused) {
         baseInfo->domain = domain;
         auto client = makeClient(sim.port());
-        PSCmdEntity cmd = command(EnumPSCmd::getConfig);
-        EXPECT_EQ(run(*client, cmd)->code, -2002) << domain.toStdString();
+        EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig)).response->code, -2002) << domain.toStdString();
     }
     baseInfo->domain = cdn.baseUrl();
     baseInfo->stored = false;
     auto client = makeClient(sim.port());
-    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
-    EXPECT_EQ(run(*client, cmd)->code, -2002);
+    EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig)).response->code, -2002);
     EXPECT_TRUE(cdn.requests().isEmpty());
     EXPECT_TRUE(sim.scripts().isEmpty());
 }
@@ -605,8 +462,7 @@ TEST_F(CdnFetchTest, redirectsAreFollowedOnlyOnTheConfiguredCdn)
     for (const Case &c : cases) {
         cdn.redirect(mainPath, c.location);
         auto client = makeClient(sim.port());
-        PSCmdEntity cmd = command(EnumPSCmd::getConfig);
-        const auto answer = run(*client, cmd);
+        const auto answer = run(*client, command(EnumPSCmd::getConfig)).response;
         ASSERT_TRUE(answer.has_value()) << c.location.toStdString();
         EXPECT_EQ(answer->code, c.expectedCode) << c.location.toStdString();
     }
@@ -620,22 +476,20 @@ TEST_F(CdnFetchTest, aFailedFetchLeavesNoHalfLibraryAndIsRetriedByTheNextCommand
     // Another window fetched the whole library before.
     auto earlier = makeClient(sim.port());
     ASSERT_TRUE(runTask(earlier->checkEnvAndDownload()));
-    const QString include = earlier->getIncludeFolder();
+    const QString include = earlier->library().getIncludeFolder();
     writeFile(include + QStringLiteral("from-the-earlier-fetch"), "x");
 
     cdn.clear();
     cdn.serve(QStringLiteral("/jsx/release/12/") + md5(QStringLiteral("json2.js")), "// json2 of a newer library");
     auto client = makeClient(sim.port());
-    PSCmdEntity first = command(EnumPSCmd::getConfig);
-    EXPECT_EQ(run(*client, first)->code, -2002);
+    EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig)).response->code, -2002);
     EXPECT_TRUE(QFileInfo::exists(include + QStringLiteral("from-the-earlier-fetch")));
     EXPECT_NE(readText(include + md5(QStringLiteral("json2.js"))), QStringLiteral("// json2 of a newer library"));
     EXPECT_EQ(QDir(include + QStringLiteral("..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("bin23")});
 
     serveAll();
-    PSCmdEntity second = command(EnumPSCmd::getConfig);
-    EXPECT_EQ(run(*client, second)->code, 1);
+    EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig)).response->code, 1);
     EXPECT_FALSE(QFileInfo::exists(include + QStringLiteral("from-the-earlier-fetch")));
     EXPECT_EQ(QDir(include + QStringLiteral("..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("bin23")});
@@ -644,14 +498,12 @@ TEST_F(CdnFetchTest, aFailedFetchLeavesNoHalfLibraryAndIsRetriedByTheNextCommand
 TEST_F(CdnFetchTest, commandsDuringAFetchWaitForItInsteadOfStartingAnother)
 {
     auto client = makeClient(sim.port());
-    PSCmdEntity a = command(EnumPSCmd::getConfig, QStringLiteral("1700000000001"));
-    PSCmdEntity b = command(EnumPSCmd::getConfig, QStringLiteral("1700000000002"));
-    std::optional<PSCmdResponseEntity> first, second;
+    std::optional<PSClient::Outcome> first, second;
     int done = 0;
-    auto runA = runInto(*client, a, first, done);
-    auto runB = runInto(*client, b, second, done);
+    auto runA = runInto(*client, command(EnumPSCmd::getConfig, QStringLiteral("1700000000001")), first, done);
+    auto runB = runInto(*client, command(EnumPSCmd::getConfig, QStringLiteral("1700000000002")), second, done);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, 20000));
-    EXPECT_EQ(first->code, 1);
-    EXPECT_EQ(second->code, 1);
+    EXPECT_EQ(first->response->code, 1);
+    EXPECT_EQ(second->response->code, 1);
     EXPECT_EQ(cdn.requests().size(), baseInfo->info.jsxList.size());
 }

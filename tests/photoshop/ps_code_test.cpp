@@ -1,5 +1,3 @@
-#include "core/service_registry.h"
-#include "photoshop/i_generation_state_source.h"
 #include "photoshop/ps_code.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +8,6 @@ std::optional<PSCmdResponseEntity> answer(int code, const QString &msg = {})
 {
     return PSCmdResponseEntity{code, msg, QStringLiteral("time_1")};
 }
-
-struct Operation : IGenerationStateSource {
-    QString name;
-    bool isGenerating() const override { return false; }
-    QString currentAIOperate() const override { return name; }
-};
 
 } // namespace
 
@@ -58,15 +50,14 @@ TEST(PSCode, noSelectionNamesWhatTheCurrentOperationNeeds)
 
 TEST(PSCode, messagesComeInTheCurrentLanguageAndThePluginsOwnTextStays)
 {
-    ServiceRegistry::instance().clearForTests();
     const LangLookup lookup = [](const QString &key) { return QStringLiteral("T:") + key; };
     EXPECT_EQ(PSCode::getMsg(answer(-1999, QStringLiteral("图层已锁定")), lookup), QStringLiteral("图层已锁定"));
+    EXPECT_EQ(PSCode::getMsg(answer(-1999, QStringLiteral("图层已锁定")), lookup, AIOperateKey::fix_hd),
+              QStringLiteral("图层已锁定"));
     EXPECT_EQ(PSCode::getMsg(std::nullopt, lookup), QStringLiteral("T:tip_error_jsx"));
+    // Without a generation state the operation is text to picture.
     EXPECT_EQ(PSCode::getMsg(answer(-1002), lookup), QStringLiteral("T:select_please_text2img"));
-
-    auto operation = std::make_shared<Operation>();
-    operation->name = QStringLiteral("fix_hd");
-    ServiceRegistry::instance().registerInstance<IGenerationStateSource>(operation);
-    EXPECT_EQ(PSCode::getMsg(answer(-1002), lookup), QStringLiteral("T:select_please_fix"));
-    ServiceRegistry::instance().clearForTests();
+    EXPECT_EQ(PSCode::getMsg(answer(-1002), lookup, AIOperateKey::fix_hd), QStringLiteral("T:select_please_fix"));
+    // Without a language table the key itself.
+    EXPECT_EQ(PSCode::getMsg(answer(-2000), LangLookup()), QStringLiteral("tip_error_jsx_no_ps"));
 }

@@ -1,3 +1,4 @@
+#include "event_provider_fakes.h"
 #include "photoshop_test_support.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
@@ -5,16 +6,10 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i_wrapper.h"
-#include "core/service_registry.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
-#include "photoshop/i_account_data_source.h"
-#include "photoshop/i_common_params_source.h"
-#include "photoshop/i_generation_state_source.h"
-#include "photoshop/i_open_windows_source.h"
-#include "photoshop/i_prompt_history_sink.h"
-#include "photoshop/i_usage_log_sink.h"
 #include "photoshop/ps_event.h"
+#include "photoshop/ps_event_providers.h"
 #include "photoshop/ps_event_service.h"
 
 #include <QProcess>
@@ -27,69 +22,16 @@ namespace {
 
 const QByteArray secret = "run-secret-0123456789";
 
-struct FakeUsageLog : IUsageLogSink {
-    QList<QPair<QString, QString>> sent;
-    void send(const QString &event, const QString &value) override { sent.append({event, value}); }
-};
-
-struct FakeGeneration : IGenerationStateSource {
-    bool generating = true;
-    bool isGenerating() const override { return generating; }
-    QString currentAIOperate() const override { return QStringLiteral("line_draft_coloring"); }
-};
-
-struct FakeAccount : IAccountDataSource {
-    bool stored = true;
-    Json mixStyleList() const override { return Json::parse(R"([{"name":"水墨","id":3}])"); }
-    Json artFontStyleList() const override { return Json::parse(R"([{"name":"Bold","id":7}])"); }
-    Json promptTypeList() const override
-    {
-        return Json::parse(R"([{"id":1,"name":"人物","sub":[{"id":11,"name":"脸"}]}])");
-    }
-    QString qiniuDomain() const override
-    {
-        if (!stored)
-            throw std::runtime_error("no stored login entity");
-        return QStringLiteral("https://cdn.example.test/pv/");
-    }
-    QString privateHost() const override { return QStringLiteral("http://10.0.0.5:8001"); }
-};
-
-struct FakeCommonParams : ICommonParamsSource {
-    Json commonParams() const override { return Json::parse(R"({"lang":"zh_CN","token":"tk-1","appversion":12})"); }
-};
-
-struct FakePromptHistory : IPromptHistorySink {
-    QList<Json> added;
-    QCoro::Task<> addHistory(Json item) override
-    {
-        if (!item.is_object())
-            throw std::runtime_error("not a history entry");
-        added.append(item);
-        co_return;
-    }
-};
-
-struct FakeOpenWindows : IOpenWindowsSource {
-    QList<int> ids{40, 60};
-    // A copy: QCoro's co_return moves from a non-const lvalue.
-    QCoro::Task<QList<int>> openSubWindowIds() override { co_return QList<int>(ids); }
-};
-
-// The main window's event service over real gRPC on a free loopback port.
+// The main window's event service over real gRPC on a free loopback port, with the providers a
+// test gives it.
 class EventServiceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ServiceRegistry::instance().clearForTests();
-        service = std::make_shared<PsEventService>(0, secret);
+        service = std::make_shared<PsEventService>(0, secret, providers);
         ASSERT_TRUE(server.start({service}, QStringLiteral("127.0.0.1"), 0));
     }
-    void TearDown() override
-    {
-        server.shutdown();
-        ServiceRegistry::instance().clearForTests();
-    }
+    void TearDown() override { server.shutdown(); }
 
     std::optional<PsEventReply> ask(const QString &name, const QString &data = {}, const QByteArray &key = secret)
     {
@@ -97,14 +39,15 @@ protected:
         return runTask(client.onEvent(name, data));
     }
 
-    template<typename Interface, typename Fake>
-    std::shared_ptr<Fake> provide()
+    template<typename Fake, typename Interface>
+    std::shared_ptr<Fake> provide(std::shared_ptr<Interface> PsEventProviders::*entry)
     {
         auto fake = std::make_shared<Fake>();
-        ServiceRegistry::instance().registerInstance<Interface>(fake);
+        (*providers).*entry = fake;
         return fake;
     }
 
+    std::shared_ptr<PsEventProviders> providers = std::make_shared<PsEventProviders>();
     std::shared_ptr<PsEventService> service;
     GrpcServer server;
 };
@@ -128,8 +71,8 @@ TEST_F(EventServiceTest, toolWindowRequestsNeedTheRunSecretPluginEventsDoNot)
         {"focus", "wrong", true},
         {"macos_focus", "", true},
     };
-    provide<ICommonParamsSource, FakeCommonParams>();
-    provide<IAccountDataSource, FakeAccount>();
+    provide<FakeCommonParams>(&PsEventProviders::commonParams);
+    provide<FakeAccount>(&PsEventProviders::account);
     for (const Case &c : cases) {
         const auto reply = ask(QString::fromLatin1(c.name), {}, c.key);
         EXPECT_EQ(reply.has_value(), c.answered) << c.name << " with key '" << c.key.constData() << "'";
@@ -138,9 +81,9 @@ TEST_F(EventServiceTest, toolWindowRequestsNeedTheRunSecretPluginEventsDoNot)
 
 TEST_F(EventServiceTest, requestsAnswerFromTheMainWindowsProviders)
 {
-    provide<IGenerationStateSource, FakeGeneration>();
-    provide<IAccountDataSource, FakeAccount>();
-    provide<ICommonParamsSource, FakeCommonParams>();
+    provide<FakeGeneration>(&PsEventProviders::generationState);
+    provide<FakeAccount>(&PsEventProviders::account);
+    provide<FakeCommonParams>(&PsEventProviders::commonParams);
     const std::pair<const char *, QString> cases[] = {
         {"checkIsGenerating", QStringLiteral(R"({"isGenerating":true})")},
         {"getMixStyleList", QStringLiteral(R"({"mixStyleList":[{"name":"水墨","id":3}]})")},
@@ -179,17 +122,30 @@ TEST_F(EventServiceTest, withoutProvidersTheAnswersAreNeutral)
     EXPECT_FALSE(ask(QStringLiteral("getQiniuDomain")).has_value());
 }
 
+// The service listens before the services its providers adapt exist; each counts from the
+// request after it was given.
+TEST_F(EventServiceTest, providersGivenAfterTheStartAnswerFromThen)
+{
+    EXPECT_EQ(ask(QStringLiteral("commonParams"))->msg, QStringLiteral(R"({"commonParams":{}})"));
+    EXPECT_FALSE(ask(QStringLiteral("getQiniuDomain")).has_value());
+    provide<FakeCommonParams>(&PsEventProviders::commonParams);
+    provide<FakeAccount>(&PsEventProviders::account);
+    EXPECT_EQ(ask(QStringLiteral("commonParams"))->msg,
+              QStringLiteral(R"({"commonParams":{"lang":"zh_CN","token":"tk-1","appversion":12}})"));
+    EXPECT_EQ(ask(QStringLiteral("getQiniuDomain"))->msg, QStringLiteral("https://cdn.example.test/pv/"));
+}
+
 TEST_F(EventServiceTest, qiniuDomainFailsWhenNothingWasStored)
 {
-    provide<IAccountDataSource, FakeAccount>()->stored = false;
+    provide<FakeAccount>(&PsEventProviders::account)->stored = false;
     EXPECT_FALSE(ask(QStringLiteral("getQiniuDomain")).has_value());
     EXPECT_TRUE(ask(QStringLiteral("getPrivateHost")).has_value());
 }
 
 TEST_F(EventServiceTest, usageEventsAndPromptsArePassedOnAndBadPayloadsFail)
 {
-    auto log = provide<IUsageLogSink, FakeUsageLog>();
-    auto history = provide<IPromptHistorySink, FakePromptHistory>();
+    auto log = provide<FakeUsageLog>(&PsEventProviders::usageLog);
+    auto history = provide<FakePromptHistory>(&PsEventProviders::promptHistory);
 
     EXPECT_EQ(ask(QStringLiteral("sendAliLog"), QStringLiteral(R"({"e":"fusion","ev":"start"})"))->msg,
               QStringLiteral("success"));
@@ -236,7 +192,7 @@ TEST_F(EventServiceTest, pluginEventsFromThePluginProcessReachTheBus)
 
 TEST_F(EventServiceTest, pluginCannotAskForTheLoginToken)
 {
-    provide<ICommonParamsSource, FakeCommonParams>();
+    provide<FakeCommonParams>(&PsEventProviders::commonParams);
     QProcess sim;
     sim.start(QStringLiteral(PS_SIM_PATH), {QStringLiteral("--send-event"), QStringLiteral("commonParams"),
                                              QStringLiteral("--event-port"), QString::number(server.port())});
@@ -250,11 +206,9 @@ class CloseRuleTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ServiceRegistry::instance().clearForTests();
         clock.install();
-        ServiceRegistry::instance().registerInstance<IOpenWindowsSource>(windows);
+        providers->openWindows = windows;
     }
-    void TearDown() override { ServiceRegistry::instance().clearForTests(); }
 
     QString close(PsEventService &service, const QString &id)
     {
@@ -263,6 +217,7 @@ protected:
 
     VirtualTimerService clock;
     std::shared_ptr<FakeOpenWindows> windows = std::make_shared<FakeOpenWindows>();
+    std::shared_ptr<PsEventProviders> providers = std::make_shared<PsEventProviders>();
 };
 
 TEST_F(CloseRuleTest, atMostOneCloseIsConfirmedInHalfASecond)
@@ -282,7 +237,7 @@ TEST_F(CloseRuleTest, atMostOneCloseIsConfirmedInHalfASecond)
         {500, "x40", ""},    // not a decimal id
         {500, "60", "60"},
     };
-    PsEventService service(clock.nowMs(), secret);
+    PsEventService service(clock.nowMs(), secret, providers);
     for (const Case &c : cases) {
         clock.advance(c.gap);
         EXPECT_EQ(close(service, QString::fromLatin1(c.id)), QString::fromLatin1(c.reply))
@@ -292,7 +247,7 @@ TEST_F(CloseRuleTest, atMostOneCloseIsConfirmedInHalfASecond)
 
 TEST_F(CloseRuleTest, startTimeCountsAsTheLastClose)
 {
-    PsEventService service(clock.nowMs(), secret);
+    PsEventService service(clock.nowMs(), secret, providers);
     clock.advance(450);
     EXPECT_EQ(close(service, QStringLiteral("40")), QString());
     EXPECT_EQ(service.lastCloseTime(), clock.nowMs() - 450);
@@ -302,7 +257,6 @@ TEST_F(CloseRuleTest, startTimeCountsAsTheLastClose)
 
 TEST_F(CloseRuleTest, withoutTheWindowHostNothingIsConfirmed)
 {
-    ServiceRegistry::instance().clearForTests();
-    PsEventService service(0, secret);
+    PsEventService service(0, secret, nullptr);
     EXPECT_EQ(close(service, QStringLiteral("40")), QString());
 }

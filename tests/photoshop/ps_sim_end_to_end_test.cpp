@@ -37,7 +37,7 @@ TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
     auto client = makeClient(sim.port());
 
     PSCmdEntity config = command(EnumPSCmd::getConfig);
-    ASSERT_EQ(run(*client, config)->code, 1);
+    ASSERT_EQ(run(*client, config).response->code, 1);
     const auto geometry = client->getPSConfig(config.params.outputFolder + config.params.config_file_name);
     ASSERT_TRUE(geometry.has_value());
     EXPECT_EQ(geometry->bounds, (QList<double>{100, 120, 500, 420}));
@@ -46,7 +46,7 @@ TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
     EXPECT_EQ(geometry->padding, 6.0);
 
     PSCmdEntity image = command(EnumPSCmd::getImage);
-    ASSERT_EQ(run(*client, image)->code, 1);
+    ASSERT_EQ(run(*client, image).response->code, 1);
     const QImage picture(image.params.outputFolder + ExportFolder::originFile);
     const QImage mask(image.params.outputFolder + ExportFolder::maskFile);
     EXPECT_EQ(picture.size(), QSize(412, 312));
@@ -57,8 +57,7 @@ TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
     QImage result(412, 312, QImage::Format_RGB32);
     result.fill(Qt::red);
     ASSERT_TRUE(result.save(image.params.outputFolder + ExportFolder::aiFile, "PNG"));
-    PSCmdEntity push = command(EnumPSCmd::pushImage);
-    ASSERT_EQ(run(*client, push)->code, 1);
+    ASSERT_EQ(run(*client, command(EnumPSCmd::pushImage)).response->code, 1);
     // The program's "Photoshop" now holds the result as a new layer over the selection. The
     // simulator records its documents once the script has ended, which may be just after the
     // script's answer was read.
@@ -93,8 +92,7 @@ TEST_F(PsSimEndToEnd, eachPluginBehaviourGivesItsResult)
                         QStringLiteral("450"), QStringLiteral("--message"), QStringLiteral("Photoshop 说: the layer is locked")});
         ASSERT_GT(sim.port(), 0) << c.fault;
         auto client = makeClient(sim.port());
-        PSCmdEntity cmd = command(EnumPSCmd::getConfig, QStringLiteral("17000000%1").arg(c.code + 5000));
-        const auto answer = run(*client, cmd);
+        const auto [cmd, answer] = run(*client, command(EnumPSCmd::getConfig, QStringLiteral("17000000%1").arg(c.code + 5000)));
         ASSERT_TRUE(answer.has_value()) << c.fault;
         EXPECT_EQ(answer->code, c.code) << c.fault;
         EXPECT_EQ(answer->msg, QString::fromUtf8(c.msg)) << c.fault;
@@ -108,11 +106,11 @@ TEST_F(PsSimEndToEnd, aPluginThatNeverAnswersTimesOut)
     clock.install();
     SimProcess sim({QStringLiteral("--fault"), QStringLiteral("no-answer")});
     auto client = makeClient(sim.port());
-    PSCmdEntity cmd = command(EnumPSCmd::getImage);
+    const PSCmdEntity cmd = command(EnumPSCmd::getImage);
     std::optional<PSCmdResponseEntity> answer;
     bool done = false;
-    auto running = [](PSClient &c, PSCmdEntity &command, std::optional<PSCmdResponseEntity> &out, bool &finished) -> QCoro::Task<> {
-        out = co_await c.doCommand(command);
+    auto running = [](PSClient &c, PSCmdEntity command, std::optional<PSCmdResponseEntity> &out, bool &finished) -> QCoro::Task<> {
+        out = (co_await c.doCommand(std::move(command))).response;
         finished = true;
     }(*client, cmd, answer, done);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1; }, 10000));
@@ -133,8 +131,7 @@ TEST_F(PsSimEndToEnd, noPluginGivesNotSentAtOnce)
     SimProcess sim({QStringLiteral("--fault"), QStringLiteral("not-listening")});
     ASSERT_GT(sim.port(), 0);
     auto client = makeClient(sim.port());
-    PSCmdEntity cmd = command(EnumPSCmd::getConfig);
-    EXPECT_EQ(run(*client, cmd), PSCmdResponseEntity::local(-2000));
+    EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig)).response, PSCmdResponseEntity::local(-2000));
 }
 
 // A path is data: quotes, backslashes, line breaks and placeholder-like text in it reach the
@@ -146,7 +143,7 @@ TEST_F(PsSimEndToEnd, awkwardPathsReachThePluginAsTheyAre)
     const QString pid = QStringLiteral("gen \"quoted\" \\back\\slash 'single' ${DEBUG} */ </x>\nline two 山水");
     PSCmdEntity cmd = command(EnumPSCmd::getImage, pid);
     ASSERT_TRUE(cmd.params.outputFolder.contains(pid));
-    const auto answer = run(*client, cmd);
+    const auto answer = run(*client, cmd).response;
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->code, 1);
     EXPECT_TRUE(QFile::exists(cmd.params.outputFolder + ExportFolder::originFile));

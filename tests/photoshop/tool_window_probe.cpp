@@ -1,10 +1,10 @@
-// A tool window's side of the window channel as its own process: registers its event client the
-// way a tool window does at start (port and secret from the environment), asks the main window
+// A tool window's side of the window channel as its own process: makes its event client the way a
+// tool window does at start (port and secret from the environment), asks the main window
 // everything a tool window asks, and prints the answers as one JSON object.
 #include "core/constants.h"
-#include "core/service_registry.h"
 #include "model/history_list_item.h"
 #include "model/typed_json.h"
+#include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/ps_event.h"
@@ -18,7 +18,8 @@ namespace {
 
 QCoro::Task<> probe()
 {
-    GrpcWindowChannel channel;
+    GrpcWindowChannel channel(std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), Constants::eventPort()),
+                                                        EventSecret::fromEnvironment()));
     HistoryListItem prompt;
     prompt.name = QStringLiteral("from a tool window");
     prompt.time = QStringLiteral("1700000000123");
@@ -42,7 +43,6 @@ QCoro::Task<> probe()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    RegisterPsEventClient(NewGrpcChannel(QStringLiteral("127.0.0.1"), Constants::eventPort()));
     QTimer::singleShot(0, [] { static auto running = probe(); });
     return app.exec();
 }

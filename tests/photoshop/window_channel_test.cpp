@@ -1,25 +1,15 @@
+#include "event_provider_fakes.h"
 #include "photoshop_test_support.h"
 #include "support/test_support.h"
 
 #include "core/constants.h"
 #include "core/run_secret.h"
-#include "core/service_registry.h"
-#include "core/sp.h"
 #include "model/history_list_item.h"
-#include "model/prompt_manager.h"
-#include "net/account_manager.h"
-#include "net/assets_manager.h"
-#include "net/file_secret_store.h"
-#include "net/login_entity.h"
-#include "net/netx_manager.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/i_art_style_categories.h"
-#include "photoshop/i_generation_state_source.h"
-#include "photoshop/i_open_windows_source.h"
-#include "photoshop/photoshop_providers.h"
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_service.h"
 
@@ -37,26 +27,6 @@ using TestSupport::runTask;
 
 namespace {
 
-const char *loginData = R"({
-  "baseInfo": {"version_jsx": 22, "jsx_list": []},
-  "qiniu_token": {"token": "cdn-token-1", "expired": 0, "domain": "https://cdn.example.test/pixvane/"},
-  "server_time": 0,
-  "group_config": {"type": "private", "name": "group", "host": "http://group.example.test"},
-  "userInfo": {"token": "login-token-1", "uuid": "u-1", "code": "c", "create_time": 1},
-  "mix_type": [{"name": "水墨", "id": 3}],
-  "font_type": [],
-  "prompt_type": [{"id": 1, "name": "人物", "sub": [{"id": 11, "name": "脸"}]}]
-})";
-
-struct Generation : IGenerationStateSource {
-    bool isGenerating() const override { return true; }
-    QString currentAIOperate() const override { return QStringLiteral("fix_hd"); }
-};
-
-struct OpenWindows : IOpenWindowsSource {
-    QCoro::Task<QList<int>> openSubWindowIds() override { co_return QList<int>{40}; }
-};
-
 struct StyleCategories : IArtStyleCategories {
     std::optional<QList<MixType>> replaced;
     void replaceMixStyleList(const QList<MixType> &list) override { replaced = list; }
@@ -73,31 +43,14 @@ Json runProbe(const QProcessEnvironment &environment)
 
 } // namespace
 
-// A main window with its real account state, request parameters and prompt history, serving its
-// event service on loopback to tool-window processes.
+// A main window serving its event service on loopback, with every provider, to tool-window
+// processes and to channels of this process.
 class WindowChannelTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        auto &registry = ServiceRegistry::instance();
-        registry.clearForTests();
-        PromptManager::resetForTests();
-        SP::init();
-        SP::removeAll();
-        auto secrets = std::make_shared<FileSecretStore>();
-        account = std::make_shared<AccountManager>(secrets, std::make_shared<AssetsManager>());
-        registry.registerInstance(account);
-        account->setLoginData(LoginEntity::fromJson(Json::parse(loginData)));
-        auto netx = std::make_shared<NetXManager>(account, [] { return QStringLiteral("zh_CN"); });
-        runTask(netx->initParams());
-        netx->updateToken(QStringLiteral("login-token-1"));
-        registry.registerInstance(netx);
-        PhotoshopProviders::registerForMainWindow();
-        registry.registerInstance<IGenerationStateSource>(std::make_shared<Generation>());
-        registry.registerInstance<IOpenWindowsSource>(std::make_shared<OpenWindows>());
-
         secret = RunSecret::make();
-        service = std::make_shared<PsEventService>(0, secret);
+        service = std::make_shared<PsEventService>(0, secret, main.providers());
         ASSERT_TRUE(server.start({service}, QStringLiteral("127.0.0.1"), 0));
         environment = QProcessEnvironment::systemEnvironment();
         // What the window host hands each tool window it starts.
@@ -108,11 +61,14 @@ protected:
     void TearDown() override
     {
         server.shutdown();
-        ServiceRegistry::instance().clearForTests();
-        PromptManager::resetForTests();
     }
 
-    std::shared_ptr<AccountManager> account;
+    std::shared_ptr<PsEvent> client(int port) const
+    {
+        return std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), port), secret);
+    }
+
+    FakeMainWindow main;
     QByteArray secret;
     std::shared_ptr<PsEventService> service;
     GrpcServer server;
@@ -123,19 +79,18 @@ TEST_F(WindowChannelTest, toolWindowProcessGetsTheMainWindowsData)
 {
     const Json answers = runProbe(environment);
     ASSERT_TRUE(answers.is_object());
-    EXPECT_EQ(answers["commonParams"]["token"], "login-token-1");
+    EXPECT_EQ(answers["commonParams"]["token"], "tk-1");
     EXPECT_EQ(answers["commonParams"]["lang"], "zh_CN");
-    EXPECT_EQ(answers["qiniuDomain"], "https://cdn.example.test/pixvane/");
-    EXPECT_EQ(answers["privateHost"], account->data()->groupConfig.host.toStdString());
-    EXPECT_FALSE(answers["privateHost"].get<std::string>().empty());
-    EXPECT_EQ(answers["currentAIOperate"], "fix_hd");
+    EXPECT_EQ(answers["qiniuDomain"], "https://cdn.example.test/pv/");
+    EXPECT_EQ(answers["privateHost"], "http://10.0.0.5:8001");
+    EXPECT_EQ(answers["currentAIOperate"], "line_draft_coloring");
     EXPECT_EQ(answers["isGenerating"], true);
     EXPECT_EQ(answers["mixStyleList"], Json::parse(R"([{"name":"水墨","id":3}])"));
     EXPECT_EQ(answers["promptTypeList"][0]["sub"][0]["name"], "脸");
     EXPECT_EQ(answers["savedPrompt"], true);
     EXPECT_EQ(answers["close"], "40");
-    // The prompt went into the main window's history (an entry without words is not kept).
-    EXPECT_TRUE(PromptManager::instance().getList().isEmpty());
+    ASSERT_EQ(main.promptHistory->added.size(), 1);
+    EXPECT_EQ(main.promptHistory->added[0]["name"], "from a tool window");
 }
 
 TEST_F(WindowChannelTest, toolWindowWithoutTheSecretGetsOnlyItsFallbacks)
@@ -156,6 +111,7 @@ TEST_F(WindowChannelTest, toolWindowWithoutTheSecretGetsOnlyItsFallbacks)
         EXPECT_EQ(answers["close"], "");
         EXPECT_EQ(answers["savedPrompt"], false);
     }
+    EXPECT_TRUE(main.promptHistory->added.isEmpty());
 }
 
 TEST_F(WindowChannelTest, toolWindowWithoutMainWindowGetsItsFallbacks)
@@ -174,29 +130,34 @@ TEST_F(WindowChannelTest, toolWindowWithoutMainWindowGetsItsFallbacks)
 TEST_F(WindowChannelTest, styleCategoriesAreReplacedOnlyByAnAnswer)
 {
     auto categories = std::make_shared<StyleCategories>();
-    ServiceRegistry::instance().registerInstance<IArtStyleCategories>(categories);
-
-    GrpcWindowChannel absent(std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), PhotoshopTestSupport::freePort()), secret));
+    GrpcWindowChannel absent(client(PhotoshopTestSupport::freePort()), categories);
     EXPECT_TRUE(runTask(absent.getMixStyleList()).isEmpty());
     EXPECT_FALSE(categories->replaced.has_value());
 
-    GrpcWindowChannel channel(std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), server.port()), secret));
+    GrpcWindowChannel channel(client(server.port()), categories);
     const QList<MixType> list = runTask(channel.getMixStyleList());
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].name, QStringLiteral("水墨"));
     ASSERT_TRUE(categories->replaced.has_value());
     EXPECT_EQ(categories->replaced->value(0).id, 3);
+
+    // A window that keeps no categories still gets the list.
+    GrpcWindowChannel bare(client(server.port()));
+    EXPECT_EQ(runTask(bare.getMixStyleList()).size(), 1);
 }
 
 TEST_F(WindowChannelTest, promptsAndUsageEventsReachTheMainWindow)
 {
-    GrpcWindowChannel channel(std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), server.port()), secret));
+    GrpcWindowChannel channel(client(server.port()));
     HistoryListItem item = HistoryListItem::fromJson(Json::parse(
         R"({"promptArr":[{"key":"cat","value":"猫"}],"name":"","time":"1700000000456","negativePromptArr":[]})"));
     EXPECT_TRUE(runTask(channel.saveSubWindowPrompt(item)));
-    const QList<HistoryListItem> history = PromptManager::instance().getList();
-    ASSERT_EQ(history.size(), 1);
-    EXPECT_EQ(history[0].time, QStringLiteral("1700000000456"));
+    ASSERT_EQ(main.promptHistory->added.size(), 1);
+    EXPECT_EQ(main.promptHistory->added[0]["time"], "1700000000456");
+
+    channel.sendAliLog(QStringLiteral("fusion"), QStringLiteral("start"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !main.usageLog->sent.isEmpty(); }));
+    EXPECT_EQ(main.usageLog->sent.value(0), qMakePair(QStringLiteral("fusion"), QStringLiteral("start")));
 
     EXPECT_EQ(runTask(channel.closeSubWindowWindowId(40)), QStringLiteral("40"));
     EXPECT_EQ(runTask(channel.closeSubWindowWindowId(40)), QString());  // within half a second

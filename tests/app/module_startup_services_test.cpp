@@ -1,0 +1,127 @@
+// The windows' composition root with the real modules: what each window makes, hands to what,
+// and files, in one process.
+#include "support/test_support.h"
+
+#include "app/app_startup.h"
+#include "app/module_startup_services.h"
+#include "core/constants.h"
+#include "core/service_registry.h"
+#include "core/sp.h"
+#include "core/window_links.h"
+#include "model/prompt_manager.h"
+#include "net/account_manager.h"
+#include "net/i_main_window_params.h"
+#include "net/login_entity.h"
+#include "net/netx_manager.h"
+#include "photoshop/i_account_data_source.h"
+#include "photoshop/i_common_params_source.h"
+#include "photoshop/ps_client.h"
+#include "photoshop/ps_event.h"
+#include "photoshop/ps_event_providers.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::runTask;
+
+namespace {
+
+class ModuleStartupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SP::closeForTests();
+        Constants::resetForTests();
+        PromptManager::resetForTests();
+    }
+    void TearDown() override
+    {
+        // The event service's providers hold the window's prompt history store.
+        startup.reset();
+        PromptManager::resetForTests();
+    }
+
+    void make(EntryArguments entry)
+    {
+        auto owned = std::make_unique<ModuleStartupServices>();
+        services = owned.get();
+        startup = std::make_unique<AppStartup>(std::move(entry), std::move(owned));
+    }
+
+    static void logIn(int versionJsx)
+    {
+        LoginEntity login;
+        login.baseInfo.versionJsx = versionJsx;
+        login.qiniuToken.domain = QStringLiteral("https://cdn.example.test/pixvane/");
+        ServiceRegistry::instance().of<AccountManager>()->setLoginData(login);
+    }
+
+    ModuleStartupServices *services = nullptr;
+    std::unique_ptr<AppStartup> startup;
+};
+
+} // namespace
+
+TEST_F(ModuleStartupTest, mainWindow_eventServiceAnswersFromTheWindowsOwnServices)
+{
+    make(EntryArguments{});
+    runTask(startup->initApp(), 20000);
+    auto &registry = ServiceRegistry::instance();
+    const auto providers = services->eventProviders();
+    ASSERT_TRUE(providers);
+    EXPECT_TRUE(providers->usageLog);
+    EXPECT_TRUE(providers->promptHistory);
+    EXPECT_TRUE(providers->openWindows);
+    // The generation state comes with the generation panel.
+    EXPECT_FALSE(providers->generationState);
+    ASSERT_TRUE(providers->commonParams);
+    EXPECT_EQ(providers->commonParams->commonParams(), registry.of<NetXManager>()->commonParams());
+    ASSERT_TRUE(providers->account);
+    logIn(22);
+    EXPECT_EQ(providers->account->qiniuDomain(), QStringLiteral("https://cdn.example.test/pixvane/"));
+    // The main window asks no main window.
+    EXPECT_FALSE(registry.has<PsEvent>());
+    EXPECT_EQ(services->mainWindowLink(), nullptr);
+}
+
+TEST_F(ModuleStartupTest, everyWindow_scriptClientReadsTheWindowsAccount)
+{
+    struct Case {
+        const char *name;
+        EntryArguments entry;
+    };
+    const Case cases[] = {
+        {"main window", EntryArguments{}},
+        {"tool window", EntryArguments::parse({"multi_window", "60", ""})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRegistry::instance().clearForTests();
+        SP::closeForTests();
+        make(c.entry);
+        if (c.entry.mode == EntryArguments::Mode::ToolWindow)
+            runTask(startup->initSubApp(), 20000);
+        else
+            runTask(startup->initApp(), 20000);
+        logIn(23);
+        const auto client = ServiceRegistry::instance().of<PSClient>();
+        EXPECT_TRUE(client->library().getIncludeFolder().endsWith(QStringLiteral("/files/bin23_debug/")))
+            << client->library().getIncludeFolder().toStdString();
+        startup.reset();
+    }
+}
+
+TEST_F(ModuleStartupTest, toolWindow_asksTheMainWindowThroughOneChannel)
+{
+    make(EntryArguments::parse({"multi_window", "60", ""}));
+    runTask(startup->initSubApp(), 20000);
+    auto &registry = ServiceRegistry::instance();
+    EXPECT_TRUE(registry.has<PsEvent>());
+    const auto link = services->mainWindowLink();
+    ASSERT_TRUE(link);
+    // The channel that closes the window is the one the prompt requests ask for parameters.
+    EXPECT_EQ(std::dynamic_pointer_cast<IMainWindowParams>(link), registry.of<IMainWindowParams>());
+    EXPECT_EQ(services->eventProviders(), nullptr);
+    // No main window answers here: the built-in fallbacks.
+    EXPECT_EQ(runTask(services->fetchCdnDomain(), 20000), Constants::qiniuDomain());
+    EXPECT_EQ(runTask(services->fetchPrivateHost(), 20000), QString());
+}
