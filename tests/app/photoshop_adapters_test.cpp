@@ -16,6 +16,7 @@
 #include "fleet/fleet_endpoint.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
+#include "net/assets_manager.h"
 #include "net/ali_log.h"
 #include "net/file_secret_store.h"
 #include "net/login_entity.h"
@@ -52,10 +53,10 @@ protected:
         PromptManager::resetForTests();
         SP::init();
         secrets = std::make_shared<FileSecretStore>();
-        account = std::make_shared<AccountManager>(secrets);
-        netx = std::make_shared<NetXManager>([] { return QStringLiteral("zh_CN"); });
+        account = std::make_shared<AccountManager>(secrets, std::make_shared<AssetsManager>());
+        netx = std::make_shared<NetXManager>(account, [] { return QStringLiteral("zh_CN"); });
         runTask(netx->initParams());
-        log = std::make_shared<AliLog>();
+        log = std::make_shared<AliLog>(account);
         runTask(log->UpdateAppInfo());
 
         providers->account = std::make_shared<AccountLoginData>(account);
@@ -167,7 +168,7 @@ TEST_F(PhotoshopAdaptersTest, scriptClientReadsTheLoginDataHeldOrStored)
     EXPECT_EQ(mainWindow.cdnDomain(), QStringLiteral("https://cdn.example.test/pixvane/"));
 
     // A tool window holds no login data: it reads what the main window stored.
-    AccountScriptBaseInfo toolWindow(std::make_shared<AccountManager>(secrets));
+    AccountScriptBaseInfo toolWindow(std::make_shared<AccountManager>(secrets, std::make_shared<AssetsManager>()));
     EXPECT_EQ(toolWindow.baseInfo().versionJsx, 23);
     EXPECT_EQ(toolWindow.baseInfo().jsxList, held.jsxList);
     EXPECT_EQ(toolWindow.cdnDomain(), QStringLiteral("https://cdn.example.test/pixvane/"));
