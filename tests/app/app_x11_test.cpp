@@ -37,6 +37,20 @@ bool clickIn(qulonglong window, const Json &point)
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+// Clicks until the trace shows what the click causes. A window that is still being mapped can come up
+// over the point between the activation and the click and take it; clicking a language again is harmless.
+std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const Json &point, const char *event,
+                               const std::function<bool(const Json &)> &match)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickIn(window, point))
+            return std::nullopt;
+        if (auto record = trace.waitFor(event, match, 5000))
+            return record;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST(WindowProcessesX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
@@ -107,8 +121,9 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
     ASSERT_TRUE(opened);
     EXPECT_EQ((*opened)["title"], "提示词库 (50)");
 
-    ASSERT_TRUE(clickIn(window, controls["lang:en_US"]));
-    const auto mainInEnglish = trace.waitFor("mainPage", fromMain("en_US"));
+    // The new window takes the focus once it is mapped; only then is the main window safe to click.
+    EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus")));
+    const auto mainInEnglish = clickUntil(trace, window, controls["lang:en_US"], "mainPage", fromMain("en_US"));
     ASSERT_TRUE(mainInEnglish);
     EXPECT_EQ((*mainInEnglish)["title"], "Language");
     const auto toolInEnglish = trace.waitFor("texts", toolWindowIn("en_US"));
@@ -118,8 +133,7 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
         return r.value("method", "") == "change_lang" && r["arguments"] == Json{{"windowId", 50}, {"lang", "en_US"}};
     }));
 
-    ASSERT_TRUE(clickIn(window, controls["lang:zh_HK"]));
-    ASSERT_TRUE(trace.waitFor("mainPage", fromMain("zh_HK")));
+    ASSERT_TRUE(clickUntil(trace, window, controls["lang:zh_HK"], "mainPage", fromMain("zh_HK")));
     const auto toolInTraditional = trace.waitFor("texts", toolWindowIn("zh_HK"));
     ASSERT_TRUE(toolInTraditional);
     EXPECT_EQ((*toolInTraditional)["title"], "提示詞庫 (50)");
