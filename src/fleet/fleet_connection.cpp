@@ -1,6 +1,7 @@
 #include "fleet/fleet_connection.h"
 
 #include "core/error_guard.h"
+#include "core/json.h"
 #include "core/log_x.h"
 #include "fleet/fleet_completion.h"
 #include "fleet/fleet_error.h"

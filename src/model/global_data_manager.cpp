@@ -1,5 +1,6 @@
 #include "model/global_data_manager.h"
 
+#include "core/json.h"
 #include "core/string_extensions.h"
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "model/new_version_entity.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 using namespace SafeConvert;

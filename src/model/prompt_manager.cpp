@@ -1,5 +1,6 @@
 #include "model/prompt_manager.h"
 
+#include "core/json.h"
 #include "core/string_extensions.h"
 #include "model/prompt_util.h"
 

@@ -1,5 +1,6 @@
 #include "model/sd_models_entity_item.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 using namespace SafeConvert;

@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 #include <gtest/gtest.h>
