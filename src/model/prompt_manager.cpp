@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<PromptManager> &windowInstance()
+std::unique_ptr<PromptManager> &windowPromptManager()
 {
     static std::unique_ptr<PromptManager> manager;
     return manager;
@@ -19,7 +19,7 @@ std::unique_ptr<PromptManager> &windowInstance()
 
 PromptManager &PromptManager::instance()
 {
-    auto &manager = windowInstance();
+    auto &manager = windowPromptManager();
     if (!manager) {
         manager = std::make_unique<PromptManager>(StringExtensions::getNativePath(QStringLiteral("Usr"))
                                                   + QStringLiteral("/prompt_history.json"));
@@ -29,7 +29,7 @@ PromptManager &PromptManager::instance()
 
 void PromptManager::resetForTests()
 {
-    windowInstance().reset();
+    windowPromptManager().reset();
 }
 
 PromptManager::PromptManager(const QString &filePath)
