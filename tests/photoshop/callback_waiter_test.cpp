@@ -1,5 +1,6 @@
 // The wait for a command's answer in the callback file, on a virtual clock: the test writes the
 // file as the plug-in (or another writer) would.
+#include "core/json.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 
