@@ -62,6 +62,18 @@ endfunction()
 
 pixvane_add_pch_anchor(pixvane_pch)
 
+# Unity build: a target's sources compiled in batches as one file each. It halves a cold build
+# but makes every edit rebuild a batch, so it suits throwaway builds (CI without a cache), not
+# a developer's tree. Sources in a batch share one namespace: no two may define the same name in
+# an anonymous namespace.
+option(PIXVANE_UNITY_BUILD "Compile each target's sources in batches" OFF)
+if(PIXVANE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # A batch includes its sources like headers, so test fixtures in anonymous namespaces warn.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+
 # pixvane_add_library(<module> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Builds src/<module> as the static library pixvane_<module>, reachable as pixvane::<module>.
 function(pixvane_add_library module)
