@@ -2,6 +2,78 @@
 
 set(PIXVANE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# What the build costs. Figures are from tools/measure-build (two cores, ccache off); most of a
+# translation unit's time goes to the templates every file instantiates (QCoro, JSON, GoogleTest)
+# and to the debug information they carry, little to linking.
+#
+# Debug information: line tables are enough for backtraces (function, file and line of every
+# frame) and cut a file's compile time by a quarter to a third against full information; "full"
+# adds variables and types, for stepping through the program in a debugger.
+set(PIXVANE_DEBUG_INFO lines CACHE STRING "Debug information in builds that carry it: lines or full")
+set_property(CACHE PIXVANE_DEBUG_INFO PROPERTY STRINGS lines full)
+if(PIXVANE_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:RelWithDebInfo,Debug>>:-g1>)
+endif()
+
+# The test programs' own code runs in milliseconds and is compiled unoptimised, which takes a
+# third less time; the modules they test keep the build's optimisation.
+set(PIXVANE_TEST_OPTIMIZATION -O0 CACHE STRING "Optimisation of the test programs' own sources")
+
+# Precompiled headers: the stable third-party headers that nearly every file includes, parsed once
+# per kind of target instead of once per file. Two anchors hold them, one for the modules and the
+# programs beside them, one for the tests (with GoogleTest, unoptimised like the tests); every
+# other target reuses an anchor's header, so the build compiles them twice in all. GCC takes a
+# precompiled header built with other -D macros as long as the header does not use them, which is
+# why one anchor serves modules that link different Qt libraries.
+option(PIXVANE_PRECOMPILED_HEADERS "Precompile the common third-party headers" ON)
+set(PIXVANE_PCH_HEADERS
+  <algorithm> <functional> <map> <memory> <optional> <string> <vector>
+  <nlohmann/json.hpp>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QPointer>
+  <QString> <QStringList> <QTimer> <QUrl> <QVariant>
+  <qcoro/qcorotask.h>)
+
+# pixvane_add_pch_anchor(<name> [TEST])
+# The target whose precompiled header the others reuse (pixvane_use_pch).
+function(pixvane_add_pch_anchor name)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  if(NOT PIXVANE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PRIVATE Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
+  set(headers ${PIXVANE_PCH_HEADERS})
+  if(ARG_TEST)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${PIXVANE_TEST_OPTIMIZATION})
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# pixvane_use_pch(<target> <anchor>)
+# The target must be compiled with the anchor's flags (optimisation, debug level, -fPIC from Qt).
+function(pixvane_use_pch target anchor)
+  if(PIXVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${anchor})
+  endif()
+endfunction()
+
+pixvane_add_pch_anchor(pixvane_pch)
+
+# Unity build: a target's sources compiled in batches as one file each. It halves a cold build
+# but makes every edit rebuild a batch, so it suits throwaway builds (CI without a cache), not
+# a developer's tree. Sources in a batch share one namespace: no two may define the same name in
+# an anonymous namespace.
+option(PIXVANE_UNITY_BUILD "Compile each target's sources in batches" OFF)
+if(PIXVANE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # A batch includes its sources like headers, so test fixtures in anonymous namespaces warn.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+
 # pixvane_add_library(<module> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Builds src/<module> as the static library pixvane_<module>, reachable as pixvane::<module>.
 function(pixvane_add_library module)
@@ -12,6 +84,7 @@ function(pixvane_add_library module)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${PIXVANE_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  pixvane_use_pch(${target} pixvane_pch)
 endfunction()
 
 # pixvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WHOLE_TIMEOUT s])
@@ -29,8 +102,9 @@ function(pixvane_add_test name)
   get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set_property(DIRECTORY PROPERTY LABELS ${module})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${PIXVANE_WARNINGS})
+  target_compile_options(${name} PRIVATE ${PIXVANE_WARNINGS} ${PIXVANE_TEST_OPTIMIZATION})
   target_link_libraries(${name} PRIVATE pixvane_test_support ${ARG_LIBS})
+  pixvane_use_pch(${name} pixvane_pch_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()

@@ -13,7 +13,7 @@
 #include "photoshop/grpc_server.h"
 #include "photoshop/ps_event_service.h"
 
-#include "photoshop_bridge.grpc.pb.h"
+#include "photoshop_bridge_services.h"
 
 #include <grpcpp/server_context.h>
 
@@ -272,7 +272,7 @@ BENCHMARK(BM_ToolWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The main window's event service while the main window is busy: every answer comes `delayMs`
 // late. Its window host still answers at once, so the tool window is framed and shown as usual.
-class BusyEventService : public GrpcService, public PsEvent::CallbackService {
+class BusyEventService : public GrpcService, public PsEventGrpc::CallbackService {
 public:
     explicit BusyEventService(int delayMs)
         : m_delayMs(delayMs)

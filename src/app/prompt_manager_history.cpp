@@ -1,5 +1,6 @@
 #include "app/prompt_manager_history.h"
 
+#include "core/json.h"
 #include "core/log_x.h"
 #include "model/history_list_item.h"
 #include "model/prompt_manager.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/json_fwd.h"
 
-// The one JSON type for data: keeps key order and keeps integers and reals apart.
-using Json = nlohmann::ordered_json;
+#include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char *const names[] = {
+const char *const langImgKeyNames[] = {
     "bg_mine_not_vip_state", "bg_mine_vip_state", "img_integral", "logo_name_slogan",
     "advance_config_tip", "art_font", "art_fusion", "batch", "bg_conn_active", "bg_conn_del",
     "bg_conn_inactive", "bg_gen_btn", "bg_index_prompt_tip", "bg_invite_btn", "bg_poster",
@@ -31,16 +31,16 @@ const char *const names[] = {
     "prompt_top_tab_bg_0", "prompt_top_tab_bg_1", "reset", "softEdge", "style_placeholder",
     "style_placeholder1",
 };
-static_assert(std::size(names) == langImgKeyCount);
+static_assert(std::size(langImgKeyNames) == langImgKeyCount);
 
 } // namespace
 
 QString langImgKeyName(LangImgKey key)
 {
-    return QString::fromLatin1(names[static_cast<int>(key)]);
+    return QString::fromLatin1(langImgKeyNames[static_cast<int>(key)]);
 }
 
 std::optional<LangImgKey> langImgKeyFromName(const QString &name)
 {
-    return enumFromName<LangImgKey>(names, name);
+    return enumFromName<LangImgKey>(langImgKeyNames, name);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char *const names[] = {
+const char *const langKeyNames[] = {
     "I_agree", "to_login", "obtain", "watch", "get", "copy", "change", "feedback", "delete",
     "go_invite", "confirm", "app_name", "tip_wx", "tip", "sure", "back", "login_suc",
     "change_account_suc", "register_suc", "upload_suc", "upload_timeout_retry", "upload_fail_retry",
@@ -85,16 +85,16 @@ const char *const names[] = {
     "tip_error_miss_data", "fixHD", "ill_fixHD", "prompt_unset_name", "tip_close_hotkey_confirm",
     "tip_restore_hotkey_confirm", "how_to_expand_pic", "fix_hd",
 };
-static_assert(std::size(names) == langKeyCount);
+static_assert(std::size(langKeyNames) == langKeyCount);
 
 } // namespace
 
 QString langKeyName(LangKey key)
 {
-    return QString::fromLatin1(names[static_cast<int>(key)]);
+    return QString::fromLatin1(langKeyNames[static_cast<int>(key)]);
 }
 
 std::optional<LangKey> langKeyFromName(const QString &name)
 {
-    return enumFromName<LangKey>(names, name);
+    return enumFromName<LangKey>(langKeyNames, name);
 }

@@ -1,5 +1,6 @@
 #include "core/safe_convert.h"
 
+#include "core/json.h"
 #include "core/number_text.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "core/sp.h"
 
 #include "core/app_paths.h"
+#include "core/json.h"
 #include "core/json_file.h"
 #include "core/log_x.h"
 #include "core/number_text.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/json.h"
-
 #include <QString>
 
 #include <optional>

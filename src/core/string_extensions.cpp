@@ -1,6 +1,7 @@
 #include "core/string_extensions.h"
 
 #include "core/app_paths.h"
+#include "core/json.h"
 #include "core/json_file.h"
 #include "core/log_x.h"
 

@@ -1,6 +1,7 @@
 #include "fleet/fleet_connection.h"
 
 #include "core/error_guard.h"
+#include "core/json.h"
 #include "core/log_x.h"
 #include "fleet/fleet_completion.h"
 #include "fleet/fleet_error.h"
@@ -17,7 +18,7 @@ Json errorReply(qint64 id, const QString &code, const QString &message)
                 {"error", Json{{"code", code.toStdString()}, {"message", message.toStdString()}}}};
 }
 
-QString textOf(const Json &message, const char *key)
+QString messageText(const Json &message, const char *key)
 {
     auto it = message.find(key);
     return it != message.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
@@ -105,7 +106,7 @@ void FleetConnection::handle(const Json &message)
         emit handshakeMessage(message);
         return;
     }
-    const QString kind = textOf(message, "kind");
+    const QString kind = messageText(message, "kind");
     auto idIt = message.find("id");
     if (idIt == message.end() || !idIt->is_number_integer()) {
         close();
@@ -114,7 +115,7 @@ void FleetConnection::handle(const Json &message)
     const qint64 id = idIt->get<qint64>();
     if (kind == QLatin1String("call")) {
         auto args = message.find("arguments");
-        serve(id, textOf(message, "channel"), textOf(message, "method"), args != message.end() ? *args : Json());
+        serve(id, messageText(message, "channel"), messageText(message, "method"), args != message.end() ? *args : Json());
     } else if (kind == QLatin1String("reply")) {
         auto it = m_pending.find(id);
         if (it == m_pending.end())
@@ -123,7 +124,7 @@ void FleetConnection::handle(const Json &message)
         m_pending.erase(it);
         auto error = message.find("error");
         if (error != message.end()) {
-            completion->fail(FleetError(textOf(*error, "code"), textOf(*error, "message")));
+            completion->fail(FleetError(messageText(*error, "code"), messageText(*error, "message")));
         } else {
             auto result = message.find("result");
             completion->resolve(result != message.end() ? *result : Json());

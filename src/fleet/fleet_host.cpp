@@ -1,6 +1,7 @@
 #include "fleet/fleet_host.h"
 
 #include "core/error_guard.h"
+#include "core/json.h"
 #include "core/log_x.h"
 #include "core/run_secret.h"
 #include "core/timer_service.h"

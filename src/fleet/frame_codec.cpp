@@ -1,5 +1,7 @@
 #include "fleet/frame_codec.h"
 
+#include "core/json.h"
+
 #include <QtEndian>
 
 namespace {

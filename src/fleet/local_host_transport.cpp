@@ -1,5 +1,6 @@
 #include "fleet/local_host_transport.h"
 
+#include "core/json.h"
 #include "fleet/fleet_error.h"
 #include "fleet/fleet_host.h"
 

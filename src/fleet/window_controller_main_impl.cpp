@@ -1,5 +1,6 @@
 #include "fleet/window_controller_main_impl.h"
 
+#include "core/json.h"
 #include "fleet/fleet_endpoint.h"
 
 WindowControllerMainImpl::WindowControllerMainImpl(std::shared_ptr<FleetEndpoint> channel, int windowId)

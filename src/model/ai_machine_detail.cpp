@@ -1,5 +1,6 @@
 #include "model/ai_machine_detail.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 AiMachineDetail AiMachineDetail::fromJson(const Json &map)

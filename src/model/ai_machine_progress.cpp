@@ -1,5 +1,6 @@
 #include "model/ai_machine_progress.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 #include "model/typed_json.h"
 

@@ -1,5 +1,7 @@
 #include "model/ai_task_detail.h"
 
+#include "core/json.h"
+
 Json AiTaskDetail::toJson() const
 {
     return Json{

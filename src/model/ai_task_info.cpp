@@ -1,5 +1,6 @@
 #include "model/ai_task_info.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 AiTaskInfo AiTaskInfo::fromJson(const Json &map)

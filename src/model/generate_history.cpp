@@ -1,5 +1,6 @@
 #include "model/generate_history.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 GenerateHistory GenerateHistory::fromJson(const Json &map)

@@ -1,5 +1,6 @@
 #include "model/global_data_entity.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 GlobalDataEntity GlobalDataEntity::fromJson(const Json &map)

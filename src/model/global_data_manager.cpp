@@ -1,12 +1,13 @@
 #include "model/global_data_manager.h"
 
+#include "core/json.h"
 #include "core/string_extensions.h"
 
 #include <memory>
 
 namespace {
 
-std::unique_ptr<GlobalDataManager> &windowInstance()
+std::unique_ptr<GlobalDataManager> &windowGlobalDataManager()
 {
     static std::unique_ptr<GlobalDataManager> manager;
     return manager;
@@ -16,7 +17,7 @@ std::unique_ptr<GlobalDataManager> &windowInstance()
 
 GlobalDataManager &GlobalDataManager::instance()
 {
-    auto &manager = windowInstance();
+    auto &manager = windowGlobalDataManager();
     if (!manager) {
         manager = std::make_unique<GlobalDataManager>(StringExtensions::getNativePath(QStringLiteral("Usr"))
                                                       + QStringLiteral("/global_data.json"));
@@ -26,7 +27,7 @@ GlobalDataManager &GlobalDataManager::instance()
 
 void GlobalDataManager::resetForTests()
 {
-    windowInstance().reset();
+    windowGlobalDataManager().reset();
 }
 
 GlobalDataManager::GlobalDataManager(const QString &filePath)

@@ -1,5 +1,6 @@
 #include "model/history_list_item.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 HistoryListItem HistoryListItem::fromJson(const Json &map)

@@ -1,5 +1,6 @@
 #include "model/image_list_item.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 QString ImageListItem::aiImg() const

@@ -1,5 +1,6 @@
 #include "model/mix_style.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 MixStyle MixStyle::fromJson(const Json &map)

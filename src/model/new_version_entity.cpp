@@ -1,26 +1,25 @@
 #include "model/new_version_entity.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
-
-using namespace SafeConvert;
 
 NewVersionEntity NewVersionEntity::fromJson(const Json &map)
 {
     NewVersionEntity e;
-    e.versionName = asString(map, "version_name");
-    e.versionValue = static_cast<int>(asInt(map, "version_value"));
-    e.title = asString(map, "title");
-    e.confirmText = asString(map, "confirmText");
-    e.cancelText = asString(map, "cancelText");
-    e.completeText = asString(map, "completeText");
-    e.md5 = asString(map, "md5");
-    e.url = asString(map, "url");
-    e.infoCode = asString(map, "infoCode");
-    e.forceUpdate = static_cast<int>(asInt(map, "forceUpdate"));
-    e.loadData = asBool(map, "loadData");
-    e.needWifi = static_cast<int>(asInt(map, "needWifi"));
-    e.type = static_cast<int>(asInt(map, "type"));
-    e.homepage = static_cast<int>(asInt(map, "homepage"));
+    e.versionName = SafeConvert::asString(map, "version_name");
+    e.versionValue = static_cast<int>(SafeConvert::asInt(map, "version_value"));
+    e.title = SafeConvert::asString(map, "title");
+    e.confirmText = SafeConvert::asString(map, "confirmText");
+    e.cancelText = SafeConvert::asString(map, "cancelText");
+    e.completeText = SafeConvert::asString(map, "completeText");
+    e.md5 = SafeConvert::asString(map, "md5");
+    e.url = SafeConvert::asString(map, "url");
+    e.infoCode = SafeConvert::asString(map, "infoCode");
+    e.forceUpdate = static_cast<int>(SafeConvert::asInt(map, "forceUpdate"));
+    e.loadData = SafeConvert::asBool(map, "loadData");
+    e.needWifi = static_cast<int>(SafeConvert::asInt(map, "needWifi"));
+    e.type = static_cast<int>(SafeConvert::asInt(map, "type"));
+    e.homepage = static_cast<int>(SafeConvert::asInt(map, "homepage"));
     return e;
 }
 

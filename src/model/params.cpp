@@ -5,8 +5,6 @@
 #include "model/ai_params_entity.h"
 #include "model/export_folder.h"
 
-using namespace SafeConvert;
-
 Params Params::forGeneration(const AIParamsEntity &entity, const QString &outputFolder)
 {
     Params p;
@@ -30,22 +28,22 @@ Params Params::forGeneration(const AIParamsEntity &entity, const QString &output
 Params Params::fromJson(const Json &map)
 {
     Params p;
-    p.pid = asString(map, "pid");
-    p.type = AIOperateKeyFromString(asString(map, "type"));
-    p.includeFolder = asString(map, "include_folder");
-    p.callbackTag = asString(map, "callback_tag");
-    p.padding = asDouble(map, "padding");
-    p.is_follow_size = static_cast<int>(asInt(map, "is_follow_size"));
-    p.input_size = asList(map, "input_size");
-    p.amplify = static_cast<int>(asInt(map, "amplify"));
-    p.outputFolder = asString(map, "output_folder");
-    p.callbackFileName = asString(map, "callback_file_name");
-    p.config_file_name = asString(map, "config_file_name");
-    p.origin_file_name = asString(map, "origin_file_name");
-    p.mask_file_name = asString(map, "mask_file_name");
-    p.extend_file_name = asString(map, "extend_file_name");
-    p.extend_ori_file_name = asString(map, "extend_ori_file_name");
-    p.ai_file_name = asString(map, "ai_file_name");
+    p.pid = SafeConvert::asString(map, "pid");
+    p.type = AIOperateKeyFromString(SafeConvert::asString(map, "type"));
+    p.includeFolder = SafeConvert::asString(map, "include_folder");
+    p.callbackTag = SafeConvert::asString(map, "callback_tag");
+    p.padding = SafeConvert::asDouble(map, "padding");
+    p.is_follow_size = static_cast<int>(SafeConvert::asInt(map, "is_follow_size"));
+    p.input_size = SafeConvert::asList(map, "input_size");
+    p.amplify = static_cast<int>(SafeConvert::asInt(map, "amplify"));
+    p.outputFolder = SafeConvert::asString(map, "output_folder");
+    p.callbackFileName = SafeConvert::asString(map, "callback_file_name");
+    p.config_file_name = SafeConvert::asString(map, "config_file_name");
+    p.origin_file_name = SafeConvert::asString(map, "origin_file_name");
+    p.mask_file_name = SafeConvert::asString(map, "mask_file_name");
+    p.extend_file_name = SafeConvert::asString(map, "extend_file_name");
+    p.extend_ori_file_name = SafeConvert::asString(map, "extend_ori_file_name");
+    p.ai_file_name = SafeConvert::asString(map, "ai_file_name");
     return p;
 }
 
@@ -54,22 +52,22 @@ Params Params::fromJson(const Json &map)
 Json Params::toJson() const
 {
     return Json{
-        {"pid", utf8(pid)},
-        {"type", utf8(AIOperateKeyExtension::name(type))},
-        {"include_folder", utf8(includeFolder)},
-        {"callback_tag", utf8(callbackTag)},
+        {"pid", SafeConvert::utf8(pid)},
+        {"type", SafeConvert::utf8(AIOperateKeyExtension::name(type))},
+        {"include_folder", SafeConvert::utf8(includeFolder)},
+        {"callback_tag", SafeConvert::utf8(callbackTag)},
         {"padding", padding},
         {"is_follow_size", is_follow_size},
         {"input_size", input_size},
         {"amplify", amplify},
-        {"output_folder", utf8(outputFolder)},
-        {"callback_file_name", utf8(callbackFileName)},
-        {"config_file_name", utf8(config_file_name)},
-        {"origin_file_name", utf8(origin_file_name)},
-        {"mask_file_name", utf8(mask_file_name)},
-        {"extend_file_name", utf8(extend_file_name)},
-        {"extend_ori_file_name", utf8(extend_ori_file_name)},
-        {"ai_file_name", utf8(ai_file_name)},
+        {"output_folder", SafeConvert::utf8(outputFolder)},
+        {"callback_file_name", SafeConvert::utf8(callbackFileName)},
+        {"config_file_name", SafeConvert::utf8(config_file_name)},
+        {"origin_file_name", SafeConvert::utf8(origin_file_name)},
+        {"mask_file_name", SafeConvert::utf8(mask_file_name)},
+        {"extend_file_name", SafeConvert::utf8(extend_file_name)},
+        {"extend_ori_file_name", SafeConvert::utf8(extend_ori_file_name)},
+        {"ai_file_name", SafeConvert::utf8(ai_file_name)},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "model/prompt_history.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 PromptHistory PromptHistory::fromJson(const Json &map)

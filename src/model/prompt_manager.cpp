@@ -1,5 +1,6 @@
 #include "model/prompt_manager.h"
 
+#include "core/json.h"
 #include "core/string_extensions.h"
 #include "model/prompt_util.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<PromptManager> &windowInstance()
+std::unique_ptr<PromptManager> &windowPromptManager()
 {
     static std::unique_ptr<PromptManager> manager;
     return manager;
@@ -18,7 +19,7 @@ std::unique_ptr<PromptManager> &windowInstance()
 
 PromptManager &PromptManager::instance()
 {
-    auto &manager = windowInstance();
+    auto &manager = windowPromptManager();
     if (!manager) {
         manager = std::make_unique<PromptManager>(StringExtensions::getNativePath(QStringLiteral("Usr"))
                                                   + QStringLiteral("/prompt_history.json"));
@@ -28,7 +29,7 @@ PromptManager &PromptManager::instance()
 
 void PromptManager::resetForTests()
 {
-    windowInstance().reset();
+    windowPromptManager().reset();
 }
 
 PromptManager::PromptManager(const QString &filePath)

@@ -1,5 +1,6 @@
 #include "model/prompt_translate.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 PromptTranslate PromptTranslate::fromJson(const Json &map)

@@ -1,5 +1,6 @@
 #include "model/prompt_word_list.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 PromptWordList PromptWordList::fromJson(const Json &map)

@@ -1,5 +1,6 @@
 #include "model/prompt_word_list_item.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 PromptWordListItem PromptWordListItem::fromJson(const Json &map)

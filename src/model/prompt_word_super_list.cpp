@@ -1,5 +1,6 @@
 #include "model/prompt_word_super_list.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 PromptWordSuperList PromptWordSuperList::fromJson(const Json &map)

@@ -3,8 +3,6 @@
 #include "core/number_text.h"
 #include "core/safe_convert.h"
 
-using namespace SafeConvert;
-
 namespace {
 
 // An item counts by its text form: a number, or a text that parses as one. A bool's text is not a
@@ -24,7 +22,7 @@ double itemValue(const Json &item)
 QList<double> reals(const Json &map, std::string_view key)
 {
     QList<double> out;
-    for (const Json &item : asList(map, key))
+    for (const Json &item : SafeConvert::asList(map, key))
         out.append(itemValue(item));
     return out;
 }
@@ -42,13 +40,13 @@ Json realsJson(const QList<double> &values)
 PSConfig PSConfig::fromJson(const Json &map)
 {
     PSConfig c;
-    c.type = asString(map, "type");
-    c.sizeType = asString(map, "sizeType");
-    c.padding = asDouble(map, "padding");
-    c.zoom = asDouble(map, "zoom");
-    c.canvas_zoom = asDouble(map, "canvas_zoom");
-    c.canvas_horizontal = asDouble(map, "canvas_horizontal");
-    c.canvas_vertical = asDouble(map, "canvas_vertical");
+    c.type = SafeConvert::asString(map, "type");
+    c.sizeType = SafeConvert::asString(map, "sizeType");
+    c.padding = SafeConvert::asDouble(map, "padding");
+    c.zoom = SafeConvert::asDouble(map, "zoom");
+    c.canvas_zoom = SafeConvert::asDouble(map, "canvas_zoom");
+    c.canvas_horizontal = SafeConvert::asDouble(map, "canvas_horizontal");
+    c.canvas_vertical = SafeConvert::asDouble(map, "canvas_vertical");
     c.bounds = reals(map, "bounds");
     c.doc_size = reals(map, "doc_size");
     c.size = reals(map, "size");
@@ -60,7 +58,7 @@ PSConfig PSConfig::fromJson(const Json &map)
     c.pos_center = reals(map, "pos_center");
     c.pos_lt = reals(map, "pos_lt");
     c.pos_rb = reals(map, "pos_rb");
-    c.extraData = asMap(map, "extra_data");
+    c.extraData = SafeConvert::asMap(map, "extra_data");
     return c;
 }
 

@@ -1,17 +1,16 @@
 #include "model/sd_models_entity_item.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
-
-using namespace SafeConvert;
 
 SDModelsEntityItem SDModelsEntityItem::fromJson(const Json &map)
 {
     SDModelsEntityItem item;
-    item.title = asString(map, "title");
-    item.modelName = asString(map, "model_name");
-    item.filename = asString(map, "filename");
-    item.sha256 = asString(map, "sha256");
-    item.hash = asString(map, "hash");
+    item.title = SafeConvert::asString(map, "title");
+    item.modelName = SafeConvert::asString(map, "model_name");
+    item.filename = SafeConvert::asString(map, "filename");
+    item.sha256 = SafeConvert::asString(map, "sha256");
+    item.hash = SafeConvert::asString(map, "hash");
     return item;
 }
 

@@ -1,6 +1,7 @@
 #include "net/ai_apis.h"
 
 #include "core/constants.h"
+#include "core/json.h"
 #include "net/backend_call.h"
 #include "net/post_request.h"
 

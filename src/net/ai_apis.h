@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "model/ai_machine_detail.h"
 #include "model/ai_task_info.h"
 #include "net/base_response.h"

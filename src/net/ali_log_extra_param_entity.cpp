@@ -1,5 +1,6 @@
 #include "net/ali_log_extra_param_entity.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 #include "net/optional_json.h"
 

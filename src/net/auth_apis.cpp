@@ -1,5 +1,6 @@
 #include "net/auth_apis.h"
 
+#include "core/json.h"
 #include "core/redactor.h"
 #include "net/backend_call.h"
 #include "net/post_request.h"

@@ -1,5 +1,6 @@
 #include "net/download_ext_url.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 #include "net/optional_json.h"
 

@@ -1,5 +1,6 @@
 #include "net/group_config.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 GroupConfig GroupConfig::fromJson(const Json &json)

@@ -1,5 +1,6 @@
 #include "net/login_entity.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 #include "model/typed_json.h"
 #include "net/optional_json.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "net/art_font_type.h"
 #include "net/base_info.h"
 #include "net/group_config.h"

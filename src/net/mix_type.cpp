@@ -1,5 +1,6 @@
 #include "net/mix_type.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 #include "net/optional_json.h"
 

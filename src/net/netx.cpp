@@ -1,5 +1,6 @@
 #include "net/netx.h"
 
+#include "core/json.h"
 #include "core/log_x.h"
 #include "net/base_request.h"
 #include "net/download_request.h"

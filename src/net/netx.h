@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "net/netx_requester.h"
 #include "net/netx_response.h"
 

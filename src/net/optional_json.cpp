@@ -1,5 +1,6 @@
 #include "net/optional_json.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 
 namespace OptionalJson {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "net/prompt_type_sub_item.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "net/prompt_type_sub_item.h"
 
+#include "core/json.h"
 #include "model/typed_json.h"
 #include "net/optional_json.h"
 

@@ -1,5 +1,6 @@
 #include "net/qiniu_token.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 QiniuToken QiniuToken::fromJson(const Json &json)

@@ -1,5 +1,6 @@
 #include "net/user_info.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 UserInfo UserInfo::fromJson(const Json &json)

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/error_guard.h"
+#include "core/json.h"
 #include "model/history_list_item.h"
 #include "model/typed_json.h"
 #include "photoshop/i_art_style_categories.h"

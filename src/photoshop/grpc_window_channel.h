@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/window_links.h"
 #include "model/ai_operate_key.h"
 #include "net/i_main_window_params.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 // The common request parameters of the main window (they hold the login token), from its request
 // layer.

@@ -4,7 +4,7 @@
 #include "photoshop/grpc_channel.h"
 #include "photoshop/ui_completion.h"
 
-#include "photoshop_bridge.grpc.pb.h"
+#include "photoshop_bridge_services.h"
 
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>

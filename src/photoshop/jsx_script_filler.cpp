@@ -1,5 +1,6 @@
 #include "photoshop/jsx_script_filler.h"
 
+#include "core/json.h"
 #include "core/number_text.h"
 
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "photoshop/ps_cmd_response_entity.h"
 
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 PSCmdResponseEntity PSCmdResponseEntity::fromJson(const Json &map)

@@ -5,8 +5,8 @@
 #include "photoshop/grpc_channel.h"
 #include "photoshop/ui_completion.h"
 
-// Only the messages: the generated service class is also named PsEvent, so this client calls the
-// method by its path through a typed generic stub instead of the generated one.
+// Only the messages: this client calls the method by its path through a typed generic stub and
+// needs none of the generated service code (see photoshop_bridge_services.h on its class name).
 #include "photoshop_bridge.pb.h"
 
 #include <grpcpp/client_context.h>

@@ -14,7 +14,7 @@
 #include "photoshop/i_usage_log_sink.h"
 #include "photoshop/ps_event_providers.h"
 
-#include "photoshop_bridge.grpc.pb.h"
+#include "photoshop_bridge_services.h"
 
 #include <QObject>
 #include <QRegularExpression>
@@ -78,7 +78,7 @@ QString asText(const Json &value, const char *what)
 
 } // namespace
 
-struct PsEventService::Impl : public PsEvent::CallbackService {
+struct PsEventService::Impl : public PsEventGrpc::CallbackService {
     PsEventService *owner = nullptr;
     QByteArray secret;
     // Lives on the UI thread; queued answers to a destroyed service are dropped with it.

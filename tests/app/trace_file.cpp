@@ -1,5 +1,6 @@
 #include "trace_file.h"
 
+#include "core/json.h"
 #include "support/test_support.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 // Runs store operations in a process of its own, so tests can have two processes write one file
 // or kill a process in the middle of a save or while it holds a store's lock.
 #include "core/data_operation.h"
+#include "core/json.h"
 #include "core/sp.h"
 #include "core/store_lock.h"
 

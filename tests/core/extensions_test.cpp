@@ -1,5 +1,6 @@
 #include "core/app_paths.h"
 #include "core/console_storage.h"
+#include "core/json.h"
 #include "core/number_text.h"
 #include "core/rect_extension.h"
 #include "core/string_extensions.h"

@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "core/safe_convert.h"
 
 #include <gtest/gtest.h>
@@ -5,8 +6,6 @@
 #include <limits>
 
 namespace {
-
-using namespace SafeConvert;
 
 TEST(SafeConvertTest, asIntTable)
 {
@@ -20,9 +19,9 @@ TEST(SafeConvertTest, asIntTable)
         {"Infinity", 0}, {"+8", 8},  {-42, -42},   {"", 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(asInt(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
-    EXPECT_EQ(asInt(Json::object(), "k"), 0);
-    EXPECT_EQ(asInt(Json(nullptr), "k"), 0);
+        EXPECT_EQ(SafeConvert::asInt(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+    EXPECT_EQ(SafeConvert::asInt(Json::object(), "k"), 0);
+    EXPECT_EQ(SafeConvert::asInt(Json(nullptr), "k"), 0);
 }
 
 TEST(SafeConvertTest, asStringTable)
@@ -36,8 +35,8 @@ TEST(SafeConvertTest, asStringTable)
         {Json::array({1}), ""}, {Json::object(), ""}, {nullptr, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(asString(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
-    EXPECT_EQ(asString(Json("not a map"), "k"), "");
+        EXPECT_EQ(SafeConvert::asString(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+    EXPECT_EQ(SafeConvert::asString(Json("not a map"), "k"), "");
 }
 
 TEST(SafeConvertTest, asBoolTable)
@@ -51,7 +50,7 @@ TEST(SafeConvertTest, asBoolTable)
         {std::numeric_limits<double>::quiet_NaN(), true}, {true, true}, {nullptr, false}, {Json::array(), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(asBool(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+        EXPECT_EQ(SafeConvert::asBool(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
 }
 
 TEST(SafeConvertTest, asDoubleTable)
@@ -62,17 +61,17 @@ TEST(SafeConvertTest, asDoubleTable)
     };
     const Case cases[] = {{3, 3.0}, {2.5, 2.5}, {true, 1.0}, {"1.5", 1.5}, {"x", 0.0}, {nullptr, 0.0}};
     for (const Case &c : cases)
-        EXPECT_EQ(asDouble(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
+        EXPECT_EQ(SafeConvert::asDouble(Json{{"k", c.value}}, "k"), c.expected) << c.value.dump();
 }
 
 TEST(SafeConvertTest, containersFallBackToEmptyOfTheirKind)
 {
     const Json map = {{"list", Json::array({1, 2})}, {"obj", Json{{"a", 1}}}};
-    EXPECT_EQ(asMap(map, "list"), Json::object());
-    EXPECT_EQ(asList(map, "obj"), Json::array());
-    EXPECT_EQ(asMap(map, "obj"), (Json{{"a", 1}}));
-    EXPECT_EQ(asList(map, "list"), Json::array({1, 2}));
-    EXPECT_EQ(asList(map, "missing"), Json::array());
+    EXPECT_EQ(SafeConvert::asMap(map, "list"), Json::object());
+    EXPECT_EQ(SafeConvert::asList(map, "obj"), Json::array());
+    EXPECT_EQ(SafeConvert::asMap(map, "obj"), (Json{{"a", 1}}));
+    EXPECT_EQ(SafeConvert::asList(map, "list"), Json::array({1, 2}));
+    EXPECT_EQ(SafeConvert::asList(map, "missing"), Json::array());
 }
 
 TEST(SafeConvertTest, utf8MakesEveryLoneSurrogateHalfAReplacementCharacter)
@@ -92,7 +91,7 @@ TEST(SafeConvertTest, utf8MakesEveryLoneSurrogateHalfAReplacementCharacter)
         {QString(), ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(utf8(c.text), c.utf8) << c.text.size();
+        EXPECT_EQ(SafeConvert::utf8(c.text), c.utf8) << c.text.size();
 }
 
 } // namespace

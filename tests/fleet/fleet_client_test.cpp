@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "fleet/fleet_client.h"
 #include "fleet/fleet_error.h"
 #include "fleet/fleet_host.h"

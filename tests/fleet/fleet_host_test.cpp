@@ -22,8 +22,6 @@ using TestSupport::waitUntil;
 
 namespace {
 
-const QString channel = QStringLiteral("window_fleet/channel");
-
 // The test process plays the main window: a real host, its in-process link, a recording handler.
 struct MainWindow {
     std::unique_ptr<FleetHost> host = std::make_unique<FleetHost>();

@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "fleet/frame_codec.h"
 
 #include <gtest/gtest.h>

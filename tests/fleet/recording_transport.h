@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "fleet/fleet_transport.h"
 
 #include <QString>

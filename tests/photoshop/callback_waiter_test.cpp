@@ -1,5 +1,6 @@
 // The wait for a command's answer in the callback file, on a virtual clock: the test writes the
 // file as the plug-in (or another writer) would.
+#include "core/json.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const QString tag = QStringLiteral("time_1000000");
 
-QByteArray callback(int code, const QString &answerTag)
+QByteArray callbackFile(int code, const QString &answerTag)
 {
     return QByteArray::fromStdString(Json{{"code", code}, {"msg", "m"}, {"callback_tag", answerTag.toStdString()}}.dump());
 }
@@ -98,7 +99,7 @@ TEST_F(CallbackWaiterTest, anAnswerWrittenJustBeforeTheLimitIsTaken)
     EXPECT_EQ(clock.activeTimerCount(), 1);
     advance(34900);
     EXPECT_FALSE(wait.finished);
-    writeInPlace(callbackPath, callback(1, tag));
+    writeInPlace(callbackPath, callbackFile(1, tag));
     advance(100);
     ASSERT_TRUE(wait.finished);
     ASSERT_TRUE(wait.answer.has_value());
@@ -119,7 +120,7 @@ TEST_F(CallbackWaiterTest, withoutAnAnswerTheWaitEndsAfter35Seconds)
 
 TEST_F(CallbackWaiterTest, anAnswerAlreadyThereIsTakenWithoutWaitingForAPoll)
 {
-    writeInPlace(callbackPath, callback(-1002, tag));
+    writeInPlace(callbackPath, callbackFile(-1002, tag));
     start(wait);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return wait.finished; }, 2000));
     EXPECT_EQ(wait.answer->code, -1002);
@@ -127,11 +128,11 @@ TEST_F(CallbackWaiterTest, anAnswerAlreadyThereIsTakenWithoutWaitingForAPoll)
 
 TEST_F(CallbackWaiterTest, anOlderAnswerInTheFolderIsNeverTaken)
 {
-    writeInPlace(callbackPath, callback(1, QStringLiteral("time_1")));
+    writeInPlace(callbackPath, callbackFile(1, QStringLiteral("time_1")));
     start(wait);
     advance(10000);
     EXPECT_FALSE(wait.finished);
-    writeInPlace(callbackPath, callback(-1003, tag));
+    writeInPlace(callbackPath, callbackFile(-1003, tag));
     advance(200);
     ASSERT_TRUE(wait.finished);
     EXPECT_EQ(wait.answer->code, -1003);
@@ -140,7 +141,7 @@ TEST_F(CallbackWaiterTest, anOlderAnswerInTheFolderIsNeverTaken)
 TEST_F(CallbackWaiterTest, aPartlyWrittenAnswerMeansNotYet)
 {
     start(wait);
-    const QByteArray full = callback(1, tag);
+    const QByteArray full = callbackFile(1, tag);
     for (const QByteArray &part : {QByteArray(), full.left(1), full.left(full.size() / 2), full.chopped(1)}) {
         writeInPlace(callbackPath, part);
         advance(400);
@@ -180,11 +181,11 @@ TEST_F(CallbackWaiterTest, anAnswerIsReadAsSoonAsItIsWrittenWithoutWaitingForAPo
         SCOPED_TRACE(c.name);
         QFile::remove(callbackPath);
         if (c.olderAnswerFirst)
-            writeInPlace(callbackPath, callback(1, QStringLiteral("time_1")));
+            writeInPlace(callbackPath, callbackFile(1, QStringLiteral("time_1")));
         start(wait);
-        const QByteArray full = callback(1, tag);
+        const QByteArray full = callbackFile(1, tag);
         // What the poll ignores, the watcher ignores too.
-        c.write(callbackPath, callback(-1003, QStringLiteral("time_2")));
+        c.write(callbackPath, callbackFile(-1003, QStringLiteral("time_2")));
         EXPECT_FALSE(endsSoon(wait));
         c.write(callbackPath, full.left(full.size() / 2));
         EXPECT_FALSE(endsSoon(wait));
@@ -204,7 +205,7 @@ TEST_F(CallbackWaiterTest, twoWaitsInOneFolderEachReadTheirOwnAnswer)
     start(second, QStringLiteral("time_11"));
     EXPECT_EQ(clock.activeTimerCount(), 2);
 
-    writeInPlace(callbackPath, callback(-1002, QStringLiteral("time_11")));
+    writeInPlace(callbackPath, callbackFile(-1002, QStringLiteral("time_11")));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return second.finished; }, 5000));
     EXPECT_EQ(second.answer->code, -1002);
     EXPECT_FALSE(first.finished);
@@ -212,7 +213,7 @@ TEST_F(CallbackWaiterTest, twoWaitsInOneFolderEachReadTheirOwnAnswer)
     // folder tells of a new file.
     QFile::remove(callbackPath);
     EXPECT_FALSE(endsSoon(first));
-    writeInPlace(callbackPath, callback(1, QStringLiteral("time_10")));
+    writeInPlace(callbackPath, callbackFile(1, QStringLiteral("time_10")));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return first.finished; }, 5000));
     EXPECT_EQ(first.answer->code, 1);
 }
@@ -223,7 +224,7 @@ TEST_F(CallbackWaiterTest, aWaitThatOutlivesItsWaiterEndsQuietly)
     Wait orphan;
     orphan.running = std::make_unique<QCoro::Task<>>(waitInto(*shortLived, callbackPath, tag, orphan));
     shortLived.reset();
-    writeInPlace(callbackPath, callback(1, tag));
+    writeInPlace(callbackPath, callbackFile(1, tag));
     advance(200);
     ASSERT_TRUE(orphan.finished);
     EXPECT_EQ(orphan.answer->code, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "photoshop/i_account_data_source.h"
 #include "photoshop/i_common_params_source.h"
 #include "photoshop/i_generation_state_source.h"

@@ -1,5 +1,7 @@
 #include "recorded_request.h"
 
+#include "core/json.h"
+
 #include <QUrl>
 
 RecordedRequest::Pairs RecordedRequest::decodePairs(const QByteArray &text)

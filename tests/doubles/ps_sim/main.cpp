@@ -11,7 +11,7 @@
 //       "focus", "macos_focus"), prints "reply=<msg>" and exits 0, or exits 1 when refused.
 #include "ps_simulator.h"
 
-#include "photoshop_bridge.grpc.pb.h"
+#include "photoshop_bridge_services.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ namespace {
 int sendEvent(const QString &name, const QString &data, int port)
 {
     auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
-    auto stub = PsEvent::NewStub(channel);
+    auto stub = PsEventGrpc::NewStub(channel);
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
     OnEventRequest request;

@@ -3,7 +3,7 @@
 #include "extend_script_host.h"
 #include "sim_picture_files.h"
 
-#include "photoshop_bridge.grpc.pb.h"
+#include "photoshop_bridge_services.h"
 
 #include <QDir>
 #include <QFile>

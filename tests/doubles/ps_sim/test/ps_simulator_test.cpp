@@ -2,7 +2,7 @@
 // plug-in does before it runs anything.
 #include "ps_simulator.h"
 
-#include "photoshop_bridge.grpc.pb.h"
+#include "photoshop_bridge_services.h"
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
