@@ -95,6 +95,17 @@ endfunction()
 # Every case carries its module's label, the name of the test folder (`ctest -L '^net$'` runs the
 # tests of one module), besides the LABELS given. Programs labelled x11 share one display: they
 # take it in turn (focus and window moves would otherwise race between two of them).
+# pixvane_add_test_library(<name> SOURCES ... [LIBS ...])
+# Test helpers that more than one test program uses (fakes, recorders), compiled once like the
+# tests themselves. Reached as "<folder>/<file>.h" from any test.
+function(pixvane_add_test_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PIXVANE_WARNINGS} ${PIXVANE_TEST_OPTIMIZATION})
+  target_link_libraries(${name} PUBLIC pixvane_test_support ${ARG_LIBS})
+  pixvane_use_pch(${name} pixvane_pch_test)
+endfunction()
+
 function(pixvane_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   # A directory's label reaches every test in it, the discovered cases too (a list of labels

@@ -9,7 +9,7 @@
 #include "fleet/multi_window_launcher.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_fleet.h"
-#include "../fleet/process_state.h"
+#include "fleet/process_state.h"
 #include "support/test_support.h"
 #include "trace_file.h"
 

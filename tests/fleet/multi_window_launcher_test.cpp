@@ -1,4 +1,4 @@
-#include "../platform/fake_display_info.h"
+#include "platform/fake_display_info.h"
 #include "fleet/enum_window.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_error.h"

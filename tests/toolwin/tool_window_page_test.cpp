@@ -1,4 +1,4 @@
-#include "../fleet/recording_transport.h"
+#include "fleet/recording_transport.h"
 #include "core/app_paths.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
