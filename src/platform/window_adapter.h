@@ -13,11 +13,9 @@ public:
     static bool alwaysOnTop();
     static void setAlwaysOnTop(bool onTop);
 
-    // Whether the system resizes windows by their own edges: Windows after 7, and macOS.
-    static bool isDragResizeEnabled();
-
     // Sizes `window` to width x height (minimum the same, maximum 1.2 times), applies the window
-    // style, shows and focuses it, gives it exactly one WindowLifecyle, then runs `callback`.
+    // style (frameless where the system does not resize windows by their edges, see
+    // PlatformManager::dragResizeEnabledOn), shows and focuses it, gives it exactly one WindowLifecyle, then runs `callback`.
     static QCoro::Task<> setSize(QWidget *window, double height, double width, std::function<void()> callback = {},
                                  bool frameless = false);
 };

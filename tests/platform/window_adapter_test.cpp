@@ -2,6 +2,7 @@
 #include "core/global_events.h"
 #include "platform/global_hotkey_service.h"
 #include "platform/hot_key_tools.h"
+#include "platform/platform_manager.h"
 #include "platform/window_adapter.h"
 #include "support/test_support.h"
 
@@ -21,7 +22,7 @@ TEST(WindowAdapter, setSize_sizesTheWindowWithItsLimits_andShowsIt)
     EXPECT_EQ(window.minimumSize(), QSize(350, 672));
     EXPECT_EQ(window.maximumSize(), QSize(420, 806));
     // Linux resizes no window by its own edges: the main window draws its own frame.
-    EXPECT_FALSE(WindowAdapter::isDragResizeEnabled());
+    EXPECT_FALSE(PlatformManager::dragResizeEnabledOn(SystemInfo::current()));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
