@@ -41,7 +41,7 @@ void WindowAdapter::setAlwaysOnTop(bool onTop)
 }
 
 QCoro::Task<> WindowAdapter::setSize(QWidget *window, double height, double width, std::function<void()> callback,
-                                     bool frameless)
+                                     bool frameless, SystemInfo system)
 {
     if (!window)
         co_return;
@@ -59,7 +59,7 @@ QCoro::Task<> WindowAdapter::setSize(QWidget *window, double height, double widt
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     bool onTop = pinned();
     // Sized before the window's services exist, so the answer is taken from the system directly.
-    if (!PlatformManager::dragResizeEnabledOn(SystemInfo::current())) {
+    if (!PlatformManager::dragResizeEnabledOn(system)) {
         flags |= Qt::FramelessWindowHint;
     } else if (frameless) {
         flags |= Qt::FramelessWindowHint;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system_info.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -14,8 +16,10 @@ public:
     static void setAlwaysOnTop(bool onTop);
 
     // Sizes `window` to width x height (minimum the same, maximum 1.2 times), applies the window
-    // style (frameless where the system does not resize windows by their edges, see
-    // PlatformManager::dragResizeEnabledOn), shows and focuses it, gives it exactly one WindowLifecyle, then runs `callback`.
+    // style, shows and focuses it, gives it exactly one WindowLifecyle, then runs `callback`.
+    // Where `system` resizes windows by their own edges (PlatformManager::dragResizeEnabledOn) the
+    // panel keeps the system frame and is not kept on top, the floating ball (`frameless`) is kept
+    // on top; elsewhere the window is frameless and follows the pin.
     static QCoro::Task<> setSize(QWidget *window, double height, double width, std::function<void()> callback = {},
-                                 bool frameless = false);
+                                 bool frameless = false, SystemInfo system = SystemInfo::current());
 };

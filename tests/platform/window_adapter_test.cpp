@@ -54,6 +54,38 @@ TEST(WindowAdapter, pin_isAppliedOnEverySetSize)
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
+TEST(WindowAdapter, windowStyle_followsWhetherTheSystemResizesByTheEdges)
+{
+    using Os = SystemInfo::Os;
+    struct Case {
+        const char *name;
+        SystemInfo system;
+        bool pinned;
+        bool ball;
+        bool frameless;
+        bool onTop;
+    };
+    const std::vector<Case> cases{
+        {"Windows 10 ball", {Os::Windows, 10}, false, true, true, true},
+        {"Windows 10 panel, pinned", {Os::Windows, 10}, true, false, false, false},
+        {"macOS panel", {Os::MacOS, 14}, false, false, false, false},
+        {"Windows 7 panel", {Os::Windows, 6}, false, false, true, false},
+        {"Windows 7 panel, pinned", {Os::Windows, 6}, true, false, true, true},
+        {"Linux ball", {Os::Linux, 0}, false, true, true, false},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        WindowAdapter::setAlwaysOnTop(c.pinned);
+        const double side = c.ball ? 74 : 672;
+        runTask(WindowAdapter::setSize(&window, side, c.ball ? 74 : 350, {}, c.ball, c.system));
+        EXPECT_EQ(window.windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << c.name;
+        EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop) << c.name;
+        if (c.ball)
+            EXPECT_EQ(window.maximumSize(), QSize(89, 89)) << c.name;
+    }
+    WindowAdapter::setAlwaysOnTop(false);
+}
+
 namespace {
 
 class CountingHotkeys : public GlobalHotkeyService {
