@@ -17,7 +17,9 @@ AbsPlatform::~AbsPlatform() = default;
 void AbsPlatform::init()
 {
     m_platform = currentPlatform();
+    // The messenger before gives up the incoming channel before the new one takes it.
     m_apis.reset();
+    m_messenger.reset();
     m_messenger = std::make_unique<PlatformMessenger>(*m_channels, createBridgeCaller());
     m_platform = checkedPlatform(m_platform);
     if (isMobilePlatform())

@@ -84,6 +84,11 @@ TEST(AbsPlatform, theNativeSidesEvents_reachTheWindowsBus_throughThePlatformCall
     channels->method(QStringLiteral("BRIDGE_METHOD_CHANNEL"))->callFromNative(QStringLiteral("onWindowFocusChanged"), Json("1"));
     TestSupport::drainEvents();
     EXPECT_EQ(focus, (std::vector<bool>{false, true}));
-    ASSERT_TRUE(platform.caller());
+
+    // A second init leaves the bridge with one messenger that still takes the calls.
+    platform.init();
+    channels->method(QStringLiteral("BRIDGE_METHOD_CHANNEL"))->callFromNative(QStringLiteral("onWindowFocusChanged"), Json("1"));
+    TestSupport::drainEvents();
+    EXPECT_EQ(focus, (std::vector<bool>{false, true, true}));
     sub.cancel();
 }
