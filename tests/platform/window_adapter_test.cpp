@@ -4,8 +4,11 @@
 #include "platform/hot_key_tools.h"
 #include "platform/platform_manager.h"
 #include "platform/window_adapter.h"
+#include "platform/window_lifecyle.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,27 @@ TEST(WindowAdapter, setSize_runsTheCallback_andLeavesExactlyOneLifecycleListener
     TestSupport::drainEvents();
     EXPECT_EQ(resized, 1);
     sub.cancel();
+}
+
+TEST(WindowLifecyle, focusAndBlur_becomeFocusEvents_otherWindowEventsAreIgnored)
+{
+    QWidget window;
+    WindowLifecyle lifecycle;
+    window.installEventFilter(&lifecycle);
+    std::vector<bool> focus;
+    int resized = 0;
+    auto focusSub = registerGlobalEvent<OnFocusEvent>([&](const OnFocusEvent &event) { focus.push_back(event.isResume); });
+    auto resizeSub = registerGlobalEvent<WindowResizedEvent>([&](const WindowResizedEvent &) { ++resized; });
+    for (const QEvent::Type type : {QEvent::WindowActivate, QEvent::WindowDeactivate, QEvent::Move, QEvent::Show,
+                                    QEvent::WindowStateChange, QEvent::FocusIn}) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    TestSupport::drainEvents();
+    EXPECT_EQ(focus, (std::vector<bool>{true, false}));
+    EXPECT_EQ(resized, 0);
+    focusSub.cancel();
+    resizeSub.cancel();
 }
 
 TEST(WindowAdapter, pin_isAppliedOnEverySetSize)
