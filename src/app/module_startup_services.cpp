@@ -4,6 +4,7 @@
 #include "app/account_script_base_info.h"
 #include "app/ali_log_sink.h"
 #include "app/fleet_open_windows.h"
+#include "app/logging_platform_dialogs.h"
 #include "app/netx_common_params.h"
 #include "app/prompt_manager_history.h"
 #include "app/stand_in_main_page.h"
@@ -32,6 +33,11 @@
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_providers.h"
 #include "photoshop/ps_event_service.h"
+#include "platform/native_channels.h"
+#include "platform/platform_initial.h"
+#include "platform/platform_manager.h"
+
+#include <QCoreApplication>
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -129,6 +135,26 @@ void ModuleStartupServices::registerPhotoshopClients()
         return std::make_shared<PSClient>(std::make_shared<AccountScriptBaseInfo>(registry.of<AccountManager>()),
                                           std::make_shared<HttpsScriptFetcher>(), registry.of<JsxClient>());
     });
+}
+
+void ModuleStartupServices::registerPlatform()
+{
+    auto &registry = ServiceRegistry::instance();
+    // The window has no router or loading overlay to consult yet, and its dialogs only log until
+    // the dialog service takes them over.
+    PlatformCaller::Collaborators caller;
+    caller.dialogs = std::make_shared<LoggingPlatformDialogs>();
+    caller.quitApplication = [] { QCoreApplication::quit(); };
+    auto platform = std::make_shared<PlatformInitial>(NativeChannels::platformDefault(), std::move(caller));
+    platform->init();
+    registry.registerInstance<AbsPlatform>(platform);
+    registry.registerInstance(std::make_shared<PlatformManager>(SystemInfo::current(), Constants::debugEnv()));
+}
+
+QCoro::Task<> ModuleStartupServices::checkEnvironment()
+{
+    const std::shared_ptr<PlatformManager> manager = ServiceRegistry::instance().of<PlatformManager>();
+    co_await manager->checkEnv();
 }
 
 std::shared_ptr<AssetsManager> ModuleStartupServices::assets()

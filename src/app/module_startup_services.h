@@ -15,8 +15,8 @@ class NetXManager;
 struct PsEventProviders;
 
 // The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
-// the account, language texts, request layer, storage and usage log. Steps whose services come
-// with later work (routes, UIX, ImageLoaderX, the platform objects, the environment check, the
+// the platform objects and the environment check, the account, language texts, request layer,
+// storage and usage log. Steps whose services come with later work (routes, UIX, ImageLoaderX, the
 // main page) keep their stand-ins.
 //
 // The window's composition root: each step makes its objects from those made before, hands them
@@ -34,11 +34,13 @@ public:
     QProcessEnvironment toolWindowEnvironment() const override { return m_toolWindowEnvironment; }
     void registerMainWindowEvents() override;
     void registerPhotoshopClients() override;
+    void registerPlatform() override;
     void registerAccount() override;
     QCoro::Task<> loadLanguage() override;
     QCoro::Task<> registerNetXManager() override;
     QCoro::Task<> registerAssets() override;
     void registerOnDemandServices() override;
+    QCoro::Task<> checkEnvironment() override;
     QCoro::Task<> registerUsageLog() override;
     QCoro::Task<QString> fetchCdnDomain() override;
     QCoro::Task<QString> fetchPrivateHost() override;

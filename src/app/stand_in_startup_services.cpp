@@ -47,12 +47,6 @@ void StandInStartupServices::registerPhotoshopClients()
     registerPrepared<"PSClient">();
 }
 
-void StandInStartupServices::registerPlatform()
-{
-    registerPrepared<"AbsPlatform">();
-    registerPrepared<"PlatformManager">();
-}
-
 void StandInStartupServices::registerAccount()
 {
     registerPrepared<"AccountManager">();
@@ -75,11 +69,6 @@ void StandInStartupServices::registerOnDemandServices()
     registerOnFirstLookup<"NetX">();
     registerOnFirstLookup<"UIX">();
     registerOnFirstLookup<"ImageLoaderX">();
-}
-
-QCoro::Task<> StandInStartupServices::checkEnvironment()
-{
-    co_return;
 }
 
 QCoro::Task<> StandInStartupServices::registerUsageLog()

@@ -5,8 +5,9 @@
 // The least that lets a window start while the modules behind these steps are being built: each
 // step files a stand-in under the real service's name in the registry's real order.
 //   Photoshop link (JsxClient, PSClient, PsEvent, event server), account and network (AccountManager,
-//   NetXManager, AssetsManager, NetX, AliLog), UIX, ImageLoaderX, AbsPlatform and PlatformManager,
-//   routes, the environment check. The language step has no stand-in: it is the real one.
+//   NetXManager, AssetsManager, NetX, AliLog), UIX, ImageLoaderX and routes. The language step has
+//   no stand-in: it is the real one; nor have the platform objects and the environment check,
+//   which a window's start-up always makes itself (ModuleStartupServices).
 // A tool window gets the fallbacks of a main window that does not answer: the built-in CDN base
 // and an empty private host.
 class StandInStartupServices : public StartupServices {
@@ -16,12 +17,10 @@ public:
     QCoro::Task<bool> startEventServer() override;
     void registerMainWindowEvents() override;
     void registerPhotoshopClients() override;
-    void registerPlatform() override;
     void registerAccount() override;
     QCoro::Task<> registerNetXManager() override;
     QCoro::Task<> registerAssets() override;
     void registerOnDemandServices() override;
-    QCoro::Task<> checkEnvironment() override;
     QCoro::Task<> registerUsageLog() override;
     QCoro::Task<QString> fetchCdnDomain() override;
     QCoro::Task<QString> fetchPrivateHost() override;

@@ -15,8 +15,6 @@ public:
     // The primary display's size, nothing when no display can be read.
     virtual std::optional<QSizeF> primaryDisplaySize() const = 0;
     virtual double devicePixelRatio() const = 0;
-    // Windows sizes windows in device pixels; the other systems in logical units.
-    virtual bool sizesWindowsInDevicePixels() const = 0;
 
 private:
     friend class SwappableService<DisplayInfo>;

@@ -16,12 +16,3 @@ double QtDisplayInfo::devicePixelRatio() const
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
 }
-
-bool QtDisplayInfo::sizesWindowsInDevicePixels() const
-{
-#ifdef Q_OS_WIN
-    return true;
-#else
-    return false;
-#endif
-}

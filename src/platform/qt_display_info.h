@@ -7,5 +7,4 @@ class QtDisplayInfo : public DisplayInfo {
 public:
     std::optional<QSizeF> primaryDisplaySize() const override;
     double devicePixelRatio() const override;
-    bool sizesWindowsInDevicePixels() const override;
 };

@@ -24,6 +24,16 @@ State &state()
     return s;
 }
 
+// A display that reports no area is as good as none: a scale from it would shrink the whole
+// interface to nothing.
+std::optional<QSizeF> readPrimaryDisplay()
+{
+    std::optional<QSizeF> display = DisplayInfo::instance().primaryDisplaySize();
+    if (display && (!(display->width() > 0) || !(display->height() > 0)))
+        return std::nullopt;
+    return display;
+}
+
 QString num(double value)
 {
     return NumberText::shortestDouble(value);
@@ -33,7 +43,7 @@ QString num(double value)
 
 double ScreenAdapter2::scaleFor(QSizeF windowSize)
 {
-    const std::optional<QSizeF> display = DisplayInfo::instance().primaryDisplaySize();
+    const std::optional<QSizeF> display = readPrimaryDisplay();
     if (!display) {
         LogX::e(QStringLiteral("缩放计算缩放异常 => w=") + num(windowSize.width()) + QStringLiteral(" , h=")
                 + num(windowSize.height()));
@@ -62,7 +72,7 @@ QCoro::Task<> ScreenAdapter2::initialize(QSizeF designSize)
 {
     State &s = state();
     if (!s.primaryDisplay) {
-        s.primaryDisplay = DisplayInfo::instance().primaryDisplaySize();
+        s.primaryDisplay = readPrimaryDisplay();
         if (!s.primaryDisplay) {
             LogX::e(QStringLiteral("获取屏幕信息异常 => w=") + num(s.screen.width()) + QStringLiteral(" , h=")
                     + num(s.screen.height()) + QStringLiteral(" , s=") + num(s.scale) + QStringLiteral(" , wr=")
@@ -79,10 +89,11 @@ QCoro::Task<> ScreenAdapter2::initialize(QSizeF designSize)
 
 QCoro::Task<QSizeF> ScreenAdapter2::calScaledWindowSize(QSizeF size, bool pixelRatio)
 {
-    double factor = scaleFor(size);
-    const DisplayInfo &display = DisplayInfo::instance();
-    if (pixelRatio && display.sizesWindowsInDevicePixels())
-        factor *= display.devicePixelRatio();
+    // Qt sizes windows in logical pixels on every system and applies the display's pixel ratio
+    // itself; applying it here as well would make a window that much too large on a scaled
+    // Windows display. The flag is kept for the callers that ask for device pixels.
+    Q_UNUSED(pixelRatio);
+    const double factor = scaleFor(size);
     co_return QSizeF(size.width() * factor, size.height() * factor);
 }
 

@@ -10,11 +10,12 @@ class ScreenAdapter2 {
 public:
     // Reads the primary display once per process and sets the scale for the window's design size.
     static QCoro::Task<> initialize(QSizeF designSize);
-    // A window size in the units window management takes. With `pixelRatio`, on a system that
-    // sizes windows in device pixels, the display's pixel ratio is applied too.
+    // A window size in the units window management takes: Qt's logical pixels, on every system.
+    // `pixelRatio` (a tool window made by the main window) changes nothing: see the definition.
     static QCoro::Task<QSizeF> calScaledWindowSize(QSizeF size, bool pixelRatio);
 
-    // The scale for a window of `windowSize` on the primary display as it is now.
+    // The scale for a window of `windowSize` on the primary display as it is now; 1.0 when the
+    // display cannot be read or reports a size of 0 or less.
     static double scaleFor(QSizeF windowSize);
 
     static double scale();

@@ -1,8 +1,8 @@
 #include "platform/window_adapter.h"
 
+#include "platform/platform_manager.h"
 #include "platform/window_lifecyle.h"
 
-#include <QOperatingSystemVersion>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,16 +40,8 @@ void WindowAdapter::setAlwaysOnTop(bool onTop)
     pinned() = onTop;
 }
 
-bool WindowAdapter::isDragResizeEnabled()
-{
-    const QOperatingSystemVersion os = QOperatingSystemVersion::current();
-    if (os.type() == QOperatingSystemVersion::Windows)
-        return os.majorVersion() > 7;
-    return os.type() == QOperatingSystemVersion::MacOS;
-}
-
 QCoro::Task<> WindowAdapter::setSize(QWidget *window, double height, double width, std::function<void()> callback,
-                                     bool frameless)
+                                     bool frameless, SystemInfo system)
 {
     if (!window)
         co_return;
@@ -66,7 +58,8 @@ QCoro::Task<> WindowAdapter::setSize(QWidget *window, double height, double widt
 
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     bool onTop = pinned();
-    if (!isDragResizeEnabled()) {
+    // Sized before the window's services exist, so the answer is taken from the system directly.
+    if (!PlatformManager::dragResizeEnabledOn(system)) {
         flags |= Qt::FramelessWindowHint;
     } else if (frameless) {
         flags |= Qt::FramelessWindowHint;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system_info.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -13,11 +15,11 @@ public:
     static bool alwaysOnTop();
     static void setAlwaysOnTop(bool onTop);
 
-    // Whether the system resizes windows by their own edges: Windows after 7, and macOS.
-    static bool isDragResizeEnabled();
-
     // Sizes `window` to width x height (minimum the same, maximum 1.2 times), applies the window
     // style, shows and focuses it, gives it exactly one WindowLifecyle, then runs `callback`.
+    // Where `system` resizes windows by their own edges (PlatformManager::dragResizeEnabledOn) the
+    // panel keeps the system frame and is not kept on top, the floating ball (`frameless`) is kept
+    // on top; elsewhere the window is frameless and follows the pin.
     static QCoro::Task<> setSize(QWidget *window, double height, double width, std::function<void()> callback = {},
-                                 bool frameless = false);
+                                 bool frameless = false, SystemInfo system = SystemInfo::current());
 };

@@ -1,5 +1,6 @@
 #include "app/app_startup.h"
 #include "app/multi_sub_window.h"
+#include "app/stand_in_service.h"
 #include "app/stand_in_startup_services.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
@@ -28,8 +29,20 @@ const std::vector<std::string> toolWindowServices{"SP",        "AbsPlatform", "P
                                                   "AssetsManager", "NetX",    "UIX",             "ImageLoaderX",
                                                   "AliLog"};
 
+// The steps every window makes itself, reduced to their registry entries.
+class PlatformStandIns : public StandInStartupServices {
+public:
+    void registerPlatform() override
+    {
+        auto &registry = ServiceRegistry::instance();
+        registry.registerInstance(std::make_shared<StandInService<"AbsPlatform">>());
+        registry.registerInstance(std::make_shared<StandInService<"PlatformManager">>());
+    }
+    QCoro::Task<> checkEnvironment() override { co_return; }
+};
+
 // Records what reaches the usage log, and lets a test hold or fail single steps.
-class ScriptedServices : public StandInStartupServices {
+class ScriptedServices : public PlatformStandIns {
 public:
     bool eventServerStarts = true;
     bool languageFails = false;
@@ -173,7 +186,7 @@ TEST_F(StartupFixture, toolWindow_takesCdnAndPrivateHostFromTheMainWindow)
 
     // Without a main window that answers: the built-in CDN base and no private host.
     Constants::resetForTests();
-    struct Bare : StandInStartupServices {
+    struct Bare : PlatformStandIns {
         QCoro::Task<> loadLanguage() override { co_return; }
     };
     AppStartup standIn(EntryArguments::parse({"multi_window", "40", ""}), std::make_unique<Bare>());

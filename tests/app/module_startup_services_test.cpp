@@ -18,6 +18,9 @@
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_providers.h"
+#include "platform/abs_platform.h"
+#include "platform/platform_manager.h"
+#include "platform/platform_messenger.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +127,34 @@ TEST_F(ModuleStartupTest, toolWindow_asksTheMainWindowThroughOneChannel)
     // No main window answers here: the built-in fallbacks.
     EXPECT_EQ(runTask(services->fetchCdnDomain(), 20000), Constants::qiniuDomain());
     EXPECT_EQ(runTask(services->fetchPrivateHost(), 20000), QString());
+}
+
+// A release build started where a test build stored its preferences: the main window clears them
+// once, through its own platform objects; a tool window has the same objects and leaves them.
+TEST_F(ModuleStartupTest, everyWindow_filesItsPlatformObjects_andTheMainWindowGuardsThePreferences)
+{
+    Constants::setDebugEnvForTests(false);
+    SP::init();
+    SP::set(QStringLiteral("key_env"), QStringLiteral("env_false"));
+    SP::set(QStringLiteral("proxy_ip"), QStringLiteral("10.0.0.1:8888"));
+    SP::closeForTests();
+
+    make(EntryArguments::parse({"multi_window", "60", ""}));
+    runTask(startup->initSubApp(), 20000);
+    auto &registry = ServiceRegistry::instance();
+    const auto platform = registry.of<AbsPlatform>();
+    EXPECT_EQ(platform->platform(), Platforms::web);
+    EXPECT_TRUE(platform->isWebPlatform());
+    EXPECT_FALSE(platform->isMobilePlatform());
+    EXPECT_TRUE(platform->messenger());
+    EXPECT_FALSE(runTask(registry.of<PlatformManager>()->isDragResizeEnabled()));
+    EXPECT_EQ(SP::getString(QStringLiteral("proxy_ip")), QStringLiteral("10.0.0.1:8888"));
+
+    startup.reset();
+    ServiceRegistry::instance().clearForTests();
+    SP::closeForTests();
+    make(EntryArguments{});
+    runTask(startup->initApp(), 20000);
+    EXPECT_TRUE(TestSupport::waitUntil([] { return SP::getString(QStringLiteral("key_env")) == QStringLiteral("env_true"); }));
+    EXPECT_EQ(SP::getString(QStringLiteral("proxy_ip")), QString());
 }

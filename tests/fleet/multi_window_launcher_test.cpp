@@ -57,7 +57,7 @@ Json openWindows(const RecordingTransport::Call &call, Json ids)
 
 TEST(MultiWindowLauncher, closedKind_isCreatedWithItsArgumentText_thenFramedShownAndFocusedInOrder)
 {
-    FakeDisplayInfo display(QSizeF(1920, 1056), 1.25, true);
+    FakeDisplayInfo display(QSizeF(1920, 1056), 1.25);
     LaunchFixture f([](const RecordingTransport::Call &c) { return openWindows(c, Json::array({60})); });
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST));
     TestSupport::drainEvents();
@@ -66,16 +66,16 @@ TEST(MultiWindowLauncher, closedKind_isCreatedWithItsArgumentText_thenFramedShow
                                         "setAlwaysOnTop", "show", "focus"}));
     EXPECT_EQ(f.call("createWindow").arguments.dump(),
               R"({"windowId":10,"arguments":"{\"windowName\":\"AI_ENGINE_LIST\",\"args\":null}"})");
-    // 580.8 x 392.8 design units at a pixel ratio of 1.25.
+    // 580.8 x 392.8 design units: Qt's logical pixels, whatever the display's pixel ratio.
     auto expectSize = [&](const char *method, double width, double height) {
         const Json &a = f.call(method).arguments;
         EXPECT_EQ(a["windowId"], 10) << method;
         EXPECT_DOUBLE_EQ(a["width"].get<double>(), width) << method;
         EXPECT_DOUBLE_EQ(a["height"].get<double>(), height) << method;
     };
-    expectSize("setFrame", 726, 491);
-    expectSize("setMinimumSize", 726, 491);
-    expectSize("setMaximumSize", 871.2, 589.2);
+    expectSize("setFrame", 580.8, 392.8);
+    expectSize("setMinimumSize", 580.8, 392.8);
+    expectSize("setMaximumSize", 580.8 * 1.2, 392.8 * 1.2);
     EXPECT_EQ(f.call("setFrame").arguments["left"], 0.0);
     EXPECT_EQ(f.call("setFrame").arguments["top"], 0.0);
     EXPECT_EQ(f.call("setTitle").arguments["title"], "Pixvane");

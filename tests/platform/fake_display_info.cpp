@@ -2,10 +2,9 @@
 
 #include "platform/screen_adapter2.h"
 
-FakeDisplayInfo::FakeDisplayInfo(std::optional<QSizeF> size, double ratio, bool devicePixels)
+FakeDisplayInfo::FakeDisplayInfo(std::optional<QSizeF> size, double ratio)
     : size(size)
     , ratio(ratio)
-    , devicePixels(devicePixels)
 {
     ScreenAdapter2::resetForTests();
     DisplayInfo::setInstance(this);

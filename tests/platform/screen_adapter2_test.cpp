@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using TestSupport::runTask;
 
 TEST(ScreenAdapter2, scale_followsTheDisplayAgainstTheDesignArea)
@@ -49,20 +52,37 @@ TEST(ScreenAdapter2, initialize_setsTheScaleOnce_andSdUsesIt)
 
 TEST(ScreenAdapter2, withoutDisplay_theScreenStaysAtItsDefault_andTheScaleIsOne)
 {
-    FakeDisplayInfo display(std::nullopt);
-    runTask(ScreenAdapter2::initialize(QSizeF(350, 672)));
-    EXPECT_EQ(ScreenAdapter2::screenSize(), QSizeF(1920, 1080));
-    EXPECT_DOUBLE_EQ(ScreenAdapter2::scale(), 1.0);
-    EXPECT_EQ(runTask(ScreenAdapter2::calScaledWindowSize(QSizeF(350, 672), true)), QSizeF(350, 672));
+    // No display at all, and displays that report no area: each counts as a failure to read one.
+    const std::vector<std::optional<QSizeF>> failures{std::nullopt,       QSizeF(0, 0),     QSizeF(0, 1080),
+                                                      QSizeF(1920, 0),    QSizeF(-1920, 1080),
+                                                      QSizeF(1920, -1080), QSizeF(-1, -1)};
+    for (const std::optional<QSizeF> &reported : failures) {
+        const QString name = reported ? QStringLiteral("%1x%2").arg(reported->width()).arg(reported->height())
+                                      : QStringLiteral("none");
+        FakeDisplayInfo display(reported);
+        EXPECT_DOUBLE_EQ(ScreenAdapter2::scaleFor(QSizeF(350, 672)), 1.0) << name.toStdString();
+        runTask(ScreenAdapter2::initialize(QSizeF(350, 672)));
+        EXPECT_EQ(ScreenAdapter2::screenSize(), QSizeF(1920, 1080)) << name.toStdString();
+        EXPECT_DOUBLE_EQ(ScreenAdapter2::scale(), 1.0) << name.toStdString();
+        EXPECT_DOUBLE_EQ(sd(10), 8.0) << name.toStdString();
+        EXPECT_EQ(runTask(ScreenAdapter2::calScaledWindowSize(QSizeF(350, 672), true)), QSizeF(350, 672))
+            << name.toStdString();
+    }
 }
 
-TEST(ScreenAdapter2, scaledWindowSize_takesThePixelRatioOnlyWhereWindowsAreSizedInDevicePixels)
+// Qt applies the display's pixel ratio to every window itself: the size handed to it is scaled
+// once, by the design scale only, whatever the ratio and whoever asks.
+TEST(ScreenAdapter2, scaledWindowSize_isInLogicalPixels_whateverThePixelRatio)
 {
-    {
-        FakeDisplayInfo windows(QSizeF(1920, 1056), 1.25, true);
-        EXPECT_EQ(runTask(ScreenAdapter2::calScaledWindowSize(QSizeF(580.8, 392.8), true)), QSizeF(726, 491));
-        EXPECT_EQ(runTask(ScreenAdapter2::calScaledWindowSize(QSizeF(580.8, 392.8), false)), QSizeF(580.8, 392.8));
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+        FakeDisplayInfo display(QSizeF(1920, 1056), ratio);
+        for (const bool pixelRatio : {true, false}) {
+            EXPECT_EQ(runTask(ScreenAdapter2::calScaledWindowSize(QSizeF(350, 672), pixelRatio)), QSizeF(350, 672))
+                << ratio << " " << pixelRatio;
+        }
     }
-    FakeDisplayInfo mac(QSizeF(1920, 1056), 2.0, false);
-    EXPECT_EQ(runTask(ScreenAdapter2::calScaledWindowSize(QSizeF(655, 590), true)), QSizeF(655, 590));
+    FakeDisplayInfo wide(QSizeF(2560, 1440), 2.0);
+    const double scale = (2560.0 / 1920 + 1440.0 / 1056) / 2;
+    EXPECT_EQ(runTask(ScreenAdapter2::calScaledWindowSize(QSizeF(655, 590), true)),
+              QSizeF(655 * scale, 590 * scale));
 }

@@ -1,0 +1,3 @@
+#include "platform/web_apis.h"
+
+void WebApis::launchSystemH5(const QString &) {}
