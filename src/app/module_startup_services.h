@@ -2,6 +2,9 @@
 
 #include "app/stand_in_startup_services.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <thread>
 
@@ -16,7 +19,7 @@ struct PsEventProviders;
 
 // The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
 // the account, language texts, request layer, storage and usage log. Steps whose services come
-// with later work (routes, UIX, ImageLoaderX, the platform objects, the environment check, the
+// with later work (routes, ImageLoaderX, the platform objects, the environment check, the
 // main page) keep their stand-ins.
 //
 // The window's composition root: each step makes its objects from those made before, hands them
@@ -45,6 +48,7 @@ public:
     void sendErrorReport(const QString &report) override;
     QWidget *makeMainContent() override;
     std::shared_ptr<IMainWindowLink> mainWindowLink() override;
+    void setWindow(QWidget *window) override;
 
     // Main window: what its event service answers with; null before startEventServer.
     std::shared_ptr<const PsEventProviders> eventProviders() const { return m_eventProviders; }
@@ -65,6 +69,8 @@ private:
     std::shared_ptr<NetXManager> m_netxManager;
     std::shared_ptr<AssetsManager> m_assets;
     QProcessEnvironment m_toolWindowEnvironment;
+    // Shared with UIX, which is made before a tool window has its widget.
+    std::shared_ptr<QPointer<QWidget>> m_window = std::make_shared<QPointer<QWidget>>();
     // Last, so that it is joined before the channels above are dropped.
     std::jthread m_grpcWarmUp;
 };
