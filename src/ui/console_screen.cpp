@@ -27,6 +27,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -59,11 +60,18 @@ constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::
 // that parts it from the next.
 class EntryDelegate : public QStyledItemDelegate {
 public:
-    EntryDelegate(QListView *view, const double *textSize)
+    EntryDelegate(QListView *view, double textSize)
         : QStyledItemDelegate(view)
         , m_view(view)
-        , m_textSize(textSize)
     {
+        setTextSize(textSize);
+    }
+
+    // The list measures every entry when it lays out: the font and its metrics are made once per size.
+    void setTextSize(double textSize)
+    {
+        m_font = UiFonts::regular(textSize);
+        m_metrics.emplace(m_font);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
@@ -78,7 +86,7 @@ public:
         const int inset = qRound(sd(entryPadding));
         const QRect text(option.rect.left() + inset, option.rect.top(), option.rect.width() - 2 * inset,
                          option.rect.height() - separatorHeight(index));
-        painter->setFont(UiFonts::regular(*m_textSize));
+        painter->setFont(m_font);
         painter->setPen(levelColour(index.data(ConsoleLogModel::LevelRole).toInt()));
         painter->drawText(text, textFlags, index.data().toString());
         if (separatorHeight(index) > 0) {
@@ -93,8 +101,7 @@ private:
 
     QRect textRect(const QModelIndex &index, int width) const
     {
-        const QFontMetrics metrics(UiFonts::regular(*m_textSize));
-        return metrics.boundingRect(QRect(0, 0, width, INT_MAX), textFlags, index.data().toString());
+        return m_metrics->boundingRect(QRect(0, 0, width, INT_MAX), textFlags, index.data().toString());
     }
 
     int separatorHeight(const QModelIndex &index) const
@@ -104,7 +111,8 @@ private:
     }
 
     QListView *m_view;
-    const double *m_textSize;
+    QFont m_font;
+    std::optional<QFontMetrics> m_metrics;
 };
 
 // A list that keeps a short log against its bottom edge, as a list laid out from the bottom up.
@@ -218,7 +226,8 @@ ConsoleScreen::ConsoleScreen(ConsoleStorage &storage, QWidget *parent)
     setPalette(colours);
 
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new EntryDelegate(m_list, &m_textSize));
+    m_delegate = new EntryDelegate(m_list, m_textSize);
+    m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -326,6 +335,7 @@ void ConsoleScreen::increaseTextSize()
 void ConsoleScreen::applyTextSize()
 {
     m_empty->setFont(UiFonts::medium(m_textSize));
+    static_cast<EntryDelegate *>(m_delegate)->setTextSize(m_textSize);
     m_list->doItemsLayout();
 }
 

@@ -10,6 +10,7 @@ class ConsoleStorage;
 class QLabel;
 class QListView;
 class QStackedLayout;
+class QStyledItemDelegate;
 class TimerHandle;
 
 // The in-app log console of a window: the store's entries newest at the bottom, each as its time,
@@ -65,6 +66,7 @@ private:
     double m_textSize = initialTextSize;
     ConsoleLogModel *m_model;
     QListView *m_list;
+    QStyledItemDelegate *m_delegate = nullptr;
     QLabel *m_empty;
     QStackedLayout *m_body;
     QLabel *m_notice;

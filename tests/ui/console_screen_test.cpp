@@ -145,8 +145,10 @@ TEST_F(ConsoleScreenTest, clearEmptiesTheConsoleUntilTheNextEntry)
 
 TEST_F(ConsoleScreenTest, theTextSizeMovesInStepsOfTwoBetween4And30)
 {
+    LogX::i(QStringLiteral("measured"));
     ConsoleScreen *screen = open();
     EXPECT_EQ(screen->textSize(), 14);
+    const int rowAt14 = screen->list()->sizeHintForRow(0);
     const struct {
         const char *button;
         int presses;
@@ -158,6 +160,8 @@ TEST_F(ConsoleScreenTest, theTextSizeMovesInStepsOfTwoBetween4And30)
             press(screen, step.button);
         EXPECT_EQ(screen->textSize(), step.size) << step.button << " x" << step.presses;
     }
+    // The entries are drawn at the chosen size.
+    EXPECT_GT(screen->list()->sizeHintForRow(0), rowAt14 * 3 / 2);
     // Reopening starts again at 14.
     QTest::keyClick(screen->parentWidget(), Qt::Key_Escape);
     drainEvents();
