@@ -379,6 +379,7 @@ void AppStartup::startHost()
 void AppStartup::attachWindow(QWidget *window)
 {
     m_window = window;
+    m_services->setWindow(window);
     auto endpoint = WindowFleet::endpoint();
     const int windowId = endpoint->windowId();
     m_topLevel = new TopLevelWindow(window, [endpoint, windowId](const QString &name) {

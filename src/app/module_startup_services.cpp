@@ -8,6 +8,7 @@
 #include "app/netx_common_params.h"
 #include "app/prompt_manager_history.h"
 #include "app/stand_in_main_page.h"
+#include "app/uix_toaster.h"
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
@@ -36,6 +37,7 @@
 #include "platform/native_channels.h"
 #include "platform/platform_initial.h"
 #include "platform/platform_manager.h"
+#include "ui/uix.h"
 
 #include <QCoreApplication>
 
@@ -213,13 +215,18 @@ QCoro::Task<> ModuleStartupServices::registerAssets()
 
 void ModuleStartupServices::registerOnDemandServices()
 {
-    // Made on its first lookup, by a page, after the start-up filed the window's toast service
-    // (when the window has one).
-    ServiceRegistry::instance().registerService<NetX>([commonParams = m_netxManager] {
+    auto &registry = ServiceRegistry::instance();
+    // Made on its first lookup, by a page; the toast service is filed in this same step, so the
+    // request layer's failures show in the window.
+    registry.registerService<NetX>([commonParams = m_netxManager] {
         auto &registry = ServiceRegistry::instance();
         return std::make_shared<NetX>(commonParams, registry.has<Toaster>() ? registry.of<Toaster>() : nullptr);
     });
-    // UIX and ImageLoaderX keep their stand-ins; NetX is filed first, so the stand-in's is ignored.
+    registry.registerService<UIX>([window = m_window, i18n = m_i18n] {
+        return std::make_shared<UIX>([window] { return window->data(); }, i18n);
+    });
+    registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
+    // ImageLoaderX keeps its stand-in; NetX and UIX are filed first, so their stand-ins are ignored.
     StandInStartupServices::registerOnDemandServices();
 }
 
@@ -266,4 +273,9 @@ QWidget *ModuleStartupServices::makeMainContent()
 std::shared_ptr<IMainWindowLink> ModuleStartupServices::mainWindowLink()
 {
     return m_windowChannel;
+}
+
+void ModuleStartupServices::setWindow(QWidget *window)
+{
+    *m_window = window;
 }

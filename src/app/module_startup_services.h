@@ -2,6 +2,9 @@
 
 #include "app/stand_in_startup_services.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <thread>
 
@@ -16,8 +19,8 @@ struct PsEventProviders;
 
 // The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
 // the platform objects and the environment check, the account, language texts, request layer,
-// storage and usage log. Steps whose services come with later work (routes, UIX, ImageLoaderX, the
-// main page) keep their stand-ins.
+// toasts and dialogs, storage and usage log. Steps whose services come with later work (routes,
+// ImageLoaderX, the main page) keep their stand-ins.
 //
 // The window's composition root: each step makes its objects from those made before, hands them
 // their collaborators and files the window's services in the registry. The adapters that let the
@@ -47,6 +50,7 @@ public:
     void sendErrorReport(const QString &report) override;
     QWidget *makeMainContent() override;
     std::shared_ptr<IMainWindowLink> mainWindowLink() override;
+    void setWindow(QWidget *window) override;
 
     // Main window: what its event service answers with; null before startEventServer.
     std::shared_ptr<const PsEventProviders> eventProviders() const { return m_eventProviders; }
@@ -67,6 +71,8 @@ private:
     std::shared_ptr<NetXManager> m_netxManager;
     std::shared_ptr<AssetsManager> m_assets;
     QProcessEnvironment m_toolWindowEnvironment;
+    // Shared with UIX, which is made before a tool window has its widget.
+    std::shared_ptr<QPointer<QWidget>> m_window = std::make_shared<QPointer<QWidget>>();
     // Last, so that it is joined before the channels above are dropped.
     std::jthread m_grpcWarmUp;
 };

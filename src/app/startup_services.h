@@ -66,4 +66,7 @@ public:
     virtual QWidget *makeMainContent() = 0;
     // A tool window's way to ask the main window to close it; null while there is none.
     virtual std::shared_ptr<IMainWindowLink> mainWindowLink() = 0;
+    // The window's top-level widget, once it exists (a tool window's comes after its services):
+    // the toasts and dialogs show in it.
+    virtual void setWindow(QWidget *window) { Q_UNUSED(window); }
 };

@@ -32,6 +32,14 @@ const std::vector<std::string> toolWindowServices{"SP",        "AbsPlatform", "P
 // The steps every window makes itself, reduced to their registry entries.
 class PlatformStandIns : public StandInStartupServices {
 public:
+    void registerOnDemandServices() override
+    {
+        auto &registry = ServiceRegistry::instance();
+        registry.registerService<StandInService<"NetX">>([] { return std::make_shared<StandInService<"NetX">>(); });
+        registry.registerService<StandInService<"UIX">>([] { return std::make_shared<StandInService<"UIX">>(); });
+        registry.registerService<StandInService<"ImageLoaderX">>(
+            [] { return std::make_shared<StandInService<"ImageLoaderX">>(); });
+    }
     void registerPlatform() override
     {
         auto &registry = ServiceRegistry::instance();

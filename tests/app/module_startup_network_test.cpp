@@ -1,9 +1,10 @@
 // The window's composition root and its network objects: the account and network steps run as
 // the start-up runs them, then the registered objects are used as the pages will use them, against
-// the loopback backend.
+// the loopback backend. The request layer's toasts show in the window the start-up attached.
 #include "app/module_startup_services.h"
 #include "backend_double.h"
 #include "core/constants.h"
+#include "core/i18n.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "net/account_manager.h"
@@ -14,20 +15,20 @@
 #include "net/netx.h"
 #include "net/toaster.h"
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+#include "ui/toast_view.h"
+#include "ui/uix.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 using TestSupport::runTask;
 
 namespace {
-
-class RecordingToaster : public Toaster {
-public:
-    void showCenterToastLang(const QString &langKey) override { keys << langKey; }
-    QStringList keys;
-};
 
 class ModuleStartupNetworkTest : public testing::Test {
 protected:
@@ -44,6 +45,9 @@ protected:
         SP::removeAll();
         ServiceRegistry::instance().registerService<SP>([] { return std::make_shared<SP>(); });
 
+        window->resize(420, 680);
+        window->show();
+        services.setWindow(window.get());
         services.registerAccount();
         runTask(services.loadLanguage());
         runTask(services.registerNetXManager());
@@ -55,8 +59,43 @@ protected:
     {
         TestSupport::drainEvents();
         ServiceRegistry::instance().clearForTests();
+        window.reset();
         SP::closeForTests();
         Constants::resetForTests();
+    }
+
+    // The text of the toast the window shows; empty when none shows.
+    static QString shownToast()
+    {
+        ToastView *toast = ServiceRegistry::instance().of<UIX>()->shownToast();
+        return toast ? toast->message() : QString();
+    }
+    static QString textOf(LangKey key) { return ServiceRegistry::instance().of<I18N>()->text(key); }
+
+    // Runs `task` while `clock` moves 200 ms after every few real milliseconds of work, so
+    // loopback traffic completes long before a time-out falls due.
+    template<typename T>
+    static bool drive(QCoro::Task<T> task, VirtualTimerService &clock)
+    {
+        bool finished = false;
+        auto waiter = [&]() -> QCoro::Task<> {
+            co_await task;
+            finished = true;
+        };
+        auto running = waiter();
+        QElapsedTimer real;
+        real.start();
+        while (!finished && real.elapsed() < 15000) {
+            QElapsedTimer slice;
+            slice.start();
+            while (!finished && slice.elapsed() < 5) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(1);
+            }
+            if (!finished)
+                clock.advance(200);
+        }
+        return finished;
     }
 
     // The form of the backend's last request to `path`.
@@ -68,6 +107,7 @@ protected:
 
     HttpDoubleServer server;
     BackendDouble *backend = nullptr; // owned by the server
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     ModuleStartupServices services;
 };
 
@@ -76,9 +116,6 @@ protected:
 TEST_F(ModuleStartupNetworkTest, theAccountsTokenReachesTheWindowsRequestsAndUsageLog)
 {
     auto &registry = ServiceRegistry::instance();
-    // Filed before the sender's first lookup, as the window's toast service is.
-    auto toaster = std::make_shared<RecordingToaster>();
-    registry.registerInstance<Toaster>(toaster);
     const NetX netx = *registry.of<NetX>();
     const auto account = registry.of<AccountManager>();
     const BackendDouble::User user = BackendDouble::demoUser();
@@ -99,9 +136,10 @@ TEST_F(ModuleStartupNetworkTest, theAccountsTokenReachesTheWindowsRequestsAndUsa
     form = lastForm("api/user/checkVersion");
     EXPECT_TRUE(form.contains(qMakePair(QStringLiteral("token"), QString())));
 
+    EXPECT_TRUE(shownToast().isEmpty());
     backend->setFault({}, BackendDouble::Fault::status500);
     runTask(IndexApis(netx).checkVersion(true));
-    EXPECT_EQ(toaster->keys, QStringList{QString::fromLatin1(NetX::serverErrorToast)});
+    EXPECT_EQ(shownToast(), textOf(LangKey::net_error_try4));
 }
 
 TEST_F(ModuleStartupNetworkTest, theAccountKeepsItsForbiddenWordsInTheWindowsUserFolder)
@@ -115,4 +153,34 @@ TEST_F(ModuleStartupNetworkTest, theAccountKeepsItsForbiddenWordsInTheWindowsUse
 
     EXPECT_EQ(*account->forbiddenWords(), QStringList{QStringLiteral("badword")});
     EXPECT_TRUE(QFileInfo(registry.of<AssetsManager>()->usrPath() + QStringLiteral("/forbidden.txt")).isFile());
+}
+
+TEST_F(ModuleStartupNetworkTest, aBackendTimeOutShowsTheTimeOutToastInTheWindow)
+{
+    VirtualTimerService clock;
+    clock.install();
+    backend->setFault({}, BackendDouble::Fault::stallBeforeHeaders);
+
+    ASSERT_TRUE(drive(IndexApis(*ServiceRegistry::instance().of<NetX>()).checkVersion(true), clock));
+
+    ToastView *toast = ServiceRegistry::instance().of<UIX>()->shownToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->parentWidget(), window.get());
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->position(), ToastView::Position::centre);
+    EXPECT_EQ(toast->message(), textOf(LangKey::net_error_try2));
+    EXPECT_FALSE(toast->message().isEmpty());
+    EXPECT_TRUE(window->rect().contains(toast->geometry()));
+
+    clock.advance(UIX::toastDisplayMs);
+    EXPECT_TRUE(shownToast().isEmpty());
+}
+
+TEST_F(ModuleStartupNetworkTest, aLanguageKeyTheTablesDoNotKnowShowsNoToast)
+{
+    const auto toaster = ServiceRegistry::instance().of<Toaster>();
+    toaster->showCenterToastLang(QStringLiteral("no_such_key"));
+    EXPECT_TRUE(shownToast().isEmpty());
+    toaster->showCenterToastLang(QString::fromLatin1(NetX::serverErrorToast));
+    EXPECT_EQ(shownToast(), textOf(LangKey::net_error_try4));
 }

@@ -21,6 +21,8 @@
 #include "platform/abs_platform.h"
 #include "platform/platform_manager.h"
 #include "platform/platform_messenger.h"
+#include "ui/toast_view.h"
+#include "ui/uix.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,22 @@ protected:
         auto owned = std::make_unique<ModuleStartupServices>();
         services = owned.get();
         startup = std::make_unique<AppStartup>(std::move(entry), std::move(owned));
+    }
+
+    struct WindowCase {
+        const char *name;
+        EntryArguments entry;
+    };
+    static std::vector<WindowCase> everyWindow()
+    {
+        return {{"main window", EntryArguments{}}, {"tool window", EntryArguments::parse({"multi_window", "60", ""})}};
+    }
+    // A start-up of `entry` in a process whose services and preferences are new.
+    void remake(EntryArguments entry)
+    {
+        ServiceRegistry::instance().clearForTests();
+        SP::closeForTests();
+        make(std::move(entry));
     }
 
     static void logIn(int versionJsx)
@@ -88,19 +106,9 @@ TEST_F(ModuleStartupTest, mainWindow_eventServiceAnswersFromTheWindowsOwnService
 
 TEST_F(ModuleStartupTest, everyWindow_scriptClientReadsTheWindowsAccount)
 {
-    struct Case {
-        const char *name;
-        EntryArguments entry;
-    };
-    const Case cases[] = {
-        {"main window", EntryArguments{}},
-        {"tool window", EntryArguments::parse({"multi_window", "60", ""})},
-    };
-    for (const Case &c : cases) {
+    for (const WindowCase &c : everyWindow()) {
         SCOPED_TRACE(c.name);
-        ServiceRegistry::instance().clearForTests();
-        SP::closeForTests();
-        make(c.entry);
+        remake(c.entry);
         if (c.entry.mode == EntryArguments::Mode::ToolWindow)
             runTask(startup->initSubApp(), 20000);
         else
@@ -157,4 +165,20 @@ TEST_F(ModuleStartupTest, everyWindow_filesItsPlatformObjects_andTheMainWindowGu
     runTask(startup->initApp(), 20000);
     EXPECT_TRUE(TestSupport::waitUntil([] { return SP::getString(QStringLiteral("key_env")) == QStringLiteral("env_true"); }));
     EXPECT_EQ(SP::getString(QStringLiteral("proxy_ip")), QString());
+}
+
+TEST_F(ModuleStartupTest, everyWindow_showsItsToastsInItsOwnTopLevelWidget)
+{
+    // A tool window's UIX is made before its widget.
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        runTask(startup->main(), 20000);
+        ASSERT_NE(startup->window(), nullptr);
+        const auto uix = ServiceRegistry::instance().of<UIX>();
+        uix->showCenterToast(QStringLiteral("hello"));
+        ASSERT_NE(uix->shownToast(), nullptr);
+        EXPECT_EQ(uix->shownToast()->window(), startup->window());
+        startup.reset();
+    }
 }

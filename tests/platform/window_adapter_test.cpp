@@ -104,8 +104,9 @@ TEST(WindowAdapter, windowStyle_followsWhetherTheSystemResizesByTheEdges)
         runTask(WindowAdapter::setSize(&window, side, c.ball ? 74 : 350, {}, c.ball, c.system));
         EXPECT_EQ(window.windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << c.name;
         EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop) << c.name;
-        if (c.ball)
+        if (c.ball) {
             EXPECT_EQ(window.maximumSize(), QSize(89, 89)) << c.name;
+        }
     }
     WindowAdapter::setAlwaysOnTop(false);
 }
