@@ -1,9 +1,11 @@
 // The window's composition root and its network objects: the account and network steps run as
 // the start-up runs them, then the registered objects are used as the pages will use them, against
 // the loopback backend. The request layer's toasts show in the window the start-up attached.
+#include "app/app_error_handler.h"
 #include "app/module_startup_services.h"
 #include "backend_double.h"
 #include "core/constants.h"
+#include "core/error_guard.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
@@ -14,11 +16,13 @@
 #include "net/index_apis.h"
 #include "net/netx.h"
 #include "net/toaster.h"
+#include "log_sink_double.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -184,3 +188,67 @@ TEST_F(ModuleStartupNetworkTest, aLanguageKeyTheTablesDoNotKnowShowsNoToast)
     toaster->showCenterToastLang(QString::fromLatin1(NetX::serverErrorToast));
     EXPECT_EQ(shownToast(), textOf(LangKey::net_error_try4));
 }
+
+namespace {
+
+// The window's error handler installed as the start-up installs it, its reports going out through
+// the composition root.
+class ErrorReportTest : public ModuleStartupNetworkTest {
+protected:
+    void SetUp() override
+    {
+        ModuleStartupNetworkTest::SetUp();
+        logSink = new LogSinkDouble(server);
+        AppErrorHandler::install(QStringLiteral("SubWindow"), [this](const QString &report) { services.sendErrorReport(report); });
+    }
+    void TearDown() override
+    {
+        ErrorGuard::resetHandler();
+        ErrorGuard::setWindowName(QStringLiteral("MainWindow"));
+        ModuleStartupNetworkTest::TearDown();
+    }
+
+    QString sentValue(const QString &key) const
+    {
+        const QList<RecordedRequest::Pairs> events = logSink->events();
+        for (const auto &[name, value] : events.isEmpty() ? RecordedRequest::Pairs{} : events.last())
+            if (name == key)
+                return value;
+        return QStringLiteral("<none>");
+    }
+
+    LogSinkDouble *logSink = nullptr; // owned by the server
+};
+
+TEST_F(ErrorReportTest, anUncaughtErrorReachesTheUsageLogWithoutSecretsOrTheHomeFolder)
+{
+    const QString token = QStringLiteral("tok-7f3a9c2e51d04b");
+    const QString home = QDir::homePath();
+    ASSERT_NE(home, QDir::rootPath());
+    ErrorGuard::run("page handler", [&] {
+        throw std::runtime_error((QStringLiteral("cannot read ") + home + QStringLiteral("/Pixvane/Usr/history.json?token=")
+                                  + token + QStringLiteral("\n") + QStringLiteral("at frame in page.cpp, line 7;\n").repeated(200))
+                                     .toStdString());
+    });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !logSink->events().isEmpty(); }));
+
+    EXPECT_EQ(sentValue("e"), "error_msg");
+    const QString text = sentValue("ev");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("PlatformError(SubWindow): \ncannot read ~/Pixvane/Usr/history.json?token=")))
+        << text.left(200).toStdString();
+    EXPECT_FALSE(text.contains(token));
+    EXPECT_FALSE(text.contains(home));
+    EXPECT_LE(text.size(), AppErrorHandler::usageTextLimit + 40);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("chars in all)")));
+}
+
+TEST_F(ErrorReportTest, withoutAUsageLogABareErrorEventIsSent)
+{
+    ServiceRegistry::instance().clearForTests();
+    ErrorGuard::run("timer", [] { throw std::runtime_error("private detail"); });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !logSink->events().isEmpty(); }));
+    EXPECT_EQ(sentValue("e"), "AliLogEvent.errorMsg");
+    EXPECT_EQ(sentValue("ev"), "errorMsg");
+}
+
+} // namespace

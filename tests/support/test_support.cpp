@@ -1,5 +1,10 @@
 #include "support/test_support.h"
 
+#include "core/app_paths.h"
+#include "core/i18n.h"
+#include "core/sp.h"
+
+#include <QFile>
 #include <QThread>
 
 namespace TestSupport {
@@ -52,6 +57,17 @@ void runTask(QCoro::Task<> task, int timeoutMs)
         throw std::runtime_error("task did not finish in time");
     if (error)
         std::rethrow_exception(error);
+}
+
+std::shared_ptr<I18N> freshTexts()
+{
+    SP::closeForTests();
+    QFile::remove(AppPaths::preferencesFile());
+    SP::init();
+    auto texts = std::make_shared<I18N>(std::make_shared<SP>());
+    texts->initCurrentLang();
+    runTask(texts->LoadLangCfg());
+    return texts;
 }
 
 } // namespace TestSupport

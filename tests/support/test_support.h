@@ -7,8 +7,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <functional>
 #include <optional>
+
+class I18N;
 
 namespace TestSupport {
 
@@ -49,5 +52,9 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 }
 
 void runTask(QCoro::Task<> task, int timeoutMs = 10000);
+
+// The texts of a window started in simplified Chinese, from the program's own language files (the
+// test program links pixvane::assets): the preferences store is opened afresh and empty.
+std::shared_ptr<I18N> freshTexts();
 
 } // namespace TestSupport

@@ -58,12 +58,7 @@ struct PageFixture : testing::Test {
     void SetUp() override
     {
         // The window started in simplified Chinese, with the program's own language files.
-        SP::closeForTests();
-        QFile::remove(AppPaths::preferencesFile());
-        SP::init();
-        texts = std::make_shared<I18N>(std::make_shared<SP>());
-        texts->initCurrentLang();
-        TestSupport::runTask(texts->LoadLangCfg());
+        texts = TestSupport::freshTexts();
         auto endpoint = FleetEndpoint::create(60);
         endpoint->setTransport(host);
         WindowFleet::setEndpoint(endpoint);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/json_fwd.h"
+
+#include <QString>
+#include <QStringList>
+
+// Small shared helpers without a home of their own. The unscrambling of the release script library
+// lives with the script library (ScriptCipher), whose key is a build setting.
+namespace Utils {
+
+// Removes floating-point noise: a run of seven nines in the first fifteen decimals is rounded
+// away upward, a run of seven zeros cut off (1023.99999999997 -> 1024, 1.2300000001 -> 1.23).
+// A negative number is cleaned by its magnitude and keeps its sign (-2.9999999999 -> -3).
+double doubleRound(double x);
+
+// The entries of `map` named in `keys`, in the order of `keys`; a key the map lacks is left out,
+// an entry holding null is copied.
+Json extractKeys(const Json &map, const QStringList &keys);
+
+// MD5 of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
+QString hash(const QString &text);
+
+// The Base64-decoded bytes read as UTF-8.
+QString base64Decoder(const QString &text);
+
+// A uniform random number in [0.001, max), for simulated progress.
+double getRandomDecimal(double max);
+
+} // namespace Utils

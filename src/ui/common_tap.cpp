@@ -1,0 +1,6 @@
+#include "ui/common_tap.h"
+
+CommonTap::CommonTap(std::function<void()> action, QWidget *child, QWidget *parent)
+    : ScaleTap(std::move(action), child, effect, parent)
+{
+}

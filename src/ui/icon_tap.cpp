@@ -1,0 +1,6 @@
+#include "ui/icon_tap.h"
+
+IconTap::IconTap(std::function<void()> action, QWidget *child, QWidget *parent)
+    : ScaleTap(std::move(action), child, effect, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ui/image_tap.h"
+
+ImageTap::ImageTap(std::function<void()> action, QWidget *child, QWidget *parent)
+    : ScaleTap(std::move(action), child, effect, parent)
+{
+}

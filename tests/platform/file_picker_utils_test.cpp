@@ -1,0 +1,134 @@
+#include "platform/file_picker_utils.h"
+
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using System = FilePickerUtils::System;
+
+struct CheckCase {
+    const char *label;
+    System system;
+    QString path;  // relative to the fixture's folder; empty stays empty
+    bool ok;
+    QString toast;
+};
+
+class FilePickerUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        touch(QStringLiteral("Photoshop.exe"));
+        touch(QStringLiteral("photoshop.EXE"));
+        touch(QStringLiteral("Adobe Photoshop 2024 Beta.exe"));
+        touch(QStringLiteral("notepad.exe"));
+        touch(QStringLiteral("Photoshop.app"));
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Adobe Photoshop 2024.app")));
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Photoshop.exe.d")));
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Preview.app")));
+    }
+
+    void touch(const QString &name)
+    {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem)
+{
+    const QString winTip = QStringLiteral("请选择 Photoshop.exe 应用程序");
+    const QString macTip = QStringLiteral("请选择 Photoshop 应用程序");
+    const QString missing = QStringLiteral("您选择的文件路径不存在");
+    const QString added = QStringLiteral("该版本 Photoshop 已添加过了");
+    const CheckCase cases[] = {
+        {"windows new", System::windows, "Photoshop.exe", true, {}},
+        {"windows longer name", System::windows, "Adobe Photoshop 2024 Beta.exe", true, {}},
+        {"windows upper-case extension", System::windows, "photoshop.EXE", false, winTip},
+        {"windows other program", System::windows, "notepad.exe", false, winTip},
+        {"windows missing", System::windows, "Photoshop 2020.exe", false, missing},
+        {"windows folder", System::windows, "Photoshop.exe.d", false, missing},
+        {"windows configured", System::windows, "configured/Photoshop.exe", false, added},
+        {"windows empty", System::windows, "", false, winTip},
+        {"macos bundle", System::macos, "Adobe Photoshop 2024.app", true, {}},
+        {"macos bundle with separator", System::macos, "Adobe Photoshop 2024.app/", true, {}},
+        {"macos file", System::macos, "Photoshop.app", false, missing},
+        {"macos other bundle", System::macos, "Preview.app", false, macTip},
+        {"macos empty", System::macos, "", false, macTip},
+        {"other system any file", System::other, "notepad.exe", true, {}},
+        {"other system empty", System::other, "", false, {}},
+    };
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("configured")));
+    touch(QStringLiteral("configured/Photoshop.exe"));
+    const QString configured = folder.filePath(QStringLiteral("configured/Photoshop.exe"));
+    const FilePickerUtils::IsConfigured isConfigured = [&](const QString &path) { return path == configured; };
+
+    for (const CheckCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = c.path.isEmpty() ? QString() : folder.filePath(c.path);
+        for (const bool inMultiWindow : {false, true}) {
+            const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(path, isConfigured, inMultiWindow, c.system);
+            EXPECT_EQ(check.ok, c.ok);
+            EXPECT_EQ(check.toast, c.toast);
+        }
+    }
+}
+
+TEST_F(FilePickerUtilsTest, aSecondPickerWhileOneIsOpenAnswersNothingAtOnce)
+{
+    std::optional<QString> first = QStringLiteral("unset");
+    bool firstDone = false;
+    auto waiter = [&]() -> QCoro::Task<> {
+        first = co_await FilePickerUtils::open();
+        firstDone = true;
+    };
+    auto running = waiter();
+    ASSERT_TRUE(FilePickerUtils::isPickerOpen());
+    QFileDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *picker = qobject_cast<QFileDialog *>(widget))
+            dialog = picker;
+    }
+    ASSERT_NE(dialog, nullptr);
+
+    EXPECT_EQ(TestSupport::runTask(FilePickerUtils::open(), 1000), std::nullopt);
+    int pickers = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        pickers += qobject_cast<QFileDialog *>(widget) && widget->isVisible() ? 1 : 0;
+    EXPECT_EQ(pickers, 1);
+
+    dialog->selectFile(folder.filePath(QStringLiteral("Photoshop.exe")));
+    static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return firstDone; }));
+    EXPECT_EQ(first, folder.filePath(QStringLiteral("Photoshop.exe")));
+    EXPECT_FALSE(FilePickerUtils::isPickerOpen());
+}
+
+TEST_F(FilePickerUtilsTest, aPickerClosedWithItsWindowFreesThePicker)
+{
+    auto window = std::make_unique<QWidget>();
+    std::optional<QString> chosen = QStringLiteral("unset");
+    bool done = false;
+    auto waiter = [&]() -> QCoro::Task<> {
+        chosen = co_await FilePickerUtils::open(window.get());
+        done = true;
+    };
+    auto running = waiter();
+    ASSERT_TRUE(FilePickerUtils::isPickerOpen());
+    window.reset();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }));
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_FALSE(FilePickerUtils::isPickerOpen());
+}
+
+} // namespace
