@@ -2,7 +2,9 @@
 
 #include "core/json.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QSysInfo>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -92,6 +94,25 @@ double getRandomDecimal(double max)
 {
     constexpr double least = 0.001;
     return least + QRandomGenerator::global()->generateDouble() * (max - least);
+}
+
+QString envAssetsPathFor(const QString &executableDir, const QString &productType)
+{
+    const QString project = QStringLiteral(PIXVANE_DEV_PROJECT_NAME);
+    if (!project.isEmpty() && executableDir.contains(project))
+        return QStringLiteral("assets/env");
+    const QString bundle = QStringLiteral(PIXVANE_ASSET_BUNDLE_NAME);
+    if (productType == QLatin1String("windows"))
+        return executableDir + QStringLiteral("\\data\\") + bundle + QStringLiteral("\\assets\\env");
+    if (productType == QLatin1String("macos") || productType == QLatin1String("osx"))
+        return QStringLiteral("/Applications/Pixvane.app/Contents/Frameworks/App.framework/Versions/A/Resources/") + bundle
+            + QStringLiteral("/assets/env/");
+    return QString();
+}
+
+QString getLocalEnvAssetsPath()
+{
+    return envAssetsPathFor(QCoreApplication::applicationDirPath(), QSysInfo::productType());
 }
 
 } // namespace Utils

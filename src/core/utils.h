@@ -18,6 +18,13 @@ double doubleRound(double x);
 // an entry holding null is copied.
 Json extractKeys(const Json &map, const QStringList &keys);
 
+// The folder of the environment assets shipped with the program (the default Photoshop
+// installations, the plug-in files). A program run from inside the development checkout reads the
+// checkout's "assets/env"; an installed one reads its bundle; other systems have none.
+QString getLocalEnvAssetsPath();
+// The same for a given executable folder and system (QSysInfo::productType()).
+QString envAssetsPathFor(const QString &executableDir, const QString &productType);
+
 // MD5 of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
 QString hash(const QString &text);
 

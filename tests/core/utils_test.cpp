@@ -77,3 +77,27 @@ TEST(UtilsTest, randomDecimalStaysInItsRange)
 }
 
 } // namespace
+
+TEST(UtilsTest, envAssetsFolderFollowsWhereTheProgramRuns)
+{
+    const QString checkout = QStringLiteral(PIXVANE_TEST_CHECKOUT_NAME);
+    struct Case {
+        QString executableDir;
+        const char *system;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/home/dev/") + checkout + QStringLiteral("/build/src/app"), "windows", QStringLiteral("assets/env")},
+        {QStringLiteral("C:\\Program Files\\Pixvane"), "windows",
+         QStringLiteral("C:\\Program Files\\Pixvane\\data\\pixvane_assets\\assets\\env")},
+        {QStringLiteral("/Applications/Pixvane.app/Contents/MacOS"), "macos",
+         QStringLiteral("/Applications/Pixvane.app/Contents/Frameworks/App.framework/Versions/A/Resources/pixvane_assets/assets/env/")},
+        {QStringLiteral("/opt/Pixvane"), "debian", QString()},
+    };
+    for (const Case &c : cases) {
+        // A checkout whose folder name is part of an installed path would turn that case into the first.
+        if (c.expected != QLatin1String("assets/env") && c.executableDir.contains(checkout))
+            continue;
+        EXPECT_EQ(Utils::envAssetsPathFor(c.executableDir, QString::fromLatin1(c.system)), c.expected) << c.system;
+    }
+}
