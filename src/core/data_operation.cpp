@@ -94,7 +94,7 @@ bool IDataOperation::readLocked()
         LogX::e(QStringLiteral("文件读取失败：") + m_filePath + QStringLiteral(" | e = ")
                 + (result.error.isEmpty() ? QStringLiteral("not a JSON object") : result.error));
         JsonFile::moveAside(m_filePath);
-        init();
+        damaged();
         return false;
     }
     if (result.status != JsonFile::ReadStatus::Ok || result.value.empty()) {
@@ -108,7 +108,7 @@ bool IDataOperation::readLocked()
         LogX::e(QStringLiteral("文件读取失败：") + m_filePath + QStringLiteral(" | e = ")
                 + QString::fromUtf8(e.what()));
         JsonFile::moveAside(m_filePath);
-        init();
+        damaged();
         return false;
     }
     return true;

@@ -45,6 +45,9 @@ public:
 
 protected:
     virtual void init() = 0;
+    // After a damaged file was moved aside: the state the store starts again from. The empty
+    // state unless a store has a better one (the engine list puts its trial engine back).
+    virtual void damaged() { init(); }
     virtual void parseJson(const Json &object) = 0;
     virtual Json toJson() const = 0;
 
