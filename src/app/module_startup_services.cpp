@@ -15,6 +15,8 @@
 #include "core/run_secret.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
 #include "fleet/window_fleet.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
@@ -226,6 +228,16 @@ void ModuleStartupServices::registerOnDemandServices()
         return std::make_shared<UIX>([window] { return window->data(); }, i18n);
     });
     registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
+    // The window's copy of the engine list and the factory of its engines, for the generating
+    // pages. No engine maker is given yet: a kind without one yields no engine.
+    registry.registerService<AIEngineManager>([assets = assets()] {
+        return std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(assets->usrPath()));
+    });
+    registry.registerService<AIFactory>([assets = assets()] {
+        const AIEngineContext context{assets->usrPath(), std::shared_ptr<AssetsCloudStorage>(assets, &assets->storage()),
+                                      ServiceRegistry::instance().of<AIEngineManager>()};
+        return std::make_shared<AIFactory>(AIFactory::Makers{}, context);
+    });
     // ImageLoaderX keeps its stand-in; NetX and UIX are filed first, so their stand-ins are ignored.
     StandInStartupServices::registerOnDemandServices();
 }

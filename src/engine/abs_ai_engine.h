@@ -20,10 +20,11 @@ class CancelToken;
 
 // What every engine of a window shares: the user data folder with the engine configuration
 // files, the window's file storage, and the window's engine list (for the duplicate-host check).
+// Engines outlive the page that made them in a running generation, so they share ownership.
 struct AIEngineContext {
     QString usrPath;
-    AssetsCloudStorage *storage = nullptr;
-    const AIEngineManager *engines = nullptr;
+    std::shared_ptr<AssetsCloudStorage> storage;
+    std::shared_ptr<const AIEngineManager> engines;
 };
 
 // The one interface every AI operation goes through. A window makes an engine object for the

@@ -23,6 +23,8 @@
 // After every write a non-empty list has exactly one current entry.
 class AIEngineManager : public IDataOperation {
 public:
+    static constexpr const char *serviceName = "AIEngineManager";
+
     // "ai_cfg.json" in the user data folder `usrPath`.
     static QString filePathIn(const QString &usrPath);
 

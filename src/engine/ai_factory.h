@@ -13,6 +13,8 @@
 // module names none of them. A kind whose maker is not (yet) given yields no engine.
 class AIFactory {
 public:
+    static constexpr const char *serviceName = "AIFactory";
+
     using Maker = std::function<std::shared_ptr<AbsAIEngine>(const AIEngineItemEntity &entry,
                                                              const AIEngineContext &context)>;
     struct Makers {

@@ -9,6 +9,8 @@
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "net/assets_manager.h"
@@ -157,6 +159,16 @@ TEST_F(ModuleStartupNetworkTest, theAccountKeepsItsForbiddenWordsInTheWindowsUse
 
     EXPECT_EQ(*account->forbiddenWords(), QStringList{QStringLiteral("badword")});
     EXPECT_TRUE(QFileInfo(registry.of<AssetsManager>()->usrPath() + QStringLiteral("/forbidden.txt")).isFile());
+}
+
+TEST_F(ModuleStartupNetworkTest, theEngineListIsTheWindowsUserFolderFile)
+{
+    auto &registry = ServiceRegistry::instance();
+    const auto engines = registry.of<AIEngineManager>();
+    EXPECT_EQ(engines, registry.of<AIEngineManager>());
+    ASSERT_TRUE(runTask(engines->createTrialEngine()));
+    EXPECT_TRUE(QFileInfo(registry.of<AssetsManager>()->usrPath() + QStringLiteral("/ai_cfg.json")).isFile());
+    EXPECT_TRUE(registry.has<AIFactory>());
 }
 
 TEST_F(ModuleStartupNetworkTest, aBackendTimeOutShowsTheTimeOutToastInTheWindow)

@@ -64,7 +64,7 @@ protected:
     std::unique_ptr<FakeEngine> engine(const AIEngineItemEntity &e,
                                        AIEngineKind kind = AIEngineKind::stable_diffusion)
     {
-        return std::make_unique<FakeEngine>(kind, e, AIEngineContext{usrPath, &storage, &engines});
+        return std::make_unique<FakeEngine>(kind, e, AIEngineContext{usrPath, storage, engines});
     }
 
     QString file(const QString &name) const { return usrPath + "/" + name; }
@@ -81,8 +81,8 @@ protected:
     }
 
     QString usrPath = TestSupport::dataDir() + "/Usr";
-    AssetsCloudStorage storage;
-    AIEngineManager engines{AIEngineManager::filePathIn(usrPath)};
+    std::shared_ptr<AssetsCloudStorage> storage = std::make_shared<AssetsCloudStorage>();
+    std::shared_ptr<AIEngineManager> engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
 };
 
 TEST_F(EngineConfigTest, defaultsAreWrittenByteForByteWithRealsKeepingTheirPoint)
@@ -277,10 +277,10 @@ TEST_F(EngineConfigTest, delConfigRemovesTheFileAndAMissingFileIsNoFailure)
 
 TEST_F(EngineConfigTest, checkExistMatchesAStoredHostExactlyAndNeverAnEmptyOne)
 {
-    ASSERT_TRUE(TestSupport::runTask(engines.createTrialEngine()));  // host ""
+    ASSERT_TRUE(TestSupport::runTask(engines->createTrialEngine()));  // host ""
     AIEngineItemEntity local = entry("stable_diffusion", "11");
     local.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("http://192.168.1.7:7860");
-    ASSERT_TRUE(TestSupport::runTask(engines.add(local)));
+    ASSERT_TRUE(TestSupport::runTask(engines->add(local)));
     auto sd = engine(entry());
     EXPECT_TRUE(sd->checkExist("http://192.168.1.7:7860"));
     EXPECT_FALSE(sd->checkExist("http://192.168.1.7:7860/"));
