@@ -9,6 +9,7 @@
 #include "app/prompt_manager_history.h"
 #include "app/stand_in_main_page.h"
 #include "app/uix_toaster.h"
+#include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
@@ -37,6 +38,7 @@
 #include "platform/native_channels.h"
 #include "platform/platform_initial.h"
 #include "platform/platform_manager.h"
+#include "ui/image_loader_x.h"
 #include "ui/uix.h"
 
 #include <QCoreApplication>
@@ -226,8 +228,12 @@ void ModuleStartupServices::registerOnDemandServices()
         return std::make_shared<UIX>([window] { return window->data(); }, i18n);
     });
     registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
-    // ImageLoaderX keeps its stand-in; NetX and UIX are filed first, so their stand-ins are ignored.
-    StandInStartupServices::registerOnDemandServices();
+    // Every window keeps its downloaded pictures in one cache of the user's data folder: a picture
+    // the main window fetched shows at once in a tool window.
+    registry.registerService<ImageLoaderX>([i18n = m_i18n] {
+        return std::make_shared<ImageLoaderX>(AppPaths::applicationSupportDir() + QStringLiteral("/ImageCache"),
+                                              [i18n](const QString &asset) { return i18n->assetFile(asset); });
+    });
 }
 
 QCoro::Task<> ModuleStartupServices::registerUsageLog()

@@ -4,7 +4,9 @@
 
 #include "app/app_startup.h"
 #include "app/module_startup_services.h"
+#include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/i18n.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/window_links.h"
@@ -21,6 +23,7 @@
 #include "platform/abs_platform.h"
 #include "platform/platform_manager.h"
 #include "platform/platform_messenger.h"
+#include "ui/image_loader_x.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
@@ -179,6 +182,28 @@ TEST_F(ModuleStartupTest, everyWindow_showsItsToastsInItsOwnTopLevelWidget)
         uix->showCenterToast(QStringLiteral("hello"));
         ASSERT_NE(uix->shownToast(), nullptr);
         EXPECT_EQ(uix->shownToast()->window(), startup->window());
+        startup.reset();
+    }
+}
+
+TEST_F(ModuleStartupTest, everyWindow_filesAPictureLoaderThatReadsTheProgramsPictures)
+{
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        if (c.entry.mode == EntryArguments::Mode::ToolWindow)
+            runTask(startup->initSubApp(), 20000);
+        else
+            runTask(startup->initApp(), 20000);
+        auto &registry = ServiceRegistry::instance();
+        const auto loader = registry.of<ImageLoaderX>();
+        const QString placeholder = registry.of<I18N>()->img(LangImgKey::style_placeholder);
+        ASSERT_FALSE(placeholder.isEmpty());
+        std::unique_ptr<PictureView> view(loader->loadImage({}, placeholder));
+        EXPECT_EQ(view->state(), PictureView::State::failed);
+        EXPECT_FALSE(view->stand().isNull()) << "the placeholder asset is found under the asset root";
+        EXPECT_TRUE(loader->cacheFileOf(QStringLiteral("https://cdn.example.test/a.png"))
+                        .startsWith(AppPaths::applicationSupportDir() + QLatin1Char('/')));
         startup.reset();
     }
 }
