@@ -71,6 +71,15 @@ protected:
         make(std::move(entry));
     }
 
+    // Runs the window's start-up steps (not its widget).
+    void initWindow(const EntryArguments &entry)
+    {
+        if (entry.mode == EntryArguments::Mode::ToolWindow)
+            runTask(startup->initSubApp(), 20000);
+        else
+            runTask(startup->initApp(), 20000);
+    }
+
     static void logIn(int versionJsx)
     {
         LoginEntity login;
@@ -112,10 +121,7 @@ TEST_F(ModuleStartupTest, everyWindow_scriptClientReadsTheWindowsAccount)
     for (const WindowCase &c : everyWindow()) {
         SCOPED_TRACE(c.name);
         remake(c.entry);
-        if (c.entry.mode == EntryArguments::Mode::ToolWindow)
-            runTask(startup->initSubApp(), 20000);
-        else
-            runTask(startup->initApp(), 20000);
+        initWindow(c.entry);
         logIn(23);
         const auto client = ServiceRegistry::instance().of<PSClient>();
         EXPECT_TRUE(client->library().getIncludeFolder().endsWith(QStringLiteral("/files/bin23_debug/")))
@@ -191,10 +197,7 @@ TEST_F(ModuleStartupTest, everyWindow_filesAPictureLoaderThatReadsTheProgramsPic
     for (const WindowCase &c : everyWindow()) {
         SCOPED_TRACE(c.name);
         remake(c.entry);
-        if (c.entry.mode == EntryArguments::Mode::ToolWindow)
-            runTask(startup->initSubApp(), 20000);
-        else
-            runTask(startup->initApp(), 20000);
+        initWindow(c.entry);
         auto &registry = ServiceRegistry::instance();
         const auto loader = registry.of<ImageLoaderX>();
         const QString placeholder = registry.of<I18N>()->img(LangImgKey::style_placeholder);
