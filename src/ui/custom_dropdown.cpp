@@ -66,6 +66,11 @@ CustomDropdown::~CustomDropdown()
     delete m_overlay.data();
 }
 
+DropdownOverlay *CustomDropdown::overlay() const
+{
+    return m_overlay.data();
+}
+
 QStringList CustomDropdown::shownItems(const QStringList &items, const QString &headerText, bool excludeSelected)
 {
     if (!excludeSelected || items.size() <= 1 || headerText.isEmpty())

@@ -63,7 +63,7 @@ public:
 
     // Opens the list (what a tap on the field does); the open list while it is there.
     void showOverlay();
-    DropdownOverlay *overlay() const { return m_overlay; }
+    DropdownOverlay *overlay() const;
 
     QSize sizeHint() const override;
 

@@ -53,6 +53,11 @@ DropdownBtn::~DropdownBtn()
     delete m_menu.data();
 }
 
+DropdownOverlay *DropdownBtn::menu() const
+{
+    return m_menu.data();
+}
+
 QSize DropdownBtn::sizeHint() const
 {
     return size();

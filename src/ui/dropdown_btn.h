@@ -26,7 +26,7 @@ public:
     QString value() const { return m_value; }
     void setValue(const QString &value);
     bool arrowDown() const { return m_arrowDown; }
-    DropdownOverlay *menu() const { return m_menu; }
+    DropdownOverlay *menu() const;
 
     // Opens the menu, as a tap does.
     void openMenu();

@@ -43,7 +43,7 @@ void HexagonDotsView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QPointF centre = QRectF(rect()).center();
-    const double dot = m_size / 6.0;
+    const double dot = m_size / 4.5;
     const double radius = m_size / 2.0 - dot / 2.0;
     const double head = m_turn->currentValue().toDouble();
     for (int i = 0; i < 6; ++i) {
