@@ -39,6 +39,7 @@
 #include "platform/platform_initial.h"
 #include "platform/platform_manager.h"
 #include "ui/image_loader_x.h"
+#include "ui/loading_manager.h"
 #include "ui/uix.h"
 
 #include <QCoreApplication>
@@ -228,6 +229,8 @@ void ModuleStartupServices::registerOnDemandServices()
         return std::make_shared<UIX>([window] { return window->data(); }, i18n);
     });
     registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
+    // The window's one loading layer, on its first use; the back key reads whether it shows.
+    registry.registerService<LoadingManager>([] { return std::make_shared<LoadingManager>(ServiceRegistry::instance().of<UIX>()); });
     // Every window keeps its downloaded pictures in one cache of the user's data folder: a picture
     // the main window fetched shows at once in a tool window.
     registry.registerService<ImageLoaderX>([i18n = m_i18n] {

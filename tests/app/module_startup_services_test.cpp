@@ -23,7 +23,9 @@
 #include "platform/abs_platform.h"
 #include "platform/platform_manager.h"
 #include "platform/platform_messenger.h"
+#include "ui/dialog_overlay.h"
 #include "ui/image_loader_x.h"
+#include "ui/loading_manager.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
@@ -188,6 +190,23 @@ TEST_F(ModuleStartupTest, everyWindow_showsItsToastsInItsOwnTopLevelWidget)
         uix->showCenterToast(QStringLiteral("hello"));
         ASSERT_NE(uix->shownToast(), nullptr);
         EXPECT_EQ(uix->shownToast()->window(), startup->window());
+        startup.reset();
+    }
+}
+
+TEST_F(ModuleStartupTest, everyWindow_coversItsOwnTopLevelWidgetWithItsLoadingLayer)
+{
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        runTask(startup->main(), 20000);
+        ASSERT_NE(startup->window(), nullptr);
+        const auto loading = ServiceRegistry::instance().of<LoadingManager>();
+        EXPECT_EQ(loading, ServiceRegistry::instance().of<LoadingManager>());
+        loading->showLoading();
+        ASSERT_NE(loading->layer(), nullptr);
+        EXPECT_EQ(loading->layer()->window(), startup->window());
+        loading->hideLoading();
         startup.reset();
     }
 }
