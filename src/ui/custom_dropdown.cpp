@@ -47,16 +47,17 @@ void drawArrow(QPainter &painter, const QRectF &box)
 CustomDropdown::CustomDropdown(CustomDropdownOptions options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
+    , m_controller(m_options.controller)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (m_options.controller) {
-        connect(m_options.controller, &TextController::changed, this, [this](const QString &text) {
+    if (m_controller) {
+        connect(m_controller, &TextController::changed, this, [this](const QString &text) {
             update();
             reportChange(text);
         });
         // The text at creation counts as seen, so the first choice after it is reported too.
-        m_recorded = m_options.controller->text();
+        m_recorded = m_controller->text();
     }
 }
 
@@ -116,7 +117,7 @@ void CustomDropdown::showOverlay()
 {
     if (m_overlay || !window())
         return;
-    TextController *controller = m_options.controller;
+    TextController *controller = m_controller;
     const QString headerText = controller ? controller->text() : QString();
     const QStringList shown = shownItems(m_options.items, headerText, m_options.excludeSelected);
     DropdownOverlay::Look look;
@@ -146,7 +147,7 @@ void CustomDropdown::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), m_options.borderRadius, m_options.borderRadius);
     painter.fillPath(shape, QColor::fromRgba(fillColour));
 
-    const QString text = m_options.controller ? m_options.controller->text() : QString();
+    const QString text = m_controller ? m_controller->text() : QString();
     const bool hint = text.isEmpty();
     const DropdownTextStyle style = hint ? m_options.hintStyle.over(defaultHint) : m_options.selectedStyle.over(defaultSelected);
     const int arrowSize = 20;

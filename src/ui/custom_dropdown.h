@@ -75,6 +75,8 @@ private:
     void reportChange(const QString &text);
 
     CustomDropdownOptions m_options;
+    // The caller's controller may go first.
+    QPointer<TextController> m_controller;
     QPointer<DropdownOverlay> m_overlay;
     std::optional<QString> m_recorded;
 };

@@ -62,9 +62,14 @@ LoadingManager::LoadingManager(std::shared_ptr<UIX> uix)
 {
 }
 
+bool LoadingManager::showing() const
+{
+    return m_layer && !m_layer->isClosed();
+}
+
 void LoadingManager::showLoading(const QString &clickTip)
 {
-    if (m_showing)
+    if (showing())
         return;
     // The default style: the list scene's default look on a transparent box.
     const QColor colour = Qt::transparent;
@@ -73,17 +78,13 @@ void LoadingManager::showLoading(const QString &clickTip)
     options.maskColor = Qt::transparent;
     options.tag = QString::fromLatin1(loadingTag);
     m_layer = m_uix->showOverlay(new LoadingLayer(colour, clickTip, m_uix), std::move(options));
-    if (!m_layer)
-        return;
-    m_showing = true;
 }
 
 void LoadingManager::hideLoading()
 {
     // Only our own layer, and only while it shows: whatever else is on top is the user's.
-    if (!m_showing)
+    if (!showing())
         return;
-    m_showing = false;
     m_layer.clear();
     ErrorGuard::spawn("LoadingManager::hideLoading", [uix = m_uix]() -> QCoro::Task<> {
         co_await uix->closeDialog(QString::fromLatin1(loadingTag));
@@ -92,5 +93,5 @@ void LoadingManager::hideLoading()
 
 DialogOverlay *LoadingManager::layer() const
 {
-    return m_showing && m_layer && !m_layer->isClosed() ? m_layer.data() : nullptr;
+    return showing() ? m_layer.data() : nullptr;
 }

@@ -20,8 +20,9 @@ public:
 
     explicit LoadingManager(std::shared_ptr<UIX> uix);
 
-    // Read by others: the native back key does nothing while a loading layer shows.
-    bool showing() const { return m_showing; }
+    // Read by others: the native back key does nothing while a loading layer shows. A layer that
+    // something else closed (a dialog bar's close on top of it) no longer counts.
+    bool showing() const;
 
     // With a `clickTip`, a tap anywhere on the layer shows it as a centred toast; without one a
     // tap does nothing. The layer cannot be dismissed by the user.
@@ -34,5 +35,4 @@ public:
 private:
     std::shared_ptr<UIX> m_uix;
     QPointer<DialogOverlay> m_layer;
-    bool m_showing = false;
 };

@@ -106,6 +106,17 @@ TEST_F(LoadingFixture, hideLoadingClosesOnlyItsOwnLayer)
     EXPECT_EQ(uix->openDialogs().size(), 2);
 }
 
+TEST_F(LoadingFixture, aLayerClosedByAnotherHandNoLongerCountsAsShowing)
+{
+    loading->showLoading();
+    TestSupport::runTask(uix->closeDialog());
+    settle();
+    EXPECT_FALSE(loading->showing());
+    loading->showLoading();
+    EXPECT_TRUE(loading->showing());
+    EXPECT_EQ(uix->openDialogs().size(), 1);
+}
+
 TEST_F(LoadingFixture, aTapOnTheLayerShowsItsTipOrNothingAndNeverClosesIt)
 {
     struct Case {
