@@ -8,6 +8,7 @@
 #include "ui/drag_to_move_area.h"
 #include "ui/floating_ball_wrapper.h"
 #include "ui/hexagon_dots_view.h"
+#include "ui/icon_tap.h"
 
 #include <QLabel>
 #include <QTest>
@@ -101,6 +102,35 @@ TEST_F(BallFixture, aTapOnTheBallSwitchesBackAndADragMovesTheWindowInstead)
     drainEvents();
     EXPECT_EQ(floatingEvents, 1);
     subscription.cancel();
+}
+
+TEST_F(BallFixture, anIconTapShrinksWhilePressedAndRunsOncePerGuardInterval)
+{
+    int runs = 0;
+    QWidget window;
+    window.resize(200, 100);
+    auto *icon = new IconTap(QPixmap(), QSize(20, 20), [&runs] { ++runs; }, &window);
+    auto *other = new IconTap(QPixmap(), QSize(20, 20), [&runs] { ++runs; }, &window);
+    icon->setGeometry(0, 0, 20, 20);
+    other->setGeometry(40, 0, 20, 20);
+    window.show();
+
+    QTest::mousePress(icon, Qt::LeftButton);
+    EXPECT_TRUE(icon->isPressed());
+    // Released away from it: no tap.
+    QTest::mouseRelease(icon, Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_FALSE(icon->isPressed());
+    EXPECT_EQ(runs, 0);
+
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    // Within 200 ms of the last tap anywhere in the window: dropped.
+    clock.advance(199);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    clock.advance(200);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
 }
 
 TEST(DragToMoveAreaTest, aPanStartsTheMoveOnceAndATapOrDoubleClickDoesNot)
