@@ -9,6 +9,7 @@
 #include "app/prompt_manager_history.h"
 #include "app/stand_in_main_page.h"
 #include "app/uix_toaster.h"
+#include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
@@ -39,6 +40,8 @@
 #include "platform/native_channels.h"
 #include "platform/platform_initial.h"
 #include "platform/platform_manager.h"
+#include "ui/image_loader_x.h"
+#include "ui/loading_manager.h"
 #include "ui/uix.h"
 
 #include <QCoreApplication>
@@ -228,6 +231,14 @@ void ModuleStartupServices::registerOnDemandServices()
         return std::make_shared<UIX>([window] { return window->data(); }, i18n);
     });
     registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
+    // The window's one loading layer, on its first use; the back key reads whether it shows.
+    registry.registerService<LoadingManager>([] { return std::make_shared<LoadingManager>(ServiceRegistry::instance().of<UIX>()); });
+    // Every window keeps its downloaded pictures in one cache of the user's data folder: a picture
+    // the main window fetched shows at once in a tool window.
+    registry.registerService<ImageLoaderX>([i18n = m_i18n] {
+        return std::make_shared<ImageLoaderX>(AppPaths::applicationSupportDir() + QStringLiteral("/ImageCache"),
+                                              [i18n](const QString &asset) { return i18n->assetFile(asset); });
+    });
     // The window's copy of the engine list and the factory of its engines, for the generating
     // pages. No engine maker is given yet: a kind without one yields no engine.
     registry.registerService<AIEngineManager>([assets = assets()] {
@@ -238,8 +249,6 @@ void ModuleStartupServices::registerOnDemandServices()
                                       ServiceRegistry::instance().of<AIEngineManager>()};
         return std::make_shared<AIFactory>(AIFactory::Makers{}, context);
     });
-    // ImageLoaderX keeps its stand-in; NetX and UIX are filed first, so their stand-ins are ignored.
-    StandInStartupServices::registerOnDemandServices();
 }
 
 QCoro::Task<> ModuleStartupServices::registerUsageLog()

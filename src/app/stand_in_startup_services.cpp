@@ -67,7 +67,6 @@ QCoro::Task<> StandInStartupServices::registerAssets()
 void StandInStartupServices::registerOnDemandServices()
 {
     registerOnFirstLookup<"NetX">();
-    registerOnFirstLookup<"ImageLoaderX">();
 }
 
 QCoro::Task<> StandInStartupServices::registerUsageLog()

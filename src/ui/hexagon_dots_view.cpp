@@ -2,33 +2,23 @@
 
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QtMath>
 
 #include <cmath>
-#include <numbers>
 
-namespace {
-
-constexpr int dotCount = 6;
-constexpr int cycleMs = 900;
-
-} // namespace
-
-HexagonDotsView::HexagonDotsView(const QColor &color, double size, QWidget *parent)
+HexagonDotsView::HexagonDotsView(QColor colour, double size, QWidget *parent)
     : QWidget(parent)
-    , m_color(color)
+    , m_colour(colour)
     , m_size(size)
-    , m_animation(new QVariantAnimation(this))
+    , m_turn(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(static_cast<double>(dotCount));
-    m_animation->setDuration(cycleMs);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_phase = value.toDouble();
-        update();
-    });
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(6.0);
+    m_turn->setDuration(cycleMs);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize HexagonDotsView::sizeHint() const
@@ -39,14 +29,14 @@ QSize HexagonDotsView::sizeHint() const
 
 void HexagonDotsView::showEvent(QShowEvent *event)
 {
-    // Runs only while on screen: a hidden list state costs no frames.
-    m_animation->start();
     QWidget::showEvent(event);
+    // Runs only while it can be seen: a hidden loading view costs no frames.
+    m_turn->start();
 }
 
 void HexagonDotsView::hideEvent(QHideEvent *event)
 {
-    m_animation->stop();
+    m_turn->stop();
     QWidget::hideEvent(event);
 }
 
@@ -56,16 +46,19 @@ void HexagonDotsView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QPointF centre = QRectF(rect()).center();
-    const double dot = m_size / 6.0;
+    const double dot = m_size / 4.5;
     const double radius = m_size / 2.0 - dot / 2.0;
-    for (int i = 0; i < dotCount; ++i) {
-        const double angle = -std::numbers::pi / 2 + i * 2 * std::numbers::pi / dotCount;
-        // The lit dot is whole; the ones behind it fade out over the rest of the turn.
-        const double behind = std::fmod(m_phase - i + dotCount, dotCount);
-        QColor color = m_color;
-        color.setAlphaF(static_cast<float>(1.0 - 0.75 * behind / dotCount));
-        painter.setBrush(color);
-        const QPointF at = centre + QPointF(std::cos(angle), std::sin(angle)) * radius;
-        painter.drawEllipse(at, dot / 2, dot / 2);
+    const double head = m_turn->currentValue().toDouble();
+    for (int i = 0; i < 6; ++i) {
+        // The dot the head passed last is brightest; the others fade behind it.
+        const double behind = std::fmod(head - i + 6.0, 6.0);
+        const double strength = 1.0 - behind / 6.0;
+        QColor colour = m_colour;
+        colour.setAlphaF(m_colour.alphaF() * (0.25 + 0.75 * strength));
+        painter.setBrush(colour);
+        const double angle = qDegreesToRadians(60.0 * i - 90.0);
+        const QPointF at = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        const double r = dot / 2.0 * (0.7 + 0.3 * strength);
+        painter.drawEllipse(at, r, r);
     }
 }

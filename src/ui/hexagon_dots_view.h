@@ -5,13 +5,18 @@
 
 class QVariantAnimation;
 
-// A loading animation: six dots on a hexagon, one after the other lit in turn. Stands in for the
-// shared loading animation of the controls library until that one exists.
+// The loading animation of the screens: six dots on the corners of a hexagon that light up one
+// after another, round and round, while the view is shown.
 class HexagonDotsView : public QWidget {
     Q_OBJECT
 public:
-    HexagonDotsView(const QColor &color, double size, QWidget *parent = nullptr);
+    static constexpr int cycleMs = 1200;
 
+    // `size` is the side of the square the hexagon fills, in pixels; a fraction (a design length
+    // through sd()) is drawn as it is, in a widget of the next whole size.
+    HexagonDotsView(QColor colour, double size, QWidget *parent = nullptr);
+
+    QColor colour() const { return m_colour; }
     QSize sizeHint() const override;
 
 protected:
@@ -20,8 +25,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QColor m_color;
+    QColor m_colour;
     double m_size;
-    double m_phase = 0;
-    QVariantAnimation *m_animation;
+    QVariantAnimation *m_turn;
 };

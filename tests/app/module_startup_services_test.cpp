@@ -4,7 +4,9 @@
 
 #include "app/app_startup.h"
 #include "app/module_startup_services.h"
+#include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/i18n.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/window_links.h"
@@ -21,6 +23,9 @@
 #include "platform/abs_platform.h"
 #include "platform/platform_manager.h"
 #include "platform/platform_messenger.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_loader_x.h"
+#include "ui/loading_manager.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
@@ -68,6 +73,15 @@ protected:
         make(std::move(entry));
     }
 
+    // Runs the window's start-up steps (not its widget).
+    void initWindow(const EntryArguments &entry)
+    {
+        if (entry.mode == EntryArguments::Mode::ToolWindow)
+            runTask(startup->initSubApp(), 20000);
+        else
+            runTask(startup->initApp(), 20000);
+    }
+
     static void logIn(int versionJsx)
     {
         LoginEntity login;
@@ -109,10 +123,7 @@ TEST_F(ModuleStartupTest, everyWindow_scriptClientReadsTheWindowsAccount)
     for (const WindowCase &c : everyWindow()) {
         SCOPED_TRACE(c.name);
         remake(c.entry);
-        if (c.entry.mode == EntryArguments::Mode::ToolWindow)
-            runTask(startup->initSubApp(), 20000);
-        else
-            runTask(startup->initApp(), 20000);
+        initWindow(c.entry);
         logIn(23);
         const auto client = ServiceRegistry::instance().of<PSClient>();
         EXPECT_TRUE(client->library().getIncludeFolder().endsWith(QStringLiteral("/files/bin23_debug/")))
@@ -179,6 +190,42 @@ TEST_F(ModuleStartupTest, everyWindow_showsItsToastsInItsOwnTopLevelWidget)
         uix->showCenterToast(QStringLiteral("hello"));
         ASSERT_NE(uix->shownToast(), nullptr);
         EXPECT_EQ(uix->shownToast()->window(), startup->window());
+        startup.reset();
+    }
+}
+
+TEST_F(ModuleStartupTest, everyWindow_coversItsOwnTopLevelWidgetWithItsLoadingLayer)
+{
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        runTask(startup->main(), 20000);
+        ASSERT_NE(startup->window(), nullptr);
+        const auto loading = ServiceRegistry::instance().of<LoadingManager>();
+        EXPECT_EQ(loading, ServiceRegistry::instance().of<LoadingManager>());
+        loading->showLoading();
+        ASSERT_NE(loading->layer(), nullptr);
+        EXPECT_EQ(loading->layer()->window(), startup->window());
+        loading->hideLoading();
+        startup.reset();
+    }
+}
+
+TEST_F(ModuleStartupTest, everyWindow_filesAPictureLoaderThatReadsTheProgramsPictures)
+{
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        initWindow(c.entry);
+        auto &registry = ServiceRegistry::instance();
+        const auto loader = registry.of<ImageLoaderX>();
+        const QString placeholder = registry.of<I18N>()->img(LangImgKey::style_placeholder);
+        ASSERT_FALSE(placeholder.isEmpty());
+        std::unique_ptr<PictureView> view(loader->loadImage({}, placeholder));
+        EXPECT_EQ(view->state(), PictureView::State::failed);
+        EXPECT_FALSE(view->stand().isNull()) << "the placeholder asset is found under the asset root";
+        EXPECT_TRUE(loader->cacheFileOf(QStringLiteral("https://cdn.example.test/a.png"))
+                        .startsWith(AppPaths::applicationSupportDir() + QLatin1Char('/')));
         startup.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include "fleet/fleet_endpoint.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "toolwin/tool_window_page.h"
 
@@ -18,40 +19,9 @@ using TestSupport::drainEvents;
 
 namespace {
 
-// Counts what the page asks of its window.
-class CountingController : public WindowController {
-public:
-    int focused = 0;
-    int closed = 0;
-    int windowId() const override { return 60; }
-    QCoro::Task<> show() override { co_return; }
-    QCoro::Task<> focus() override
-    {
-        ++focused;
-        co_return;
-    }
-    QCoro::Task<> close() override
-    {
-        ++closed;
-        co_return;
-    }
-    QCoro::Task<> minimize() override { co_return; }
-    QCoro::Task<> maximize() override { co_return; }
-    QCoro::Task<> center() override { co_return; }
-    QCoro::Task<> setAsFrameless() override { co_return; }
-    QCoro::Task<> startDragging() override { co_return; }
-    QCoro::Task<> setAlwaysOnTop(bool) override { co_return; }
-    QCoro::Task<> showTitleBar(bool) override { co_return; }
-    QCoro::Task<> setTitle(QString) override { co_return; }
-    QCoro::Task<> setMinimumSize(QSizeF) override { co_return; }
-    QCoro::Task<> setMaximumSize(QSizeF) override { co_return; }
-    QCoro::Task<> setFrame(QRectF) override { co_return; }
-    QCoro::Task<bool> startResizing(SubWindowResizeEdge) override { co_return false; }
-};
-
 struct PageFixture : testing::Test {
     std::shared_ptr<RecordingTransport> host = std::make_shared<RecordingTransport>();
-    std::shared_ptr<CountingController> controller = std::make_shared<CountingController>();
+    std::shared_ptr<RecordingWindowController> controller = std::make_shared<RecordingWindowController>();
     std::shared_ptr<I18N> texts;
     std::unique_ptr<ToolWindowPage> page;
 

@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+
+// The gallery's drop-downs: the dialog drop-down (hint, chosen, long list that scrolls, field near
+// the bottom that opens above) and the settings panels' drop-down buttons.
+QWidget *makeDropdownsGallerySection(QWidget *parent);

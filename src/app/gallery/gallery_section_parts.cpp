@@ -1,0 +1,46 @@
+#include "app/gallery/gallery_section_parts.h"
+
+#include "core/i18n.h"
+#include "core/service_registry.h"
+#include "ui/ui_fonts.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace GallerySectionParts {
+
+std::shared_ptr<I18N> texts()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    return registry.has<I18N>() ? registry.of<I18N>() : nullptr;
+}
+
+QWidget *section(const QString &title, QWidget *parent, QVBoxLayout **column)
+{
+    auto *box = new QWidget(parent);
+    box->setAutoFillBackground(true);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Window, QColor::fromRgba(0xFF535353));
+    box->setPalette(colours);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(8);
+    auto *heading = new QLabel(title, box);
+    heading->setFont(UiFonts::medium(18));
+    heading->setStyleSheet(QStringLiteral("color: white;"));
+    layout->addWidget(heading);
+    *column = layout;
+    return box;
+}
+
+void caption(QVBoxLayout *column, const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(UiFonts::regular(12));
+    label->setStyleSheet(QStringLiteral("color: #A7A7A7;"));
+    column->addSpacing(6);
+    column->addWidget(label);
+}
+
+} // namespace GallerySectionParts

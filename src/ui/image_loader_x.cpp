@@ -1,0 +1,168 @@
+#include "ui/image_loader_x.h"
+
+#include "core/app_paths.h"
+#include "core/error_guard.h"
+#include "core/log_x.h"
+#include "platform/screen_adapter2.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+QImage decode(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// Decodes a download and, only when it is a picture, keeps its bytes in the cache.
+QImage decodeAndKeep(const QByteArray &bytes, const QString &cacheFile)
+{
+    QImage picture = decode(bytes);
+    if (picture.isNull())
+        return picture;
+    QSaveFile file(cacheFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        LogX::w(QStringLiteral("ImageLoaderX: the picture could not be cached: ") + cacheFile);
+    return picture;
+}
+
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+bool isNetworkAddress(const QString &address)
+{
+    return address.startsWith(QLatin1String("http"));
+}
+
+} // namespace
+
+ImageLoaderX::ImageLoaderX(QString cacheDir, std::function<QString(const QString &)> assetFile)
+    : m_cacheDir(std::move(cacheDir))
+    , m_assetFile(std::move(assetFile))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+ImageLoaderX::~ImageLoaderX()
+{
+    *m_alive = false;
+}
+
+QString ImageLoaderX::cacheFileOf(const QString &url) const
+{
+    const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return m_cacheDir + QLatin1Char('/') + QString::fromLatin1(digest);
+}
+
+QCoro::Task<QImage> ImageLoaderX::readFile(QString file)
+{
+    co_return co_await QtConcurrent::run(readPicture, file);
+}
+
+QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
+{
+    // Copies: the loader may be gone when the waits below end.
+    const QString cacheFile = cacheFileOf(url);
+    const QString cacheDir = m_cacheDir;
+    const std::shared_ptr<bool> alive = m_alive;
+    if (QFile::exists(cacheFile)) {
+        QImage cached = co_await readFile(cacheFile);
+        if (!cached.isNull())
+            co_return cached;
+        // A damaged cache file is fetched again; the download replaces it.
+        LogX::w(QStringLiteral("ImageLoaderX: unreadable cache file: ") + cacheFile);
+    }
+    if (!*alive)
+        co_return QImage();
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(transferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The manager owns its replies and takes them along when it goes.
+    QPointer<QNetworkReply> reply = m_network->get(request);
+    co_await reply.data();
+    if (!reply || !*alive)
+        co_return QImage();
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        LogX::w(QStringLiteral("ImageLoaderX: download failed (%1, %2)").arg(status).arg(reply->errorString()));
+        co_return QImage();
+    }
+    const QByteArray bytes = reply->readAll();
+    if (!AppPaths::ensureDir(cacheDir))
+        LogX::w(QStringLiteral("ImageLoaderX: no cache folder: ") + cacheDir);
+    QImage picture = co_await QtConcurrent::run(decodeAndKeep, bytes, cacheFile);
+    if (picture.isNull())
+        LogX::w(QStringLiteral("ImageLoaderX: the download is no picture"));
+    co_return picture;
+}
+
+PictureView *ImageLoaderX::loadImage(const QString &address, const QString &placeholder)
+{
+    const QString placeholderFile = m_assetFile ? m_assetFile(placeholder) : placeholder;
+    const QPixmap placeholderPicture = placeholder.isEmpty() ? QPixmap() : QPixmap(placeholderFile);
+    auto *view = new PictureView(PictureView::Fit::cover, QSize());
+    if (address.isEmpty()) {
+        view->showError(placeholderPicture, QSize());
+        return view;
+    }
+    const bool network = isNetworkAddress(address);
+    view->showLoading(network ? placeholderPicture : QPixmap());
+    loadInto(view, address, network, placeholderPicture, QSize(), network ? fadeInMs : 0);
+    return view;
+}
+
+PictureView *ImageLoaderX::loadImageWithoutPlaceholder(const QString &address, PictureView::Fit fit,
+                                                       std::optional<double> height, std::optional<double> width)
+{
+    const QSize size(width ? qRound(sd(*width)) : 0, height ? qRound(sd(*height)) : 0);
+    auto *view = new PictureView(fit, size);
+    if (address.isEmpty()) {
+        view->showError(QPixmap(), size);
+        return view;
+    }
+    view->showLoading(QPixmap());
+    loadInto(view, address, true, QPixmap(), size, 0);
+    return view;
+}
+
+void ImageLoaderX::loadInto(PictureView *view, QString address, bool network, QPixmap failure, QSize failureSize,
+                            int fadeMs)
+{
+    ErrorGuard::spawn("ImageLoaderX::load", [this, alive = m_alive, target = QPointer<PictureView>(view),
+                                              address = std::move(address), network, failure = std::move(failure),
+                                              failureSize, fadeMs]() -> QCoro::Task<> {
+        // Two statements: GCC 12 miscompiles a co_await in each branch of a conditional.
+        QImage picture;
+        if (network)
+            picture = co_await fetch(address);
+        else
+            picture = co_await QtConcurrent::run(readPicture, address);
+        if (!target)
+            co_return;
+        if (picture.isNull())
+            target->showError(failure, failureSize);
+        else
+            target->showPicture(picture, fadeMs);
+    });
+}

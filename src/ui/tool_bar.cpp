@@ -1,0 +1,359 @@
+#include "ui/tool_bar.h"
+
+#include "core/constants.h"
+#include "core/error_guard.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "core/i18n.h"
+#include "core/log_x.h"
+#include "fleet/window_controller.h"
+#include "platform/screen_adapter2.h"
+#include "ui/console_screen.h"
+#include "ui/dialog_overlay.h"
+#include "ui/drag_to_move_area.h"
+#include "ui/icon_tap.h"
+#include "ui/picture_icon.h"
+#include "ui/ui_fonts.h"
+#include "ui/uix.h"
+#include "ui/valid_hit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+int d(double designUnits)
+{
+    return qRound(sd(designUnits));
+}
+
+QPixmap pictureOf(const std::shared_ptr<I18N> &texts, LangImgKey key)
+{
+    return texts ? QPixmap(texts->imgFile(key)) : QPixmap();
+}
+
+QString textOf(const std::shared_ptr<I18N> &texts, LangKey key)
+{
+    return texts ? texts->text(key) : langKeyName(key);
+}
+
+// An icon button of the bars: the picture at `size`, shrinking while pressed.
+IconTap *iconButton(const std::shared_ptr<I18N> &texts, LangImgKey key, QSize size, std::function<void()> action,
+                    QWidget *parent = nullptr)
+{
+    return new IconTap(std::move(action), new PictureIcon(pictureOf(texts, key), size), parent);
+}
+
+// A bar of a fixed height filled with one colour.
+class Bar : public QWidget {
+public:
+    Bar(QColor colour, int height)
+        : m_colour(colour)
+    {
+        setFixedHeight(height);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_colour);
+    }
+
+private:
+    QColor m_colour;
+};
+
+// A tool window's bar: a press anywhere but on its icons hands the move to the system at once
+// (pointer down, not the start of a drag), through the window's controller.
+class SubWindowBar : public Bar {
+public:
+    SubWindowBar(int height, std::shared_ptr<WindowController> controller)
+        : Bar(QColor::fromRgba(ToolBar::titleBarColour), height)
+        , m_controller(std::move(controller))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() != Qt::LeftButton || !m_controller)
+            return;
+        ErrorGuard::spawn("ToolBar::startDragging", [controller = m_controller]() -> QCoro::Task<> {
+            co_await controller->startDragging();
+        });
+    }
+
+private:
+    std::shared_ptr<WindowController> m_controller;
+};
+
+QWidget *consoleIcon(QWidget *bar, const std::shared_ptr<I18N> &texts, QSize size)
+{
+    QPointer<QWidget> context(bar);
+    auto *icon = iconButton(texts, LangImgKey::ic_tip, size, [context] {
+        if (context)
+            Console::showConsoleLog(context);
+    }, bar);
+    icon->setObjectName(QStringLiteral("consoleIcon"));
+    return icon;
+}
+
+// A button of the cancel-generation question: the highlighted one has the program's gradient.
+class QuestionButton : public QWidget {
+public:
+    QuestionButton(QString text, bool highlighted, std::function<void()> action)
+        : m_text(std::move(text))
+        , m_highlighted(highlighted)
+        , m_action(std::move(action))
+    {
+        setFixedSize(d(110), d(36));
+        setCursor(Qt::PointingHandCursor);
+        setFont(UiFonts::regular(14));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        if (m_highlighted) {
+            QLinearGradient gradient(0, 0, width(), 0);
+            gradient.setColorAt(0, QColor::fromRgba(0xFF04F1F4));
+            gradient.setColorAt(1, QColor::fromRgba(0xFF5A87FE));
+            painter.fillPath(shape, gradient);
+        } else {
+            painter.fillPath(shape, QColor::fromRgba(0xFF737373));
+        }
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()))
+            ValidHit::run(m_action);
+    }
+
+private:
+    QString m_text;
+    bool m_highlighted;
+    std::function<void()> m_action;
+};
+
+// The cancel-generation question; a plain frame of its own until the shared dialog frames take
+// its place.
+class CancelGenerationView : public QWidget {
+public:
+    CancelGenerationView(const std::shared_ptr<I18N> &texts, std::shared_ptr<bool> answer)
+    {
+        setObjectName(QStringLiteral("cancelGenerationView"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFixedSize(d(320), d(150));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(d(20), d(24), d(20), d(20));
+        auto *question = new QLabel(textOf(texts, LangKey::cancel_gen_tip), this);
+        question->setFont(UiFonts::regular(16));
+        question->setStyleSheet(QStringLiteral("color: white;"));
+        question->setAlignment(Qt::AlignCenter);
+        question->setWordWrap(true);
+        column->addWidget(question, 1);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(d(16));
+        auto finish = [this, answer](bool yes) {
+            *answer = yes;
+            if (auto *overlay = qobject_cast<DialogOverlay *>(parentWidget()))
+                overlay->dismiss();
+        };
+        auto *stay = new QuestionButton(textOf(texts, LangKey::think_more), false, [finish] { finish(false); });
+        stay->setObjectName(QStringLiteral("thinkMoreButton"));
+        auto *confirm = new QuestionButton(textOf(texts, LangKey::confirm), true, [finish] { finish(true); });
+        confirm->setObjectName(QStringLiteral("confirmButton"));
+        buttons->addStretch();
+        buttons->addWidget(stay);
+        buttons->addWidget(confirm);
+        buttons->addStretch();
+        column->addLayout(buttons);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), d(10), d(10));
+        painter.fillPath(shape, QColor::fromRgba(0xFF535353));
+    }
+};
+
+} // namespace
+
+ToolbarPlatform currentToolbarPlatform()
+{
+#if defined(Q_OS_MACOS)
+    return ToolbarPlatform::macOS;
+#elif defined(Q_OS_WIN)
+    return ToolbarPlatform::windows;
+#else
+    return ToolbarPlatform::other;
+#endif
+}
+
+bool ToolBar::showsFold(bool showFold, Platform platform)
+{
+    return showFold && platform == Platform::macOS;
+}
+
+ToolBar::CloseStep ToolBar::closeStep(bool hasCallback, GenerationStage stage)
+{
+    if (hasCallback)
+        return CloseStep::runCallback;
+    switch (stage) {
+    case GenerationStage::Uploading:
+    case GenerationStage::Generating:
+    case GenerationStage::Sorting:
+        return CloseStep::confirmFirst;
+    case GenerationStage::Normal:
+    case GenerationStage::GetImage:
+    case GenerationStage::PushImage:
+        break;
+    }
+    return CloseStep::closeNow;
+}
+
+QWidget *ToolBar::mainToolbar(std::shared_ptr<I18N> texts, bool showFold, MainToolbarOptions options)
+{
+    auto *bar = new Bar(options.bgColor, d(20));
+    bar->setObjectName(QStringLiteral("mainToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, d(8), 0);
+    row->setSpacing(d(8));
+    auto *blank = new QWidget;
+    blank->setAttribute(Qt::WA_TranslucentBackground);
+    row->addWidget(new DragToMoveAreaNoDouble(blank), 1);
+
+    if (Constants::logConsole())
+        row->addWidget(consoleIcon(bar, texts, QSize(d(14), d(14))));
+
+    QPointer<QWidget> self(bar);
+    if (!options.isMinimized)
+        options.isMinimized = [self] { return self && self->window()->isMinimized(); };
+    if (!options.minimize)
+        options.minimize = [self] {
+            if (self)
+                self->window()->showMinimized();
+        };
+    auto *minimise = iconButton(texts, LangImgKey::ic_mini_size, QSize(d(14), d(14)),
+                                [isMinimized = options.isMinimized, minimize = options.minimize] {
+                                    if (!isMinimized())
+                                        minimize();
+                                });
+    minimise->setObjectName(QStringLiteral("minimiseIcon"));
+    minimise->setFixedSize(d(14), d(20));
+    row->addWidget(minimise);
+
+    if (showsFold(showFold, options.platform)) {
+        auto *fold = iconButton(texts, LangImgKey::ic_fold, QSize(d(16), d(14)),
+                                [maskShown = options.maskShown, clickMask = options.clickMask] {
+                                    if (maskShown && clickMask && maskShown())
+                                        clickMask();
+                                    else
+                                        EventBus::instance().post(ToolBarFloatingEvent{});
+                                });
+        fold->setObjectName(QStringLiteral("foldIcon"));
+        fold->setFixedSize(d(16), d(20));
+        row->addWidget(fold);
+    }
+
+    auto *close = iconButton(texts, LangImgKey::ic_close, QSize(d(16), d(16)),
+                             [] { EventBus::instance().post(ToolBarCloseAppEvent{}); });
+    close->setObjectName(QStringLiteral("closeIcon"));
+    close->setFixedSize(d(16), d(20));
+    row->addWidget(close);
+    return bar;
+}
+
+QWidget *ToolBar::subWindowToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<WindowController> controller,
+                                   const QString &title, SubWindowToolbarOptions options)
+{
+    auto *bar = new SubWindowBar(d(options.titleHeight), controller);
+    bar->setObjectName(QStringLiteral("subWindowToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, d(10), 0);
+    row->setSpacing(d(10));
+    row->addSpacing(d(12));
+    row->addStretch(1);
+    auto *label = new QLabel(title, bar);
+    label->setObjectName(QStringLiteral("title"));
+    label->setFont(UiFonts::regular(18));
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(label);
+    row->addStretch(1);
+
+    if (Constants::logConsole())
+        row->addWidget(consoleIcon(bar, texts, QSize(d(16), d(16))));
+
+    auto *close = iconButton(texts, LangImgKey::ic_close, QSize(d(16), d(16)),
+                             [controller, options = std::move(options)] {
+        ErrorGuard::spawn("ToolBar::closeSubWindow", [controller, options]() -> QCoro::Task<> {
+            const GenerationStage stage = options.stage ? options.stage() : GenerationStage::Normal;
+            switch (closeStep(bool(options.callback), stage)) {
+            case CloseStep::runCallback:
+                co_await options.callback();
+                co_return;
+            case CloseStep::confirmFirst:
+                if (!options.confirmCancel) {
+                    LogX::w(QStringLiteral("ToolBar: no cancel question for a running generation; the window stays"));
+                    co_return;
+                }
+                if (!co_await options.confirmCancel())
+                    co_return;
+                break;
+            case CloseStep::closeNow:
+                break;
+            }
+            if (controller)
+                co_await controller->close();
+        });
+    });
+    close->setObjectName(QStringLiteral("closeIcon"));
+    row->addWidget(close);
+    return bar;
+}
+
+QWidget *ToolBar::subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix)
+{
+    auto *bar = new Bar(QColor::fromRgba(titleBarColour), d(20));
+    bar->setObjectName(QStringLiteral("subDialogToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, d(8), 0);
+    row->addStretch(1);
+    auto *close = iconButton(texts, LangImgKey::ic_close, QSize(d(12), d(12)), [uix] {
+        ErrorGuard::spawn("ToolBar::closeDialog", [uix]() -> QCoro::Task<> { co_await uix->closeDialog(); });
+    });
+    close->setObjectName(QStringLiteral("closeIcon"));
+    close->setFixedHeight(d(20));
+    row->addWidget(close);
+    return bar;
+}
+
+QCoro::Task<bool> ToolBar::askCancelGeneration(std::shared_ptr<UIX> uix, std::shared_ptr<I18N> texts)
+{
+    auto answer = std::make_shared<bool>(false);
+    QPointer<DialogOverlay> overlay = uix->showDialog(new CancelGenerationView(texts, answer));
+    if (!overlay)
+        co_return false;
+    co_await overlay->untilClosed();
+    co_return *answer;
+}
