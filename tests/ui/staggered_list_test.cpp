@@ -6,6 +6,7 @@
 #include "ui/staggered_grid.h"
 
 #include "core/i18n.h"
+#include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "ui/fake_page_source.h"
 #include "ui/list_view_test_base.h"
@@ -229,6 +230,9 @@ TEST_F(StaggeredListTest, aFailedFurtherPageKeepsTheGridAndItsFooterLoadsThatPag
     auto *footer = qobject_cast<LoadMoreFooter *>(list->footer());
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->text()->text(), texts->text(LangKey::load_fail_retry));
+    // The footer keeps its own height under the list: its text is not squeezed out.
+    footer->parentWidget()->layout()->activate();
+    EXPECT_EQ(footer->height(), qRound(sd(LoadMoreFooter::heightUnits)));
 
     auto *retry = footer->findChild<ScaleTap *>();
     ASSERT_NE(retry, nullptr);
@@ -239,6 +243,32 @@ TEST_F(StaggeredListTest, aFailedFurtherPageKeepsTheGridAndItsFooterLoadsThatPag
     ASSERT_NE(list->grid(), nullptr);
     EXPECT_EQ(list->grid()->tileCount(), 4);
     EXPECT_EQ(qobject_cast<LoadMoreFooter *>(list->footer())->text(), nullptr);
+}
+
+TEST_F(StaggeredListTest, aStatePageStandsAloneWithoutTheFooterOfTheListItReplaced)
+{
+    source->script(1, {QStringList{"40"}});
+    source->script(2, {QStringList{}});
+    source->script(1, {NetXErrorType::timeout});
+    open({});
+    list->refreshController()->requestLoading();
+    advance(100);
+    ASSERT_EQ(qobject_cast<LoadMoreFooter *>(list->footer())->text()->text(), texts->text(LangKey::load_bottom));
+
+    TestSupport::runTask([&]() -> QCoro::Task<> {
+        auto reset = list->controller()->resetData();
+        clock.advance(100);
+        co_await std::move(reset);
+    }());
+    TestSupport::drainEvents();
+    ASSERT_NE(qobject_cast<EmptyStateWidget *>(list->body()), nullptr);
+    EXPECT_EQ(list->footer(), nullptr);
+
+    // The loading box of a reload has no footer either.
+    list->reload();
+    TestSupport::drainEvents();
+    ASSERT_NE(qobject_cast<LoadingBox *>(list->body()), nullptr);
+    EXPECT_EQ(list->footer(), nullptr);
 }
 
 } // namespace
