@@ -6,7 +6,8 @@
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
 
-StaggeredGrid::StaggeredGrid(int columns, int tileCount, const std::function<QWidget *(int tile)> &tile, QWidget *parent)
+StaggeredGrid::StaggeredGrid(int columns, int tileCount, const std::function<QWidget *(int tile)> &tile,
+                             QWidget *parent)
     : QWidget(parent)
     , m_layout(new StaggeredGridLayout(columns, this))
 {

@@ -14,7 +14,8 @@ public:
     static constexpr int entranceMs = 10;
 
     // `tile(0)` is the header; `tile(i)` for i >= 1 is item i - 1. Each is built once, here.
-    StaggeredGrid(int columns, int tileCount, const std::function<QWidget *(int tile)> &tile, QWidget *parent = nullptr);
+    StaggeredGrid(int columns, int tileCount, const std::function<QWidget *(int tile)> &tile,
+                  QWidget *parent = nullptr);
 
     int columnCount() const;
     int tileCount() const;

@@ -76,9 +76,12 @@ int StaggeredGridLayout::heightForWidth(int width) const
 
 QSize StaggeredGridLayout::sizeHint() const
 {
+    // The widest tile sets the column width; a header shares its width among the columns.
     int column = 0;
-    for (const Tile &tile : m_tiles)
-        column = std::max(column, tile.fullSpan ? tile.item->sizeHint().width() / m_columns : tile.item->sizeHint().width());
+    for (const Tile &tile : m_tiles) {
+        const int width = tile.item->sizeHint().width();
+        column = std::max(column, tile.fullSpan ? width / m_columns : width);
+    }
     const int width = column * m_columns;
     return {width, heightForWidth(width)};
 }
