@@ -12,13 +12,14 @@ void ListViewTestBase::SetUp()
 {
     clock.install();
     ValidHit::resetForTests();
+    m_uiFactor = ScreenAdapter2::uiFactor();
     texts = TestSupport::freshTexts();
 }
 
 void ListViewTestBase::TearDown()
 {
     TestSupport::drainEvents();
-    ScreenAdapter2::setUiFactor(1.0);
+    ScreenAdapter2::setUiFactor(m_uiFactor);
     ErrorGuard::resetHandler();
     SP::closeForTests();
 }

@@ -10,7 +10,7 @@ class I18N;
 class QWidget;
 
 // What the list tests share: a virtual clock for the page loads and the tap guard, the window's
-// texts in simplified Chinese, and the design scale put back after each case.
+// texts in simplified Chinese, and the design scale put back as it was after each case.
 class ListViewTestBase : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -23,4 +23,7 @@ protected:
 
     VirtualTimerService clock;
     std::shared_ptr<I18N> texts;
+
+private:
+    double m_uiFactor = 1.0;
 };

@@ -146,20 +146,26 @@ TEST_F(StaggeredListTest, eachTileGoesUnderTheColumnThatEndsHighestAndTheHeaderP
 
 TEST_F(StaggeredListTest, tilesFadeInWhenTheGridFirstShows)
 {
-    source->script(1, {QStringList{"50", "50", "50"}});
-    open({});
-    StaggeredGrid *grid = list->grid();
-    ASSERT_NE(grid, nullptr);
-    auto *fading = qobject_cast<QGraphicsOpacityEffect *>(grid->tile(3)->graphicsEffect());
-    ASSERT_NE(fading, nullptr);
-    EXPECT_LT(fading->opacity(), 1.0);
+    StaggeredGrid grid(2, 4, [](int) { return new QLabel(QStringLiteral("tile")); });
+    grid.resize(400, 300);
+    grid.show();
+    // Shown, and no event handled yet: every tile starts see-through.
+    for (int i = 0; i < grid.tileCount(); ++i) {
+        auto *fading = qobject_cast<QGraphicsOpacityEffect *>(grid.tile(i)->graphicsEffect());
+        ASSERT_NE(fading, nullptr);
+        EXPECT_EQ(fading->opacity(), 0.0);
+    }
     // The entrance runs on the animation clock; once through, no tile keeps an effect.
     EXPECT_TRUE(TestSupport::waitUntil([&] {
-        for (int i = 0; i < grid->tileCount(); ++i)
-            if (grid->tile(i)->graphicsEffect())
+        for (int i = 0; i < grid.tileCount(); ++i)
+            if (grid.tile(i)->graphicsEffect())
                 return false;
         return true;
     }, 2000));
+    // Shown again later, the grid does not fade again.
+    grid.hide();
+    grid.show();
+    EXPECT_EQ(grid.tile(1)->graphicsEffect(), nullptr);
 }
 
 struct SceneCase {
