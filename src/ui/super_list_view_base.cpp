@@ -1,7 +1,5 @@
 #include "ui/super_list_view_base.h"
 
-#include "platform/screen_adapter2.h"
-
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -51,7 +49,5 @@ void SuperListViewBase::setBody(QWidget *body)
 
 void SuperListViewBase::setFooter(QWidget *footer)
 {
-    if (footer)
-        footer->setFixedHeight(qRound(sd(footerHeightUnits)));
     replace(m_footer, footer, m_body ? 1 : 0);
 }

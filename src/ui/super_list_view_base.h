@@ -21,8 +21,6 @@ public:
     QWidget *body() const { return m_body; }
     QWidget *footer() const { return m_footer; }
 
-    static constexpr int footerHeightUnits = 60;
-
 protected:
     // Builds the body and footer for the present state again.
     virtual void rebuild() = 0;
@@ -31,7 +29,7 @@ protected:
     virtual void start() = 0;
 
     // Takes ownership; the previous one is deleted later (it may be the sender of the tap that led
-    // here).
+    // here). The footer keeps the height it gives itself.
     void setBody(QWidget *body);
     void setFooter(QWidget *footer);
 

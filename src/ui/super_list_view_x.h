@@ -31,7 +31,7 @@ public:
         });
         // Only the footer shows the loading status; the body changes with the list's state.
         QObject::connect(refreshController(), &RefreshController::statusChanged, this,
-                         [this] { setFooter(loadMoreFooter(refreshController()->loadStatus())); });
+                         [this] { setFooter(footerForState()); });
     }
 
     ~SuperListViewX() override { m_controller->detach(this); }
@@ -138,9 +138,18 @@ protected:
     void rebuild() override
     {
         setBody(childBuilder(m_controller->state));
-        setFooter(loadMoreFooter(refreshController()->loadStatus()));
+        setFooter(footerForState());
     }
 
 private:
+    // A footer belongs under items: below a state page, which fills the list, it would show a
+    // strip of the list's earlier loading ("no more" under an error page).
+    QWidget *footerForState()
+    {
+        if (m_controller->state != SuperListState::COMPLETED)
+            return nullptr;
+        return loadMoreFooter(refreshController()->loadStatus());
+    }
+
     std::shared_ptr<Controller> m_controller;
 };

@@ -1,84 +1,33 @@
-#include "ui/list_load_footer.h"
-#include "ui/list_state_view.h"
+#include "ui/common_list_view_x.h"
+#include "ui/empty_state_widget.h"
+#include "ui/load_more_footer.h"
+#include "ui/loading_box.h"
 #include "ui/scale_tap.h"
-#include "ui/super_list_view_x.h"
-#include "ui/valid_hit.h"
+#include "ui/super_list_view_wrapper.h"
 
 #include "core/error_guard.h"
 #include "core/i18n.h"
-#include "core/sp.h"
 #include "net/netx_exception.h"
 #include "support/test_support.h"
-#include "support/virtual_timer_service.h"
+#include "ui/fake_page_source.h"
+#include "ui/list_view_test_base.h"
 
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
 #include <stdexcept>
-#include <variant>
 
 namespace {
 
-struct FakePage {
-    QStringList list;
-};
-
-// What the fake source answers for one request: a page of items, a failure of the request layer
-// of some kind, or another failure; after `delayMs` on the virtual clock.
-struct Answer {
-    std::variant<QStringList, NetXErrorType, std::string> outcome;
-    int delayMs = 100;
-};
-
-// Pages scripted per page number, in request order; records every page asked for. Shared with the
-// view, so a load still running when the view goes keeps its source.
-class FakePageSource {
-public:
-    void script(int page, Answer answer) { m_answers[page].push_back(std::move(answer)); }
-
-    QCoro::Task<FakePage> load(int page)
-    {
-        asked << page;
-        std::deque<Answer> &queue = m_answers[page];
-        const Answer answer = queue.empty() ? Answer{QStringList{}} : queue.front();
-        if (!queue.empty())
-            queue.pop_front();
-        co_await TimerService::instance().sleep(answer.delayMs);
-        if (const auto *kind = std::get_if<NetXErrorType>(&answer.outcome)) {
-            switch (*kind) {
-            case NetXErrorType::timeout:
-                throw NetXTimeoutError(NetXException::timeoutCode, QStringLiteral("timed out"));
-            case NetXErrorType::incorrect:
-                throw NetXServerError(500, QStringLiteral("bad answer"));
-            case NetXErrorType::unknown:
-                throw NetXUnknownError(NetXException::unknownCode, QStringLiteral("unknown"));
-            case NetXErrorType::interrupt:
-                throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("cancelled"));
-            }
-        }
-        if (const auto *other = std::get_if<std::string>(&answer.outcome))
-            throw std::logic_error(*other);
-        co_return FakePage{std::get<QStringList>(answer.outcome)};
-    }
-
-    QList<int> asked;
-
-private:
-    std::map<int, std::deque<Answer>> m_answers;
-};
-
 // A list of texts: its items as one label when it has any, the state pages otherwise.
-class FakeListView : public SuperListViewX<FakePage, QString> {
+class FakeListView : public CommonListViewX<FakePage, QString> {
 public:
     FakeListView(std::shared_ptr<FakePageSource> source, std::shared_ptr<I18N> texts,
                  std::shared_ptr<Controller> controller = nullptr)
-        : SuperListViewX(std::move(controller))
+        : CommonListViewX(std::move(texts), std::move(controller))
         , m_source(std::move(source))
-        , m_texts(std::move(texts))
     {
     }
 
@@ -90,34 +39,21 @@ protected:
     QWidget *childBuilder(SuperListState state) override
     {
         builtStates << state;
-        if (state == SuperListState::COMPLETED)
-            return new QLabel(controller()->itemList.join(QLatin1Char(',')));
-        return new ListStateView(state, m_texts, [this] { reload(); });
-    }
-    QWidget *loadMoreFooter(RefreshController::LoadStatus status) override
-    {
-        return new ListLoadFooter(status, m_texts, [this] { refreshController()->requestLoading(); });
+        const auto reload = [this] { this->reload(); };
+        return SuperListViewWrapper(texts()).builder(
+            state, [this] { return new QLabel(controller()->itemList.join(QLatin1Char(','))); }, reload, reload, {});
     }
 
 private:
     std::shared_ptr<FakePageSource> m_source;
-    std::shared_ptr<I18N> m_texts;
 };
 
-class SuperListTest : public ::testing::Test {
+class SuperListTest : public ListViewTestBase {
 protected:
-    void SetUp() override
-    {
-        clock.install();
-        ValidHit::resetForTests();
-        texts = TestSupport::freshTexts();
-    }
     void TearDown() override
     {
         view.reset();
-        TestSupport::drainEvents();
-        ErrorGuard::resetHandler();
-        SP::closeForTests();
+        ListViewTestBase::TearDown();
     }
 
     // Builds the list; its first load starts on the next turn of the event loop.
@@ -125,12 +61,6 @@ protected:
     {
         view = std::make_unique<FakeListView>(source, texts, std::move(controller));
         view->resize(600, 800);
-        TestSupport::drainEvents();
-    }
-
-    void advance(qint64 ms)
-    {
-        clock.advance(ms);
         TestSupport::drainEvents();
     }
 
@@ -143,8 +73,18 @@ protected:
         return qobject_cast<W *>(slot);
     }
 
-    VirtualTimerService clock;
-    std::shared_ptr<I18N> texts;
+    // What the list's body shows: "loading", the text of a state page, or "items: " and the items.
+    QString bodyShows()
+    {
+        if (shown<LoadingBox>(view->body()))
+            return QStringLiteral("loading");
+        if (auto *page = shown<EmptyStateWidget>(view->body()))
+            return page->textLabel()->text();
+        if (auto *items = shown<QLabel>(view->body()))
+            return QStringLiteral("items: ") + items->text();
+        return QStringLiteral("nothing");
+    }
+
     std::shared_ptr<FakePageSource> source = std::make_shared<FakePageSource>();
     std::unique_ptr<FakeListView> view;
 };
@@ -154,18 +94,21 @@ struct FirstPageCase {
     Answer answer;
     SuperListState state;
     RefreshController::RefreshStatus refresh;
+    // The body's text, when not a language text.
+    QString shows;
+    std::optional<LangKey> showsText = std::nullopt;
 };
 
 TEST_F(SuperListTest, theFirstPageDecidesTheListsState)
 {
     using Refresh = RefreshController::RefreshStatus;
     const FirstPageCase cases[] = {
-        {"items", {QStringList{"a", "b"}}, SuperListState::COMPLETED, Refresh::completed},
-        {"no items", {QStringList{}}, SuperListState::EMPTY_DATA, Refresh::completed},
-        {"time-out", {NetXErrorType::timeout}, SuperListState::TIMEOUT, Refresh::failed},
-        {"server error", {NetXErrorType::incorrect}, SuperListState::ERROR, Refresh::failed},
-        {"unknown failure", {NetXErrorType::unknown}, SuperListState::ERROR, Refresh::failed},
-        {"cancelled", {NetXErrorType::interrupt}, SuperListState::ERROR, Refresh::failed},
+        {"items", {QStringList{"a", "b"}}, SuperListState::COMPLETED, Refresh::completed, "items: a,b"},
+        {"no items", {QStringList{}}, SuperListState::EMPTY_DATA, Refresh::completed, {}, LangKey::content_empty},
+        {"time-out", {NetXErrorType::timeout}, SuperListState::TIMEOUT, Refresh::failed, {}, LangKey::load_timeout},
+        {"server error", {NetXErrorType::incorrect}, SuperListState::ERROR, Refresh::failed, {}, LangKey::now_error},
+        {"unknown failure", {NetXErrorType::unknown}, SuperListState::ERROR, Refresh::failed, {}, LangKey::now_error},
+        {"cancelled", {NetXErrorType::interrupt}, SuperListState::ERROR, Refresh::failed, {}, LangKey::now_error},
     };
     for (const FirstPageCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -173,18 +116,14 @@ TEST_F(SuperListTest, theFirstPageDecidesTheListsState)
         source->script(1, c.answer);
         open();
         EXPECT_EQ(controller().state, SuperListState::LOADING);
-        ASSERT_NE(shown<ListStateView>(view->body()), nullptr);
-        EXPECT_EQ(shown<ListStateView>(view->body())->state(), SuperListState::LOADING);
+        EXPECT_EQ(bodyShows(), "loading");
 
         advance(100);
         EXPECT_EQ(source->asked, QList<int>{1});
         EXPECT_EQ(controller().state, c.state);
         EXPECT_EQ(view->refreshController()->refreshStatus(), c.refresh);
         EXPECT_EQ(view->builtStates.last(), c.state);
-        if (c.state == SuperListState::COMPLETED)
-            EXPECT_EQ(shown<QLabel>(view->body())->text(), "a,b");
-        else
-            EXPECT_EQ(shown<ListStateView>(view->body())->state(), c.state);
+        EXPECT_EQ(bodyShows(), c.showsText ? texts->text(*c.showsText) : c.shows);
     }
 }
 
@@ -194,11 +133,10 @@ TEST_F(SuperListTest, aStatePagesButtonLoadsTheFirstPageAgain)
     source->script(1, {QStringList{"back"}});
     open();
     advance(100);
-    auto *page = shown<ListStateView>(view->body());
+    auto *page = shown<EmptyStateWidget>(view->body());
     ASSERT_NE(page, nullptr);
-    auto *button = page->findChild<QWidget *>(QStringLiteral("stateButton"));
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(page->button(), nullptr);
+    QTest::mouseClick(page->button(), Qt::LeftButton);
     TestSupport::drainEvents();
     EXPECT_EQ(controller().state, SuperListState::LOADING);
     advance(100);
@@ -217,7 +155,7 @@ TEST_F(SuperListTest, loadMoreAppendsPagesUntilOneComesBackEmpty)
 
     view->refreshController()->requestLoading();
     EXPECT_EQ(loadStatus(), RefreshController::LoadStatus::loading);
-    EXPECT_EQ(shown<ListLoadFooter>(view->footer())->status(), RefreshController::LoadStatus::loading);
+    EXPECT_EQ(shown<LoadMoreFooter>(view->footer())->status(), RefreshController::LoadStatus::loading);
     // A second request while the page loads asks for nothing more.
     view->refreshController()->requestLoading();
     advance(100);
@@ -231,7 +169,7 @@ TEST_F(SuperListTest, loadMoreAppendsPagesUntilOneComesBackEmpty)
     EXPECT_EQ(controller().page, 2);
     EXPECT_EQ(controller().itemList, (QStringList{"a", "b", "c"}));
     EXPECT_EQ(loadStatus(), RefreshController::LoadStatus::noMore);
-    EXPECT_EQ(shown<ListLoadFooter>(view->footer())->status(), RefreshController::LoadStatus::noMore);
+    EXPECT_EQ(shown<LoadMoreFooter>(view->footer())->status(), RefreshController::LoadStatus::noMore);
     // No more pages: further requests ask nothing.
     view->refreshController()->requestLoading();
     advance(100);
@@ -254,7 +192,7 @@ TEST_F(SuperListTest, aFailedLoadMoreKeepsTheItemsAndRetriesFromTheFooter)
     EXPECT_EQ(controller().page, 1);
     EXPECT_EQ(loadStatus(), RefreshController::LoadStatus::failed);
 
-    auto *footer = shown<ListLoadFooter>(view->footer());
+    auto *footer = shown<LoadMoreFooter>(view->footer());
     ASSERT_NE(footer, nullptr);
     auto *retry = footer->findChild<ScaleTap *>();
     ASSERT_NE(retry, nullptr);
@@ -353,7 +291,7 @@ TEST_F(SuperListTest, theListHandsItsControllersToItsController)
     view->controller()->state = SuperListState::COMPLETED;
     view->controller()->refresh();
     TestSupport::drainEvents();
-    EXPECT_EQ(shown<QLabel>(view->body())->text(), "x,y");
+    EXPECT_EQ(bodyShows(), "items: x,y");
 }
 
 } // namespace

@@ -1,20 +1,21 @@
 // A development program, not a test: one window with the shared list views in each of their
-// states, the tap wrappers and the connection dots, to look at them (under Xvfb, say) while their
-// look is worked on. `ui_gallery` takes no arguments.
+// states (the loading box, every scene's empty page, the error and time-out pages, the footers, a
+// staggered grid), the tap wrappers and the connection dots, to look at them (under Xvfb, say)
+// while their look is worked on. `ui_gallery [language code]`: zh_CN when none is given.
 #include "core/i18n.h"
-#include "core/json.h"
 #include "core/sp.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "ui/icon_tap.h"
-#include "ui/list_load_footer.h"
-#include "ui/list_state_view.h"
+#include "ui/load_more_footer.h"
+#include "ui/loading_page_wrapper.h"
+#include "ui/staggered_grid.h"
+#include "ui/super_list_view_wrapper.h"
 #include "ui/x_circle.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -29,27 +30,55 @@ QWidget *panel(const QString &title, QWidget *content)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *label = new QLabel(title);
-    label->setStyleSheet(QStringLiteral("color: #BBBBBB; padding: 6px;"));
+    label->setStyleSheet(QStringLiteral("color: #BBBBBB; padding: 4px;"));
     layout->addWidget(label);
     layout->addWidget(content, 1);
     return box;
 }
 
-QCoro::Task<> build(QWidget *window, std::shared_ptr<I18N> texts)
+QWidget *sampleGrid()
+{
+    const int heights[] = {0, 60, 36, 48, 36, 60, 24};
+    return new StaggeredGrid(2, 7, [&](int tile) -> QWidget * {
+        if (tile == 0)
+            return new QWidget;
+        auto *item = new QLabel(QStringLiteral("item %1").arg(tile - 1));
+        item->setAlignment(Qt::AlignCenter);
+        item->setStyleSheet(QStringLiteral("color: white; background: #5C5C5C; border: 1px solid #424242;"));
+        item->setFixedHeight(heights[tile]);
+        return item;
+    });
+}
+
+QCoro::Task<> build(QWidget *window, std::shared_ptr<I18N> texts, QString language)
 {
     co_await ScreenAdapter2::initialize(QSizeF(1920, 1056));
     co_await texts->LoadLangCfg();
+    if (!language.isEmpty())
+        co_await texts->reloadLang(language);
     auto *grid = new QGridLayout(window);
     grid->setSpacing(8);
-    const std::pair<const char *, SuperListState> states[] = {
-        {"LOADING", SuperListState::LOADING},
-        {"EMPTY_DATA", SuperListState::EMPTY_DATA},
-        {"ERROR", SuperListState::ERROR},
-        {"TIMEOUT", SuperListState::TIMEOUT},
+    const SuperListViewWrapper wrapper(texts);
+    const auto page = [&](SuperListState state, ListViewScene scene) {
+        return wrapper.builder(state, sampleGrid, [] {}, [] {}, LoadingStyle{scene, std::nullopt});
     };
-    int column = 0;
-    for (const auto &[name, state] : states)
-        grid->addWidget(panel(QString::fromLatin1(name), new ListStateView(state, texts, [] {})), 0, column++);
+    using S = SuperListState;
+    using V = ListViewScene;
+    const std::tuple<const char *, S, V> pages[] = {
+        {"LOADING", S::LOADING, V::DEFAULT},
+        {"EMPTY_DATA, DEFAULT", S::EMPTY_DATA, V::DEFAULT},
+        {"EMPTY_DATA, CONN_LIST", S::EMPTY_DATA, V::CONN_LIST},
+        {"EMPTY_DATA, PHOTOSHOP_LIST", S::EMPTY_DATA, V::PHOTOSHOP_LIST},
+        {"EMPTY_DATA, MORE_STYLE", S::EMPTY_DATA, V::MORE_STYLE},
+        {"ERROR", S::ERROR, V::DEFAULT},
+        {"TIMEOUT", S::TIMEOUT, V::DEFAULT},
+        {"COMPLETED (2 columns)", S::COMPLETED, V::DEFAULT},
+    };
+    int index = 0;
+    for (const auto &[name, state, scene] : pages) {
+        grid->addWidget(panel(QString::fromLatin1(name), page(state, scene)), index / 4, index % 4);
+        ++index;
+    }
 
     using Status = RefreshController::LoadStatus;
     const std::pair<const char *, Status> footers[] = {
@@ -58,24 +87,25 @@ QCoro::Task<> build(QWidget *window, std::shared_ptr<I18N> texts)
         {"footer: no more", Status::noMore},
         {"footer: failed", Status::failed},
     };
-    column = 0;
-    for (const auto &[name, status] : footers) {
-        auto *footer = new ListLoadFooter(status, texts, [] {});
-        footer->setFixedHeight(qRound(sd(60)));
-        grid->addWidget(panel(QString::fromLatin1(name), footer), 1, column++);
-    }
+    int column = 0;
+    for (const auto &[name, status] : footers)
+        grid->addWidget(panel(QString::fromLatin1(name), new LoadMoreFooter(status, texts, [] {})), 2, column++);
 
     auto *dots = new QWidget;
     auto *row = new QHBoxLayout(dots);
     row->addStretch();
+    auto *pageLoading = new LoadingPageWrapper(new QLabel);
+    pageLoading->setFixedSize(qRound(sd(200)), qRound(sd(80)));
+    row->addWidget(pageLoading);
     row->addWidget(new X_Circle(QColor(0xFF00D40A), sd(10)));
     row->addWidget(new X_Circle(QColor(0xFFE03E4E), sd(10)));
     auto *icon = new QLabel(QStringLiteral("IconTap"));
     icon->setStyleSheet(QStringLiteral("color: white;"));
     row->addWidget(new IconTap([] {}, icon));
     row->addStretch();
-    grid->addWidget(panel(QStringLiteral("X_Circle, IconTap"), dots), 2, 0, 1, 4);
+    grid->addWidget(panel(QStringLiteral("LoadingPageWrapper (LOADING), X_Circle, IconTap"), dots), 3, 0, 1, 4);
     grid->setRowStretch(0, 1);
+    grid->setRowStretch(1, 1);
     window->show();
 }
 
@@ -92,7 +122,7 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("ui gallery"));
     window.setAutoFillBackground(true);
     window.setPalette(QPalette(QColor(0xFF2B2B2B)));
-    window.resize(1600, 900);
-    auto started = build(&window, texts);
+    window.resize(1900, 1060);
+    auto started = build(&window, texts, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     return app.exec();
 }

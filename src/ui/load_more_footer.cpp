@@ -1,10 +1,10 @@
-#include "ui/list_load_footer.h"
+#include "ui/load_more_footer.h"
 
 #include "core/i18n.h"
-#include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "ui/hexagon_dots_view.h"
 #include "ui/icon_tap.h"
+#include "ui/ui_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,42 +14,41 @@ namespace {
 QLabel *statusText(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setObjectName(QStringLiteral("footerText"));
-    QFont font(QString::fromLatin1(FontFamilies::regular));
-    font.setPixelSize(qRound(sd(24)));
-    label->setFont(font);
+    label->setFont(UiFonts::regular(24));
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     return label;
 }
 
 } // namespace
 
-ListLoadFooter::ListLoadFooter(RefreshController::LoadStatus status, std::shared_ptr<I18N> texts,
+LoadMoreFooter::LoadMoreFooter(RefreshController::LoadStatus status, std::shared_ptr<I18N> texts,
                                std::function<void()> retry, QWidget *parent)
     : QWidget(parent)
     , m_status(status)
 {
     using Status = RefreshController::LoadStatus;
     setAttribute(Qt::WA_TranslucentBackground);
+    setFixedHeight(qRound(sd(heightUnits)));
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, qRound(sd(10)));
+    layout->setContentsMargins(0, 0, 0, qRound(sd(bottomInsetUnits)));
     layout->setSpacing(qRound(sd(20)));
     layout->addStretch(1);
     switch (status) {
     case Status::idle:
         break;
     case Status::canLoading:
-        layout->addWidget(statusText(texts->text(LangKey::load_more)));
+        layout->addWidget(m_text = statusText(texts->text(LangKey::load_more)));
         break;
     case Status::loading:
-        layout->addWidget(new HexagonDotsView(Qt::white, sd(40)));
-        layout->addWidget(statusText(texts->text(LangKey::loading)));
+        layout->addWidget(new HexagonDotsView(Qt::white, qRound(sd(40))));
+        layout->addWidget(m_text = statusText(texts->text(LangKey::loading)));
         break;
     case Status::noMore:
-        layout->addWidget(statusText(texts->text(LangKey::load_bottom)));
+        layout->addWidget(m_text = statusText(texts->text(LangKey::load_bottom)));
         break;
     case Status::failed:
-        layout->addWidget(new IconTap(std::move(retry), statusText(texts->text(LangKey::load_fail_retry))));
+        m_text = statusText(texts->text(LangKey::load_fail_retry));
+        layout->addWidget(new IconTap(std::move(retry), m_text));
         break;
     }
     layout->addStretch(1);
