@@ -4,6 +4,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/dialog_overlay.h"
 #include "ui/hexagon_dots_view.h"
+#include "ui/loading_style.h"
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
 
@@ -73,13 +74,13 @@ void LoadingManager::showLoading(const QString &clickTip)
 {
     if (showing())
         return;
-    // The default style: the list scene's default look on a transparent box.
-    const QColor colour = Qt::transparent;
+    // The default style: the default scene on a transparent box, so the page stays visible.
+    const LoadingStyle style{ListViewScene::DEFAULT, QColor(Qt::transparent)};
     DialogOverlay::Options options;
     options.clickDismiss = false;
     options.maskColor = Qt::transparent;
     options.tag = QString::fromLatin1(loadingTag);
-    m_layer = m_uix->showOverlay(new LoadingLayer(colour, clickTip, m_uix), std::move(options));
+    m_layer = m_uix->showOverlay(new LoadingLayer(style.background(), clickTip, m_uix), std::move(options));
 }
 
 void LoadingManager::hideLoading()
