@@ -20,7 +20,19 @@ ImageCheckbox::ImageCheckbox(QWidget *trueImage, QWidget *falseImage, bool value
     trueImage->setAttribute(Qt::WA_TransparentForMouseEvents);
     falseImage->setAttribute(Qt::WA_TransparentForMouseEvents);
     setCursor(Qt::PointingHandCursor);
+    // As large as its pictures, wherever it is laid out.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     showValue(value);
+}
+
+QSize ImageCheckbox::sizeHint() const
+{
+    QSize size;
+    for (const QWidget *image : {m_trueImage.data(), m_falseImage.data()}) {
+        if (image)
+            size = size.expandedTo(image->sizeHint().expandedTo(image->minimumSize()).boundedTo(image->maximumSize()));
+    }
+    return size;
 }
 
 void ImageCheckbox::setValue(bool value)

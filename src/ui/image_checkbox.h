@@ -21,6 +21,10 @@ public:
     void setValue(bool value);
     bool shownValue() const { return m_shown; }
 
+    // As large as the larger picture, each within its own size limits.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 

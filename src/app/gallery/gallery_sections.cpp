@@ -1,0 +1,10 @@
+#include "app/gallery/gallery_sections.h"
+
+QList<GallerySection> gallerySections()
+{
+    return {
+        galleryButtons(),
+        galleryCheckbox(),
+        galleryDialogs(),
+    };
+}
