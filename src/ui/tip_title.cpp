@@ -5,6 +5,7 @@
 #include "ui/text_styles.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -77,8 +78,12 @@ void TipTitle::showTip()
                                     .arg(qRound(sd(6))));
     }
     m_bubble->setText(m_tip);
-    m_bubble->setMaximumWidth(qRound(sd(tipMaxWidth)));
-    m_bubble->adjustSize();
+    // One line while it fits, wrapped at the widest a tip may be otherwise.
+    const QMargins margins = m_bubble->contentsMargins();
+    const int natural = QFontMetrics(m_bubble->font()).horizontalAdvance(m_tip) + margins.left() + margins.right() + 1;
+    const int width = qMin(natural, qRound(sd(tipMaxWidth)));
+    m_bubble->setFixedWidth(width);
+    m_bubble->setFixedHeight(m_bubble->heightForWidth(width));
     // Beside the icon, on its right, kept inside the window.
     QPoint at = m_icon->mapTo(layer, QPoint(m_icon->width() + qRound(sd(6)), 0));
     at.setY(at.y() + (m_icon->height() - m_bubble->height()) / 2);
