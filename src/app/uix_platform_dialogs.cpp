@@ -3,6 +3,7 @@
 #include "model/common_dialog_entity.h"
 #include "ui/common_center_dialog.h"
 #include "ui/dialog_overlay.h"
+#include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QPointer>
@@ -27,12 +28,8 @@ QCoro::Task<DialogChoice> UixPlatformDialogs::showQuitDialog(LangKey title, Lang
             .setRightButton(texts.of(rightButton), [choice] { *choice = DialogChoice::Right; });
     entity.setTitle(texts.of(title));
     entity.desc = texts.of(text);
-    auto closeTop = [weak = std::weak_ptr<UIX>(uix)] {
-        if (const std::shared_ptr<UIX> service = weak.lock()) {
-            auto closing = service->closeDialog();
-        }
-    };
-    QPointer<DialogOverlay> dialog = uix->showDialog(new CommonCenterDialog(std::move(entity), texts, closeTop));
+    QPointer<DialogOverlay> dialog =
+        uix->showDialog(new CommonCenterDialog(std::move(entity), texts, TipDialogWidgets::closeTopOf(uix)));
     if (!dialog)
         co_return DialogChoice::Dismissed;
     auto closing = dialog->untilClosed();

@@ -1,6 +1,7 @@
 #include "ui/common_single_dialog.h"
 
 #include "platform/screen_adapter2.h"
+#include "ui/pill_button.h"
 #include "ui/valid_hit.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ protected:
         if (m_pressed && m_pressEffect) {
             const QPointF centre = QRectF(rect()).center();
             painter.translate(centre);
-            painter.scale(0.95, 0.95);
+            painter.scale(PillButton::pressedScale, PillButton::pressedScale);
             painter.translate(-centre);
         }
         if (!m_picture.isNull())

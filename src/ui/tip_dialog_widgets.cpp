@@ -37,9 +37,9 @@ TipDialogWidgets::TipDialogWidgets(std::shared_ptr<UIX> uix, DialogTexts texts,
 {
 }
 
-std::function<void()> TipDialogWidgets::closeTop() const
+std::function<void()> TipDialogWidgets::closeTopOf(const std::shared_ptr<UIX> &uix)
 {
-    return [weak = std::weak_ptr<UIX>(m_uix)] {
+    return [weak = std::weak_ptr<UIX>(uix)] {
         if (const std::shared_ptr<UIX> uix = weak.lock()) {
             // Closing completes at once; nothing waits for it.
             auto closing = uix->closeDialog();
@@ -49,7 +49,7 @@ std::function<void()> TipDialogWidgets::closeTop() const
 
 DialogOverlay *TipDialogWidgets::showTwoButtons(CommonDialogEntity entity)
 {
-    return m_uix->showDialog(new CommonCenterDialog(std::move(entity), m_texts, closeTop()));
+    return m_uix->showDialog(new CommonCenterDialog(std::move(entity), m_texts, closeTopOf(m_uix)));
 }
 
 DialogOverlay *TipDialogWidgets::showConfirm(const QString &text, LangKey leftText, LangKey rightText,
@@ -66,7 +66,7 @@ DialogOverlay *TipDialogWidgets::showSingle(const QString &text, std::optional<Q
                                             std::function<void()> onTap, bool autoClose)
 {
     return m_uix->showDialog(
-        new CommonSingleDialog(text, std::move(buttonText), std::move(onTap), autoClose, m_texts, closeTop()));
+        new CommonSingleDialog(text, std::move(buttonText), std::move(onTap), autoClose, m_texts, closeTopOf(m_uix)));
 }
 
 DialogOverlay *TipDialogWidgets::showQuitDialog(std::function<void()> quit, std::function<void()> leftClick)
@@ -140,7 +140,8 @@ QCoro::Task<std::optional<bool>> TipDialogWidgets::showChineseTextDialog(Chinese
             .setLeftButton(m_texts.of(LangKey::cancel), [answer] { *answer = false; })
             .setRightButton(m_texts.of(LangKey::confirm), [answer] { *answer = true; });
     entity.desc = m_texts.of(LangKey::contain_chinese);
-    QPointer<DialogOverlay> dialog = m_uix->showTagDialog(new CommonCenterDialog(std::move(entity), m_texts, closeTop()));
+    QPointer<DialogOverlay> dialog =
+        m_uix->showTagDialog(new CommonCenterDialog(std::move(entity), m_texts, closeTopOf(m_uix)));
     if (!dialog)
         co_return false;
     flags.panelOpen = true;

@@ -69,13 +69,15 @@ public:
 
     const DialogTexts &texts() const { return m_texts; }
 
+    // The buttons' first step: closes the window's top dialog while `uix` lives.
+    static std::function<void()> closeTopOf(const std::shared_ptr<UIX> &uix);
+
 private:
     DialogOverlay *showTwoButtons(CommonDialogEntity entity);
     DialogOverlay *showConfirm(const QString &text, LangKey leftText, LangKey rightText,
                                std::function<void()> onRight);
     DialogOverlay *showSingle(const QString &text, std::optional<QString> buttonText, std::function<void()> onTap,
                               bool autoClose);
-    std::function<void()> closeTop() const;
 
     std::shared_ptr<UIX> m_uix;
     DialogTexts m_texts;

@@ -30,7 +30,9 @@ QWidget *checkboxWithValue(const I18N &texts, bool value, double side, const QSt
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(sd(8)));
     QLabel *reported = DialogBox::label({}, Font_Regular_400(QColor::fromRgba(0xFFB0B0B0), 13), false);
-    const auto report = [reported](bool now) { reported->setText(now ? QStringLiteral("value: true") : QStringLiteral("value: false")); };
+    const auto report = [reported](bool now) {
+        reported->setText(now ? QStringLiteral("value: true") : QStringLiteral("value: false"));
+    };
     report(value);
     row->addWidget(new ImageCheckbox(picture(texts, LangImgKey::ic_hotkey_checked, side),
                                      picture(texts, LangImgKey::ic_hotkey_unchecked, side), value, report),

@@ -11,59 +11,67 @@
 #include "ui/uix.h"
 
 #include <QGridLayout>
-#include <QPointer>
 
 namespace {
 
-using Opener = std::function<void(TipDialogWidgets &, UIX &)>;
+// Opens one dialog; `report` shows what its answer or action was.
+using Report = std::function<void(const QString &)>;
+using Opener = std::function<void(TipDialogWidgets &, Report)>;
 
 struct DialogEntry {
     const char *name;
     Opener open;
 };
 
-void done(UIX &uix, const QString &what)
+// The action a confirmation runs: a toast saying that it ran.
+std::function<void()> ran(const Report &report)
 {
-    uix.showToast(what);
+    return [report] { report(QStringLiteral("the action ran")); };
+}
+
+QString answerText(bool answer)
+{
+    return answer ? QStringLiteral("answer: true") : QStringLiteral("answer: false");
 }
 
 const std::vector<DialogEntry> &entries()
 {
     static const std::vector<DialogEntry> list = {
-        {"showQuitDialog", [](TipDialogWidgets &d, UIX &u) { d.showQuitDialog([&u] { done(u, QStringLiteral("quit")); }); }},
-        {"showDelConnDialog", [](TipDialogWidgets &d, UIX &u) { d.showDelConnDialog([&u] { done(u, QStringLiteral("deleted")); }); }},
-        {"showCancelGenDialog", [](TipDialogWidgets &d, UIX &u) { d.showCancelGenDialog([&u] { done(u, QStringLiteral("cancelled")); }); }},
-        {"showRestoreHotKeyDialog", [](TipDialogWidgets &d, UIX &u) { d.showRestoreHotKeyDialog([&u] { done(u, QStringLiteral("restored")); }); }},
-        {"showCloseHotKeyDialog", [](TipDialogWidgets &d, UIX &u) { d.showCloseHotKeyDialog([&u] { done(u, QStringLiteral("closed")); }); }},
-        {"showDeletePSDialog", [](TipDialogWidgets &d, UIX &u) { d.showDeletePSDialog([&u] { done(u, QStringLiteral("deleted")); }); }},
-        {"showBatchDeleteDialog", [](TipDialogWidgets &d, UIX &u) { d.showBatchDeleteDialog([&u] { done(u, QStringLiteral("deleted")); }); }},
-        {"showDelHistoryDialog", [](TipDialogWidgets &d, UIX &u) { d.showDelHistoryDialog([&u] { done(u, QStringLiteral("deleted")); }); }},
-        {"showDeleteHistoryItemDialog", [](TipDialogWidgets &d, UIX &u) { d.showDeleteHistoryItemDialog([&u] { done(u, QStringLiteral("deleted")); }); }},
-        {"showDeletePicDialog", [](TipDialogWidgets &d, UIX &u) { d.showDeletePicDialog([&u] { done(u, QStringLiteral("deleted")); }); }},
-        {"showChineseTextDialog", [](TipDialogWidgets &d, UIX &u) {
+        {"showQuitDialog", [](TipDialogWidgets &d, Report r) { d.showQuitDialog(ran(r)); }},
+        {"showDelConnDialog", [](TipDialogWidgets &d, Report r) { d.showDelConnDialog(ran(r)); }},
+        {"showCancelGenDialog", [](TipDialogWidgets &d, Report r) { d.showCancelGenDialog(ran(r)); }},
+        {"showRestoreHotKeyDialog", [](TipDialogWidgets &d, Report r) { d.showRestoreHotKeyDialog(ran(r)); }},
+        {"showCloseHotKeyDialog", [](TipDialogWidgets &d, Report r) { d.showCloseHotKeyDialog(ran(r)); }},
+        {"showDeletePSDialog", [](TipDialogWidgets &d, Report r) { d.showDeletePSDialog(ran(r)); }},
+        {"showBatchDeleteDialog", [](TipDialogWidgets &d, Report r) { d.showBatchDeleteDialog(ran(r)); }},
+        {"showDelHistoryDialog", [](TipDialogWidgets &d, Report r) { d.showDelHistoryDialog(ran(r)); }},
+        {"showDeleteHistoryItemDialog",
+         [](TipDialogWidgets &d, Report r) { d.showDeleteHistoryItemDialog(ran(r)); }},
+        {"showDeletePicDialog", [](TipDialogWidgets &d, Report r) { d.showDeletePicDialog(ran(r)); }},
+        {"showChineseTextDialog",
+         [](TipDialogWidgets &d, Report r) {
              // The gallery plays both owners of the flags, and clears them after each answer.
              static bool panel = false;
              static bool crop = false;
-             ErrorGuard::spawn("gallery: Chinese-text dialog", [&d, uix = QPointer<UIX>(&u)]() -> QCoro::Task<> {
+             ErrorGuard::spawn("gallery: Chinese-text dialog", [&d, r]() -> QCoro::Task<> {
                  const std::optional<bool> answer = co_await d.showChineseTextDialog({panel, crop});
                  if (!answer)
                      co_return;
                  panel = false;
                  crop = false;
-                 if (uix)
-                     uix->showToast(*answer ? QStringLiteral("answer: true") : QStringLiteral("answer: false"));
+                 r(answerText(*answer));
              });
          }},
-        {"showCropHintDialog", [](TipDialogWidgets &d, UIX &u) {
-             ErrorGuard::spawn("gallery: crop hint", [&d, uix = QPointer<UIX>(&u)]() -> QCoro::Task<> {
+        {"showCropHintDialog",
+         [](TipDialogWidgets &d, Report r) {
+             ErrorGuard::spawn("gallery: crop hint", [&d, r]() -> QCoro::Task<> {
                  const bool answer = co_await d.showCropHintDialog();
-                 if (uix)
-                     uix->showToast(answer ? QStringLiteral("answer: true") : QStringLiteral("answer: false"));
+                 r(answerText(answer));
              });
          }},
-        {"showAIFailTipDialog", [](TipDialogWidgets &d, UIX &) { d.showAIFailTipDialog(); }},
-        {"showNoControlNetTipDialog", [](TipDialogWidgets &d, UIX &) { d.showNoControlNetTipDialog(); }},
-        {"showUploadFailTipDialog", [](TipDialogWidgets &d, UIX &) { d.showUploadFailTipDialog(); }},
+        {"showAIFailTipDialog", [](TipDialogWidgets &d, Report) { d.showAIFailTipDialog(); }},
+        {"showNoControlNetTipDialog", [](TipDialogWidgets &d, Report) { d.showNoControlNetTipDialog(); }},
+        {"showUploadFailTipDialog", [](TipDialogWidgets &d, Report) { d.showUploadFailTipDialog(); }},
     };
     return list;
 }
@@ -79,10 +87,11 @@ GallerySection galleryDialogs()
                                                 .setLeftButton(texts.of(LangKey::think_more), {})
                                                 .setRightButton(texts.of(LangKey::confirm), {});
                 entity.desc = texts.of(LangKey::cancel_gen_tip);
+                auto *single =
+                    new CommonSingleDialog(texts.of(LangKey::ai_fail_help), std::nullopt, {}, false, texts, {});
                 page->addRow(QStringLiteral("CommonCenterDialog (showCancelGenDialog) and CommonSingleDialog "
                                             "(showAIFailTipDialog), as drawn inside the mask"),
-                             {new CommonCenterDialog(entity, texts, {}),
-                              new CommonSingleDialog(texts.of(LangKey::ai_fail_help), std::nullopt, {}, false, texts, {})});
+                             {new CommonCenterDialog(entity, texts, {}), single});
 
                 auto *grid = new QWidget;
                 auto *layout = new QGridLayout(grid);
@@ -96,10 +105,12 @@ GallerySection galleryDialogs()
                     auto *button = ButtonWidgets::CommonButton(
                         QString::fromLatin1(entry.name), {ButtonWidgets::plainGrey}, {}, 36,
                         [dialogs, uix, open] {
-                            const auto d = dialogs.lock();
-                            const auto u = uix.lock();
-                            if (d && u)
-                                open(*d, *u);
+                            if (const auto d = dialogs.lock()) {
+                                open(*d, [uix](const QString &what) {
+                                    if (const auto u = uix.lock())
+                                        u->showToast(what);
+                                });
+                            }
                         },
                         Font_Semibold_600(13), 230);
                     layout->addWidget(button, index / 3, index % 3);
