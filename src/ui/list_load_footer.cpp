@@ -1,10 +1,10 @@
 #include "ui/list_load_footer.h"
 
 #include "core/i18n.h"
-#include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "ui/hexagon_dots_view.h"
 #include "ui/icon_tap.h"
+#include "ui/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,9 +15,7 @@ QLabel *statusText(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setObjectName(QStringLiteral("footerText"));
-    QFont font(QString::fromLatin1(FontFamilies::regular));
-    font.setPixelSize(qRound(sd(24)));
-    label->setFont(font);
+    label->setFont(Font_Regular_400(Qt::white, 24).font);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     return label;
 }

@@ -2,10 +2,10 @@
 
 #include "core/asset_x.h"
 #include "core/i18n.h"
-#include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "ui/hexagon_dots_view.h"
 #include "ui/image_tap.h"
+#include "ui/text_styles.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -17,13 +17,6 @@ const QColor pageColor(0xFF535353);
 const QColor loadingColor(0xFFFD4965);
 const QColor accentFrom(0xFF04F1F4);
 const QColor accentTo(0xFF5A87FE);
-
-QFont textFont(double sizeUnits)
-{
-    QFont font(QString::fromLatin1(FontFamilies::regular));
-    font.setPixelSize(qRound(sd(sizeUnits)));
-    return font;
-}
 
 int units(double n)
 {
@@ -52,7 +45,7 @@ protected:
         painter.setBrush(gradient);
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         painter.setPen(Qt::white);
-        painter.setFont(textFont(30));
+        painter.setFont(Font_Regular_400(Qt::white, 30).font);
         painter.drawText(rect(), Qt::AlignCenter, m_label);
     }
 
@@ -113,7 +106,7 @@ void ListStateView::buildPage(const QString &picture, QSizeF pictureUnits, const
 
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("stateText"));
-    label->setFont(textFont(16));
+    label->setFont(Font_Regular_400(Qt::white, 16).font);
     label->setStyleSheet(QStringLiteral("color: white;"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

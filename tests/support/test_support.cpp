@@ -29,6 +29,12 @@ void drainEvents(int rounds)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void settle()
+{
+    drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QString dataDir()
 {
     return QString::fromLocal8Bit(qgetenv("PIXVANE_DATA_DIR"));

@@ -20,16 +20,9 @@
 #include <memory>
 
 using TestSupport::drainEvents;
+using TestSupport::settle;
 
 namespace {
-
-// Runs queued work and lets closed overlays go: outside a running event loop Qt keeps deferred
-// deletions until one is asked for.
-void settle()
-{
-    drainEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 struct ConsoleFixture : testing::Test {
     VirtualTimerService clock;

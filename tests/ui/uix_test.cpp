@@ -17,16 +17,9 @@
 #include <vector>
 
 using TestSupport::drainEvents;
+using TestSupport::settle;
 
 namespace {
-
-// Runs queued work and lets closed overlays go: outside a running event loop Qt keeps deferred
-// deletions until one is asked for.
-void settle()
-{
-    drainEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 struct UixFixture : testing::Test {
     VirtualTimerService clock;
