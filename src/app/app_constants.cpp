@@ -8,8 +8,13 @@
 
 const EnumWindow &AppConstants::debugWindowName()
 {
+    return EnumWindow::getEnumByName(debugWindowText());
+}
+
+QString AppConstants::debugWindowText()
+{
     QString name = QString::fromLatin1(PIXVANE_DEBUG_WINDOW);
     if (!Constants::isReleaseMode() && qEnvironmentVariableIsSet("PIXVANE_DEBUG_WINDOW"))
         name = qEnvironmentVariable("PIXVANE_DEBUG_WINDOW");
-    return EnumWindow::getEnumByName(name);
+    return name;
 }

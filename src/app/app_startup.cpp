@@ -3,6 +3,7 @@
 #include "app/app_constants.h"
 #include "app/app_error_handler.h"
 #include "app/entry_page.h"
+#include "app/gallery/gallery_window.h"
 #include "app/multi_sub_window.h"
 #include "app/module_startup_services.h"
 #include "core/console_storage.h"
@@ -210,6 +211,11 @@ QCoro::Task<bool> AppStartup::runSubApp()
 
 QCoro::Task<bool> AppStartup::debugRunSubApp()
 {
+    if (AppConstants::debugWindowText() == QLatin1String(GalleryWindow::debugWindowName)) {
+        auto opening = GalleryWindow::open();
+        co_await opening;
+        co_return true;
+    }
     const EnumWindow kind = AppConstants::debugWindowName();
     if (kind == EnumWindow::Null)
         co_return false;

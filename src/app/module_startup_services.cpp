@@ -4,10 +4,10 @@
 #include "app/account_script_base_info.h"
 #include "app/ali_log_sink.h"
 #include "app/fleet_open_windows.h"
-#include "app/logging_platform_dialogs.h"
 #include "app/netx_common_params.h"
 #include "app/prompt_manager_history.h"
 #include "app/stand_in_main_page.h"
+#include "app/uix_platform_dialogs.h"
 #include "app/uix_toaster.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
@@ -147,10 +147,18 @@ void ModuleStartupServices::registerPhotoshopClients()
 void ModuleStartupServices::registerPlatform()
 {
     auto &registry = ServiceRegistry::instance();
-    // The window has no router or loading overlay to consult yet, and its dialogs only log until
-    // the dialog service takes them over.
+    // The window has no router or loading overlay to consult yet. Its dialog service and language
+    // are filed later in the start-up: the dialogs look them up when the first one shows.
     PlatformCaller::Collaborators caller;
-    caller.dialogs = std::make_shared<LoggingPlatformDialogs>();
+    caller.dialogs = std::make_shared<UixPlatformDialogs>(
+        [] {
+            auto &registry = ServiceRegistry::instance();
+            return registry.has<UIX>() ? registry.of<UIX>() : nullptr;
+        },
+        [] {
+            auto &registry = ServiceRegistry::instance();
+            return registry.has<I18N>() ? DialogTexts::fromI18N(registry.of<I18N>()) : DialogTexts{};
+        });
     caller.quitApplication = [] { QCoreApplication::quit(); };
     auto platform = std::make_shared<PlatformInitial>(NativeChannels::platformDefault(), std::move(caller));
     platform->init();

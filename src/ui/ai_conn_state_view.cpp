@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
 #include "ui/hexagon_dots_view.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +65,7 @@ AIConnStateView::AIConnStateView(AIConnState state, std::shared_ptr<I18N> texts,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(sd(5)));
-    QFont font = UiFonts::regular(16);
+    QFont font = Font_Regular_400(Qt::white, 16).font;
     // The semibold style: weight 500.
     font.setWeight(QFont::Medium);
     m_text->setFont(font);

@@ -5,7 +5,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/console_log_model.h"
 #include "ui/dialog_overlay.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -70,7 +70,7 @@ public:
     // The list measures every entry when it lays out: the font and its metrics are made once per size.
     void setTextSize(double textSize)
     {
-        m_font = UiFonts::regular(textSize);
+        m_font = Font_Regular_400(Qt::white, textSize).font;
         m_metrics.emplace(m_font);
     }
 
@@ -176,7 +176,7 @@ void drawClose(QPainter &painter, const QRectF &box)
 IconButton::Draw drawTextSize(bool larger)
 {
     return [larger](QPainter &painter, const QRectF &box) {
-        QFont font = UiFonts::medium(larger ? 18 : 14);
+        QFont font = Font_Medium_500(Qt::white, larger ? 18 : 14).font;
         painter.setFont(font);
         const QRectF letter(box.left() - box.width() * 0.2, box.top(), box.width() * 0.8, box.height());
         painter.drawText(letter, Qt::AlignCenter, QStringLiteral("A"));
@@ -259,7 +259,7 @@ ConsoleScreen::ConsoleScreen(ConsoleStorage &storage, QWidget *parent)
     layout->addLayout(m_body, 1);
 
     m_notice->setObjectName(QStringLiteral("notice"));
-    m_notice->setFont(UiFonts::regular(14));
+    m_notice->setFont(Font_Regular_400(Qt::white, 14).font);
     m_notice->setStyleSheet(QStringLiteral("background-color: #323232; color: white; padding: %1px %2px;")
                                 .arg(qRound(sd(12)))
                                 .arg(qRound(sd(16))));
@@ -290,7 +290,7 @@ QWidget *ConsoleScreen::makeBar()
     connect(close, &QAbstractButton::clicked, this, &ConsoleScreen::closeRequested);
     row->addWidget(close);
     auto *title = new QLabel(QStringLiteral("Log console"), bar);
-    title->setFont(UiFonts::medium(16));
+    title->setFont(Font_Medium_500(Qt::white, 16).font);
     row->addWidget(title, 1);
 
     auto *smaller = new IconButton(QStringLiteral("textDecrease"), drawTextSize(false), bar);
@@ -308,7 +308,7 @@ QWidget *ConsoleScreen::makeBar()
     clear->setObjectName(QStringLiteral("clear"));
     clear->setCursor(Qt::PointingHandCursor);
     clear->setFlat(true);
-    clear->setFont(UiFonts::medium(16));
+    clear->setFont(Font_Medium_500(Qt::white, 16).font);
     clear->setStyleSheet(QStringLiteral("QPushButton { color: #F44336; border: none; padding: 0 %1px; }")
                              .arg(qRound(sd(8))));
     connect(clear, &QPushButton::clicked, this, [this] { m_storage.clear(); });
@@ -334,7 +334,7 @@ void ConsoleScreen::increaseTextSize()
 
 void ConsoleScreen::applyTextSize()
 {
-    m_empty->setFont(UiFonts::medium(m_textSize));
+    m_empty->setFont(Font_Medium_500(Qt::white, m_textSize).font);
     static_cast<EntryDelegate *>(m_delegate)->setTextSize(m_textSize);
     m_list->doItemsLayout();
 }

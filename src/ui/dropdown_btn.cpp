@@ -2,7 +2,7 @@
 
 #include "platform/screen_adapter2.h"
 #include "ui/dropdown_overlay.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 #include "ui/valid_hit.h"
 
 #include <QMouseEvent>
@@ -45,7 +45,7 @@ DropdownBtn::DropdownBtn(QStringList items, double width, double height, double 
     setFixedSize(d(width), d(height));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFont(UiFonts::regular(16));
+    setFont(Font_Regular_400(Qt::white, 16).font);
 }
 
 DropdownBtn::~DropdownBtn()
@@ -80,7 +80,7 @@ void DropdownBtn::openMenu()
     look.boxHeight = [rowHeight, maxHeight](int rows) { return qMin(rows * rowHeight, maxHeight); };
     look.cornerRadius = sd(4);
     look.shadowBlur = 8;
-    look.font = UiFonts::regular(16);
+    look.font = Font_Regular_400(Qt::white, 16).font;
     look.coverAnchor = false;
     look.durationMs = 300;
     // The menu shows during the second quarter of its transition.

@@ -2,7 +2,7 @@
 
 #include "platform/screen_adapter2.h"
 #include "ui/image_tap.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -39,7 +39,7 @@ protected:
             painter.drawPixmap(target, m_background, QRectF(m_background.rect()));
         }
         painter.setPen(Qt::white);
-        painter.setFont(UiFonts::regular(30));
+        painter.setFont(Font_Regular_400(Qt::white, 30).font);
         painter.drawText(rect(), Qt::AlignCenter, m_label);
     }
 
@@ -63,7 +63,7 @@ EmptyStateWidget::EmptyStateWidget(QWidget *picture, const QString &text, std::o
     layout->addWidget(m_picture, 0, Qt::AlignHCenter);
     layout->addSpacing(units(20));
 
-    m_text->setFont(UiFonts::regular(16));
+    m_text->setFont(Font_Regular_400(Qt::white, 16).font);
     m_text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

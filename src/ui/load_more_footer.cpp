@@ -4,7 +4,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/hexagon_dots_view.h"
 #include "ui/icon_tap.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +14,8 @@ namespace {
 QLabel *statusText(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setFont(UiFonts::regular(24));
+    label->setObjectName(QStringLiteral("footerText"));
+    label->setFont(Font_Regular_400(Qt::white, 24).font);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     return label;
 }

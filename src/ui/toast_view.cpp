@@ -1,7 +1,7 @@
 #include "ui/toast_view.h"
 
 #include "platform/screen_adapter2.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -58,7 +58,7 @@ void ToastView::present(const QString &message, Position position, double design
 {
     m_message = message;
     m_position = position;
-    m_font = UiFonts::regular(designFontSize);
+    m_font = Font_Regular_400(Qt::white, designFontSize).font;
     place();
     show();
     // Above the page and above any dialog opened since.

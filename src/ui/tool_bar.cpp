@@ -13,7 +13,7 @@
 #include "ui/drag_to_move_area.h"
 #include "ui/icon_tap.h"
 #include "ui/picture_icon.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
 
@@ -117,7 +117,7 @@ public:
     {
         setFixedSize(d(110), d(36));
         setCursor(Qt::PointingHandCursor);
-        setFont(UiFonts::regular(14));
+        setFont(Font_Regular_400(Qt::white, 14).font);
     }
 
 protected:
@@ -162,7 +162,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(d(20), d(24), d(20), d(20));
         auto *question = new QLabel(textOf(texts, LangKey::cancel_gen_tip), this);
-        question->setFont(UiFonts::regular(16));
+        question->setFont(Font_Regular_400(Qt::white, 16).font);
         question->setStyleSheet(QStringLiteral("color: white;"));
         question->setAlignment(Qt::AlignCenter);
         question->setWordWrap(true);
@@ -295,7 +295,7 @@ QWidget *ToolBar::subWindowToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<
     row->addStretch(1);
     auto *label = new QLabel(title, bar);
     label->setObjectName(QStringLiteral("title"));
-    label->setFont(UiFonts::regular(18));
+    label->setFont(Font_Regular_400(Qt::white, 18).font);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label);

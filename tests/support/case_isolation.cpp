@@ -32,8 +32,7 @@ void CaseIsolation::OnTestEnd(const testing::TestInfo &)
 {
     // Work the case queued (bus deliveries, deferred deletes, reply completions) runs now, while
     // its failures still count against this case.
-    TestSupport::drainEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TestSupport::settle();
 
     // The process-wide state of the core, as a new process would find it. Services go first: one
     // that holds subscriptions must cancel them as it is destroyed.

@@ -21,8 +21,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 // Lets queued work (bus deliveries, page handlers) run.
 void drainEvents(int rounds = 5);
 
-// Lets queued work run and closed widgets (overlays, dialogs) go: outside a running event loop Qt
-// keeps deferred deletions until one is asked for.
+// Runs queued work, then lets closed widgets go: outside a running event loop Qt keeps deferred
+// deletions until one is asked for.
 void settle();
 
 // The data folder of this test process (PIXVANE_DATA_DIR).

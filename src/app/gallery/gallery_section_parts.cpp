@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/service_registry.h"
-#include "ui/ui_fonts.h"
+#include "ui/text_styles.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,7 +27,7 @@ QWidget *section(const QString &title, QWidget *parent, QVBoxLayout **column)
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(8);
     auto *heading = new QLabel(title, box);
-    heading->setFont(UiFonts::medium(18));
+    heading->setFont(Font_Medium_500(Qt::white, 18).font);
     heading->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(heading);
     *column = layout;
@@ -37,7 +37,7 @@ QWidget *section(const QString &title, QWidget *parent, QVBoxLayout **column)
 void caption(QVBoxLayout *column, const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setFont(UiFonts::regular(12));
+    label->setFont(Font_Regular_400(Qt::white, 12).font);
     label->setStyleSheet(QStringLiteral("color: #A7A7A7;"));
     column->addSpacing(6);
     column->addWidget(label);

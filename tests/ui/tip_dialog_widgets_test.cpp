@@ -1,0 +1,354 @@
+#include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+#include "ui/common_center_dialog.h"
+#include "ui/common_single_dialog.h"
+#include "ui/dialog_overlay.h"
+#include "ui/pill_button.h"
+#include "ui/tip_dialog_widgets.h"
+#include "ui/tip_title.h"
+#include "ui/uix.h"
+#include "ui/valid_hit.h"
+#include "ui_test_support.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using TestSupport::drainEvents;
+using TestSupport::settle;
+using UiTestSupport::near;
+using UiTestSupport::render;
+using UiTestSupport::ScaleScope;
+
+namespace {
+
+QString textOf(LangKey key)
+{
+    return QStringLiteral("T:") + langKeyName(key);
+}
+
+struct DialogFixture : testing::Test {
+    VirtualTimerService clock;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    std::shared_ptr<UIX> uix;
+    std::unique_ptr<TipDialogWidgets> dialogs;
+    QList<QUrl> opened;
+    TipDialogWidgets::HelpLinks links{QUrl(QStringLiteral("https://help.test/doc#ai")),
+                                      QUrl(QStringLiteral("https://help.test/doc#cn"))};
+
+    void SetUp() override
+    {
+        clock.install();
+        ValidHit::resetForTests();
+        window->resize(900, 900);
+        window->show();
+        uix = std::make_shared<UIX>([this] { return window.get(); }, nullptr);
+        dialogs = std::make_unique<TipDialogWidgets>(uix, DialogTexts{&textOf, {}},
+                                                     [this](const QUrl &url) { opened.append(url); }, links);
+    }
+    void TearDown() override
+    {
+        dialogs.reset();
+        uix.reset();
+        window.reset();
+        settle();
+        ValidHit::resetForTests();
+    }
+
+    // A press on `widget`, after the tap guard of the previous one has passed.
+    void tap(QWidget *widget)
+    {
+        clock.advance(ValidHit::guardMs + 1);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    void tapMask(DialogOverlay *overlay)
+    {
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
+        settle();
+    }
+    bool open(const QPointer<DialogOverlay> &overlay) const { return overlay && !overlay->isClosed(); }
+};
+
+struct TwoButtonCase {
+    const char *name;
+    std::function<DialogOverlay *(TipDialogWidgets &, std::function<void()>)> show;
+    QString title;
+    QString text;
+    QString left;
+    QString right;
+};
+
+QString t(LangKey key)
+{
+    return textOf(key);
+}
+
+const TwoButtonCase twoButtonCases[] = {
+    {"quit", [](TipDialogWidgets &d, auto a) { return d.showQuitDialog(a); }, t(LangKey::signout),
+     t(LangKey::confirm_exist), t(LangKey::cancel), t(LangKey::quit)},
+    {"delConn", [](TipDialogWidgets &d, auto a) { return d.showDelConnDialog(a); }, t(LangKey::tip_wx),
+     t(LangKey::del_conn_tip), t(LangKey::cancel), t(LangKey::delete_)},
+    {"cancelGen", [](TipDialogWidgets &d, auto a) { return d.showCancelGenDialog(a); }, t(LangKey::tip_wx),
+     t(LangKey::cancel_gen_tip), t(LangKey::think_more), t(LangKey::confirm)},
+    {"restoreHotKey", [](TipDialogWidgets &d, auto a) { return d.showRestoreHotKeyDialog(a); }, t(LangKey::tip_wx),
+     t(LangKey::tip_restore_hotkey_confirm), t(LangKey::cancel), t(LangKey::confirm)},
+    {"closeHotKey", [](TipDialogWidgets &d, auto a) { return d.showCloseHotKeyDialog(a); }, t(LangKey::tip_wx),
+     t(LangKey::tip_close_hotkey_confirm), t(LangKey::cancel), t(LangKey::confirm)},
+    {"deletePS", [](TipDialogWidgets &d, auto a) { return d.showDeletePSDialog(a); }, t(LangKey::tip_wx),
+     t(LangKey::delete_ps), t(LangKey::cancel), t(LangKey::delete_)},
+    {"batchDelete", [](TipDialogWidgets &d, auto a) { return d.showBatchDeleteDialog(a); }, t(LangKey::tip_wx),
+     QStringLiteral("确定要删除这些历史记录吗？"), t(LangKey::think_more), t(LangKey::confirm)},
+    {"delHistory", [](TipDialogWidgets &d, auto a) { return d.showDelHistoryDialog(a); }, t(LangKey::tip_wx),
+     QStringLiteral("确定要删除该条历史记录吗？"), t(LangKey::think_more), t(LangKey::confirm)},
+    {"deleteHistoryItem", [](TipDialogWidgets &d, auto a) { return d.showDeleteHistoryItemDialog(a); },
+     t(LangKey::tip_wx), t(LangKey::tip_delete_confirm), t(LangKey::cancel), t(LangKey::confirm)},
+    {"deletePic", [](TipDialogWidgets &d, auto a) { return d.showDeletePicDialog(a); }, t(LangKey::tip_wx),
+     t(LangKey::delete_pic), t(LangKey::cancel), t(LangKey::delete_)},
+};
+
+} // namespace
+
+using TwoButtonDialogTest = DialogFixture;
+
+TEST_F(TwoButtonDialogTest, eachShowsItsTextsAndOnlyTheRightButtonRunsItsAction)
+{
+    for (const TwoButtonCase &c : twoButtonCases) {
+        SCOPED_TRACE(c.name);
+        int runs = 0;
+        const auto action = [&runs] { ++runs; };
+
+        QPointer<DialogOverlay> overlay = c.show(*dialogs, action);
+        ASSERT_TRUE(open(overlay));
+        auto *view = qobject_cast<CommonCenterDialog *>(overlay->view());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->titleText(), c.title);
+        EXPECT_EQ(view->descText(), c.text);
+        EXPECT_EQ(view->leftButton()->text(), c.left);
+        EXPECT_EQ(view->rightButton()->text(), c.right);
+        EXPECT_EQ(overlay->options().maskColor, QColor::fromRgba(0x80000000));
+        tap(view->leftButton());
+        EXPECT_FALSE(open(overlay));
+        EXPECT_EQ(runs, 0);
+
+        overlay = c.show(*dialogs, action);
+        tapMask(overlay);
+        EXPECT_FALSE(open(overlay));
+        EXPECT_EQ(runs, 0);
+
+        overlay = c.show(*dialogs, action);
+        tap(qobject_cast<CommonCenterDialog *>(overlay->view())->rightButton());
+        EXPECT_FALSE(open(overlay));
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(uix->openDialogs().isEmpty());
+    }
+}
+
+TEST_F(TwoButtonDialogTest, theQuitDialogsLeftButtonRunsTheCallersLeftClick)
+{
+    int quits = 0;
+    int lefts = 0;
+    QPointer<DialogOverlay> overlay = dialogs->showQuitDialog([&] { ++quits; }, [&] { ++lefts; });
+    tap(qobject_cast<CommonCenterDialog *>(overlay->view())->leftButton());
+    EXPECT_EQ(lefts, 1);
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(TwoButtonDialogTest, anEntityWithoutButtonTextsShowsCancelAndConfirmUnderTheTipTitle)
+{
+    CommonDialogEntity entity = CommonDialogEntity::build();
+    entity.desc = QStringLiteral("text");
+    CommonCenterDialog view(entity, DialogTexts{&textOf, {}}, {});
+    EXPECT_EQ(view.titleText(), t(LangKey::tip_wx));
+    EXPECT_EQ(view.leftButton()->text(), t(LangKey::cancel));
+    EXPECT_EQ(view.rightButton()->text(), t(LangKey::confirm));
+}
+
+TEST_F(TwoButtonDialogTest, anActionThatOpensTheNextDialogKeepsItOpen)
+{
+    QPointer<DialogOverlay> next;
+    QPointer<DialogOverlay> first = dialogs->showDeletePicDialog([&] { next = dialogs->showUploadFailTipDialog(); });
+    tap(qobject_cast<CommonCenterDialog *>(first->view())->rightButton());
+    EXPECT_FALSE(open(first));
+    EXPECT_TRUE(open(next));
+}
+
+using SingleDialogTest = DialogFixture;
+
+TEST_F(SingleDialogTest, helpNoticesOpenTheirSectionAndStayOpenUntilClosedByTheIconOrTheMask)
+{
+    struct Case {
+        const char *name;
+        std::function<DialogOverlay *(TipDialogWidgets &)> show;
+        QString text;
+        QUrl url;
+    };
+    const Case cases[] = {
+        {"aiFail", [](TipDialogWidgets &d) { return d.showAIFailTipDialog(); }, t(LangKey::ai_fail_help), links.aiFailure},
+        {"noControlNet", [](TipDialogWidgets &d) { return d.showNoControlNetTipDialog(); },
+         t(LangKey::insert_controlnet), links.controlNet},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        QPointer<DialogOverlay> overlay = c.show(*dialogs);
+        auto *view = qobject_cast<CommonSingleDialog *>(overlay->view());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->titleText(), t(LangKey::tip_wx));
+        EXPECT_EQ(view->text(), c.text);
+        EXPECT_EQ(view->buttonText(), t(LangKey::to_help));
+        tap(view->button());
+        EXPECT_EQ(opened, QList<QUrl>{c.url});
+        EXPECT_TRUE(open(overlay));
+        tap(view->closeIcon());
+        EXPECT_FALSE(open(overlay));
+
+        overlay = c.show(*dialogs);
+        tapMask(overlay);
+        EXPECT_FALSE(open(overlay));
+        EXPECT_EQ(opened.size(), 1);
+    }
+}
+
+TEST_F(SingleDialogTest, theUploadNoticeClosesOnItsConfirmButton)
+{
+    QPointer<DialogOverlay> overlay = dialogs->showUploadFailTipDialog();
+    auto *view = qobject_cast<CommonSingleDialog *>(overlay->view());
+    EXPECT_EQ(view->text(), QStringLiteral("网络不稳定，请重新尝试"));
+    EXPECT_EQ(view->buttonText(), t(LangKey::confirm));
+    tap(view->button());
+    EXPECT_FALSE(open(overlay));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+using ChineseTextDialogTest = DialogFixture;
+
+TEST_F(ChineseTextDialogTest, eachWayOfClosingAnswersAndLeavesBothFlagsForTheCallers)
+{
+    enum class Close { confirm, cancel, mask };
+    struct Case {
+        const char *name;
+        Close close;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"confirm", Close::confirm, true},
+        {"cancel", Close::cancel, false},
+        // A tap on the mask answers false too, so the callers clear their flags; unanswered, the
+        // window would ignore every later request.
+        {"mask", Close::mask, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool panel = false;
+        bool crop = false;
+        std::optional<std::optional<bool>> answer;
+        auto asking = [&]() -> QCoro::Task<> { answer = co_await dialogs->showChineseTextDialog({panel, crop}); }();
+        const QList<DialogOverlay *> shown = uix->openDialogs();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first()->tag(), QString::fromLatin1(UIX::chineseTextDialogTag));
+        auto *view = qobject_cast<CommonCenterDialog *>(shown.first()->view());
+        EXPECT_EQ(view->descText(), t(LangKey::contain_chinese));
+        EXPECT_TRUE(panel && crop);
+        if (c.close == Close::confirm)
+            tap(view->rightButton());
+        else if (c.close == Close::cancel)
+            tap(view->leftButton());
+        else
+            tapMask(shown.first());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 1000));
+        EXPECT_EQ(*answer, std::optional<bool>(c.answer));
+        EXPECT_TRUE(panel && crop);
+    }
+}
+
+TEST_F(ChineseTextDialogTest, aRequestIsIgnoredOnlyWhileBothFlagsAreSet)
+{
+    struct Case {
+        bool panel;
+        bool crop;
+        bool shows;
+    };
+    for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.panel << c.crop);
+        bool panel = c.panel;
+        bool crop = c.crop;
+        std::optional<std::optional<bool>> answer;
+        auto asking = [&]() -> QCoro::Task<> { answer = co_await dialogs->showChineseTextDialog({panel, crop}); }();
+        EXPECT_EQ(uix->openDialogs().size(), c.shows ? 1 : 0);
+        if (!c.shows) {
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(*answer, std::nullopt);
+            continue;
+        }
+        tapMask(uix->openDialogs().first());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 1000));
+    }
+}
+
+TEST_F(ChineseTextDialogTest, theCropHintAnswersTrueOnlyOnConfirm)
+{
+    for (const bool confirm : {true, false}) {
+        std::optional<bool> answer;
+        auto asking = [&]() -> QCoro::Task<> { answer = co_await dialogs->showCropHintDialog(); }();
+        auto *view = qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view());
+        EXPECT_EQ(view->descText(), QStringLiteral("当前无扩图区域，\n请拖动蓝色边框调整扩图区域"));
+        EXPECT_EQ(view->leftButton()->text(), t(LangKey::cancel));
+        tap(confirm ? view->rightButton() : view->leftButton());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 1000));
+        EXPECT_EQ(*answer, confirm);
+    }
+}
+
+class DialogBoxPixelTest : public testing::TestWithParam<double> {};
+
+TEST_P(DialogBoxPixelTest, theBoxIsDialogGreyWithCornersRoundedByTwelveDesignUnits)
+{
+    const double scale = GetParam();
+    ScaleScope scope(scale);
+    CommonDialogEntity entity = CommonDialogEntity::build();
+    entity.desc = QStringLiteral("text");
+    CommonCenterDialog view(entity, DialogTexts{&textOf, {}}, {});
+    view.resize(view.sizeHint());
+    EXPECT_EQ(view.width(), qRound(300 * scale));
+    const QImage image = render(&view);
+    const QColor box = QColor::fromRgba(0xFF535353);
+    EXPECT_TRUE(near(image.pixelColor(image.width() / 2, 2), box, 1));
+    EXPECT_TRUE(near(image.pixelColor(2, image.height() / 2), box, 1));
+    // Along the top row the rounded corner begins where a circle of radius r reaches the row's
+    // middle: r - sqrt(r - 0.25) from the side.
+    const double r = 12 * scale;
+    const double edge = r - std::sqrt(r - 0.25);
+    EXPECT_LT(image.pixelColor(int(edge) - 2, 0).alpha(), 60) << edge;
+    EXPECT_GT(image.pixelColor(int(edge) + 2, 0).alpha(), 200) << edge;
+    EXPECT_LT(image.pixelColor(image.width() - 1 - (int(edge) - 2), image.height() - 1).alpha(), 60);
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtScale, DialogBoxPixelTest, testing::Values(1.0, 1.25));
+
+TEST(TipTitleTest, hoveringTheIconShowsTheTipBesideItEvenWhenTheTipIsEmpty)
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto *title = new TipTitle(QStringLiteral("Steps"), QStringLiteral("How many steps"), {}, &window);
+    title->move(10, 10);
+    window.show();
+    EXPECT_TRUE(title->icon()->isVisible());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(title->icon(), &enter);
+    ASSERT_NE(title->shownTip(), nullptr);
+    EXPECT_GE(title->shownTip()->x(), title->icon()->mapTo(&window, QPoint(title->icon()->width(), 0)).x());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(title->icon(), &leave);
+    EXPECT_EQ(title->shownTip(), nullptr);
+
+    TipTitle empty(QStringLiteral("Seed"), {}, {});
+    empty.show();
+    EXPECT_TRUE(empty.icon()->isVisible());
+}
