@@ -29,10 +29,10 @@ CustomDropdown *dropdown(QWidget *owner, QStringList items, const QString &chose
 
 } // namespace
 
-QWidget *makeDropdownsGallerySection(QWidget *parent)
+QWidget *makeDropdownsGallerySection(const GalleryContext &context)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *box = section(QStringLiteral("Drop-downs"), parent, &column);
+    QWidget *box = section(QStringLiteral("Drop-downs"), nullptr, &column);
 
     caption(column, QStringLiteral("CustomDropdown: nothing chosen (hint)"));
     column->addWidget(dropdown(box, {QStringLiteral("Photoshop 2023"), QStringLiteral("Photoshop 2024")}, {}, true));

@@ -16,11 +16,11 @@
 
 using namespace GallerySectionParts;
 
-QWidget *makeLoadingGallerySection(QWidget *parent)
+QWidget *makeLoadingGallerySection(const GalleryContext &context)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *box = section(QStringLiteral("Loading and status"), parent, &column);
-    const std::shared_ptr<I18N> language = texts();
+    QWidget *box = section(QStringLiteral("Loading and status"), nullptr, &column);
+    const std::shared_ptr<I18N> &language = context.texts;
 
     caption(column, QStringLiteral("AIConnStateView: connected, disconnected, connecting"));
     auto *states = new QHBoxLayout;

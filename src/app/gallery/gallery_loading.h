@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/gallery/gallery_section.h"
+
 class QWidget;
 
 // The gallery's loading and status views: the connection indicator in its three states, the
 // loading animation, the floating ball's picture, and the picture loader's placeholder, picture
 // and error views.
-QWidget *makeLoadingGallerySection(QWidget *parent);
+QWidget *makeLoadingGallerySection(const GalleryContext &context);

@@ -1,7 +1,5 @@
 #include "app/gallery/gallery_section_parts.h"
 
-#include "core/i18n.h"
-#include "core/service_registry.h"
 #include "ui/text_styles.h"
 
 #include <QLabel>
@@ -9,12 +7,6 @@
 #include <QWidget>
 
 namespace GallerySectionParts {
-
-std::shared_ptr<I18N> texts()
-{
-    ServiceRegistry &registry = ServiceRegistry::instance();
-    return registry.has<I18N>() ? registry.of<I18N>() : nullptr;
-}
 
 QWidget *section(const QString &title, QWidget *parent, QVBoxLayout **column)
 {

@@ -2,7 +2,6 @@
 
 #include "app/gallery/gallery_section_parts.h"
 #include "core/i18n.h"
-#include "core/service_registry.h"
 #include "ui/tool_bar.h"
 #include "ui/uix.h"
 
@@ -11,11 +10,11 @@
 
 using namespace GallerySectionParts;
 
-QWidget *makeToolbarsGallerySection(QWidget *parent)
+QWidget *makeToolbarsGallerySection(const GalleryContext &context)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *box = section(QStringLiteral("Title bars"), parent, &column);
-    const std::shared_ptr<I18N> language = texts();
+    QWidget *box = section(QStringLiteral("Title bars"), nullptr, &column);
+    const std::shared_ptr<I18N> &language = context.texts;
 
     caption(column, QStringLiteral("Main bar of the generation frame (0xFF424242, fold as on macOS)"));
     MainToolbarOptions frame;
@@ -31,9 +30,7 @@ QWidget *makeToolbarsGallerySection(QWidget *parent)
     column->addWidget(ToolBar::subWindowToolbar(language, nullptr, title));
 
     caption(column, QStringLiteral("In-window dialog bar (20 high, closes the top dialog)"));
-    ServiceRegistry &registry = ServiceRegistry::instance();
-    const std::shared_ptr<UIX> uix = registry.has<UIX>() ? registry.of<UIX>() : nullptr;
-    column->addWidget(ToolBar::subDialogToolbar(language, uix));
+    column->addWidget(ToolBar::subDialogToolbar(language, context.uix));
     column->addStretch();
     return box;
 }
