@@ -10,11 +10,13 @@
 #include "app/stand_in_main_page.h"
 #include "app/uix_toaster.h"
 #include "core/constants.h"
+#include "core/event_bus.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/run_secret.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "engine/ai_panel_manager.h"
 #include "fleet/window_fleet.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
@@ -226,8 +228,29 @@ void ModuleStartupServices::registerOnDemandServices()
         return std::make_shared<UIX>([window] { return window->data(); }, i18n);
     });
     registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
+    registerGenerationState();
     // ImageLoaderX keeps its stand-in; NetX and UIX are filed first, so their stand-ins are ignored.
     StandInStartupServices::registerOnDemandServices();
+}
+
+void ModuleStartupServices::registerGenerationState()
+{
+    // Made now, not on first lookup: the main window's event service answers the tool windows from
+    // it before any page exists.
+    auto lang = [i18n = m_i18n](const QString &key) { return i18n->textSpecial(key); };
+    // The script client is looked up when the probe is sent: a window without a plug-in link
+    // (none is filed) then gets false, not a failed start-up.
+    auto sendJsx = [](QString script) -> QCoro::Task<bool> {
+        auto &registry = ServiceRegistry::instance();
+        if (!registry.has<JsxClient>())
+            co_return false;
+        const std::shared_ptr<JsxClient> client = registry.of<JsxClient>();
+        co_return co_await client->docommand(std::move(script));
+    };
+    auto panel = std::make_shared<AIPanelManager>(EventBus::instance(), std::move(lang), std::move(sendJsx));
+    if (m_eventProviders)
+        m_eventProviders->generationState = panel;
+    ServiceRegistry::instance().registerInstance(panel);
 }
 
 QCoro::Task<> ModuleStartupServices::registerUsageLog()
