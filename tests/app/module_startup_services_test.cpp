@@ -72,6 +72,16 @@ protected:
         make(std::move(entry));
     }
 
+    // remake(), then the window's start-up to its end.
+    void startAfresh(const EntryArguments &entry)
+    {
+        remake(entry);
+        if (entry.mode == EntryArguments::Mode::ToolWindow)
+            runTask(startup->initSubApp(), 20000);
+        else
+            runTask(startup->initApp(), 20000);
+    }
+
     static void logIn(int versionJsx)
     {
         LoginEntity login;
@@ -133,11 +143,7 @@ TEST_F(ModuleStartupTest, everyWindow_hasItsOwnGenerationState)
 {
     for (const WindowCase &c : everyWindow()) {
         SCOPED_TRACE(c.name);
-        remake(c.entry);
-        if (c.entry.mode == EntryArguments::Mode::ToolWindow)
-            runTask(startup->initSubApp(), 20000);
-        else
-            runTask(startup->initApp(), 20000);
+        startAfresh(c.entry);
         const auto panel = ServiceRegistry::instance().of<AIPanelManager>();
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->genState, EnumAIState::Normal);
@@ -149,11 +155,7 @@ TEST_F(ModuleStartupTest, everyWindow_scriptClientReadsTheWindowsAccount)
 {
     for (const WindowCase &c : everyWindow()) {
         SCOPED_TRACE(c.name);
-        remake(c.entry);
-        if (c.entry.mode == EntryArguments::Mode::ToolWindow)
-            runTask(startup->initSubApp(), 20000);
-        else
-            runTask(startup->initApp(), 20000);
+        startAfresh(c.entry);
         logIn(23);
         const auto client = ServiceRegistry::instance().of<PSClient>();
         EXPECT_TRUE(client->library().getIncludeFolder().endsWith(QStringLiteral("/files/bin23_debug/")))
