@@ -1,7 +1,7 @@
 // The result picture of a generation cut from an engine's raw output (AIUtils::cropFile), beside
-// its floor: the bare decode and encode of the same picture with the same codec settings. Sizes
-// are square sides in pixels of the raw output (the first figure of a name); the second figure is the engine's enlargement
-// ("fixScale"). The selection is 2 px narrower and lower than the widened canvas at the engine's
+// its floor: the bare decode and encode of the same picture with the same codec settings. The
+// first figure of a name is the side in pixels of the square raw output, the second the engine's
+// enlargement ("fixScale"). The selection is 2 px narrower and lower than the widened canvas at the engine's
 // size, so the cut keeps nearly the whole picture, as it does in a generation.
 //
 // peak_MB is the rise of the resident memory's high-water mark over one cut (the kernel's VmHWM,
@@ -9,6 +9,7 @@
 // Both are measured on one extra run before the timed ones.
 // scripts/bench --smoke leaves the 8192 px cases out.
 #include "bench_main.h"
+#include "bench_memory.h"
 
 #include "core/json.h"
 #include "engine/ai_utils.h"
@@ -66,19 +67,6 @@ const QTemporaryDir &folder()
     return dir;
 }
 
-// A kernel's figure in kB from /proc/self/status ("VmHWM", "VmRSS").
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field) && line.at(qstrlen(field)) == ':')
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // The rise of the resident high-water mark over one run of `work`, in kB; -1 when the kernel does
 // not let the mark be reset.
 qint64 peakRiseKb(const std::function<void()> &work)
@@ -87,9 +75,9 @@ qint64 peakRiseKb(const std::function<void()> &work)
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return -1;
     clear.close();
-    const qint64 before = statusKb("VmRSS");
+    const qint64 before = BenchMemory::statusKb("VmRSS");
     work();
-    return statusKb("VmHWM") - before;
+    return BenchMemory::statusKb("VmHWM") - before;
 }
 
 void reportPeak(benchmark::State &state, int side, const std::function<void()> &work)

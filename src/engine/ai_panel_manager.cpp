@@ -78,7 +78,7 @@ QCoro::Task<bool> AIPanelManager::checkPSIsStarted()
         if (!send)
             throw std::runtime_error("no link to the plug-in");
         const bool started = co_await send(QStringLiteral("jsCode"));
-        LogX::d(QStringLiteral("检查PS启动状态：") + (started ? QStringLiteral("true") : QStringLiteral("false")));
+        LogX::d(QStringLiteral("检查PS启动状态：") + QLatin1String(started ? "true" : "false"));
         co_return started;
     } catch (const std::exception &error) {
         LogX::d(QStringLiteral("检查PS启动状态异常：") + QString::fromUtf8(error.what()));

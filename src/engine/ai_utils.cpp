@@ -109,7 +109,8 @@ std::optional<int> canvasSide(double side)
 
 QString sizeText(QSizeF size)
 {
-    return QStringLiteral("Size(%1, %2)").arg(QString::number(size.width(), 'f', 1), QString::number(size.height(), 'f', 1));
+    return QStringLiteral("Size(%1, %2)")
+        .arg(QString::number(size.width(), 'f', 1), QString::number(size.height(), 'f', 1));
 }
 
 } // namespace
