@@ -1,8 +1,8 @@
 // The result picture of a generation cut from an engine's raw output (AIUtils::cropFile), beside
 // its floor: the bare decode and encode of the same picture with the same codec settings. The
 // first figure of a name is the side in pixels of the square raw output, the second the engine's
-// enlargement ("fixScale"). The selection is 2 px narrower and lower than the widened canvas at the engine's
-// size, so the cut keeps nearly the whole picture, as it does in a generation.
+// enlargement ("fixScale"). The selection is 2 px narrower and lower than the widened canvas at
+// the engine's size, so the cut keeps nearly the whole picture, as it does in a generation.
 //
 // peak_MB is the rise of the resident memory's high-water mark over one cut (the kernel's VmHWM,
 // reset before it); peak_x_decoded divides it by the decoded picture (4 bytes a pixel).
