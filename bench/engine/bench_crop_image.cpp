@@ -7,7 +7,7 @@
 // peak_MB is the rise of the resident memory's high-water mark over one cut (the kernel's VmHWM,
 // reset before it); peak_x_decoded divides it by the decoded picture (4 bytes a pixel).
 // Both are measured on one extra run before the timed ones.
-// scripts/bench --smoke leaves the 8192 px cases out.
+// scripts/bench --smoke runs the 2048 px cases only.
 #include "bench_main.h"
 #include "bench_memory.h"
 
@@ -113,10 +113,6 @@ void BM_CropImage(benchmark::State &state)
     for (auto _ : state)
         cut();
 }
-BENCHMARK(BM_CropImage)
-    ->ArgsProduct({{2048, 4096, 8192}, {1, 2, 4}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 // The floor: decode the raw output whole and encode it whole, as the cut's settings do.
 void BM_DecodeEncodeFloor(benchmark::State &state)
@@ -137,10 +133,6 @@ void BM_DecodeEncodeFloor(benchmark::State &state)
     for (auto _ : state)
         decodeEncode();
 }
-BENCHMARK(BM_DecodeEncodeFloor)
-    ->ArgsProduct({{2048, 4096, 8192}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
@@ -148,6 +140,18 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
     // mapping threshold after the first large free and keeps later pictures in the heap, where
     // they stay resident and no later peak shows them.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // A 4096 px cut takes a second and its picture seconds more to make: the smoke run checks the
+    // path at 2048 px only.
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    const std::vector<int64_t> sides = smoke ? std::vector<int64_t>{2048} : std::vector<int64_t>{2048, 4096, 8192};
+    benchmark::RegisterBenchmark("BM_CropImage", BM_CropImage)
+        ->ArgsProduct({sides, {1, 2, 4}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_DecodeEncodeFloor", BM_DecodeEncodeFloor)
+        ->ArgsProduct({sides})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     return std::nullopt;
 });
 
