@@ -3,6 +3,7 @@
 // its log lines, and the peak memory of a large download.
 #include "backend_double.h"
 #include "bench_main.h"
+#include "bench_memory.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
 #include "net/base_response.h"
@@ -120,19 +121,6 @@ void BM_LoopbackPictureReply(benchmark::State &state)
 }
 BENCHMARK(BM_LoopbackPictureReply)->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A kernel's figure in kB from /proc/self/status ("VmHWM", "VmRSS").
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field) && line.at(qstrlen(field)) == ':')
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 constexpr const char *downloadChildFlag = "--download-child";
 
 // The child of BM_DownloadPeakRss: downloads argv[2] into argv[3] and prints its resident memory
@@ -141,14 +129,14 @@ constexpr const char *downloadChildFlag = "--download-child";
 int downloadChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 before = statusKb("VmRSS");
+    const qint64 before = BenchMemory::statusKb("VmRSS");
     bool ok = false;
     finish([&]() -> QCoro::Task<> {
         const auto response = co_await NetX().download(
             std::make_shared<DownloadRequest>(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
         ok = response && response->code == 200;
     }());
-    std::printf("%lld %lld\n", static_cast<long long>(before), static_cast<long long>(statusKb("VmHWM")));
+    std::printf("%lld %lld\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")));
     return ok ? 0 : 1;
 }
 

@@ -11,6 +11,7 @@
 #include "app/uix_toaster.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/event_bus.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/run_secret.h"
@@ -18,6 +19,7 @@
 #include "core/sp.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
+#include "engine/ai_panel_manager.h"
 #include "fleet/window_fleet.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
@@ -257,6 +259,27 @@ void ModuleStartupServices::registerOnDemandServices()
                                       ServiceRegistry::instance().of<AIEngineManager>()};
         return std::make_shared<AIFactory>(AIFactory::Makers{}, context);
     });
+    registerGenerationState();
+}
+
+void ModuleStartupServices::registerGenerationState()
+{
+    // Made now, not on first lookup: the main window's event service answers the tool windows from
+    // it before any page exists.
+    auto lang = [i18n = m_i18n](const QString &key) { return i18n->textSpecial(key); };
+    // The script client is looked up when the probe is sent: a window without a plug-in link
+    // (none is filed) then gets false, not a failed start-up.
+    auto sendJsx = [](QString script) -> QCoro::Task<bool> {
+        auto &registry = ServiceRegistry::instance();
+        if (!registry.has<JsxClient>())
+            co_return false;
+        const std::shared_ptr<JsxClient> client = registry.of<JsxClient>();
+        co_return co_await client->docommand(std::move(script));
+    };
+    auto panel = std::make_shared<AIPanelManager>(EventBus::instance(), std::move(lang), std::move(sendJsx));
+    if (m_eventProviders)
+        m_eventProviders->generationState = panel;
+    ServiceRegistry::instance().registerInstance(panel);
 }
 
 QCoro::Task<> ModuleStartupServices::registerUsageLog()

@@ -58,6 +58,8 @@ public:
 private:
     std::shared_ptr<GrpcChannel> pluginChannel();
     std::shared_ptr<AssetsManager> assets();
+    // The window's AIPanelManager; the main window's event service reads it.
+    void registerGenerationState();
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     // Main window: the event service's server and what it answers with.

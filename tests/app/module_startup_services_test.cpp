@@ -10,12 +10,16 @@
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/window_links.h"
+#include "engine/ai_panel_manager.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
 #include "net/i_main_window_params.h"
 #include "net/login_entity.h"
 #include "net/netx_manager.h"
 #include "photoshop/i_account_data_source.h"
+#include "photoshop/event_secret.h"
+#include "photoshop/grpc_channel.h"
+#include "photoshop/grpc_window_channel.h"
 #include "photoshop/i_common_params_source.h"
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_event.h"
@@ -82,6 +86,13 @@ protected:
             runTask(startup->initApp(), 20000);
     }
 
+    // remake(), then the window's start-up to its end.
+    void startAfresh(const EntryArguments &entry)
+    {
+        remake(entry);
+        initWindow(entry);
+    }
+
     static void logIn(int versionJsx)
     {
         LoginEntity login;
@@ -106,8 +117,7 @@ TEST_F(ModuleStartupTest, mainWindow_eventServiceAnswersFromTheWindowsOwnService
     EXPECT_TRUE(providers->usageLog);
     EXPECT_TRUE(providers->promptHistory);
     EXPECT_TRUE(providers->openWindows);
-    // The generation state comes with the generation panel.
-    EXPECT_FALSE(providers->generationState);
+    EXPECT_EQ(providers->generationState, registry.of<AIPanelManager>());
     ASSERT_TRUE(providers->commonParams);
     EXPECT_EQ(providers->commonParams->commonParams(), registry.of<NetXManager>()->commonParams());
     ASSERT_TRUE(providers->account);
@@ -116,6 +126,40 @@ TEST_F(ModuleStartupTest, mainWindow_eventServiceAnswersFromTheWindowsOwnService
     // The main window asks no main window.
     EXPECT_FALSE(registry.has<PsEvent>());
     EXPECT_EQ(services->mainWindowLink(), nullptr);
+}
+
+// What a tool window asks the main window about its generation, over the event service.
+TEST_F(ModuleStartupTest, mainWindow_toolWindowsAreToldTheStateOfItsGeneration)
+{
+    make(EntryArguments{});
+    runTask(startup->initApp(), 20000);
+    const auto panel = ServiceRegistry::instance().of<AIPanelManager>();
+    const QProcessEnvironment environment = services->toolWindowEnvironment();
+    const int port = environment.value(QString::fromLatin1(Constants::eventPortVariable)).toInt();
+    const QByteArray secret = environment.value(QString::fromLatin1(EventSecret::environmentVariable)).toLatin1();
+    GrpcWindowChannel channel(std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), port), secret));
+
+    EXPECT_FALSE(runTask(channel.checkAIIsGenerating(), 20000));
+    EXPECT_EQ(runTask(channel.getCurrentAIOperate(), 20000), AIOperateKey::text_to_pic);
+    // Asking Photoshop for the picture already counts as generating for the tool windows.
+    panel->setGenState(EnumAIState::GetImage);
+    panel->aiParams.operateKey = AIOperateKey::line_draft_coloring;
+    EXPECT_TRUE(runTask(channel.checkAIIsGenerating(), 20000));
+    EXPECT_EQ(runTask(channel.getCurrentAIOperate(), 20000), AIOperateKey::line_draft_coloring);
+    panel->setGenState(EnumAIState::Normal);
+    EXPECT_FALSE(runTask(channel.checkAIIsGenerating(), 20000));
+}
+
+TEST_F(ModuleStartupTest, everyWindow_hasItsOwnGenerationState)
+{
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        startAfresh(c.entry);
+        const auto panel = ServiceRegistry::instance().of<AIPanelManager>();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->genState, EnumAIState::Normal);
+        startup.reset();
+    }
 }
 
 TEST_F(ModuleStartupTest, everyWindow_scriptClientReadsTheWindowsAccount)

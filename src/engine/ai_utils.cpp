@@ -1,0 +1,229 @@
+#include "engine/ai_utils.h"
+
+#include "core/log_x.h"
+#include "engine/crop_plan.h"
+#include "model/params.h"
+#include "model/ps_config.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegion>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+
+namespace {
+
+// Writes `picture` to `target` (created or replaced whole, never torn) as JPEG or PNG.
+bool writePicture(const QImage &picture, const QString &target, bool jpeg)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, jpeg ? "jpg" : "png");
+    writer.setQuality(jpeg ? AIUtils::jpegQuality : AIUtils::pngQuality);
+    return writer.write(picture) && file.commit();
+}
+
+bool copyReplacing(const QString &source, const QString &target)
+{
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray part = in.read(chunk);
+        if (part.isEmpty() || out.write(part) != part.size())
+            return false;
+    }
+    return out.commit();
+}
+
+// The top-left `size` of `picture` without copying its pixels: valid while `picture` lives.
+QImage topLeftView(const QImage &picture, QSize size)
+{
+    QImage view(picture.constBits(), size.width(), size.height(), picture.bytesPerLine(), picture.format());
+    view.setColorTable(picture.colorTable());
+    view.setColorSpace(picture.colorSpace());
+    return view;
+}
+
+// The top-left `cut` of the picture file at `source`, decoded once. What the cut asks beyond the
+// picture's own size stays transparent.
+bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jpeg)
+{
+    QImageReader reader(source);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return false;
+    const QRect inside = QRect(QPoint(0, 0), cut).intersected(QRect(QPoint(0, 0), size));
+    if (inside.isEmpty())
+        return false;
+    QImage whole;
+    QImage picture;
+    if (inside.size() == size) {
+        picture = reader.read();
+    } else if (reader.supportsOption(QImageIOHandler::ClipRect)) {
+        // JPEG decodes only the lines the cut keeps.
+        reader.setClipRect(inside);
+        picture = reader.read();
+    } else {
+        // PNG decodes whole; the cut then only narrows the rows, in place (QImage::copy would
+        // hold a second picture).
+        whole = reader.read();
+        if (!whole.isNull())
+            picture = topLeftView(whole, inside.size());
+    }
+    if (picture.isNull())
+        return false;
+    if (inside.size() != cut) {
+        QImage padded(cut, QImage::Format_ARGB32_Premultiplied);
+        padded.fill(Qt::transparent);
+        QPainter painter(&padded);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        return writePicture(padded, target, jpeg);
+    }
+    return writePicture(picture, target, jpeg);
+}
+
+// A side of a widened canvas: finite, at least one pixel after truncation, at most the cap.
+std::optional<int> canvasSide(double side)
+{
+    if (!std::isfinite(side))
+        return std::nullopt;
+    const double whole = std::trunc(side);
+    if (whole < 1 || whole > AIUtils::largestSidePx)
+        return std::nullopt;
+    return static_cast<int>(whole);
+}
+
+QString sizeText(QSizeF size)
+{
+    return QStringLiteral("Size(%1, %2)")
+        .arg(QString::number(size.width(), 'f', 1), QString::number(size.height(), 'f', 1));
+}
+
+} // namespace
+
+bool AIUtils::cropFile(const Params &params, const PSConfig &config)
+{
+    const QString source = params.outputFolder + QStringLiteral("temp_") + params.ai_file_name;
+    const QString target = params.outputFolder + params.ai_file_name;
+    const CropPlan plan = CropPlan::of(config);
+    switch (plan.kind) {
+    case CropPlan::Kind::invalid:
+        return false;
+    case CropPlan::Kind::copy:
+        // The engine may have written the result file itself.
+        return !QFile::exists(source) || copyReplacing(source, target);
+    case CropPlan::Kind::cut:
+        return cutTopLeft(source, plan.cut, target, target.endsWith(QLatin1String("jpg")));
+    }
+    return false;
+}
+
+QCoro::Task<bool> AIUtils::cropImage(Params params, PSConfig config)
+{
+    // The future is a named local: GCC 12 destroys a lambda's captures twice when the lambda is a
+    // temporary inside a co_await expression.
+    QFuture<bool> work = QtConcurrent::run([params = std::move(params), config = std::move(config)] {
+        return cropFile(params, config);
+    });
+    co_return co_await work;
+}
+
+bool AIUtils::expendBytes(const QByteArray &bytes, QSizeF sourceSize, QSizeF newSize, const QString &outputPath,
+                          QColor fill)
+{
+    const auto width = canvasSide(newSize.width());
+    const auto height = canvasSide(newSize.height());
+    if (!width || !height || !canvasSide(sourceSize.width()) || !canvasSide(sourceSize.height()))
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return false;
+
+    const bool opaque = fill.alpha() == 255 && !picture.hasAlphaChannel();
+    QImage canvas(*width, *height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(fill);
+    QPainter painter(&canvas);
+    // The picture stretched by 2 px on every side lays its own edge pixels along its right and
+    // bottom edges; the picture itself then covers all but that fringe. An opaque picture hides
+    // everything below it, so the stretched copy is drawn only where it shows.
+    const QRectF stretched(-2, -2, sourceSize.width() + 4, sourceSize.height() + 4);
+    if (!picture.hasAlphaChannel())
+        painter.setClipRegion(QRegion(canvas.rect()).subtracted(QRegion(picture.rect())));
+    painter.drawImage(stretched, picture, QRectF(0, 0, sourceSize.width(), sourceSize.height()));
+    painter.setClipping(false);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+
+    LogX::d(QStringLiteral("expendImage oriSize:") + sizeText(sourceSize) + QStringLiteral(", newSize: ")
+            + sizeText(newSize));
+    return writePicture(canvas, outputPath, outputPath.endsWith(QLatin1String(".jpg")));
+}
+
+QCoro::Task<bool> AIUtils::expendImage(QByteArray bytes, QSizeF sourceSize, QSizeF newSize, QString outputPath,
+                                       QColor fill)
+{
+    QFuture<bool> work = QtConcurrent::run([bytes = std::move(bytes), sourceSize, newSize,
+                                            outputPath = std::move(outputPath), fill] {
+        return expendBytes(bytes, sourceSize, newSize, outputPath, fill);
+    });
+    co_return co_await work;
+}
+
+QCoro::Task<bool> AIUtils::expendImageFromFile(QString path, QSizeF sourceSize, QSizeF newSize, QString outputPath)
+{
+    QFuture<bool> work = QtConcurrent::run([path = std::move(path), sourceSize, newSize,
+                                            outputPath = std::move(outputPath)] {
+        if (!QFile::exists(path))
+            return true;
+        if (sourceSize == newSize)
+            return copyReplacing(path, outputPath);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        return expendBytes(file.readAll(), sourceSize, newSize, outputPath, QColor(Qt::white));
+    });
+    co_return co_await work;
+}
+
+std::optional<QSizeF> AIUtils::adapterAISizeOther(QSizeF size)
+{
+    const double width = size.width();
+    const double height = size.height();
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
+        return std::nullopt;
+    const double longSide = std::max(width, height);
+    const double shortSide = std::min(width, height);
+    const double target = longSide > 512 ? 1024 : 512;
+    // In this order: 512 / 364 * 273 is a little above 384 in doubles and becomes 392.
+    double scaled = target / longSide * shortSide;
+    const double remainder = std::fmod(scaled, 8);
+    if (remainder != 0)
+        scaled += 8 - remainder;
+    return width >= height ? QSizeF(target, scaled) : QSizeF(scaled, target);
+}
+
+bool AIUtils::containsChinese(const QString &text)
+{
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x4E00 && unit.unicode() <= 0x9FFF)
+            return true;
+    }
+    return false;
+}

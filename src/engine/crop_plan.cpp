@@ -1,0 +1,68 @@
+#include "engine/crop_plan.h"
+
+#include "core/json.h"
+#include "model/ps_config.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Width and height of a size list, when both are usable numbers of at least `least`.
+std::optional<std::pair<double, double>> sides(const QList<double> &size, double least)
+{
+    if (size.size() < 2)
+        return std::nullopt;
+    const double width = size[0];
+    const double height = size[1];
+    for (const double side : {width, height}) {
+        if (!std::isfinite(side) || side < least || side > CropPlan::largestSidePx)
+            return std::nullopt;
+    }
+    return std::make_pair(width, height);
+}
+
+std::optional<int> fixScale(const Json &extraData)
+{
+    if (!extraData.is_object() || !extraData.contains("fixScale"))
+        return 1;
+    const Json &value = extraData["fixScale"];
+    if (!value.is_number_integer())
+        return std::nullopt;
+    const auto scale = value.get<long long>();
+    if (scale < 1 || scale > CropPlan::largestScale)
+        return std::nullopt;
+    return static_cast<int>(scale);
+}
+
+CropPlan plan(CropPlan::Kind kind, QSize cut = {})
+{
+    CropPlan result;
+    result.kind = kind;
+    result.cut = cut;
+    return result;
+}
+
+} // namespace
+
+CropPlan CropPlan::of(const PSConfig &config)
+{
+    const auto widened = sides(config.size_expend, 0);
+    if (!widened)
+        return plan(Kind::invalid);
+    if (widened->first == 0 || widened->second == 0)
+        return plan(Kind::copy);
+    const auto selection = sides(config.size_ai, 0);
+    if (!selection)
+        return plan(Kind::invalid);
+    if (*widened == *selection)
+        return plan(Kind::copy);
+    const auto scale = fixScale(config.extraData);
+    if (!scale)
+        return plan(Kind::invalid);
+    const double width = std::trunc(selection->first * *scale);
+    const double height = std::trunc(selection->second * *scale);
+    if (width < 1 || height < 1 || width > largestSidePx || height > largestSidePx)
+        return plan(Kind::invalid);
+    return plan(Kind::cut, QSize(static_cast<int>(width), static_cast<int>(height)));
+}

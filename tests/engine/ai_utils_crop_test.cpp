@@ -1,0 +1,243 @@
+// The result picture of a generation, cut from the engine's raw output by the geometry of
+// "config.json".
+#include "engine/ai_utils.h"
+
+#include "core/json.h"
+#include "model/params.h"
+#include "model/ps_config.h"
+#include "picture/picture_limits.h"
+#include "picture_fixtures.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using TestSupport::runTask;
+namespace Fx = PictureFixtures;
+
+namespace {
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+PSConfig geometry(QList<double> selection, QList<double> widened, Json extra = Json::object())
+{
+    PSConfig config;
+    config.size_ai = std::move(selection);
+    config.size_expend = std::move(widened);
+    config.extraData = std::move(extra);
+    return config;
+}
+
+class CropImageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PictureLimits::install();
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    Params params(const QString &aiFileName = QStringLiteral("ai.png")) const
+    {
+        Params result;
+        result.outputFolder = folder.path() + QLatin1Char('/');
+        result.ai_file_name = aiFileName;
+        return result;
+    }
+    QString raw(const QString &aiFileName = QStringLiteral("ai.png")) const
+    {
+        return folder.filePath(QStringLiteral("temp_") + aiFileName);
+    }
+    QString result(const QString &aiFileName = QStringLiteral("ai.png")) const { return folder.filePath(aiFileName); }
+
+    bool crop(const Params &p, const PSConfig &config) { return runTask(AIUtils::cropImage(p, config), 60000); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(CropImageTest, nothingWidened_copiesTheRawOutputByteForByte)
+{
+    struct Case {
+        const char *name;
+        PSConfig config;
+    };
+    const std::vector<Case> cases{
+        {"not widened", geometry({364, 273}, {0, 0})},
+        {"one side zero", geometry({364, 273}, {368, 0})},
+        {"widened to its own size", geometry({364, 273}, {364.0, 273.0})},
+    };
+    const QByteArray rawBytes = Fx::readAll(Fx::path(QStringLiteral("selection.jpg")));
+    ASSERT_FALSE(rawBytes.isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(raw(), rawBytes);
+        writeAll(result(), "an older result");
+        EXPECT_TRUE(crop(params(), c.config));
+        EXPECT_EQ(Fx::readAll(result()), rawBytes);
+    }
+}
+
+TEST_F(CropImageTest, nothingWidenedAndNoRawOutput_succeedsAndKeepsTheEnginesOwnResult)
+{
+    writeAll(result(), "the engine wrote the result itself");
+    EXPECT_TRUE(crop(params(), geometry({512, 512}, {0, 0})));
+    EXPECT_EQ(Fx::readAll(result()), "the engine wrote the result itself");
+}
+
+TEST_F(CropImageTest, widened_keepsTheTopLeftSelectionTimesTheEnginesFactor)
+{
+    struct Case {
+        const char *name;
+        const char *rawFormat;
+        QString aiFileName;
+        Json extra;
+        QSize expected;
+        QByteArray resultFormat;
+    };
+    const std::vector<Case> cases{
+        {"PNG, no factor", "png", QStringLiteral("ai.png"), Json::object(), {512, 682}, "png"},
+        {"PNG, factor 2", "png", QStringLiteral("ai.png"), Json{{"fixScale", 2}}, {1024, 1364}, "png"},
+        {"PNG, factor 4", "png", QStringLiteral("ai.png"), Json{{"fixScale", 4}}, {2048, 2728}, "png"},
+        {"JPEG, factor 2", "jpg", QStringLiteral("ai.jpg"), Json{{"fixScale", 2}}, {1024, 1364}, "jpeg"},
+        // Only the end of the name counts: no dot is needed for JPEG.
+        {"PNG into a name ending in jpg", "png", QStringLiteral("aijpg"), Json{{"fixScale", 2}}, {1024, 1364}, "jpeg"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int scale = c.extra.value("fixScale", 1);
+        const bool lossless = qstrcmp(c.rawFormat, "png") == 0 && c.resultFormat == "png";
+        const QImage engineOutput = lossless ? Fx::positionPicture(512 * scale, 688 * scale)
+                                             : Fx::gradientPicture(512 * scale, 688 * scale);
+        Fx::save(engineOutput, raw(c.aiFileName), c.rawFormat);
+
+        ASSERT_TRUE(crop(params(c.aiFileName), geometry({512, 682}, {512, 688}, c.extra)));
+        QImageReader reader(result(c.aiFileName));
+        EXPECT_EQ(reader.format(), c.resultFormat);
+        const QImage cut = reader.read();
+        ASSERT_EQ(cut.size(), c.expected);
+        const QImage expected = QImageReader(raw(c.aiFileName)).read().copy(QRect(QPoint(0, 0), c.expected));
+        EXPECT_LE(Fx::largestDistance(cut, expected), lossless ? 0 : 6);
+    }
+}
+
+TEST_F(CropImageTest, realFixtures_cutTheSelectionOffTheWidenedEdges)
+{
+    for (const QString &name : {QStringLiteral("selection.png"), QStringLiteral("selection.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString aiFileName = QStringLiteral("ai.") + name.section(QLatin1Char('.'), 1);
+        QFile::remove(raw(aiFileName));
+        ASSERT_TRUE(QFile::copy(Fx::path(name), raw(aiFileName)));
+        // The fixture's 4 px red right edge and blue bottom edge play the widened margin.
+        ASSERT_TRUE(crop(params(aiFileName), geometry({360, 269}, {364, 273})));
+        const QImage cut(result(aiFileName));
+        ASSERT_EQ(cut.size(), QSize(360, 269));
+        const QImage source(Fx::path(name));
+        if (name.endsWith(QLatin1String("png"))) {
+            EXPECT_EQ(Fx::largestDistance(cut, source.copy(0, 0, 360, 269)), 0);
+        } else {
+            const double mean = Fx::meanDistance(cut, source.copy(0, 0, 360, 269));
+            EXPECT_GE(mean, 0);
+            EXPECT_LE(mean, 2.0);
+        }
+        EXPECT_LE(Fx::channelDistance(cut.pixel(2, 2), qRgb(255, 255, 0)), 8);
+        EXPECT_GT(Fx::channelDistance(cut.pixel(359, 100), qRgb(255, 0, 0)), 100);
+        EXPECT_GT(Fx::channelDistance(cut.pixel(100, 268), qRgb(0, 0, 255)), 100);
+    }
+}
+
+TEST_F(CropImageTest, rawOutputSmallerThanTheCut_leavesTheMissingPartTransparent)
+{
+    Fx::save(Fx::positionPicture(100, 80), raw(), "png");
+    ASSERT_TRUE(crop(params(), geometry({120, 90}, {128, 96})));
+    const QImage cut(result());
+    ASSERT_EQ(cut.size(), QSize(120, 90));
+    EXPECT_EQ(cut.pixel(99, 79), Fx::positionColour(99, 79));
+    EXPECT_EQ(qAlpha(cut.pixel(100, 10)), 0);
+    EXPECT_EQ(qAlpha(cut.pixel(10, 80)), 0);
+}
+
+// Geometry comes from a file anyone can edit: what cannot size a picture fails the crop, and no
+// result is written.
+TEST_F(CropImageTest, unusableGeometry_failsAndWritesNothing)
+{
+    struct Case {
+        const char *name;
+        PSConfig config;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases{
+        {"widened size of one number", geometry({512, 512}, {512})},
+        {"no widened size", geometry({512, 512}, {})},
+        {"selection of one number", geometry({512}, {512, 520})},
+        {"negative widened side", geometry({512, 512}, {-8, 520})},
+        {"widened side not a number", geometry({512, 512}, {nan, 520})},
+        {"zero selection", geometry({0, 512}, {512, 520})},
+        {"negative selection", geometry({-512, 512}, {512, 520})},
+        {"infinite selection", geometry({inf, 512}, {512, 520})},
+        {"selection above any picture", geometry({1e9, 512}, {1e9 + 8, 520})},
+        {"cut above any picture", geometry({5000, 512}, {5008, 520}, Json{{"fixScale", 4}})},
+        {"selection below one pixel", geometry({0.4, 0.4}, {8, 8})},
+        {"fractional factor", geometry({128, 128}, {128, 136}, Json{{"fixScale", 1.5}})},
+        {"whole factor written as a real", geometry({128, 128}, {128, 136}, Json{{"fixScale", 2.0}})},
+        {"factor as text", geometry({128, 128}, {128, 136}, Json{{"fixScale", "2"}})},
+        {"zero factor", geometry({128, 128}, {128, 136}, Json{{"fixScale", 0}})},
+        {"negative factor", geometry({128, 128}, {128, 136}, Json{{"fixScale", -2}})},
+        {"huge factor", geometry({128, 128}, {128, 136}, Json{{"fixScale", 1 << 30}})},
+    };
+    Fx::save(Fx::positionPicture(256, 256), raw(), "png");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(crop(params(), c.config));
+        EXPECT_FALSE(QFile::exists(result()));
+    }
+}
+
+TEST_F(CropImageTest, aCutWithoutAPicture_fails)
+{
+    const PSConfig widened = geometry({120, 90}, {128, 96});
+    // No raw output at all.
+    EXPECT_FALSE(crop(params(), widened));
+    // Bytes that are no picture.
+    writeAll(raw(), "not a picture");
+    EXPECT_FALSE(crop(params(), widened));
+    EXPECT_FALSE(QFile::exists(result()));
+    // A result that cannot be written: a folder holds its name.
+    Fx::save(Fx::positionPicture(128, 96), raw(), "png");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("ai.png")));
+    EXPECT_FALSE(crop(params(), widened));
+}
+
+TEST_F(CropImageTest, at8192Px_theCutKeepsEveryPixelInPlace)
+{
+    struct Case {
+        const char *format;
+        QString aiFileName;
+    };
+    for (const Case &c : {Case{"png", QStringLiteral("ai.png")}, Case{"jpg", QStringLiteral("ai.jpg")}}) {
+        SCOPED_TRACE(c.format);
+        const bool png = qstrcmp(c.format, "png") == 0;
+        const QImage engineOutput = png ? Fx::positionPicture(8192, 8192) : Fx::gradientPicture(8192, 8192);
+        Fx::save(engineOutput, raw(c.aiFileName), c.format);
+        ASSERT_TRUE(crop(params(c.aiFileName), geometry({2046, 2047}, {2048, 2048}, Json{{"fixScale", 4}})));
+        const QImage cut(result(c.aiFileName));
+        ASSERT_EQ(cut.size(), QSize(8184, 8188));
+        const int tolerance = png ? 0 : 6;
+        for (const QPoint at : {QPoint(0, 0), QPoint(8183, 0), QPoint(0, 8187), QPoint(8183, 8187), QPoint(4100, 3001)}) {
+            SCOPED_TRACE(at.x());
+            EXPECT_LE(Fx::channelDistance(cut.pixel(at), engineOutput.pixel(at)), tolerance);
+        }
+    }
+}
+
+} // namespace
