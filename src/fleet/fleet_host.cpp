@@ -19,6 +19,7 @@
 #include <QProcessEnvironment>
 
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -251,13 +252,24 @@ QCoro::Task<Json> FleetHost::deliver(int targetId, QString channel, QString meth
     Child *child = find(targetId);
     if (!child)
         throw FleetError(FleetError::noWindow, QStringLiteral("window %1 is not open").arg(targetId));
-    if (child->connection) {
-        QPointer<FleetConnection> connection = child->connection;
-        co_return co_await connection->request(channel, method, arguments);
+    // A window asked to close may end before its answer is written: its link going away is then the
+    // close done, not a failure for the caller.
+    const bool closing = channel == QLatin1String(FleetNames::controlChannel) && method == QLatin1String("close");
+    std::optional<Json> answer;
+    try {
+        if (child->connection) {
+            QPointer<FleetConnection> connection = child->connection;
+            answer = co_await connection->request(channel, method, arguments);
+        } else {
+            auto queued = FleetCompletion::create();
+            child->queue.push_back({channel, method, arguments, queued});
+            answer = co_await FleetCompletion::wait(queued);
+        }
+    } catch (const FleetError &error) {
+        if (!closing || error.code() != QLatin1String(FleetError::disconnected))
+            throw;
     }
-    auto answer = FleetCompletion::create();
-    child->queue.push_back({channel, method, arguments, answer});
-    co_return co_await FleetCompletion::wait(answer);
+    co_return answer.value_or(Json());
 }
 
 void FleetHost::acceptConnection(QLocalSocket *socket)

@@ -4,7 +4,8 @@
 //   "call_window"  {"target", "method", "arguments"}: makes that call and answers its result
 //   "applied_ops"  answers the window operations carried out so far, by name
 //   "environment"  [names]: answers {name: value} of this process's environment ("" when unset)
-// An argument text of "silent" makes it never connect (a window that hangs at start).
+// An argument text of "silent" makes it never connect (a window that hangs at start); "abrupt_close"
+// makes it end on "close" before its answer is written (a window whose last answer is lost).
 #include "fleet/fleet_client.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/top_level_window.h"
@@ -14,14 +15,16 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 // Records each operation by name, then lets the real window carry it out.
 class RecordingOps : public WindowOps {
 public:
-    explicit RecordingOps(TopLevelWindow *window)
+    RecordingOps(TopLevelWindow *window, bool abruptClose)
         : m_window(window)
+        , m_abruptClose(abruptClose)
     {
     }
     Json applied = Json::array();
@@ -29,7 +32,14 @@ public:
     void show() override { note("show"), m_window->show(); }
     void focus() override { note("focus"), m_window->focus(); }
     // A tool window's process ends with its window, shown or not.
-    void close() override { note("close"), m_window->close(), QCoreApplication::quit(); }
+    void close() override
+    {
+        note("close");
+        if (m_abruptClose)
+            std::_Exit(0);
+        m_window->close();
+        QCoreApplication::quit();
+    }
     void minimize() override { note("minimize"), m_window->minimize(); }
     void maximize() override { note("maximize"), m_window->maximize(); }
     void center() override { note("center"), m_window->center(); }
@@ -46,6 +56,7 @@ public:
 private:
     void note(const char *name) { applied.push_back(name); }
     TopLevelWindow *m_window;
+    bool m_abruptClose;
 };
 
 } // namespace
@@ -71,7 +82,7 @@ int main(int argc, char **argv)
     WindowFleet::setEndpoint(endpoint);
     QWidget widget;
     TopLevelWindow window(&widget, [endpoint](const QString &name) { endpoint->deliverWindowEvent(name); });
-    RecordingOps ops(&window);
+    RecordingOps ops(&window, args[3] == QLatin1String("abrupt_close"));
     endpoint->setWindowOps(&ops);
     endpoint->setMethodHandler([&ops](MethodCall call, int from) -> QCoro::Task<Json> {
         if (call.method == QLatin1String("call_window")) {

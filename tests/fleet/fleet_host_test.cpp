@@ -191,6 +191,16 @@ TEST(FleetHost, windowThatCloses_leavesTheList_andCallsToItFail)
     EXPECT_EQ(fleetErrorCodeOf([&] { main.call(60, "echo"); }), QStringLiteral("no_window"));
 }
 
+TEST(FleetHost, windowThatEndsBeforeAnsweringItsClose_isClosedForTheCaller)
+{
+    MainWindow main;
+    auto controller = main.open(60, QStringLiteral("abrupt_close"));
+    QSignalSpy gone(main.host.get(), &FleetHost::windowGone);
+    runTask(controller->close());
+    EXPECT_TRUE(waitUntil([&] { return gone.count() == 1; }));
+    EXPECT_EQ(fleetErrorCodeOf([&] { main.call(60, "echo"); }), QStringLiteral("no_window"));
+}
+
 TEST(FleetHost, childrenQuit_whenTheHostGoes)
 {
     MainWindow main;
