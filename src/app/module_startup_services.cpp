@@ -42,8 +42,10 @@
 #include "platform/native_channels.h"
 #include "platform/platform_initial.h"
 #include "platform/platform_manager.h"
+#include "platform/web_launcher.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
+#include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QCoreApplication>
@@ -243,6 +245,12 @@ void ModuleStartupServices::registerOnDemandServices()
     registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
     // The window's one loading layer, on its first use; the back key reads whether it shows.
     registry.registerService<LoadingManager>([] { return std::make_shared<LoadingManager>(ServiceRegistry::instance().of<UIX>()); });
+    // The window's confirmations and notices (the title bar's cancel question among them), over its
+    // own UIX; their help links open only web addresses.
+    registry.registerService<TipDialogWidgets>([i18n = m_i18n] {
+        return std::make_shared<TipDialogWidgets>(ServiceRegistry::instance().of<UIX>(), DialogTexts::fromI18N(i18n),
+                                                  [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); });
+    });
     // Every window keeps its downloaded pictures in one cache of the user's data folder: a picture
     // the main window fetched shows at once in a tool window.
     registry.registerService<ImageLoaderX>([i18n = m_i18n] {

@@ -30,6 +30,8 @@ struct ChineseTextFlags {
 // them without running an action.
 class TipDialogWidgets {
 public:
+    static constexpr const char *serviceName = "TipDialogWidgets";
+
     // The help document's sections that the failure notices open.
     struct HelpLinks {
         QUrl aiFailure;

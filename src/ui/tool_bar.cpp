@@ -14,17 +14,14 @@
 #include "ui/icon_tap.h"
 #include "ui/picture_icon.h"
 #include "ui/text_styles.h"
+#include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -36,11 +33,6 @@ int d(double designUnits)
 QPixmap pictureOf(const std::shared_ptr<I18N> &texts, LangImgKey key)
 {
     return texts ? QPixmap(texts->imgFile(key)) : QPixmap();
-}
-
-QString textOf(const std::shared_ptr<I18N> &texts, LangKey key)
-{
-    return texts ? texts->text(key) : langKeyName(key);
 }
 
 // An icon button of the bars: the picture at `size`, shrinking while pressed.
@@ -106,95 +98,6 @@ QWidget *consoleIcon(QWidget *bar, const std::shared_ptr<I18N> &texts, QSize siz
     icon->setObjectName(QStringLiteral("consoleIcon"));
     return icon;
 }
-
-// A button of the cancel-generation question: the highlighted one has the program's gradient.
-class QuestionButton : public QWidget {
-public:
-    QuestionButton(QString text, bool highlighted, std::function<void()> action)
-        : m_text(std::move(text))
-        , m_highlighted(highlighted)
-        , m_action(std::move(action))
-    {
-        setFixedSize(d(110), d(36));
-        setCursor(Qt::PointingHandCursor);
-        setFont(Font_Regular_400(Qt::white, 14).font);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        if (m_highlighted) {
-            QLinearGradient gradient(0, 0, width(), 0);
-            gradient.setColorAt(0, QColor::fromRgba(0xFF04F1F4));
-            gradient.setColorAt(1, QColor::fromRgba(0xFF5A87FE));
-            painter.fillPath(shape, gradient);
-        } else {
-            painter.fillPath(shape, QColor::fromRgba(0xFF737373));
-        }
-        painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()))
-            ValidHit::run(m_action);
-    }
-
-private:
-    QString m_text;
-    bool m_highlighted;
-    std::function<void()> m_action;
-};
-
-// The cancel-generation question; a plain frame of its own until the shared dialog frames take
-// its place.
-class CancelGenerationView : public QWidget {
-public:
-    CancelGenerationView(const std::shared_ptr<I18N> &texts, std::shared_ptr<bool> answer)
-    {
-        setObjectName(QStringLiteral("cancelGenerationView"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFixedSize(d(320), d(150));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(d(20), d(24), d(20), d(20));
-        auto *question = new QLabel(textOf(texts, LangKey::cancel_gen_tip), this);
-        question->setFont(Font_Regular_400(Qt::white, 16).font);
-        question->setStyleSheet(QStringLiteral("color: white;"));
-        question->setAlignment(Qt::AlignCenter);
-        question->setWordWrap(true);
-        column->addWidget(question, 1);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(d(16));
-        auto finish = [this, answer](bool yes) {
-            *answer = yes;
-            if (auto *overlay = qobject_cast<DialogOverlay *>(parentWidget()))
-                overlay->dismiss();
-        };
-        auto *stay = new QuestionButton(textOf(texts, LangKey::think_more), false, [finish] { finish(false); });
-        stay->setObjectName(QStringLiteral("thinkMoreButton"));
-        auto *confirm = new QuestionButton(textOf(texts, LangKey::confirm), true, [finish] { finish(true); });
-        confirm->setObjectName(QStringLiteral("confirmButton"));
-        buttons->addStretch();
-        buttons->addWidget(stay);
-        buttons->addWidget(confirm);
-        buttons->addStretch();
-        column->addLayout(buttons);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), d(10), d(10));
-        painter.fillPath(shape, QColor::fromRgba(0xFF535353));
-    }
-};
 
 } // namespace
 
@@ -348,12 +251,15 @@ QWidget *ToolBar::subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<
     return bar;
 }
 
-QCoro::Task<bool> ToolBar::askCancelGeneration(std::shared_ptr<UIX> uix, std::shared_ptr<I18N> texts)
+QCoro::Task<bool> ToolBar::askCancelGeneration(std::shared_ptr<TipDialogWidgets> dialogs)
 {
-    auto answer = std::make_shared<bool>(false);
-    QPointer<DialogOverlay> overlay = uix->showDialog(new CancelGenerationView(texts, answer));
+    if (!dialogs)
+        co_return false;
+    auto confirmed = std::make_shared<bool>(false);
+    QPointer<DialogOverlay> overlay = dialogs->showCancelGenDialog([confirmed] { *confirmed = true; });
     if (!overlay)
         co_return false;
+    // The confirm action runs as the dialog closes; the wait ends on a later turn, after it.
     co_await overlay->untilClosed();
-    co_return *answer;
+    co_return *confirmed;
 }

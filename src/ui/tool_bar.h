@@ -10,6 +10,7 @@
 #include <memory>
 
 class I18N;
+class TipDialogWidgets;
 class UIX;
 class WindowController;
 class QWidget;
@@ -69,7 +70,8 @@ public:
 
     static QWidget *subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix);
 
-    // The cancel-generation question as a dialog of `uix`: the confirm button answers true, the
-    // think-more button and a tap outside answer false.
-    static QCoro::Task<bool> askCancelGeneration(std::shared_ptr<UIX> uix, std::shared_ptr<I18N> texts);
+    // The window's cancel-generation question: answers once it has closed, true only when the
+    // confirm button closed it (think more and a tap outside answer false), false at once when the
+    // window has nothing to show it on.
+    static QCoro::Task<bool> askCancelGeneration(std::shared_ptr<TipDialogWidgets> dialogs);
 };

@@ -27,9 +27,11 @@
 #include "platform/abs_platform.h"
 #include "platform/platform_manager.h"
 #include "platform/platform_messenger.h"
+#include "ui/common_center_dialog.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
+#include "ui/tip_dialog_widgets.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
@@ -251,6 +253,28 @@ TEST_F(ModuleStartupTest, everyWindow_coversItsOwnTopLevelWidgetWithItsLoadingLa
         ASSERT_NE(loading->layer(), nullptr);
         EXPECT_EQ(loading->layer()->window(), startup->window());
         loading->hideLoading();
+        startup.reset();
+    }
+}
+
+TEST_F(ModuleStartupTest, everyWindow_showsItsDialogsInItsOwnTopLevelWidgetInItsLanguage)
+{
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        runTask(startup->main(), 20000);
+        ASSERT_NE(startup->window(), nullptr);
+        auto &registry = ServiceRegistry::instance();
+        const auto dialogs = registry.of<TipDialogWidgets>();
+        EXPECT_EQ(dialogs, registry.of<TipDialogWidgets>());
+        QPointer<DialogOverlay> overlay = dialogs->showCancelGenDialog([] {});
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->window(), startup->window());
+        auto *view = qobject_cast<CommonCenterDialog *>(overlay->view());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->descText(), registry.of<I18N>()->text(LangKey::cancel_gen_tip));
+        EXPECT_NE(view->descText(), langKeyName(LangKey::cancel_gen_tip));
+        overlay->dismiss();
         startup.reset();
     }
 }

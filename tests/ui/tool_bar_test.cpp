@@ -5,7 +5,10 @@
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
+#include "ui/common_center_dialog.h"
 #include "ui/dialog_overlay.h"
+#include "ui/pill_button.h"
+#include "ui/tip_dialog_widgets.h"
 #include "ui/tool_bar.h"
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
@@ -103,21 +106,31 @@ struct BarFixture : testing::Test {
     // A tap as the user makes it, past the window's tap guard.
     void tap(QWidget *bar, const char *name)
     {
-        clock.advance(1000);
         auto *icon = bar->findChild<QWidget *>(QString::fromLatin1(name));
         ASSERT_NE(icon, nullptr) << name;
-        QTest::mouseClick(icon, Qt::LeftButton);
+        tap(icon);
+    }
+    void tap(QWidget *widget)
+    {
+        clock.advance(1000);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
         settle();
     }
 };
 
 TEST_F(BarFixture, aToolWindowClosesAtOnceOrAfterTheUserConfirms)
 {
+    auto dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, [](const QUrl &) {});
     GenerationStage stage = GenerationStage::Normal;
     SubWindowToolbarOptions options;
     options.stage = [&stage] { return stage; };
-    options.confirmCancel = [this] { return ToolBar::askCancelGeneration(uix, nullptr); };
+    options.confirmCancel = [dialogs] { return ToolBar::askCancelGeneration(dialogs); };
     QWidget *bar = place(ToolBar::subWindowToolbar(nullptr, controller, QStringLiteral("AI引擎列表"), options));
+    const auto question = [this]() -> CommonCenterDialog * {
+        if (uix->openDialogs().size() != 1)
+            return nullptr;
+        return qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view());
+    };
 
     tap(bar, "closeIcon");
     EXPECT_EQ(controller->closed, 1);
@@ -125,19 +138,34 @@ TEST_F(BarFixture, aToolWindowClosesAtOnceOrAfterTheUserConfirms)
     // While generating: a tap outside the question, then "think more", leave the window open.
     stage = GenerationStage::Generating;
     tap(bar, "closeIcon");
-    ASSERT_EQ(uix->openDialogs().size(), 1);
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->descText(), langKeyName(LangKey::cancel_gen_tip));
     clock.advance(1000);
     QTest::mouseClick(uix->openDialogs().first(), Qt::LeftButton, {}, QPoint(2, 2));
     settle();
     EXPECT_TRUE(uix->openDialogs().isEmpty());
+    EXPECT_EQ(controller->closed, 1);
+
     tap(bar, "closeIcon");
-    tap(uix->openDialogs().first(), "thinkMoreButton");
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->leftButton()->text(), langKeyName(LangKey::think_more));
+    tap(question()->leftButton());
     EXPECT_TRUE(uix->openDialogs().isEmpty());
     EXPECT_EQ(controller->closed, 1);
 
     tap(bar, "closeIcon");
-    tap(uix->openDialogs().first(), "confirmButton");
+    ASSERT_NE(question(), nullptr);
+    tap(question()->rightButton());
+    EXPECT_TRUE(uix->openDialogs().isEmpty());
     EXPECT_EQ(controller->closed, 2);
+}
+
+TEST_F(BarFixture, theCancelQuestionAnswersNoWithoutAWindowToShowItOn)
+{
+    EXPECT_FALSE(TestSupport::runTask(ToolBar::askCancelGeneration(nullptr)));
+    auto windowless = std::make_shared<UIX>([] { return nullptr; }, nullptr);
+    EXPECT_FALSE(TestSupport::runTask(
+        ToolBar::askCancelGeneration(std::make_shared<TipDialogWidgets>(windowless, DialogTexts{}, [](const QUrl &) {}))));
 }
 
 TEST_F(BarFixture, aCallbackTakesThePlaceOfClosing)
