@@ -39,6 +39,8 @@
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_providers.h"
 #include "photoshop/ps_event_service.h"
+#include "platform/ad_config_manager.h"
+#include "platform/ad_log_reporter.h"
 #include "platform/native_channels.h"
 #include "platform/platform_initial.h"
 #include "platform/platform_manager.h"
@@ -164,6 +166,10 @@ void ModuleStartupServices::registerPlatform()
             return registry.has<I18N>() ? DialogTexts::fromI18N(registry.of<I18N>()) : DialogTexts{};
         });
     caller.quitApplication = [] { QCoreApplication::quit(); };
+    // No native side reports ads on the desktop; the reporter is there for a host that does.
+    auto adConfig = std::make_shared<AdConfigManager>();
+    adConfig->init(AdValueCalculatorImpl::QM);
+    caller.adSplash = std::make_shared<AdLogReporter>(adConfig);
     auto platform = std::make_shared<PlatformInitial>(NativeChannels::platformDefault(), std::move(caller));
     platform->init();
     registry.registerInstance<AbsPlatform>(platform);
