@@ -62,4 +62,18 @@ bool movesLeft(SubWindowResizeEdge edge)
         || edge == SubWindowResizeEdge::bottomLeft;
 }
 
+Qt::Edges qtEdges(SubWindowResizeEdge edge)
+{
+    Qt::Edges edges;
+    if (movesTop(edge))
+        edges |= Qt::TopEdge;
+    if (movesBottom(edge))
+        edges |= Qt::BottomEdge;
+    if (movesLeft(edge))
+        edges |= Qt::LeftEdge;
+    if (movesRight(edge))
+        edges |= Qt::RightEdge;
+    return edges;
+}
+
 } // namespace SubWindowResizeEdges

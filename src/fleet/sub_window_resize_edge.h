@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <optional>
 
@@ -18,5 +19,7 @@ bool movesTop(SubWindowResizeEdge edge);
 bool movesBottom(SubWindowResizeEdge edge);
 bool movesRight(SubWindowResizeEdge edge);
 bool movesLeft(SubWindowResizeEdge edge);
+// The window sides of an edge, as QWindow::startSystemResize takes them.
+Qt::Edges qtEdges(SubWindowResizeEdge edge);
 
 } // namespace SubWindowResizeEdges

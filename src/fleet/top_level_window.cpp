@@ -135,16 +135,7 @@ bool TopLevelWindow::startResizing(SubWindowResizeEdge edge)
 {
     if (!m_window || !m_window->windowHandle())
         return false;
-    Qt::Edges edges;
-    if (SubWindowResizeEdges::movesTop(edge))
-        edges |= Qt::TopEdge;
-    if (SubWindowResizeEdges::movesBottom(edge))
-        edges |= Qt::BottomEdge;
-    if (SubWindowResizeEdges::movesLeft(edge))
-        edges |= Qt::LeftEdge;
-    if (SubWindowResizeEdges::movesRight(edge))
-        edges |= Qt::RightEdge;
-    return m_window->windowHandle()->startSystemResize(edges);
+    return m_window->windowHandle()->startSystemResize(SubWindowResizeEdges::qtEdges(edge));
 }
 
 void TopLevelWindow::setFlag(Qt::WindowType flag, bool on)

@@ -51,21 +51,30 @@ std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const 
     return std::nullopt;
 }
 
+// This process as the window host of tool-window processes that trace what they do.
+struct HostedWindowsX11 : testing::Test {
+    TraceFile trace;
+    FleetHost host;
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X server";
+        trace.useForChildren();
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        host.setProgram(QStringLiteral(PIXVANE_EXECUTABLE));
+        ASSERT_TRUE(host.listen());
+        auto endpoint = FleetEndpoint::create(0);
+        endpoint->setTransport(host.localTransport());
+        WindowFleet::setEndpoint(endpoint);
+    }
+    void TearDown() override { WindowFleet::setEndpoint(nullptr); }
+};
+
 } // namespace
 
-TEST(WindowProcessesX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
+TEST_F(HostedWindowsX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X server";
-    TraceFile trace;
-    trace.useForChildren();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    FleetHost host;
-    host.setProgram(QStringLiteral(PIXVANE_EXECUTABLE));
-    ASSERT_TRUE(host.listen());
-    auto endpoint = FleetEndpoint::create(0);
-    endpoint->setTransport(host.localTransport());
-    WindowFleet::setEndpoint(endpoint);
 
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::CROP_IMG), 20000);
     ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "focus")));
@@ -83,7 +92,6 @@ TEST(WindowProcessesX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
     auto controller = WindowController::fromWindowId(60);
     runTask(controller->setFrame(QRectF(120, 90, 700, 500)));
     EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "moved", before)));
-    WindowFleet::setEndpoint(nullptr);
 }
 
 TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_andBothShowIt)
@@ -142,4 +150,70 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
 
     mainWindow.kill();
     mainWindow.waitForFinished();
+}
+
+namespace {
+
+// The size of an X window as xdotool reads it; an empty size when it cannot.
+QSize windowSize(const QString &window)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    if (!xdotool.waitForFinished(5000))
+        return {};
+    QSize size;
+    for (const QByteArray &line : xdotool.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("WIDTH="))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith("HEIGHT="))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+QString activeWindow()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    xdotool.waitForFinished(5000);
+    return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST_F(HostedWindowsX11, draggingTheBottomRightGrip_resizesTheToolWindow)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::TEST), 20000);
+    const auto focused = trace.waitFor("windowEvent", windowEvent(90, "focus"));
+    ASSERT_TRUE(focused);
+    const QString window = activeWindow();
+    ASSERT_FALSE(window.isEmpty());
+    const QSize before = windowSize(window);
+    ASSERT_FALSE(before.isEmpty());
+
+    // Press 3 pixels inside the bottom-right corner, pull the pointer out, let go.
+    const QString id = window;
+    const int x = before.width() - 3;
+    const int y = before.height() - 3;
+    const QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x),
+                           QString::number(y), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                           QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                           QStringLiteral("0.5"), QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                           QStringLiteral("60"), QStringLiteral("40"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                           QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("60"),
+                           QStringLiteral("40"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                           QStringLiteral("mouseup"), QStringLiteral("1")};
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), drag), 0);
+    EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(90, "resized", (*focused)["ms"].get<double>())));
+    const bool grown = TestSupport::waitUntil(
+        [&] {
+            const QSize now = windowSize(window);
+            return now.width() >= before.width() + 60 && now.height() >= before.height() + 40;
+        },
+        5000);
+    EXPECT_TRUE(grown) << "before " << before.width() << "x" << before.height() << ", after "
+                       << windowSize(window).width() << "x" << windowSize(window).height();
 }
