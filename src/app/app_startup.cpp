@@ -6,6 +6,7 @@
 #include "app/gallery/gallery_window.h"
 #include "app/multi_sub_window.h"
 #include "app/module_startup_services.h"
+#include "app/widget_app_window_manager.h"
 #include "core/console_storage.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
@@ -23,11 +24,14 @@
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "platform/hot_key_tools.h"
+#include "platform/platform_manager.h"
 #include "platform/quit_signals.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
 #include "platform/window_adapter.h"
+#include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
+#include "ui/sub_window_drag_to_resize_area.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -254,7 +258,9 @@ QCoro::Task<> AppStartup::runMainApp()
     co_await WindowAdapter::setSize(frame, size.height(), size.width());
     step("windowSize");
     co_await initApp();
-    auto *root = new EntryPage(m_services->makeMainContent(), frame);
+    auto texts = ServiceRegistry::instance().has<I18N>() ? ServiceRegistry::instance().of<I18N>() : nullptr;
+    auto *root = new EntryPage(m_services->makeMainContent(), frame, std::make_shared<WidgetAppWindowManager>(frame),
+                               texts ? QPixmap(texts->imgFile(LangImgKey::floating)) : QPixmap());
     layout->addWidget(root);
     step("rootView");
     traceStartup("MainWindow");
@@ -355,15 +361,28 @@ void AppStartup::step(const char *name)
 void AppStartup::registerPages()
 {
     StartupServices *services = m_services.get();
+    // Tool windows are frameless: where the system lets a window be resized from its own edges, the
+    // page gets grips along its border. Linux window managers do so too (QWindow::startSystemResize).
+    const SystemInfo system = SystemInfo::current();
+    const bool grips = PlatformManager::dragResizeEnabledOn(system) || system.os == SystemInfo::Os::Linux;
+    const bool maximiseOnDoubleClick = system.os == SystemInfo::Os::Windows;
     for (const EnumWindow &kind : EnumWindow::values()) {
         if (kind == EnumWindow::Null)
             continue;
         const QString name = kind.windowName();
-        WindowTable::setPageBuilder(kind, [name, services](std::shared_ptr<WindowController> controller,
-                                                           const RouteSettings &route) -> QWidget * {
+        WindowTable::setPageBuilder(kind, [name, services, grips, maximiseOnDoubleClick](
+                                              std::shared_ptr<WindowController> controller,
+                                              const RouteSettings &route) -> QWidget * {
             auto &registry = ServiceRegistry::instance();
-            return new ToolWindowPage(name, std::move(controller), route, services->mainWindowLink(),
-                                      registry.has<I18N>() ? registry.of<I18N>() : nullptr);
+            auto texts = registry.has<I18N>() ? registry.of<I18N>() : nullptr;
+            QWidget *page = nullptr;
+            if (name == EnumWindow::TEST.windowName())
+                page = new TestPageView(controller, route, texts);
+            else
+                page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
+            if (!grips)
+                return page;
+            return new SubWindowDragToResizeArea(page, std::move(controller), maximiseOnDoubleClick);
         });
     }
 }

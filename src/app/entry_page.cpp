@@ -1,25 +1,51 @@
 #include "app/entry_page.h"
 
+#include "app/app_bloc.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_fleet.h"
+#include "ui/floating_ball_wrapper.h"
 
 #include <QFont>
 #include <QLocale>
 #include <QVBoxLayout>
 
-EntryPage::EntryPage(QWidget *content, QWidget *parent)
+EntryPage::EntryPage(QWidget *content, QWidget *parent, std::shared_ptr<AppWindowManager> window, const QPixmap &ball)
     : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+    , m_content(content)
+    , m_ball(ball)
 {
     setFont(QFont(QStringLiteral("ComicNeue")));
     setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (content)
-        layout->addWidget(content);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
     MultiWindowTools::installBusHandler();
+    if (window) {
+        m_bloc = std::make_unique<AppBloc>(std::move(window));
+        connect(m_bloc.get(), &BlocBase::stateChanged, this, &EntryPage::rebuild);
+        m_bloc->add(AppInitEvent{});
+    }
 }
 
 EntryPage::~EntryPage()
 {
+    if (m_bloc)
+        m_bloc->close();
     WindowFleet::setMethodHandler(nullptr);
+}
+
+void EntryPage::rebuild()
+{
+    if (!m_content)
+        return;
+    // The content is kept across rebuilds: only its wrapping (panel, ball or empty box) changes.
+    if (m_shown)
+        m_layout->removeWidget(m_shown);
+    if (m_content->parentWidget() != this)
+        m_content->setParent(this);
+    if (m_shown && m_shown != m_content)
+        delete m_shown;
+    m_shown = FloatingBallWrapper::wrapPage(m_content, m_ball);
+    m_layout->addWidget(m_shown);
+    m_shown->show();
 }
