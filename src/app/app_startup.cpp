@@ -361,10 +361,8 @@ void AppStartup::step(const char *name)
 void AppStartup::registerPages()
 {
     StartupServices *services = m_services.get();
-    // Tool windows are frameless: where the system lets a window be resized from its own edges, the
-    // page gets grips along its border. Linux window managers do so too (QWindow::startSystemResize).
     const SystemInfo system = SystemInfo::current();
-    const bool grips = PlatformManager::dragResizeEnabledOn(system) || system.os == SystemInfo::Os::Linux;
+    const bool grips = PlatformManager::toolWindowGripsOn(system);
     const bool maximiseOnDoubleClick = system.os == SystemInfo::Os::Windows;
     for (const EnumWindow &kind : EnumWindow::values()) {
         if (kind == EnumWindow::Null)

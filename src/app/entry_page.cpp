@@ -1,6 +1,7 @@
 #include "app/entry_page.h"
 
 #include "app/app_bloc.h"
+#include "core/global_events.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_fleet.h"
 #include "ui/floating_ball_wrapper.h"
@@ -23,12 +24,16 @@ EntryPage::EntryPage(QWidget *content, QWidget *parent, std::shared_ptr<AppWindo
     if (window) {
         m_bloc = std::make_unique<AppBloc>(std::move(window));
         connect(m_bloc.get(), &BlocBase::stateChanged, this, &EntryPage::rebuild);
+        // The switch itself shows an empty box: the mode changes before any state is emitted.
+        m_exchanges = registerGlobalEvent<WindowOrFloatingExchangeEvent>(
+            [this](const WindowOrFloatingExchangeEvent &) { rebuild(); });
         m_bloc->add(AppInitEvent{});
     }
 }
 
 EntryPage::~EntryPage()
 {
+    m_exchanges.cancel();
     if (m_bloc)
         m_bloc->close();
     WindowFleet::setMethodHandler(nullptr);

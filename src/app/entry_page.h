@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/event_bus.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +28,7 @@ private:
     void rebuild();
 
     std::unique_ptr<AppBloc> m_bloc;
+    Subscription m_exchanges;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_shown;

@@ -37,3 +37,8 @@ bool PlatformManager::dragResizeEnabledOn(const SystemInfo &system)
         return system.majorVersion > 7;
     return system.os == SystemInfo::Os::MacOS;
 }
+
+bool PlatformManager::toolWindowGripsOn(const SystemInfo &system)
+{
+    return dragResizeEnabledOn(system) || system.os == SystemInfo::Os::Linux;
+}

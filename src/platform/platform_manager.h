@@ -25,6 +25,10 @@ public:
     // Windows 10 and 11 (major version 10; 7 and 8 report 6) and macOS resize windows by their own
     // edges; elsewhere the program draws its own frame and resize area.
     static bool dragResizeEnabledOn(const SystemInfo &system);
+    // Whether a tool window's page gets the grip strips along its frameless border: where windows
+    // resize by their own edges, and on Linux, whose window managers take QWindow's system resize
+    // too and which otherwise leave a frameless tool window no way to be resized.
+    static bool toolWindowGripsOn(const SystemInfo &system);
 
 private:
     SystemInfo m_system;

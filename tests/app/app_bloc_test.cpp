@@ -1,5 +1,6 @@
 #include "app/app_bloc.h"
 #include "app/app_window_manager.h"
+#include "app/entry_page.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
 #include "core/event_bus.h"
@@ -7,6 +8,8 @@
 #include "model/global_const.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,11 @@ TEST_F(AppBlocTest, initRefreshAndClose_followTheRootRules)
     EXPECT_NE(&bloc->state(), before);
     EXPECT_EQ(bloc->state().viewStat, ViewStat::INITED);
 
+    // A resize of the main window rebuilds the whole shell.
+    EventBus::instance().post(WindowResizedEvent{});
+    drainEvents();
+    EXPECT_EQ(statesAt.size(), 3u);
+
     EventBus::instance().post(ToolBarCloseAppEvent{});
     drainEvents();
     EXPECT_EQ(window->closes, 1);
@@ -198,6 +206,40 @@ TEST_F(AppBlocTest, initRefreshAndClose_followTheRootRules)
     advanceTo(2000);
     EXPECT_EQ(window->closes, 1);
     EXPECT_EQ(GlobalConst::windowMode, WindowMode::window);
+}
+
+TEST_F(AppBlocTest, entryPage_showsTheBallWhileFloating_andTheSameContentAgainAfterwards)
+{
+    // The page makes its own root logic: the fixture's would take the same requests.
+    bloc.reset();
+    auto *content = new QLabel(QStringLiteral("panel"));
+    QPixmap ball(70, 70);
+    ball.fill(Qt::cyan);
+    EntryPage page(content, nullptr, window, ball);
+    page.resize(350, 672);
+    page.show();
+    auto ballShown = [&] {
+        const QWidget *shown = page.findChild<QWidget *>(QStringLiteral("floatingBall"));
+        return shown && shown->isVisible();
+    };
+    drainEvents();
+    EXPECT_TRUE(content->isVisible());
+
+    EventBus::instance().post(ToolBarFloatingEvent{});
+    advanceTo(100);
+    // While switching, neither the page nor the ball.
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_FALSE(ballShown());
+    advanceTo(500);
+    EXPECT_TRUE(ballShown());
+    EXPECT_FALSE(content->isVisible());
+
+    EventBus::instance().post(ToolBarFloatingEvent{});
+    advanceTo(1000);
+    advanceTo(2500);
+    EXPECT_FALSE(ballShown());
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(content->text(), QStringLiteral("panel"));
 }
 
 } // namespace

@@ -26,6 +26,16 @@ TEST(PlatformManager, dragResize_isTheSystemsOwnOnWindows10AndLaterAndOnMacOnly)
     }
 }
 
+TEST(PlatformManager, toolWindowGrips_whereWindowsResizeByOwnEdgesAndOnLinux_notOnWindows7)
+{
+    const std::vector<std::pair<SystemInfo, bool>> cases{
+        {{Os::Windows, 10}, true}, {{Os::Windows, 6}, false}, {{Os::MacOS, 12}, true},
+        {{Os::Linux, 0}, true},    {{Os::Android, 14}, false}, {{Os::Other, 0}, false},
+    };
+    for (const auto &[system, grips] : cases)
+        EXPECT_EQ(PlatformManager::toolWindowGripsOn(system), grips) << int(system.os) << " " << system.majorVersion;
+}
+
 TEST(PlatformManager, checkEnv_clearsThePreferencesOnceWhenTheBuildEnvironmentChanged)
 {
     struct Case {
