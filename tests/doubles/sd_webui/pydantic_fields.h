@@ -15,8 +15,8 @@ struct FieldSpec {
     Type type = Type::any;
     bool nullable = true;
     Json defaultValue;
-    std::optional<double> ge;
-    std::optional<double> le;
+    std::optional<double> ge = std::nullopt;
+    std::optional<double> le = std::nullopt;
     bool finite = false; // refuses nan and inf
 };
 

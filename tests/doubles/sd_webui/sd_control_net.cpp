@@ -35,19 +35,28 @@ bool needsNoModel(const std::string &module)
     return module.starts_with("reference_") || module.starts_with("revision_");
 }
 
-// Old key names the extension still takes; both spellings in one unit is a conflict.
-std::optional<ServiceError> renameOldKeys(Json &unit)
+const std::pair<const char *, const char *> oldKeys[] = {{"input_image", "image"}, {"guidance", "guidance_end"}, {"lowvram", "low_vram"}};
+
+// Old key names the extension still takes. The current release refuses a unit that holds both
+// spellings; the old one maps every key in order, so the later spelling wins.
+std::optional<ServiceError> renameOldKeys(Json &unit, SdControlNet::Version version)
 {
-    static const std::pair<const char *, const char *> renames[] = {
-        {"input_image", "image"}, {"guidance", "guidance_end"}, {"lowvram", "low_vram"}};
-    for (const auto &[from, to] : renames) {
-        if (!unit.contains(from))
-            continue;
-        if (unit.contains(to))
-            return ServiceError::raised("AssertionError", std::string("Conflicting keys ") + from + " and " + to);
-        unit[to] = unit[from];
-        unit.erase(from);
+    if (version == SdControlNet::Version::current) {
+        for (const auto &[from, to] : oldKeys) {
+            if (unit.contains(from) && unit.contains(to))
+                return ServiceError::raised("AssertionError", std::string("Conflicting keys ") + from + " and " + to);
+        }
     }
+    Json renamed = Json::object();
+    for (auto &[key, value] : unit.items()) {
+        std::string name = key;
+        for (const auto &[from, to] : oldKeys) {
+            if (key == from)
+                name = to;
+        }
+        renamed[name] = std::move(value);
+    }
+    unit = std::move(renamed);
     return std::nullopt;
 }
 
@@ -161,7 +170,7 @@ SdControlNet::Outcome SdControlNet::run(Version version, const Json &script, con
         if (!args[i].is_object())
             continue;
         Json unit = args[i];
-        if (auto conflict = renameOldKeys(unit)) {
+        if (auto conflict = renameOldKeys(unit, version)) {
             outcome.error = conflict;
             return outcome;
         }

@@ -224,11 +224,18 @@ HttpDoubleServer::Answer SdWebuiDouble::answerRoute(const QString &route, const 
     SdServiceState state{m_controlNet, m_controlNetModels, upscalerNames(m_swinIrDownloaded), m_options};
     const QByteArray body = request.body;
     HttpDoubleServer::Answer answer;
+    const int delayMs = m_generationDelayMs;
     if (route == extras)
-        answer.later = [state, body] { return SdGeneration::extraSingleImage(state, body); };
+        answer.later = [state, body, delayMs] {
+            HttpDoubleServer::Answer made = SdGeneration::extraSingleImage(state, body);
+            made.delayMs = delayMs;
+            return made;
+        };
     else
-        answer.later = [state, body, kind = route == txt2img ? SdGeneration::Kind::txt2img : SdGeneration::Kind::img2img] {
-            return SdGeneration::generate(kind, state, body);
+        answer.later = [state, body, delayMs, kind = route == txt2img ? SdGeneration::Kind::txt2img : SdGeneration::Kind::img2img] {
+            HttpDoubleServer::Answer made = SdGeneration::generate(kind, state, body);
+            made.delayMs = delayMs;
+            return made;
         };
     return answer;
 }
@@ -239,6 +246,8 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
     const std::optional<Json> object = SdGeneration::readBody(request.body, refusal);
     if (!object)
         return refusal;
+    if (m_freezeSettings)
+        return SdGeneration::json(500, ServiceError::raised("AssertionError", "changing settings is disabled").body());
     if (object->contains("sd_model_checkpoint")) {
         const Json &wanted = (*object)["sd_model_checkpoint"];
         const std::string alias = wanted.is_string() ? wanted.get<std::string>() : wanted.dump();
@@ -246,6 +255,7 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
         if (it == m_models.end())
             return SdGeneration::json(500, ServiceError::raised("RuntimeError", "model '" + alias + "' not found").body());
     }
+    HttpDoubleServer::Answer done = SdGeneration::json(200, Json());
     for (const auto &[key, value] : object->items()) {
         if (!m_options.contains(key)) {
             // An unknown key only fails when it would change something (the missing value is None).
@@ -265,13 +275,14 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
             }
             m_options["sd_model_checkpoint"] = it->title;
             m_options["sd_checkpoint_hash"] = it->sha256;
+            done.delayMs = m_modelLoadDelayMs;
             continue;
         }
         if (key == "sd_checkpoint_hash")
             continue; // follows the loaded checkpoint
         m_options[key] = value;
     }
-    return SdGeneration::json(200, Json());
+    return done;
 }
 
 Json SdWebuiDouble::sdModels() const

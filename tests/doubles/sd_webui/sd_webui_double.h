@@ -50,6 +50,12 @@ public:
     // An option as GET /sdapi/v1/options shows it ("samples_format", "control_net_unit_count", ...).
     void setOption(const std::string &key, const Json &value) { m_options[key] = value; }
     Json option(const std::string &key) const { return m_options.value(key, Json()); }
+    // Every POST to the options fails as with the service's --freeze-settings.
+    void setFreezeSettings(bool frozen) { m_freezeSettings = frozen; }
+    // How long loading another checkpoint holds the POST to the options (real: up to minutes).
+    void setModelLoadDelayMs(int ms) { m_modelLoadDelayMs = ms; }
+    // How long txt2img, img2img and extra-single-image take before they answer.
+    void setGenerationDelayMs(int ms) { m_generationDelayMs = ms; }
     // The title of the loaded checkpoint ("" when none).
     std::string currentModel() const { return m_options.value("sd_model_checkpoint", ""); }
 
@@ -76,5 +82,8 @@ private:
     QList<Model> m_models;
     std::vector<std::string> m_controlNetModels;
     bool m_swinIrDownloaded = false;
+    bool m_freezeSettings = false;
+    int m_modelLoadDelayMs = 0;
+    int m_generationDelayMs = 0;
     Json m_options = Json::object();
 };
