@@ -100,9 +100,9 @@ void checkChoice(const Json &values, const char *key, const std::vector<std::str
 }
 
 // The current release's unit model; answers the validated unit or the request's error.
-std::optional<Json> validateUnit(const Json &unit, ServiceError &error)
+std::optional<Json> validateUnit(Json unit, ServiceError &error)
 {
-    PydanticFields::Result result = unitFields().validate(unit, Json::array());
+    PydanticFields::Result result = unitFields().validate(std::move(unit), Json::array());
     Json &values = result.values;
     if (result.ok()) {
         checkChoice(values, "resize_mode",
@@ -176,7 +176,7 @@ SdControlNet::Outcome SdControlNet::run(Version version, const Json &script, con
         }
         if (version == Version::current) {
             ServiceError error;
-            std::optional<Json> valid = validateUnit(unit, error);
+            std::optional<Json> valid = validateUnit(std::move(unit), error);
             if (!valid) {
                 outcome.error = error;
                 return outcome;

@@ -221,7 +221,7 @@ HttpDoubleServer::Answer SdWebuiDouble::answerRoute(const QString &route, const 
     }
 
     // The generation routes: the picture work runs on a worker with a copy of what it needs.
-    SdServiceState state{m_controlNet, m_controlNetModels, upscalerNames(m_swinIrDownloaded), m_options};
+    SdServiceState state{m_controlNet, m_controlNetModels, upscalerNames(m_swinIrDownloaded), m_options, m_fixedPicture};
     const QByteArray body = request.body;
     HttpDoubleServer::Answer answer;
     const int delayMs = m_generationDelayMs;

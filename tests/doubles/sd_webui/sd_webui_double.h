@@ -56,6 +56,9 @@ public:
     void setModelLoadDelayMs(int ms) { m_modelLoadDelayMs = ms; }
     // How long txt2img, img2img and extra-single-image take before they answer.
     void setGenerationDelayMs(int ms) { m_generationDelayMs = ms; }
+    // Answers txt2img and img2img with this encoded picture (PNG or JPEG bytes) for every picture
+    // instead of making one, so that a benchmark measures the client alone; empty bytes: made again.
+    void setFixedPicture(const QByteArray &encoded) { m_fixedPicture = encoded.toBase64(); }
     // The title of the loaded checkpoint ("" when none).
     std::string currentModel() const { return m_options.value("sd_model_checkpoint", ""); }
 
@@ -83,6 +86,7 @@ private:
     std::vector<std::string> m_controlNetModels;
     bool m_swinIrDownloaded = false;
     bool m_freezeSettings = false;
+    QByteArray m_fixedPicture;
     int m_modelLoadDelayMs = 0;
     int m_generationDelayMs = 0;
     Json m_options = Json::object();

@@ -418,4 +418,35 @@ TEST_F(SdWebuiDoubleTest, slowGenerationsAnswerLate)
     EXPECT_EQ(send("POST", "/sdapi/v1/txt2img", R"({"width":64,"height":64})", 3000).status, 200);
 }
 
+TEST_F(SdWebuiDoubleTest, makesBigPicturesOffTheServersThread)
+{
+    QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> big(network.post(request, R"({"prompt":"wide","width":8192,"height":8192})"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty(); }));
+    // While the big picture is being made the double still answers.
+    EXPECT_EQ(get("/sdapi/v1/sd-models").status, 200);
+    EXPECT_FALSE(big->isFinished());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return big->isFinished(); }, 60000));
+    const Json answer = Json::parse(big->readAll().toStdString());
+    QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(answer["images"][0].get<std::string>()));
+    QBuffer buffer(&png);
+    EXPECT_EQ(QImageReader(&buffer).size(), QSize(8192, 8192));
+    EXPECT_EQ(post("/sdapi/v1/txt2img", {{"width", 8200}, {"height", 64}}).status, 500); // beyond what the double makes
+}
+
+TEST_F(SdWebuiDoubleTest, answersAFixedPictureWhenGiven)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    filled({40, 30}, Qt::yellow).save(&buffer, "JPG");
+    sd.setFixedPicture(jpeg);
+    const Json answer = post("/sdapi/v1/txt2img", {{"batch_size", 2}, {"width", 512}, {"height", 512}}).json();
+    ASSERT_EQ(answer["images"].size(), 2u);
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(answer["images"][1])), jpeg);
+    EXPECT_EQ(answer["parameters"]["batch_size"], 2);
+    EXPECT_EQ(Json::parse(answer["info"].get<std::string>())["width"], 512);
+}
+
 } // namespace
