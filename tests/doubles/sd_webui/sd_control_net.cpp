@@ -30,6 +30,17 @@ std::string withoutHash(const std::string &entry)
     return bracket == std::string::npos ? entry : entry.substr(0, bracket);
 }
 
+bool pythonTruth(const Json &value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (value.is_string() || value.is_array() || value.is_object())
+        return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
+    return false;
+}
+
 bool needsNoModel(const std::string &module)
 {
     return module.starts_with("reference_") || module.starts_with("revision_");
@@ -184,8 +195,8 @@ SdControlNet::Outcome SdControlNet::run(Version version, const Json &script, con
             unit = std::move(*valid);
             if (!unit["enabled"].get<bool>())
                 continue;
-        } else if (unit.contains("enabled") && !unit["enabled"].is_null() && unit["enabled"] == false) {
-            continue;
+        } else if (unit.contains("enabled") && !pythonTruth(unit["enabled"])) {
+            continue; // the old release reads the record's value as Python does: "false" is true
         }
         // From here on faults happen while the picture is made: the extension logs them and the
         // picture is made without this unit.

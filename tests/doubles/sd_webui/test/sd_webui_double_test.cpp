@@ -332,6 +332,8 @@ TEST_F(SdWebuiDoubleTest, controlNetUnitsAsEachReleaseHandlesThem)
         {"enabled", with({{"enabled", true}}), 2, 2},
         {"enabled not given", base, 2, 1},
         {"disabled", with({{"enabled", false}}), 1, 1},
+        {"disabled by number", with({{"enabled", 0}}), 1, 1},
+        {"enabled as text", with({{"enabled", "false"}}), 2, 1},
         {"model null", with({{"enabled", true}, {"model", nullptr}}), 1, refused},
         {"reference needs no model", with({{"enabled", true}, {"module", "reference_only"}, {"model", "None"}}), 2, 2},
         {"model by name", with({{"enabled", true}, {"model", "CONTROL_v11p_sd15_canny"}}), 2, 2},
