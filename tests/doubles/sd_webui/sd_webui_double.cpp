@@ -29,6 +29,17 @@ bool isControlNetRoute(const QString &route)
     return route.startsWith(QLatin1String("/controlnet/"));
 }
 
+// The service answers any exception of its handlers with 500 and its error shape; so does the
+// double for the faults of its own code (a value of an unexpected type in an option, ...).
+HttpDoubleServer::Answer guarded(const std::function<HttpDoubleServer::Answer()> &answer)
+{
+    try {
+        return answer();
+    } catch (const std::exception &e) {
+        return SdGeneration::json(500, ServiceError::raised("TypeError", e.what()).body());
+    }
+}
+
 HttpDoubleServer::Answer detail(int status, const char *text)
 {
     return SdGeneration::json(status, Json{{"detail", text}});
@@ -155,6 +166,11 @@ QStringList SdWebuiDouble::upscalerNames(bool swinIrDownloaded)
 
 HttpDoubleServer::Answer SdWebuiDouble::handle(const QString &route, const RecordedRequest &request)
 {
+    return guarded([&] { return handleUnguarded(route, request); });
+}
+
+HttpDoubleServer::Answer SdWebuiDouble::handleUnguarded(const QString &route, const RecordedRequest &request)
+{
     if (isControlNetRoute(route) && m_controlNet == SdControlNet::Version::missing)
         return detail(404, "Not Found");
     const Fault fault = m_faults.value(route, m_allFault);
@@ -227,13 +243,13 @@ HttpDoubleServer::Answer SdWebuiDouble::answerRoute(const QString &route, const 
     const int delayMs = m_generationDelayMs;
     if (route == extras)
         answer.later = [state, body, delayMs] {
-            HttpDoubleServer::Answer made = SdGeneration::extraSingleImage(state, body);
+            HttpDoubleServer::Answer made = guarded([&] { return SdGeneration::extraSingleImage(state, body); });
             made.delayMs = delayMs;
             return made;
         };
     else
         answer.later = [state, body, delayMs, kind = route == txt2img ? SdGeneration::Kind::txt2img : SdGeneration::Kind::img2img] {
-            HttpDoubleServer::Answer made = SdGeneration::generate(kind, state, body);
+            HttpDoubleServer::Answer made = guarded([&] { return SdGeneration::generate(kind, state, body); });
             made.delayMs = delayMs;
             return made;
         };
@@ -248,12 +264,14 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
         return refusal;
     if (m_freezeSettings)
         return SdGeneration::json(500, ServiceError::raised("AssertionError", "changing settings is disabled").body());
-    if (object->contains("sd_model_checkpoint")) {
+    if (object->contains("sd_model_checkpoint") && !(*object)["sd_model_checkpoint"].is_null()) {
         const Json &wanted = (*object)["sd_model_checkpoint"];
         const std::string alias = wanted.is_string() ? wanted.get<std::string>() : wanted.dump();
         const auto it = std::find_if(m_models.begin(), m_models.end(), [&](const Model &m) { return isAliasOf(m, alias); });
+        // The message shows Python's repr of the value: text quoted, numbers bare.
+        const std::string shown = wanted.is_string() ? "'" + alias + "'" : alias;
         if (it == m_models.end())
-            return SdGeneration::json(500, ServiceError::raised("RuntimeError", "model '" + alias + "' not found").body());
+            return SdGeneration::json(500, ServiceError::raised("RuntimeError", "model " + shown + " not found").body());
     }
     HttpDoubleServer::Answer done = SdGeneration::json(200, Json());
     for (const auto &[key, value] : object->items()) {
@@ -268,6 +286,8 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
         if (key == "sd_model_checkpoint") {
             const std::string alias = value.is_string() ? value.get<std::string>() : value.dump();
             auto it = std::find_if(m_models.begin(), m_models.end(), [&](const Model &m) { return isAliasOf(m, alias); });
+            if (it == m_models.end() || value.is_null())
+                continue; // a load that fails is only logged by the service
             // Loading a checkpoint hashes it: from then on its title carries the short hash.
             if (it->sha256.empty()) {
                 it->sha256 = sha256Of(it->file);

@@ -73,6 +73,7 @@ public:
 
 private:
     HttpDoubleServer::Answer handle(const QString &route, const RecordedRequest &request);
+    HttpDoubleServer::Answer handleUnguarded(const QString &route, const RecordedRequest &request);
     HttpDoubleServer::Answer answerRoute(const QString &route, const RecordedRequest &request);
     HttpDoubleServer::Answer setOptions(const RecordedRequest &request);
     Json sdModels() const;

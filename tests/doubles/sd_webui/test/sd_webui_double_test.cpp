@@ -451,4 +451,24 @@ TEST_F(SdWebuiDoubleTest, answersAFixedPictureWhenGiven)
     EXPECT_EQ(Json::parse(answer["info"].get<std::string>())["width"], 512);
 }
 
+TEST_F(SdWebuiDoubleTest, aNullCheckpointIsAFailedLoadThatOnlyGetsLogged)
+{
+    const std::string before = sd.currentModel();
+    const Reply reply = post("/sdapi/v1/options", {{"sd_model_checkpoint", nullptr}});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(sd.currentModel(), before);
+    const Reply number = post("/sdapi/v1/options", {{"sd_model_checkpoint", 5}});
+    EXPECT_EQ(number.json()["errors"], "model 5 not found");
+}
+
+TEST_F(SdWebuiDoubleTest, anExceptionWhileAnsweringIsA500WithTheServiceErrorShape)
+{
+    sd.setOption("samples_format", 5);
+    const Reply reply = post("/sdapi/v1/txt2img", {{"width", 64}, {"height", 64}});
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.json()["body"], "");
+    EXPECT_TRUE(reply.json()["errors"].is_string());
+    EXPECT_EQ(get("/sdapi/v1/sd-models").status, 200);
+}
+
 } // namespace
