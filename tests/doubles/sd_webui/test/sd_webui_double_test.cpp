@@ -471,4 +471,19 @@ TEST_F(SdWebuiDoubleTest, anExceptionWhileAnsweringIsA500WithTheServiceErrorShap
     EXPECT_EQ(get("/sdapi/v1/sd-models").status, 200);
 }
 
+TEST_F(SdWebuiDoubleTest, aClientThatLeavesDuringAGenerationLeavesTheDoubleServing)
+{
+    sd.setGenerationDelayMs(300);
+    QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> left(network.post(request, R"({"width":64,"height":64})"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty(); }));
+    left->abort();
+    TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 2000);
+    sd.setGenerationDelayMs(0);
+    EXPECT_EQ(post("/sdapi/v1/txt2img", {{"width", 64}, {"height", 64}}).status, 200);
+    TestSupport::waitUntil([] { return false; }, 400); // the first answer comes due with no client
+    EXPECT_EQ(get("/sdapi/v1/sd-models").status, 200);
+}
+
 } // namespace
