@@ -1,0 +1,92 @@
+#include "engine/engine_picture_io.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// The format the leading bytes announce: only PNG and JPEG are accepted as results.
+QByteArray resultFormat(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    return {};
+}
+
+// Whether `bytes` decode whole as a picture (of `format`, or any format when empty) no larger
+// than the side limit.
+bool decodes(const QByteArray &bytes, const QByteArray &format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
+    const QSize size = reader.size();
+    if (size.isValid()
+        && (size.width() > EnginePictureIO::maxSidePx || size.height() > EnginePictureIO::maxSidePx))
+        return false;
+    const QImage picture = reader.read();
+    return !picture.isNull() && picture.width() <= EnginePictureIO::maxSidePx
+        && picture.height() <= EnginePictureIO::maxSidePx;
+}
+
+std::optional<std::string> base64Of(const QByteArray &bytes)
+{
+    const QByteArray encoded = bytes.toBase64();
+    return std::string(encoded.constData(), size_t(encoded.size()));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<std::string>> EnginePictureIO::readBase64(QString path)
+{
+    co_return co_await QtConcurrent::run([path]() -> std::optional<std::string> {
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return base64Of(file.readAll());
+    });
+}
+
+QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureBase64(QByteArray bytes)
+{
+    co_return co_await QtConcurrent::run([bytes = std::move(bytes)]() -> std::optional<std::string> {
+        if (!decodes(bytes, {}))
+            return std::nullopt;
+        return base64Of(bytes);
+    });
+}
+
+QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(std::string base64, QString path)
+{
+    co_return co_await QtConcurrent::run([base64 = std::move(base64), path]() {
+        return writeBase64PictureNow(base64, path);
+    });
+}
+
+std::optional<QString> EnginePictureIO::writeBase64PictureNow(const std::string &base64, const QString &path)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(base64.data(), qsizetype(base64.size())),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return QStringLiteral("the picture is not base64");
+    const QByteArray format = resultFormat(decoded.decoded);
+    if (format.isEmpty())
+        return QStringLiteral("the picture is neither PNG nor JPEG");
+    if (!decodes(decoded.decoded, format))
+        return QStringLiteral("the picture does not decode or is too large");
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size()
+        || !file.commit())
+        return QStringLiteral("the picture cannot be written to ") + path;
+    return std::nullopt;
+}
