@@ -1,10 +1,12 @@
 #include "http_double_server.h"
 
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -39,8 +41,14 @@ QByteArray reason(int status)
         return "OK";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 422:
+        return "Unprocessable Entity";
     case 500:
         return "Internal Server Error";
     default:
@@ -168,6 +176,21 @@ void HttpDoubleServer::readFrom(QTcpSocket *socket)
 void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request)
 {
     const Answer reply = handlerFor(request.path)(request);
+    if (reply.later) {
+        // The watcher lives with the socket: a client that leaves drops the answer, not the server.
+        auto *watcher = new QFutureWatcher<Answer>(socket);
+        connect(watcher, &QFutureWatcher<Answer>::finished, socket, [this, socket, watcher] {
+            Answer made = watcher->result();
+            watcher->deleteLater();
+            made.later = nullptr;
+            if (made.delayMs > 0)
+                QTimer::singleShot(made.delayMs, socket, [this, socket, made] { write(socket, made); });
+            else
+                write(socket, made);
+        });
+        watcher->setFuture(QtConcurrent::run(reply.later));
+        return;
+    }
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { write(socket, reply); });
     else

@@ -33,6 +33,10 @@ public:
         // or without end for endlessStream (no Content-Length; the body ends only when the client
         // lets go). It is written as fast as the client takes it, so the double's memory stays flat.
         qint64 streamLength = 0;
+        // When set, the answer is this function's result, made on a worker thread so that heavy
+        // work (big pictures) leaves the double's connections served; the fields above are unused.
+        // It must only touch what it captured.
+        std::function<Answer()> later;
     };
     static constexpr qint64 endlessStream = -1;
     using Handler = std::function<Answer(const RecordedRequest &)>;
