@@ -45,32 +45,40 @@ std::optional<std::string> base64Of(const QByteArray &bytes)
     return std::string(encoded.constData(), size_t(encoded.size()));
 }
 
+std::optional<std::string> readFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return base64Of(file.readAll());
+}
+
+std::optional<std::string> checkedBase64(const QByteArray &bytes)
+{
+    if (!decodes(bytes, {}))
+        return std::nullopt;
+    return base64Of(bytes);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<std::string>> EnginePictureIO::readBase64(QString path)
 {
-    co_return co_await QtConcurrent::run([path]() -> std::optional<std::string> {
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return base64Of(file.readAll());
-    });
+    // Futures are awaited by name: GCC mishandles temporaries inside a co_await expression.
+    QFuture<std::optional<std::string>> reading = QtConcurrent::run(readFile, path);
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureBase64(QByteArray bytes)
 {
-    co_return co_await QtConcurrent::run([bytes = std::move(bytes)]() -> std::optional<std::string> {
-        if (!decodes(bytes, {}))
-            return std::nullopt;
-        return base64Of(bytes);
-    });
+    QFuture<std::optional<std::string>> encoding = QtConcurrent::run(checkedBase64, std::move(bytes));
+    co_return co_await encoding;
 }
 
 QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(std::string base64, QString path)
 {
-    co_return co_await QtConcurrent::run([base64 = std::move(base64), path]() {
-        return writeBase64PictureNow(base64, path);
-    });
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(&EnginePictureIO::writeBase64PictureNow, std::move(base64), path);
+    co_return co_await writing;
 }
 
 std::optional<QString> EnginePictureIO::writeBase64PictureNow(const std::string &base64, const QString &path)

@@ -140,8 +140,11 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::tryConnect(std::shared_ptr<Canc
         if (!response.data->is_array())
             throw std::runtime_error("the model list is not a JSON array");
         QList<StableDiffusionModel> models;
-        for (const Json &item : *response.data)
+        for (const Json &item : *response.data) {
+            if (!item.is_object())
+                throw std::runtime_error("a model of the list is not a JSON object");
             models.append(StableDiffusionModel::fromJson(item));
+        }
         if (models.isEmpty())
             cfg->stableDiffusion.modelList.append(StableDiffusionModel{QStringLiteral("NULL"), QStringLiteral("NULL"),
                                                                        QStringLiteral("NULL")});
@@ -424,7 +427,8 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString setti
     Json upscaler = map.value("upscaler_1", Json());
     if (upscaler.is_string()) {
         auto naming = upscalerNamed(*origin, QString::fromStdString(upscaler.get<std::string>()));
-        upscaler = (co_await naming).toStdString();
+        const QString named = co_await naming;
+        upscaler = named.toStdString();
     }
     Json payload = StableDiffusionPayloads::extraSingleImage(upscalingResize, upscaler, std::move(picture));
     auto posting = postAndWrite(*origin, QStringLiteral("/sdapi/v1/extra-single-image"), std::move(payload), textOf(map, "ai"));
