@@ -158,6 +158,9 @@ void HttpDoubleServer::readFrom(QTcpSocket *socket)
         return;
     request.body = buffer.mid(headerEnd + 4, length);
     buffer.remove(0, headerEnd + 4 + length);
+    // The buffer keeps its capacity after the removal: let it go, so that a big body is held once
+    // (in the record) while it is answered.
+    buffer.squeeze();
 
     QByteArray originForm = request.target;
     if (originForm.startsWith("http://") || originForm.startsWith("https://")) {

@@ -271,13 +271,20 @@ std::optional<Json> PydanticFields::convert(const FieldSpec &field, const Json &
     return out;
 }
 
-PydanticFields::Result PydanticFields::validate(const Json &object, const Json &loc) const
+PydanticFields::Result PydanticFields::validate(Json object, const Json &loc) const
 {
+    using Type = FieldSpec::Type;
     Result result;
     for (const FieldSpec &field : m_fields) {
         const auto it = object.find(field.name);
         if (it == object.end()) {
             result.values[field.name] = field.defaultValue;
+            continue;
+        }
+        const bool keptAsIs = field.type == Type::any || (field.type == Type::text && it->is_string())
+            || (field.type == Type::list && it->is_array()) || (field.type == Type::dict && it->is_object());
+        if (keptAsIs) {
+            result.values[field.name] = std::move(*it);
             continue;
         }
         Json where = loc;

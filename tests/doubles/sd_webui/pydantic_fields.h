@@ -15,8 +15,8 @@ struct FieldSpec {
     Type type = Type::any;
     bool nullable = true;
     Json defaultValue;
-    std::optional<double> ge;
-    std::optional<double> le;
+    std::optional<double> ge = std::nullopt;
+    std::optional<double> le = std::nullopt;
     bool finite = false; // refuses nan and inf
 };
 
@@ -32,8 +32,9 @@ public:
         Json errors = Json::array();  // the "detail" entries
         bool ok() const { return errors.empty(); }
     };
-    // `loc` is the location prefix of every error (["body"] for a request body).
-    Result validate(const Json &object, const Json &loc) const;
+    // `loc` is the location prefix of every error (["body"] for a request body). Values kept as
+    // they are move out of `object` (pictures in requests are big).
+    Result validate(Json object, const Json &loc) const;
 
     // Converts one value to a field's type; nullopt with `error` filled ("msg", "type", maybe "ctx")
     // when pydantic refuses it.

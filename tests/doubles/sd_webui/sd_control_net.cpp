@@ -30,24 +30,44 @@ std::string withoutHash(const std::string &entry)
     return bracket == std::string::npos ? entry : entry.substr(0, bracket);
 }
 
+bool pythonTruth(const Json &value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (value.is_string() || value.is_array() || value.is_object())
+        return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
+    return false;
+}
+
 bool needsNoModel(const std::string &module)
 {
     return module.starts_with("reference_") || module.starts_with("revision_");
 }
 
-// Old key names the extension still takes; both spellings in one unit is a conflict.
-std::optional<ServiceError> renameOldKeys(Json &unit)
+const std::pair<const char *, const char *> oldKeys[] = {{"input_image", "image"}, {"guidance", "guidance_end"}, {"lowvram", "low_vram"}};
+
+// Old key names the extension still takes. The current release refuses a unit that holds both
+// spellings; the old one maps every key in order, so the later spelling wins.
+std::optional<ServiceError> renameOldKeys(Json &unit, SdControlNet::Version version)
 {
-    static const std::pair<const char *, const char *> renames[] = {
-        {"input_image", "image"}, {"guidance", "guidance_end"}, {"lowvram", "low_vram"}};
-    for (const auto &[from, to] : renames) {
-        if (!unit.contains(from))
-            continue;
-        if (unit.contains(to))
-            return ServiceError::raised("AssertionError", std::string("Conflicting keys ") + from + " and " + to);
-        unit[to] = unit[from];
-        unit.erase(from);
+    if (version == SdControlNet::Version::current) {
+        for (const auto &[from, to] : oldKeys) {
+            if (unit.contains(from) && unit.contains(to))
+                return ServiceError::raised("AssertionError", std::string("Conflicting keys ") + from + " and " + to);
+        }
     }
+    Json renamed = Json::object();
+    for (auto &[key, value] : unit.items()) {
+        std::string name = key;
+        for (const auto &[from, to] : oldKeys) {
+            if (key == from)
+                name = to;
+        }
+        renamed[name] = std::move(value);
+    }
+    unit = std::move(renamed);
     return std::nullopt;
 }
 
@@ -91,9 +111,9 @@ void checkChoice(const Json &values, const char *key, const std::vector<std::str
 }
 
 // The current release's unit model; answers the validated unit or the request's error.
-std::optional<Json> validateUnit(const Json &unit, ServiceError &error)
+std::optional<Json> validateUnit(Json unit, ServiceError &error)
 {
-    PydanticFields::Result result = unitFields().validate(unit, Json::array());
+    PydanticFields::Result result = unitFields().validate(std::move(unit), Json::array());
     Json &values = result.values;
     if (result.ok()) {
         checkChoice(values, "resize_mode",
@@ -161,13 +181,13 @@ SdControlNet::Outcome SdControlNet::run(Version version, const Json &script, con
         if (!args[i].is_object())
             continue;
         Json unit = args[i];
-        if (auto conflict = renameOldKeys(unit)) {
+        if (auto conflict = renameOldKeys(unit, version)) {
             outcome.error = conflict;
             return outcome;
         }
         if (version == Version::current) {
             ServiceError error;
-            std::optional<Json> valid = validateUnit(unit, error);
+            std::optional<Json> valid = validateUnit(std::move(unit), error);
             if (!valid) {
                 outcome.error = error;
                 return outcome;
@@ -175,8 +195,8 @@ SdControlNet::Outcome SdControlNet::run(Version version, const Json &script, con
             unit = std::move(*valid);
             if (!unit["enabled"].get<bool>())
                 continue;
-        } else if (unit.contains("enabled") && !unit["enabled"].is_null() && unit["enabled"] == false) {
-            continue;
+        } else if (unit.contains("enabled") && !pythonTruth(unit["enabled"])) {
+            continue; // the old release reads the record's value as Python does: "false" is true
         }
         // From here on faults happen while the picture is made: the extension logs them and the
         // picture is made without this unit.

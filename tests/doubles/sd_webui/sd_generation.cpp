@@ -259,10 +259,10 @@ std::optional<Json> SdGeneration::readBody(const QByteArray &body, HttpDoubleSer
 HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState &state, const QByteArray &body)
 {
     HttpDoubleServer::Answer refusal;
-    const std::optional<Json> object = readBody(body, refusal);
+    std::optional<Json> object = readBody(body, refusal);
     if (!object)
         return refusal;
-    PydanticFields::Result checked = (kind == Kind::txt2img ? txt2imgFields() : img2imgFields()).validate(*object, {"body"});
+    PydanticFields::Result checked = (kind == Kind::txt2img ? txt2imgFields() : img2imgFields()).validate(std::move(*object), {"body"});
     if (!checked.ok())
         return json(422, Json{{"detail", checked.errors}});
     Json &request = checked.values;
@@ -307,6 +307,11 @@ HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState 
         }
         if (input.isNull())
             return refuse(ServiceError::raised("IndexError", "list index out of range"));
+        if (!request["include_init_images"].get<bool>()) {
+            // Not echoed: the parsed text goes now, before the pictures are made.
+            request["init_images"] = Json();
+            request["mask"] = Json();
+        }
     }
     double inputWeight = kind == Kind::img2img ? std::max(0.35, 1.0 - request["denoising_strength"].get<double>()) : 0;
     if (input.isNull() && !control.applied.empty()) {
@@ -327,7 +332,7 @@ HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState 
     const std::string prompt = text(request["prompt"]);
     const long long seed = seedFor(request["seed"], prompt);
     const std::string format = state.options.value("samples_format", "png");
-    Json images = Json::array();
+    QByteArrayList images;
     Json seeds = Json::array();
     Json infotexts = Json::array();
     const bool send = request["send_images"].get<bool>();
@@ -336,21 +341,17 @@ HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState 
         infotexts.push_back(prompt + "\nSteps: " + request["steps"].dump() + ", Sampler: " + sampler
                             + ", CFG scale: " + request["cfg_scale"].dump() + ", Seed: " + std::to_string(seed + i)
                             + ", Size: " + std::to_string(width) + "x" + std::to_string(height));
-        if (send)
-            images.push_back(SdPictures::encode(SdPictures::generate({width, height}, prompt, seed + i, input, inputWeight),
-                                                format)
-                                 .toStdString());
+        if (send && !state.fixedPicture.isEmpty())
+            images.append(state.fixedPicture);
+        else if (send)
+            images.append(SdPictures::encode(SdPictures::generate({width, height}, prompt, seed + i, input, inputWeight), format));
     }
     // ControlNet hands back its detected maps after the pictures.
     for (const SdControlNet::Unit &unit : control.applied) {
         if (send)
-            images.push_back(SdPictures::encode(SdPictures::detectedMap(unit.image, {width, height}), format).toStdString());
+            images.append(SdPictures::encode(SdPictures::detectedMap(unit.image, {width, height}), format));
     }
 
-    if (kind == Kind::img2img && !request["include_init_images"].get<bool>()) {
-        request["init_images"] = Json();
-        request["mask"] = Json();
-    }
     if (request["comments"].is_null())
         request["comments"] = Json::object();
     Json info{{"prompt", prompt},
@@ -380,17 +381,28 @@ HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState 
         info["all_prompts"].push_back(prompt);
     if (!control.logged.empty())
         info["extra_generation_params"]["ControlNet errors"] = control.logged;
-    Json answer{{"images", std::move(images)}, {"parameters", std::move(request)}, {"info", info.dump()}};
-    return json(200, answer);
+    // Written piece by piece: the pictures' text is copied once, into the body.
+    const QByteArray parameters = QByteArray::fromStdString(request.dump());
+    const QByteArray infoText = QByteArray::fromStdString(Json(info.dump()).dump());
+    qsizetype size = parameters.size() + infoText.size() + 64;
+    for (const QByteArray &image : images)
+        size += image.size() + 3;
+    QByteArray out;
+    out.reserve(size);
+    out += "{\"images\":[";
+    for (qsizetype i = 0; i < images.size(); ++i)
+        out += (i > 0 ? ",\"" : "\"") + images[i] + '"';
+    out += "],\"parameters\":" + parameters + ",\"info\":" + infoText + '}';
+    return HttpDoubleServer::Answer{200, "application/json", out};
 }
 
 HttpDoubleServer::Answer SdGeneration::extraSingleImage(const SdServiceState &state, const QByteArray &body)
 {
     HttpDoubleServer::Answer refusal;
-    const std::optional<Json> object = readBody(body, refusal);
+    std::optional<Json> object = readBody(body, refusal);
     if (!object)
         return refusal;
-    const PydanticFields::Result checked = extrasFields().validate(*object, {"body"});
+    const PydanticFields::Result checked = extrasFields().validate(std::move(*object), {"body"});
     if (!checked.ok())
         return json(422, Json{{"detail", checked.errors}});
     const Json &request = checked.values;
@@ -427,6 +439,8 @@ HttpDoubleServer::Answer SdGeneration::extraSingleImage(const SdServiceState &st
         result = result.copy((result.width() - size.width()) / 2, (result.height() - size.height()) / 2, size.width(),
                              size.height());
     const std::string format = state.options.value("samples_format", "png");
-    Json answer{{"html_info", "<p>" + how + "</p>"}, {"image", SdPictures::encode(result, format).toStdString()}};
-    return json(200, answer);
+    const QByteArray picture = SdPictures::encode(result, format);
+    result = QImage();
+    const QByteArray htmlInfo = QByteArray::fromStdString(Json("<p>" + how + "</p>").dump());
+    return HttpDoubleServer::Answer{200, "application/json", "{\"html_info\":" + htmlInfo + ",\"image\":\"" + picture + "\"}"};
 }

@@ -17,6 +17,7 @@ struct SdServiceState {
     std::vector<std::string> controlNetModels;
     QStringList upscalers;
     Json options = Json::object();
+    QByteArray fixedPicture; // base64 answered for every generated picture instead of a made one
 };
 
 // The generation routes of the Stable Diffusion double, as pure functions of the state and the

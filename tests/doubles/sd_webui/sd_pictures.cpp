@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFont>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLinearGradient>
@@ -128,12 +129,32 @@ QImage SdPictures::generate(QSize size, const std::string &prompt, long long see
     light.setColorAt(0, QColor(255, 255, 255, 150));
     light.setColorAt(1, QColor(255, 255, 255, 0));
     painter.fillRect(out.rect(), light);
+    // A few discs placed and coloured by the hash: two prompts are told apart at a glance.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double unit = std::min(size.width(), size.height());
+    quint64 bits = h;
+    for (int i = 0; i < 4; ++i) {
+        bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+        const QPointF at(double((bits >> 11) % 1000) / 1000.0 * size.width(), double((bits >> 27) % 1000) / 1000.0 * size.height());
+        const double radius = unit * (0.06 + double((bits >> 43) % 100) / 100.0 * 0.14);
+        painter.setBrush(QColor::fromHsv(int((bits >> 50) % 360), 170, 235, 170));
+        painter.drawEllipse(at, radius, radius);
+    }
     if (!input.isNull() && inputWeight > 0) {
         // Through a small copy: the result carries the input's layout, not its detail.
         const QImage small = input.scaled(QSize(96, 96), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         painter.setOpacity(qBound(0.0, inputWeight, 1.0));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(out.rect(), small);
+    }
+    if (!prompt.empty() && size.height() >= 48) {
+        QFont font;
+        font.setPixelSize(std::max(12, size.height() / 16));
+        painter.setFont(font);
+        painter.setPen(QColor(255, 255, 255, 230));
+        const QRect band = out.rect().adjusted(size.width() / 32, 0, -size.width() / 32, -size.height() / 32);
+        painter.drawText(band, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, QString::fromStdString(prompt).left(200));
     }
     painter.end();
     return out;

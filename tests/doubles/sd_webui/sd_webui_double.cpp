@@ -29,6 +29,17 @@ bool isControlNetRoute(const QString &route)
     return route.startsWith(QLatin1String("/controlnet/"));
 }
 
+// The service answers any exception of its handlers with 500 and its error shape; so does the
+// double for the faults of its own code (a value of an unexpected type in an option, ...).
+HttpDoubleServer::Answer guarded(const std::function<HttpDoubleServer::Answer()> &answer)
+{
+    try {
+        return answer();
+    } catch (const std::exception &e) {
+        return SdGeneration::json(500, ServiceError::raised("TypeError", e.what()).body());
+    }
+}
+
 HttpDoubleServer::Answer detail(int status, const char *text)
 {
     return SdGeneration::json(status, Json{{"detail", text}});
@@ -155,6 +166,11 @@ QStringList SdWebuiDouble::upscalerNames(bool swinIrDownloaded)
 
 HttpDoubleServer::Answer SdWebuiDouble::handle(const QString &route, const RecordedRequest &request)
 {
+    return guarded([&] { return handleUnguarded(route, request); });
+}
+
+HttpDoubleServer::Answer SdWebuiDouble::handleUnguarded(const QString &route, const RecordedRequest &request)
+{
     if (isControlNetRoute(route) && m_controlNet == SdControlNet::Version::missing)
         return detail(404, "Not Found");
     const Fault fault = m_faults.value(route, m_allFault);
@@ -221,14 +237,21 @@ HttpDoubleServer::Answer SdWebuiDouble::answerRoute(const QString &route, const 
     }
 
     // The generation routes: the picture work runs on a worker with a copy of what it needs.
-    SdServiceState state{m_controlNet, m_controlNetModels, upscalerNames(m_swinIrDownloaded), m_options};
+    SdServiceState state{m_controlNet, m_controlNetModels, upscalerNames(m_swinIrDownloaded), m_options, m_fixedPicture};
     const QByteArray body = request.body;
     HttpDoubleServer::Answer answer;
+    const int delayMs = m_generationDelayMs;
     if (route == extras)
-        answer.later = [state, body] { return SdGeneration::extraSingleImage(state, body); };
+        answer.later = [state, body, delayMs] {
+            HttpDoubleServer::Answer made = guarded([&] { return SdGeneration::extraSingleImage(state, body); });
+            made.delayMs = delayMs;
+            return made;
+        };
     else
-        answer.later = [state, body, kind = route == txt2img ? SdGeneration::Kind::txt2img : SdGeneration::Kind::img2img] {
-            return SdGeneration::generate(kind, state, body);
+        answer.later = [state, body, delayMs, kind = route == txt2img ? SdGeneration::Kind::txt2img : SdGeneration::Kind::img2img] {
+            HttpDoubleServer::Answer made = guarded([&] { return SdGeneration::generate(kind, state, body); });
+            made.delayMs = delayMs;
+            return made;
         };
     return answer;
 }
@@ -239,13 +262,18 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
     const std::optional<Json> object = SdGeneration::readBody(request.body, refusal);
     if (!object)
         return refusal;
-    if (object->contains("sd_model_checkpoint")) {
+    if (m_freezeSettings)
+        return SdGeneration::json(500, ServiceError::raised("AssertionError", "changing settings is disabled").body());
+    if (object->contains("sd_model_checkpoint") && !(*object)["sd_model_checkpoint"].is_null()) {
         const Json &wanted = (*object)["sd_model_checkpoint"];
         const std::string alias = wanted.is_string() ? wanted.get<std::string>() : wanted.dump();
         const auto it = std::find_if(m_models.begin(), m_models.end(), [&](const Model &m) { return isAliasOf(m, alias); });
+        // The message shows Python's repr of the value: text quoted, numbers bare.
+        const std::string shown = wanted.is_string() ? "'" + alias + "'" : alias;
         if (it == m_models.end())
-            return SdGeneration::json(500, ServiceError::raised("RuntimeError", "model '" + alias + "' not found").body());
+            return SdGeneration::json(500, ServiceError::raised("RuntimeError", "model " + shown + " not found").body());
     }
+    HttpDoubleServer::Answer done = SdGeneration::json(200, Json());
     for (const auto &[key, value] : object->items()) {
         if (!m_options.contains(key)) {
             // An unknown key only fails when it would change something (the missing value is None).
@@ -258,6 +286,8 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
         if (key == "sd_model_checkpoint") {
             const std::string alias = value.is_string() ? value.get<std::string>() : value.dump();
             auto it = std::find_if(m_models.begin(), m_models.end(), [&](const Model &m) { return isAliasOf(m, alias); });
+            if (it == m_models.end() || value.is_null())
+                continue; // a load that fails is only logged by the service
             // Loading a checkpoint hashes it: from then on its title carries the short hash.
             if (it->sha256.empty()) {
                 it->sha256 = sha256Of(it->file);
@@ -265,13 +295,14 @@ HttpDoubleServer::Answer SdWebuiDouble::setOptions(const RecordedRequest &reques
             }
             m_options["sd_model_checkpoint"] = it->title;
             m_options["sd_checkpoint_hash"] = it->sha256;
+            done.delayMs = m_modelLoadDelayMs;
             continue;
         }
         if (key == "sd_checkpoint_hash")
             continue; // follows the loaded checkpoint
         m_options[key] = value;
     }
-    return SdGeneration::json(200, Json());
+    return done;
 }
 
 Json SdWebuiDouble::sdModels() const

@@ -50,6 +50,15 @@ public:
     // An option as GET /sdapi/v1/options shows it ("samples_format", "control_net_unit_count", ...).
     void setOption(const std::string &key, const Json &value) { m_options[key] = value; }
     Json option(const std::string &key) const { return m_options.value(key, Json()); }
+    // Every POST to the options fails as with the service's --freeze-settings.
+    void setFreezeSettings(bool frozen) { m_freezeSettings = frozen; }
+    // How long loading another checkpoint holds the POST to the options (real: up to minutes).
+    void setModelLoadDelayMs(int ms) { m_modelLoadDelayMs = ms; }
+    // How long txt2img, img2img and extra-single-image take before they answer.
+    void setGenerationDelayMs(int ms) { m_generationDelayMs = ms; }
+    // Answers txt2img and img2img with this encoded picture (PNG or JPEG bytes) for every picture
+    // instead of making one, so that a benchmark measures the client alone; empty bytes: made again.
+    void setFixedPicture(const QByteArray &encoded) { m_fixedPicture = encoded.toBase64(); }
     // The title of the loaded checkpoint ("" when none).
     std::string currentModel() const { return m_options.value("sd_model_checkpoint", ""); }
 
@@ -64,6 +73,7 @@ public:
 
 private:
     HttpDoubleServer::Answer handle(const QString &route, const RecordedRequest &request);
+    HttpDoubleServer::Answer handleUnguarded(const QString &route, const RecordedRequest &request);
     HttpDoubleServer::Answer answerRoute(const QString &route, const RecordedRequest &request);
     HttpDoubleServer::Answer setOptions(const RecordedRequest &request);
     Json sdModels() const;
@@ -76,5 +86,9 @@ private:
     QList<Model> m_models;
     std::vector<std::string> m_controlNetModels;
     bool m_swinIrDownloaded = false;
+    bool m_freezeSettings = false;
+    QByteArray m_fixedPicture;
+    int m_modelLoadDelayMs = 0;
+    int m_generationDelayMs = 0;
     Json m_options = Json::object();
 };
