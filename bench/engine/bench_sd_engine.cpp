@@ -173,7 +173,7 @@ void BM_SdAnswerWrite(benchmark::State &state)
         Json answer = Json::parse(body.constBegin(), body.constEnd());
         std::string picture = std::move(answer["images"][0].get_ref<std::string &>());
         answer = Json();
-        if (EnginePictureIO::writeBase64PictureNow(picture, target))
+        if (EnginePictureIO::writeBase64PictureNow(std::move(picture), target))
             state.SkipWithError("the picture was refused");
     };
     reportPeak(state, fileBytes, once);

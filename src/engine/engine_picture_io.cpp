@@ -81,10 +81,11 @@ QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(std::str
     co_return co_await writing;
 }
 
-std::optional<QString> EnginePictureIO::writeBase64PictureNow(const std::string &base64, const QString &path)
+std::optional<QString> EnginePictureIO::writeBase64PictureNow(std::string base64, const QString &path)
 {
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(base64.data(), qsizetype(base64.size())),
                                                         QByteArray::AbortOnBase64DecodingErrors);
+    std::string().swap(base64);
     if (!decoded || decoded.decoded.isEmpty())
         return QStringLiteral("the picture is not base64");
     const QByteArray format = resultFormat(decoded.decoded);

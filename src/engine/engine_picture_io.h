@@ -28,6 +28,7 @@ public:
     // atomically. The reason when any step fails (nothing is written then), else nothing.
     static QCoro::Task<std::optional<QString>> writeBase64Picture(std::string base64, QString path);
 
-    // The checks and the write of writeBase64Picture, on the calling thread.
-    static std::optional<QString> writeBase64PictureNow(const std::string &base64, const QString &path);
+    // The checks and the write of writeBase64Picture, on the calling thread. The text is let go
+    // as soon as it is decoded, so the text and the decoded picture never take memory together.
+    static std::optional<QString> writeBase64PictureNow(std::string base64, const QString &path);
 };

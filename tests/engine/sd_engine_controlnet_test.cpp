@@ -216,3 +216,18 @@ TEST_F(SdEngineControlNetTest, modelsNamedWithAHashTheServerLacksAreMatchedByNam
 }
 
 } // namespace
+
+namespace {
+
+// Both ControlNet releases users run take every unit the engine sends and apply it.
+TEST_F(SdEngineControlNetTest, everyControlNetOperationSucceedsOnBothReleases)
+{
+    for (const SdControlNet::Version version : {SdControlNet::Version::legacy, SdControlNet::Version::current}) {
+        sd.setControlNet(version);
+        EXPECT_TRUE(run(AIOperateKey::line_draft_coloring, coloringMap()).isSuc()) << int(version);
+        EXPECT_TRUE(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).isSuc()) << int(version);
+        EXPECT_TRUE(run(AIOperateKey::repaint, expandMap()).isSuc()) << int(version);
+    }
+}
+
+} // namespace
