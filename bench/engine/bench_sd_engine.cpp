@@ -170,10 +170,8 @@ void BM_SdAnswerWrite(benchmark::State &state)
     const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
     auto once = [&] {
-        Json answer = Json::parse(body.constBegin(), body.constEnd());
-        std::string picture = std::move(answer["images"][0].get_ref<std::string &>());
-        answer = Json();
-        if (EnginePictureIO::writeBase64PictureNow(std::move(picture), target))
+        std::optional<std::string> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
+        if (!picture || EnginePictureIO::writeBase64PictureNow(std::move(*picture), target))
             state.SkipWithError("the picture was refused");
     };
     reportPeak(state, fileBytes, once);

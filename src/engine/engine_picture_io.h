@@ -28,6 +28,13 @@ public:
     // atomically. The reason when any step fails (nothing is written then), else nothing.
     static QCoro::Task<std::optional<QString>> writeBase64Picture(std::string base64, QString path);
 
+    // The picture text of a generation answer: the first element of the top-level list `key`
+    // ("images"), or with `single` the top-level text `key` ("image"). Read without building the
+    // answer's document, so the picture's text is held once beside the answer; nothing when the
+    // answer is not a JSON object or holds no such text.
+    static QCoro::Task<std::optional<std::string>> pictureOfAnswer(QByteArray answer, QString key, bool single);
+    static std::optional<std::string> pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single);
+
     // The checks and the write of writeBase64Picture, on the calling thread. The text is let go
     // as soon as it is decoded, so the text and the decoded picture never take memory together.
     static std::optional<QString> writeBase64PictureNow(std::string base64, const QString &path);

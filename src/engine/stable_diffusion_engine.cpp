@@ -41,11 +41,14 @@ QString textOf(const Json &map, const char *key)
 
 // The service refuses always-on scripts it does not have with 422 "Script 'controlnet' not found":
 // ControlNet is not installed.
-bool controlNetMissing(const NetXResponse<Json> &response)
+bool controlNetMissing(int status, const QByteArray &body)
 {
-    if (response.code != unprocessableStatus || !response.data || !response.data->is_object())
+    if (status != unprocessableStatus)
         return false;
-    const QString detail = QString::fromStdString(response.data->value("detail", Json()).dump());
+    const Json answer = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (!answer.is_object())
+        return false;
+    const QString detail = QString::fromStdString(answer.value("detail", Json()).dump());
     return detail.contains(QLatin1String("controlnet"), Qt::CaseInsensitive)
         && detail.contains(QLatin1String("not found"), Qt::CaseInsensitive);
 }
@@ -340,8 +343,10 @@ QCoro::Task<StableDiffusionEngine::Step<std::string>> StableDiffusionEngine::pos
     request->receiveTimeout = m_timeout;
     request->cancelToken = m_cancelToken;
     request->answerErrorStatus = true;
-    auto sending = m_netx.send(request, false);
-    NetXResponse<Json> response = co_await sending;
+    // The answer is taken as bytes: the picture inside it is read out without a document of the
+    // whole answer, which would hold the picture twice more.
+    auto sending = m_netx.sendBytes(request, false);
+    NetXResponse<QByteArray> response = co_await sending;
     AITaskResult result;
     if (!response.data) {
         if (response.code == NetX::cancelledCode)
@@ -351,23 +356,18 @@ QCoro::Task<StableDiffusionEngine::Step<std::string>> StableDiffusionEngine::pos
         co_return result;
     }
     if (!statusOk(response.code)) {
-        if (controlNetMissing(response))
+        if (controlNetMissing(*response.code, *response.data))
             result.setNoControlNetFail();
         else
             result.setNullDataFail();
         co_return result;
     }
-    Json &body = *response.data;
     const bool single = path.endsWith(QLatin1String("extra-single-image"));
-    Json *picture = nullptr;
-    if (body.is_object()) {
-        const auto it = body.find(single ? "image" : "images");
-        if (it != body.end())
-            picture = single ? &*it : (it->is_array() && !it->empty() ? &(*it)[0] : nullptr);
-    }
-    if (!picture || !picture->is_string())
+    auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"), single);
+    std::optional<std::string> picture = co_await reading;
+    if (!picture)
         failOperation(QStringLiteral("the answer holds no picture"));
-    co_return std::move(picture->get_ref<std::string &>());
+    co_return std::move(*picture);
 }
 
 QCoro::Task<AITaskResult> StableDiffusionEngine::postAndWrite(QString origin, QString path, Json payload, QString aiPath)

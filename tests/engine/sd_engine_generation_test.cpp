@@ -2,6 +2,7 @@
 // whole body of each operation, the settings' clamps, the result file and every way a request ends.
 #include "sd_engine_fixture.h"
 
+#include "engine/engine_picture_io.h"
 #include "model/raw_file.h"
 #include "net/cancel_token.h"
 
@@ -256,6 +257,39 @@ TEST_F(SdEngineGenerationTest, aMissingInputFileOrSettingsEntryFailsWithoutARequ
     EXPECT_EQ(run(AIOperateKey::text_to_pic, txt2imgMap()).code, AIResultCode::fail);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(run(AIOperateKey::ai_matting, txt2imgMap()).msg, "def");
+}
+
+} // namespace
+
+namespace {
+
+// The picture is read out of the answer's JSON events: only the top level's key counts, and only
+// the first element of its list.
+TEST(EnginePictureAnswer, thePictureIsTheTopLevelKeysTextOrItsListsFirstElement)
+{
+    struct Case {
+        const char *answer;
+        const char *key;
+        bool single;
+        std::optional<std::string> picture;
+    };
+    const Case cases[] = {
+        {R"({"parameters":{"images":["inner"]},"images":["first","second"],"info":"{}"})", "images", false, "first"},
+        {R"({"images":[{"a":"x"},"second"]})", "images", false, std::nullopt},
+        {R"({"images":[["nested"]]})", "images", false, std::nullopt},
+        {R"({"images":[]})", "images", false, std::nullopt},
+        {R"({"images":"text"})", "images", false, std::nullopt},
+        {R"(["images","x"])", "images", false, std::nullopt},
+        {R"({"images":["cut)", "images", false, std::nullopt},
+        {R"({"images":["a"]} trailing)", "images", false, std::nullopt},
+        {R"({"html_info":"<p></p>","image":"pic"})", "image", true, "pic"},
+        {R"({"image":["pic"]})", "image", true, std::nullopt},
+        {R"({"x":{"image":"inner"}})", "image", true, std::nullopt},
+        {R"({"info":"say \"images\"","images" : [ "a\/b\\" ] })", "images", false, "a/b\\"},
+        {R"({"images":["a"],"images":["b"]})", "images", false, "a"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EnginePictureIO::pictureOfAnswerNow(c.answer, c.key, c.single), c.picture) << c.answer;
 }
 
 } // namespace
