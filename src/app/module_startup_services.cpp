@@ -19,6 +19,7 @@
 #include "core/sp.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
+#include "engine/stable_diffusion_engine.h"
 #include "engine/ai_panel_manager.h"
 #include "fleet/window_fleet.h"
 #include "model/prompt_manager.h"
@@ -264,14 +265,18 @@ void ModuleStartupServices::registerOnDemandServices()
                                               [i18n](const QString &asset) { return i18n->assetFile(asset); });
     });
     // The window's copy of the engine list and the factory of its engines, for the generating
-    // pages. No engine maker is given yet: a kind without one yields no engine.
+    // pages. A kind whose maker is not given yet yields no engine.
     registry.registerService<AIEngineManager>([assets = assets()] {
         return std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(assets->usrPath()));
     });
     registry.registerService<AIFactory>([assets = assets()] {
         const AIEngineContext context{assets->usrPath(), std::shared_ptr<AssetsCloudStorage>(assets, &assets->storage()),
                                       ServiceRegistry::instance().of<AIEngineManager>()};
-        return std::make_shared<AIFactory>(AIFactory::Makers{}, context);
+        AIFactory::Makers makers;
+        makers.stableDiffusion = [](const AIEngineItemEntity &entry, const AIEngineContext &engineContext) {
+            return std::make_shared<StableDiffusionEngine>(entry, engineContext);
+        };
+        return std::make_shared<AIFactory>(std::move(makers), context);
     });
     registerGenerationState();
 }

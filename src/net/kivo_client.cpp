@@ -113,6 +113,14 @@ QCoro::Task<NetXResponse<QString>> KivoClient::sendText(std::shared_ptr<NetXAbsR
     co_return NetXResponse<QString>{bodyText(answer->body), answer->status};
 }
 
+QCoro::Task<NetXResponse<QByteArray>> KivoClient::sendBytes(std::shared_ptr<NetXAbsRequest> request)
+{
+    std::optional<Answer> answer = co_await send(request);
+    if (!answer)
+        co_return NetXResponse<QByteArray>{};
+    co_return NetXResponse<QByteArray>{std::move(answer->body), answer->status};
+}
+
 QCoro::Task<NetXResponse<Json>> KivoClient::sendJson(std::shared_ptr<NetXAbsRequest> request)
 {
     const std::optional<Answer> answer = co_await send(request);
@@ -138,6 +146,8 @@ QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<
     exchange.connectMs = request->connectTimeout;
     exchange.sendMs = request->sendTimeout;
     exchange.receiveMs = request->receiveTimeout;
+    exchange.answerErrorStatus = request->answerErrorStatus;
+    exchange.maxReplyBytes = request->maxReplyBytes;
     exchange.cancelToken = request->cancelToken;
 
     switch (exchange.method) {
@@ -229,7 +239,7 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             return status >= 200 && status <= 299;
         };
-        ReplyBody body(reply, sink.get(), NetSettings::maxReplyBytes());
+        ReplyBody body(reply, sink.get(), exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes());
         if (sink && onReceiveProgress)
             QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
                 ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
@@ -260,11 +270,16 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
                 throw NetXTimeoutError(failureCode(NetXException::timeoutCode), reply->errorString());
             throw NetXInterruptError(failureCode(NetXException::interruptCode), QStringLiteral("the request was cancelled"));
         }
-        if (statusAttribute.isValid() && !statusOk())
+        // Qt reports an error status as a content or server error; only those are the answer itself.
+        const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        const bool errorAnswer = exchange.answerErrorStatus && statusAttribute.isValid() && !statusOk()
+            && (error == QNetworkReply::NoError || statusError);
+        if (statusAttribute.isValid() && !statusOk() && !errorAnswer)
             throw NetXServerError(statusAttribute.toInt(), statusText());
         // NetX hands an unknown failure's code to its caller as is, and a caller reads 200 as a
         // delivered answer: a connection lost after a success status keeps the fixed code.
-        if (error != QNetworkReply::NoError)
+        if (error != QNetworkReply::NoError && !errorAnswer)
             throw NetXUnknownError(statusOk() ? NetXException::unknownCode : failureCode(NetXException::unknownCode),
                                    reply->errorString());
 

@@ -18,6 +18,8 @@ public:
     QCoro::Task<NetXResponse<QString>> sendText(std::shared_ptr<NetXAbsRequest> request) override;
     QCoro::Task<NetXResponse<Json>> sendJson(std::shared_ptr<NetXAbsRequest> request) override;
     QCoro::Task<NetXResponse<QString>> download(std::shared_ptr<DownloadRequest> request) override;
+    // The body's bytes as they came (a picture fetched into memory).
+    QCoro::Task<NetXResponse<QByteArray>> sendBytes(std::shared_ptr<NetXAbsRequest> request);
 
     // The form body of a parameter map: keys and values percent-encoded, joined by "&".
     static QByteArray formBody(const Json &params);
@@ -37,6 +39,8 @@ private:
         int connectMs = 0;
         int sendMs = 0;
         int receiveMs = 0;
+        bool answerErrorStatus = false;
+        qint64 maxReplyBytes = 0;
         std::shared_ptr<CancelToken> cancelToken;
         QString downloadPath; // set for downloads: the body goes there, whole or not at all
     };

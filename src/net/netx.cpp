@@ -10,6 +10,7 @@
 #include "net/toaster.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -31,8 +32,10 @@ QCoro::Task<NetXResponse<T>> sendWith(NetX netx, std::shared_ptr<BaseRequest> re
     }
     if (failure)
         co_return NetXResponse<T>{std::nullopt, failure};
-    if (response.data)
-        response.data = request->decryptResponse(*response.data);
+    if constexpr (!std::is_same_v<T, QByteArray>) {
+        if (response.data)
+            response.data = request->decryptResponse(*response.data);
+    }
     co_return response;
 }
 
@@ -63,6 +66,12 @@ QCoro::Task<NetXResponse<Json>> NetX::send(std::shared_ptr<BaseRequest> request,
 {
     handOverCommonParams(*request);
     return sendWith<Json>(*this, std::move(request), netErrorTip, &KivoClient::sendJson);
+}
+
+QCoro::Task<NetXResponse<QByteArray>> NetX::sendBytes(std::shared_ptr<BaseRequest> request, bool netErrorTip) const
+{
+    handOverCommonParams(*request);
+    return sendWith<QByteArray>(*this, std::move(request), netErrorTip, &KivoClient::sendBytes);
 }
 
 QCoro::Task<std::optional<NetXResponse<QString>>> NetX::download(std::shared_ptr<DownloadRequest> request,

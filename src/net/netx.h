@@ -46,6 +46,8 @@ public:
     QCoro::Task<NetXResponse<QString>> sendText(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;
     // The body as JSON when the answer is JSON, else as a JSON text.
     QCoro::Task<NetXResponse<Json>> send(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;
+    // The body's bytes unchanged.
+    QCoro::Task<NetXResponse<QByteArray>> sendBytes(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;
 
     // Downloads the request's URL into its path. With innerTcyCatch a transport failure answers
     // nothing; without it the NetXException reaches the caller's coroutine.

@@ -30,6 +30,11 @@ public:
     bool useOriginalUrl = false;
     bool needPublicParams = true;
     QString contentType = QString::fromLatin1(formContentType);
+    // An answer with an HTTP error status is handed back as the answer, with its status and body,
+    // instead of failing: for peers whose error bodies tell the caller what went wrong.
+    bool answerErrorStatus = false;
+    // The largest body kept in memory; 0 for the client's default (NetSettings::maxReplyBytes).
+    qint64 maxReplyBytes = 0;
 
     // Sets `key` to the text form of `value`; an existing key keeps its place.
     NetXAbsRequest &addParam(const QString &key, const Json &value);

@@ -11,6 +11,7 @@
 #include "core/sp.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
+#include "engine/stable_diffusion_engine.h"
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "net/assets_manager.h"
@@ -169,6 +170,16 @@ TEST_F(ModuleStartupNetworkTest, theEngineListIsTheWindowsUserFolderFile)
     ASSERT_TRUE(runTask(engines->createTrialEngine()));
     EXPECT_TRUE(QFileInfo(registry.of<AssetsManager>()->usrPath() + QStringLiteral("/ai_cfg.json")).isFile());
     EXPECT_TRUE(registry.has<AIFactory>());
+}
+
+TEST_F(ModuleStartupNetworkTest, theWindowsEngineFactoryMakesTheStableDiffusionEngine)
+{
+    const auto factory = ServiceRegistry::instance().of<AIFactory>();
+    for (const QString &kind : {QStringLiteral("stable_diffusion"), QStringLiteral(""), QStringLiteral("other")}) {
+        const auto engine = factory->obtainEngine(AIEngineItemEntity::newDefEntity(false, kind, QStringLiteral("7")));
+        ASSERT_TRUE(std::dynamic_pointer_cast<StableDiffusionEngine>(engine)) << kind.toStdString();
+        EXPECT_EQ(engine->timeout(), AbsAIEngine::generationTimeoutMs);
+    }
 }
 
 TEST_F(ModuleStartupNetworkTest, aBackendTimeOutShowsTheTimeOutToastInTheWindow)

@@ -462,3 +462,33 @@ TEST_F(HttpClientTest, theProxyPreferenceRoutesRequestsThroughTheProxy)
 }
 
 } // namespace
+
+// Peers whose error bodies say what went wrong (a web service's 422 with its "detail") can be read;
+// other requests keep failing on an error status. Bytes come back as sent, within the request's cap.
+TEST_F(HttpClientTest, anErrorStatusIsTheAnswerOnlyWhenTheRequestAsks_andBytesComeBackWithinTheirCap)
+{
+    HttpDoubleServer peer;
+    ASSERT_TRUE(peer.listen());
+    peer.route(QStringLiteral("/refused"), [](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{422, "application/json", R"({"detail":"Script 'controlnet' not found"})"};
+    });
+    const QByteArray binary("\x89PNG\r\n\x1a\n\x00\xff\xfe", 11);
+    peer.route(QStringLiteral("/bytes"), [&](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "image/png", binary};
+    });
+
+    auto refused = std::make_shared<GetRequest>(peer.baseUrl() + QStringLiteral("/refused"));
+    EXPECT_FALSE(drive(netx.send(refused, false)).data.has_value());
+    refused->answerErrorStatus = true;
+    const NetXResponse<Json> answered = drive(netx.send(refused, false));
+    EXPECT_EQ(answered.code, 422);
+    ASSERT_TRUE(answered.data.has_value());
+    EXPECT_EQ((*answered.data)["detail"], "Script 'controlnet' not found");
+
+    auto bytes = std::make_shared<GetRequest>(peer.baseUrl() + QStringLiteral("/bytes"));
+    EXPECT_EQ(drive(netx.sendBytes(bytes, false)).data, binary);
+    bytes->maxReplyBytes = binary.size() - 1;
+    const NetXResponse<QByteArray> capped = drive(netx.sendBytes(bytes, false));
+    EXPECT_FALSE(capped.data.has_value());
+    EXPECT_EQ(capped.code, NetX::serverErrorCode);
+}

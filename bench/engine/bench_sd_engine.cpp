@@ -1,0 +1,218 @@
+// The Stable Diffusion engine's picture paths beside their floors:
+//   BM_SdExpandRequest     one expand request with three input pictures of range(0) px square,
+//                          built and sent to a loopback service that answers a small picture;
+//   BM_ReadBase64Floor     reading and base64-encoding the same three files;
+//   BM_SdAnswerWrite       an answer holding one picture of range(0) px square: JSON parsed, the
+//                          picture decoded strictly, checked whole and written atomically;
+//   BM_Base64WriteFloor    base64-decoding the same picture and writing it.
+// peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
+// picture file's bytes. scripts/bench --smoke runs the small sizes only.
+#include "bench_main.h"
+#include "bench_memory.h"
+
+#include "core/json.h"
+#include "engine/ai_engine_item_entity.h"
+#include "engine/engine_picture_io.h"
+#include "engine/stable_diffusion_engine.h"
+#include "http_double_server.h"
+#include "net/assets_cloud_storage.h"
+#include "picture/picture_limits.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+#include <malloc.h>
+
+namespace {
+
+const QTemporaryDir &folder()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+// A noisy gradient PNG of `side` px, written once per run: a generated picture PNG cannot shrink.
+QString pictureFile(int side, const QString &name)
+{
+    const QString path = folder().filePath(QStringLiteral("%1_%2.png").arg(name).arg(side));
+    if (QFile::exists(path))
+        return path;
+    QImage picture(side, side, QImage::Format_RGB32);
+    quint32 seed = 99u + quint32(name.size());
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            line[x] = qRgb(qBound(0, x * 255 / side + noise, 255), qBound(0, y * 255 / side + noise, 255), 120);
+        }
+    }
+    QImageWriter writer(path, "png");
+    writer.setQuality(90);
+    writer.write(picture);
+    return path;
+}
+
+qint64 peakRiseKb(const std::function<void()> &work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const qint64 before = BenchMemory::statusKb("VmRSS");
+    work();
+    return BenchMemory::statusKb("VmHWM") - before;
+}
+
+void reportPeak(benchmark::State &state, qint64 fileBytes, const std::function<void()> &work)
+{
+    const qint64 riseKb = peakRiseKb(work);
+    state.counters["peak_MB"] = double(riseKb) / 1024;
+    state.counters["peak_x_file"] = riseKb < 0 ? -1 : double(riseKb) * 1024 / double(fileBytes);
+}
+
+template<typename T>
+T finish(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto waiter = [&]() -> QCoro::Task<> { result.emplace(co_await task); };
+    auto running = waiter();
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return std::move(*result);
+}
+
+AIEngineItemEntity benchEntry()
+{
+    return AIEngineItemEntity::newDefEntity(true, QStringLiteral("stable_diffusion"), QStringLiteral("42"));
+}
+
+void BM_SdExpandRequest(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    HttpDoubleServer server;
+    server.listen();
+    QFile answerFile(pictureFile(8, QStringLiteral("answer")));
+    answerFile.open(QIODevice::ReadOnly);
+    const QByteArray small = answerFile.readAll().toBase64();
+    server.route(QStringLiteral("/sdapi/v1/txt2img"), [&](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "application/json", R"({"images":[")" + small + R"("]})"};
+    });
+    server.route(QStringLiteral("/controlnet/model_list"), [](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "application/json",
+                                        R"({"model_list":["control_v11p_sd15_inpaint [ebff9138]"]})"};
+    });
+    const QString usr = folder().filePath(QStringLiteral("usr"));
+    QDir().mkpath(usr);
+    StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::defCfg();
+    cfg.stableDiffusion.host = server.baseUrl();
+    QFile cfgFile(usr + QLatin1Char('/') + *benchEntry().cfgFileName());
+    cfgFile.open(QIODevice::WriteOnly);
+    cfgFile.write(QByteArray::fromStdString(cfg.toJson().dump()));
+    cfgFile.close();
+    StableDiffusionEngine engine(benchEntry(), AIEngineContext{usr, std::make_shared<AssetsCloudStorage>(), nullptr});
+    Json map = Json{{"prompt", "a harbour"}, {"negative_prompt", ""}, {"w", 512.0}, {"h", 512.0}, {"resize_mode", 0},
+                    {"img", pictureFile(side, QStringLiteral("a")).toStdString()},
+                    {"img1", pictureFile(side, QStringLiteral("b")).toStdString()},
+                    {"img1_mask", pictureFile(side, QStringLiteral("c")).toStdString()},
+                    {"ai", folder().filePath(QStringLiteral("expand_ai.png")).toStdString()}};
+    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("a"))).size() * 3;
+    auto once = [&] {
+        server.clearRequests();
+        const AITaskResult result = finish(engine.aiFunc(AIOperateKey::repaint, map, nullptr));
+        if (!result.isSuc())
+            state.SkipWithError("the request failed");
+    };
+    reportPeak(state, fileBytes, once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * fileBytes);
+}
+
+void BM_ReadBase64Floor(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const QStringList files = {pictureFile(side, QStringLiteral("a")), pictureFile(side, QStringLiteral("b")),
+                               pictureFile(side, QStringLiteral("c"))};
+    const qint64 fileBytes = QFile(files[0]).size() * 3;
+    auto once = [&] {
+        for (const QString &path : files) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            benchmark::DoNotOptimize(file.readAll().toBase64().size());
+        }
+    };
+    reportPeak(state, fileBytes, once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * fileBytes);
+}
+
+QByteArray answerBody(int side)
+{
+    QFile file(pictureFile(side, QStringLiteral("result")));
+    file.open(QIODevice::ReadOnly);
+    return R"({"images":[")" + file.readAll().toBase64() + R"("],"parameters":{},"info":"{}"})";
+}
+
+void BM_SdAnswerWrite(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const QByteArray body = answerBody(side);
+    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
+    const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
+    auto once = [&] {
+        std::optional<std::string> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
+        if (!picture || EnginePictureIO::writeBase64PictureNow(std::move(*picture), target))
+            state.SkipWithError("the picture was refused");
+    };
+    reportPeak(state, fileBytes, once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * fileBytes);
+}
+
+void BM_Base64WriteFloor(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const QByteArray body = answerBody(side);
+    const QByteArray base64 = body.mid(12, body.indexOf('"', 12) - 12);
+    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
+    const QString target = folder().filePath(QStringLiteral("floor_ai.png"));
+    auto once = [&] {
+        const QByteArray bytes = QByteArray::fromBase64(base64);
+        QSaveFile file(target);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.commit();
+    };
+    reportPeak(state, fileBytes, once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * fileBytes);
+}
+
+const BenchSetup setup([](int, char **) -> std::optional<int> {
+    PictureLimits::install();
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    const int64_t requestSide = smoke ? 512 : 2048;
+    const int64_t answerSide = smoke ? 1024 : 8192;
+    for (auto [name, fn] : {std::pair{"BM_SdExpandRequest", &BM_SdExpandRequest},
+                            std::pair{"BM_ReadBase64Floor", &BM_ReadBase64Floor}})
+        benchmark::RegisterBenchmark(name, fn)->Arg(requestSide)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (auto [name, fn] : {std::pair{"BM_SdAnswerWrite", &BM_SdAnswerWrite},
+                            std::pair{"BM_Base64WriteFloor", &BM_Base64WriteFloor}})
+        benchmark::RegisterBenchmark(name, fn)->Arg(answerSide)->Unit(benchmark::kMillisecond)->UseRealTime();
+    return std::nullopt;
+});
+
+} // namespace

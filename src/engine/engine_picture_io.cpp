@@ -1,0 +1,280 @@
+#include "engine/engine_picture_io.h"
+
+#include "core/json.h"
+
+#include <QBuffer>
+
+#include <cstring>
+#include <string_view>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// The format the leading bytes announce: only PNG and JPEG are accepted as results.
+QByteArray resultFormat(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    return {};
+}
+
+// Whether `bytes` decode whole as a picture (of `format`, or any format when empty) no larger
+// than the side limit.
+bool decodes(const QByteArray &bytes, const QByteArray &format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
+    const QSize size = reader.size();
+    if (size.isValid()
+        && (size.width() > EnginePictureIO::maxSidePx || size.height() > EnginePictureIO::maxSidePx))
+        return false;
+    const QImage picture = reader.read();
+    return !picture.isNull() && picture.width() <= EnginePictureIO::maxSidePx
+        && picture.height() <= EnginePictureIO::maxSidePx;
+}
+
+std::optional<std::string> base64Of(const QByteArray &bytes)
+{
+    const QByteArray encoded = bytes.toBase64();
+    return std::string(encoded.constData(), size_t(encoded.size()));
+}
+
+// A tiny scan of an answer's top level that finds where the picture's text lies, so the picture
+// is copied once out of the answer: a JSON parser would copy it into its own buffer first.
+class AnswerScan {
+public:
+    explicit AnswerScan(const QByteArray &text)
+        : m_p(text.constData())
+        , m_end(text.constData() + text.size())
+    {
+    }
+
+    // The contents of the top-level `key`'s text (`single`) or of its list's first element.
+    std::optional<std::pair<qsizetype, qsizetype>> find(const QByteArray &text, const std::string &key, bool single)
+    {
+        const char *begin = text.constData();
+        skipSpace();
+        if (!eat('{'))
+            return std::nullopt;
+        std::optional<std::pair<qsizetype, qsizetype>> found;
+        skipSpace();
+        if (eat('}'))
+            return std::nullopt;
+        while (m_p < m_end) {
+            skipSpace();
+            const char *keyStart = nullptr;
+            const char *keyEnd = nullptr;
+            if (!string(keyStart, keyEnd))
+                return std::nullopt;
+            skipSpace();
+            if (!eat(':'))
+                return std::nullopt;
+            skipSpace();
+            const bool target = !found && std::string_view(keyStart, size_t(keyEnd - keyStart)) == key;
+            if (target && single && m_p < m_end && *m_p == '"') {
+                const char *start = nullptr;
+                const char *stop = nullptr;
+                if (!string(start, stop))
+                    return std::nullopt;
+                found = std::pair{start - begin, stop - start};
+            } else if (target && !single && m_p < m_end && *m_p == '[') {
+                const char *listStart = m_p;
+                ++m_p;
+                skipSpace();
+                if (m_p < m_end && *m_p == '"') {
+                    const char *start = nullptr;
+                    const char *stop = nullptr;
+                    if (!string(start, stop))
+                        return std::nullopt;
+                    found = std::pair{start - begin, stop - start};
+                }
+                m_p = listStart;
+                if (!skipValue())
+                    return std::nullopt;
+            } else if (!skipValue()) {
+                return std::nullopt;
+            }
+            skipSpace();
+            if (eat('}'))
+                return found;
+            if (!eat(','))
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+    bool eat(char c)
+    {
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    bool string(const char *&start, const char *&stop)
+    {
+        if (!eat('"'))
+            return false;
+        start = m_p;
+        const char *quote = m_p;
+        while (true) {
+            quote = static_cast<const char *>(std::memchr(quote, '"', size_t(m_end - quote)));
+            if (!quote)
+                return false;
+            qsizetype slashes = 0;
+            for (const char *q = quote - 1; q >= start && *q == '\\'; --q)
+                ++slashes;
+            if (slashes % 2 == 0)
+                break;
+            ++quote;
+        }
+        stop = quote;
+        m_p = quote + 1;
+        return true;
+    }
+    bool skipValue()
+    {
+        if (m_p >= m_end)
+            return false;
+        if (*m_p == '"') {
+            const char *a = nullptr;
+            const char *b = nullptr;
+            return string(a, b);
+        }
+        if (*m_p == '{' || *m_p == '[') {
+            int depth = 0;
+            while (m_p < m_end) {
+                if (*m_p == '"') {
+                    const char *a = nullptr;
+                    const char *b = nullptr;
+                    if (!string(a, b))
+                        return false;
+                    continue;
+                }
+                if (*m_p == '{' || *m_p == '[')
+                    ++depth;
+                else if (*m_p == '}' || *m_p == ']')
+                    --depth;
+                ++m_p;
+                if (depth == 0)
+                    return true;
+            }
+            return false;
+        }
+        while (m_p < m_end && !std::strchr(",}] \t\r\n", *m_p))
+            ++m_p;
+        return true;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+std::optional<std::string> readFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return base64Of(file.readAll());
+}
+
+std::optional<std::string> checkedBase64(const QByteArray &bytes)
+{
+    if (!decodes(bytes, {}))
+        return std::nullopt;
+    return base64Of(bytes);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<std::string>> EnginePictureIO::readBase64(QString path)
+{
+    // Futures are awaited by name: GCC mishandles temporaries inside a co_await expression.
+    QFuture<std::optional<std::string>> reading = QtConcurrent::run(readFile, path);
+    co_return co_await reading;
+}
+
+QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureBase64(QByteArray bytes)
+{
+    QFuture<std::optional<std::string>> encoding = QtConcurrent::run(checkedBase64, std::move(bytes));
+    co_return co_await encoding;
+}
+
+QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(std::string base64, QString path)
+{
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(&EnginePictureIO::writeBase64PictureNow, std::move(base64), path);
+    co_return co_await writing;
+}
+
+QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureOfAnswer(QByteArray answer, QString key, bool single)
+{
+    QFuture<std::optional<std::string>> reading = QtConcurrent::run(
+        [](QByteArray body, std::string name, bool one) {
+            std::optional<std::string> picture = pictureOfAnswerNow(body, name, one);
+            return picture;
+        },
+        std::move(answer), key.toStdString(), single);
+    co_return co_await reading;
+}
+
+std::optional<std::string> EnginePictureIO::pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single)
+{
+    const std::optional<std::pair<qsizetype, qsizetype>> span = AnswerScan(answer).find(answer, key, single);
+    if (!span)
+        return std::nullopt;
+    // The rest of the answer, with the picture's text left empty, must be a JSON object: the scan
+    // only finds the text, the parser judges the form.
+    QByteArray rest = answer.left(span->first);
+    rest += answer.mid(span->first + span->second);
+    const Json form = Json::parse(rest.constBegin(), rest.constEnd(), nullptr, false);
+    if (!form.is_object())
+        return std::nullopt;
+    std::string picture(answer.constData() + span->first, size_t(span->second));
+    // A text with escapes is not what the scan took it for: let the parser read it.
+    if (picture.find('\\') != std::string::npos) {
+        const Json whole = Json::parse(answer.constBegin(), answer.constEnd(), nullptr, false);
+        const Json *value = whole.is_object() && whole.contains(key) ? &whole[key] : nullptr;
+        if (value && !single)
+            value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;
+        if (!value || !value->is_string())
+            return std::nullopt;
+        return value->get<std::string>();
+    }
+    return picture;
+}
+
+std::optional<QString> EnginePictureIO::writeBase64PictureNow(std::string base64, const QString &path)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(base64.data(), qsizetype(base64.size())),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    std::string().swap(base64);
+    if (!decoded || decoded.decoded.isEmpty())
+        return QStringLiteral("the picture is not base64");
+    const QByteArray format = resultFormat(decoded.decoded);
+    if (format.isEmpty())
+        return QStringLiteral("the picture is neither PNG nor JPEG");
+    if (!decodes(decoded.decoded, format))
+        return QStringLiteral("the picture does not decode or is too large");
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size()
+        || !file.commit())
+        return QStringLiteral("the picture cannot be written to ") + path;
+    return std::nullopt;
+}

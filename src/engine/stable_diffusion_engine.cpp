@@ -1,0 +1,625 @@
+#include "engine/stable_diffusion_engine.h"
+
+#include "core/json.h"
+#include "core/log_x.h"
+#include "engine/engine_picture_io.h"
+#include "engine/stable_diffusion_payloads.h"
+#include "net/cancel_token.h"
+#include "net/get_request.h"
+#include "net/post_request.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int unprocessableStatus = 422;
+
+// Ends an operation as a failure with its reason: an input that cannot be read, an answer of the
+// wrong form. Thrown only inside the operation's own coroutines and caught in runOperation.
+class OperationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void failOperation(const QString &reason)
+{
+    throw OperationError(reason.toStdString());
+}
+
+bool statusOk(const std::optional<int> &code)
+{
+    return code && *code >= 200 && *code <= 299;
+}
+
+QString textOf(const Json &map, const char *key)
+{
+    const auto it = map.find(key);
+    return (it != map.end() && it->is_string()) ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// The service refuses always-on scripts it does not have with 422 "Script 'controlnet' not found":
+// ControlNet is not installed.
+bool controlNetMissing(int status, const QByteArray &body)
+{
+    if (status != unprocessableStatus)
+        return false;
+    const Json answer = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (!answer.is_object())
+        return false;
+    const QString detail = QString::fromStdString(answer.value("detail", Json()).dump());
+    return detail.contains(QLatin1String("controlnet"), Qt::CaseInsensitive)
+        && detail.contains(QLatin1String("not found"), Qt::CaseInsensitive);
+}
+
+std::shared_ptr<GetRequest> getRequest(const QString &url, int timeoutMs)
+{
+    auto request = std::make_shared<GetRequest>(url);
+    request->contentType = QStringLiteral("application/json");
+    request->connectTimeout = timeoutMs;
+    request->sendTimeout = timeoutMs;
+    request->receiveTimeout = timeoutMs;
+    return request;
+}
+
+std::shared_ptr<PostRequest> jsonPost(const QString &url, Json payload)
+{
+    auto request = std::make_shared<PostRequest>(url, QStringLiteral("application/json; charset=utf-8"),
+                                                  /*needPublicParams=*/false, /*printLog=*/true,
+                                                  /*useOriginalUrl=*/true);
+    request->params = std::move(payload);
+    request->headers["accept"] = "application/json";
+    return request;
+}
+
+// A ControlNet unit; every unit is switched on, as the extension's later releases skip a unit
+// that does not say so.
+Json unit(std::initializer_list<std::pair<const char *, Json>> fields)
+{
+    Json out = Json::object();
+    out["enabled"] = true;
+    for (const auto &[key, value] : fields)
+        out[key] = value;
+    return out;
+}
+
+// A unit that needs no model names the service's own "no model": later releases refuse null.
+constexpr const char *noModel = "None";
+constexpr const char *styleModel = "ip-adapter-plus_sd15 [c817b455]";
+constexpr const char *inpaintModel = "control_v11p_sd15_inpaint [ebff9138]";
+constexpr const char *expandUpscaler = "SwinIR_4x";
+
+} // namespace
+
+struct StableDiffusionEngine::Prepared {
+    QString origin;
+    StableDiffusionPayloads::Settings settings;
+};
+
+StableDiffusionEngine::StableDiffusionEngine(AIEngineItemEntity entity, AIEngineContext context, NetX netx)
+    : AbsAIEngine(std::move(entity), std::move(context))
+    , m_netx(std::move(netx))
+{
+}
+
+std::optional<QString> StableDiffusionEngine::originOf(const QString &host)
+{
+    const QUrl url(host.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return std::nullopt;
+    const int defaultPort = scheme == QLatin1String("http") ? 80 : 443;
+    QString origin = scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
+    if (url.port() != -1 && url.port() != defaultPort)
+        origin += QLatin1Char(':') + QString::number(url.port());
+    return origin;
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::tryConnect(std::shared_ptr<CancelToken> cancelToken)
+{
+    auto loading = loadConfig();
+    const std::shared_ptr<StableDiffusionGlobalCfg> cfg = co_await loading;
+    AITaskResult result;
+    const std::optional<QString> origin = originOf(cfg->stableDiffusion.host);
+    if (!origin) {
+        result.setFailReason(QStringLiteral("not an http or https address: ") + cfg->stableDiffusion.host);
+        co_return result;
+    }
+    cfg->stableDiffusion.host = *origin;
+
+    auto request = getRequest(*origin + QStringLiteral("/sdapi/v1/sd-models"), connectTestTimeoutMs);
+    request->cancelToken = std::move(cancelToken);
+    auto sending = m_netx.send(request, false);
+    const NetXResponse<Json> response = co_await sending;
+    if (!response.data) {
+        if (response.code == NetX::cancelledCode)
+            result.setCancelFail();
+        else
+            result.setNullDataFail();
+        co_return result;
+    }
+    try {
+        if (!response.data->is_array())
+            throw std::runtime_error("the model list is not a JSON array");
+        QList<StableDiffusionModel> models;
+        for (const Json &item : *response.data) {
+            if (!item.is_object())
+                throw std::runtime_error("a model of the list is not a JSON object");
+            models.append(StableDiffusionModel::fromJson(item));
+        }
+        if (models.isEmpty())
+            cfg->stableDiffusion.modelList.append(StableDiffusionModel{QStringLiteral("NULL"), QStringLiteral("NULL"),
+                                                                       QStringLiteral("NULL")});
+        else
+            cfg->stableDiffusion.modelList = std::move(models);
+        result.setSuccess();
+    } catch (const std::exception &e) {
+        result.setFailReason(QString::fromUtf8(e.what()));
+        LogX::e(QStringLiteral("引擎连接异常：") + QString::fromUtf8(e.what()));
+    }
+    co_return result;
+}
+
+QCoro::Task<AIResult<QString>> StableDiffusionEngine::getCurModel()
+{
+    AIResult<QString> result;
+    const std::shared_ptr<StableDiffusionGlobalCfg> cfg = m_cfg;
+    const std::optional<QString> origin = cfg ? originOf(cfg->stableDiffusion.host) : std::nullopt;
+    if (!origin)
+        co_return result;
+    auto sending = m_netx.send(getRequest(*origin + QStringLiteral("/sdapi/v1/options"), 5000), false);
+    const NetXResponse<Json> response = co_await sending;
+    if (!response.data) {
+        result.setNullDataFail();
+        co_return result;
+    }
+    if (!response.data->is_object() || !response.data->value("sd_model_checkpoint", Json()).is_string()) {
+        result.setFailReason(QStringLiteral("the options carry no checkpoint"));
+        co_return result;
+    }
+    QString checkpoint = textOf(*response.data, "sd_model_checkpoint");
+    for (const StableDiffusionModel &model : cfg->stableDiffusion.modelList) {
+        if (checkpoint.startsWith(model.model_name)) {
+            checkpoint = model.model_name;
+            break;
+        }
+    }
+    result.setSuccessData(checkpoint);
+    co_return result;
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::setModelOption(AIOperateKey operation)
+{
+    AITaskResult result;
+    const std::shared_ptr<StableDiffusionGlobalCfg> cfg = m_cfg;
+    const std::optional<QString> origin = cfg ? originOf(cfg->stableDiffusion.host) : std::nullopt;
+    if (!origin)
+        co_return result;
+    const QString url = *origin + QStringLiteral("/sdapi/v1/options");
+    auto reading = m_netx.send(getRequest(url, 5000), false);
+    NetXResponse<Json> options = co_await reading;
+    if (!options.data) {
+        result.setNullDataFail();
+        co_return result;
+    }
+    const StableDiffusionAdvanceCfg *entry = cfg->advanced(operation);
+    if (!options.data->is_object() || !entry) {
+        result.setFailReason(QStringLiteral("no options or no settings for ") + AIOperateKeyExtension::name(operation));
+        co_return result;
+    }
+    const QString wanted = entry->model.value_or(QString());
+    const StableDiffusionModel *model = nullptr;
+    for (const StableDiffusionModel &candidate : cfg->stableDiffusion.modelList) {
+        if (candidate.model_name == wanted) {
+            model = &candidate;
+            break;
+        }
+    }
+    if (!model) {
+        result.setNullDataFail();
+        co_return result;
+    }
+    Json body = std::move(*options.data);
+    body["sd_model_checkpoint"] = model->title.toStdString();
+    body["sd_checkpoint_hash"] = model->sha256.toStdString();
+    auto request = jsonPost(url, std::move(body));
+    request->connectTimeout = optionsPostConnectMs;
+    request->sendTimeout = optionsPostConnectMs;
+    request->receiveTimeout = optionsPostReceiveMs;
+    auto posting = m_netx.send(request, false);
+    const NetXResponse<Json> answer = co_await posting;
+    if (answer.data && answer.code == 200)
+        result.setSuccess();
+    else
+        result.setNullDataFail();
+    co_return result;
+}
+
+void StableDiffusionEngine::setHost(const QString &host)
+{
+    if (!m_cfg)
+        return;
+    if (m_entity.stableDiffusionCfg)
+        m_entity.stableDiffusionCfg->host = host;
+    m_cfg->stableDiffusion.host = host;
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::aiProgress(Json)
+{
+    co_return AITaskResult{};
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::aiMachineFunc(AIOperateKey, Json, Json)
+{
+    throw std::logic_error("the Stable Diffusion engine has no AI machine");
+    co_return AITaskResult{};
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::aiMachineProgress(Json, Json, Json)
+{
+    throw std::logic_error("the Stable Diffusion engine has no AI machine");
+    co_return AITaskResult{};
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::runOperation(AIOperateKey operation, Json kept, QString settingsKey)
+{
+    try {
+        switch (operation) {
+        case AIOperateKey::repaint:
+        case AIOperateKey::expand_pic: {
+            auto running = expand(std::move(kept), settingsKey);
+            co_return co_await running;
+        }
+        case AIOperateKey::similarity_graph: {
+            auto running = inpaint(std::move(kept), settingsKey);
+            co_return co_await running;
+        }
+        case AIOperateKey::line_draft_coloring: {
+            auto running = draftColoring(std::move(kept), settingsKey);
+            co_return co_await running;
+        }
+        case AIOperateKey::text_to_pic: {
+            auto running = txt2img(std::move(kept), settingsKey);
+            co_return co_await running;
+        }
+        case AIOperateKey::non_destructive: {
+            const Json factor = kept.value("upscaling_resize", Json());
+            auto running = upscale(std::move(kept), settingsKey, factor);
+            co_return co_await running;
+        }
+        case AIOperateKey::fix_hd: {
+            const Json factor = kept.value("upscale_rate", Json());
+            auto running = upscale(std::move(kept), settingsKey, factor);
+            co_return co_await running;
+        }
+        case AIOperateKey::art_fusion: {
+            auto running = artFusion(std::move(kept), settingsKey);
+            co_return co_await running;
+        }
+        default:
+            break;
+        }
+    } catch (const OperationError &e) {
+        LogX::e(QStringLiteral("SD 生成失败：") + QString::fromUtf8(e.what()));
+        AITaskResult result;
+        result.setFailReason(QString::fromUtf8(e.what()));
+        co_return result;
+    }
+    co_return AITaskResult{};
+}
+
+QCoro::Task<StableDiffusionEngine::Prepared> StableDiffusionEngine::prepare(QString settingsKey)
+{
+    auto loading = loadConfig(true);
+    const std::shared_ptr<StableDiffusionGlobalCfg> cfg = co_await loading;
+    const std::optional<QString> origin = originOf(cfg->stableDiffusion.host);
+    if (!origin)
+        failOperation(QStringLiteral("not an http or https address: ") + cfg->stableDiffusion.host);
+    const auto entry = cfg->advanceds.find(settingsKey.toStdString());
+    if (entry == cfg->advanceds.end())
+        failOperation(QStringLiteral("no settings for ") + settingsKey);
+    co_return Prepared{*origin, StableDiffusionPayloads::settingsOf(entry->second)};
+}
+
+namespace {
+
+QCoro::Task<std::string> inputPicture(const Json &map, const char *key)
+{
+    const QString path = textOf(map, key);
+    auto reading = EnginePictureIO::readBase64(path);
+    std::optional<std::string> base64 = co_await reading;
+    if (!base64)
+        failOperation(QStringLiteral("the input picture cannot be read: ") + QString::fromLatin1(key) + QStringLiteral(" = ") + path);
+    co_return std::move(*base64);
+}
+
+} // namespace
+
+QCoro::Task<StableDiffusionEngine::Step<std::string>> StableDiffusionEngine::post(QString origin, QString path,
+                                                                                  Json payload)
+{
+    auto request = jsonPost(origin + path, std::move(payload));
+    request->receiveTimeout = m_timeout;
+    request->cancelToken = m_cancelToken;
+    request->answerErrorStatus = true;
+    // The answer is taken as bytes: the picture inside it is read out without a document of the
+    // whole answer, which would hold the picture twice more.
+    auto sending = m_netx.sendBytes(request, false);
+    NetXResponse<QByteArray> response = co_await sending;
+    AITaskResult result;
+    if (!response.data) {
+        if (response.code == NetX::cancelledCode)
+            result.setCancelFail();
+        else
+            result.setNullDataFail();
+        co_return result;
+    }
+    if (!statusOk(response.code)) {
+        if (controlNetMissing(*response.code, *response.data))
+            result.setNoControlNetFail();
+        else
+            result.setNullDataFail();
+        co_return result;
+    }
+    const bool single = path.endsWith(QLatin1String("extra-single-image"));
+    auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"), single);
+    std::optional<std::string> picture = co_await reading;
+    if (!picture)
+        failOperation(QStringLiteral("the answer holds no picture"));
+    co_return std::move(*picture);
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::postAndWrite(QString origin, QString path, Json payload, QString aiPath)
+{
+    auto posting = post(origin, path, std::move(payload));
+    Step<std::string> answer = co_await posting;
+    if (auto *ended = std::get_if<AITaskResult>(&answer))
+        co_return *ended;
+    auto writing = EnginePictureIO::writeBase64Picture(std::move(std::get<std::string>(answer)), aiPath);
+    const std::optional<QString> refused = co_await writing;
+    if (refused)
+        failOperation(*refused);
+    AITaskResult result;
+    result.setSuccess();
+    co_return result;
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::txt2img(Json map, QString settingsKey)
+{
+    auto preparing = prepare(settingsKey);
+    const Prepared prepared = co_await preparing;
+    Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
+    payload["init_images"] = Json::array();
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+    co_return co_await posting;
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::inpaint(Json map, QString settingsKey)
+{
+    auto preparing = prepare(settingsKey);
+    const Prepared prepared = co_await preparing;
+    auto reading = inputPicture(map, "img");
+    std::string picture = co_await reading;
+    Json payload = StableDiffusionPayloads::img2img(map, prepared.settings, std::move(picture));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/img2img"), std::move(payload), textOf(map, "ai"));
+    co_return co_await posting;
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString settingsKey, Json upscalingResize)
+{
+    auto loading = loadConfig(true);
+    const std::shared_ptr<StableDiffusionGlobalCfg> cfg = co_await loading;
+    const std::optional<QString> origin = originOf(cfg->stableDiffusion.host);
+    if (!origin)
+        failOperation(QStringLiteral("not an http or https address: ") + cfg->stableDiffusion.host);
+    std::string picture;
+    if (settingsKey == AIOperateKeyExtension::name(AIOperateKey::expand_pic)) {
+        // The chained upscale of expand: "img" already holds the expanded picture's base64.
+        const auto it = map.find("img");
+        if (it == map.end() || !it->is_string())
+            failOperation(QStringLiteral("no picture to upscale"));
+        picture = std::move(it->get_ref<std::string &>());
+    } else {
+        auto reading = inputPicture(map, "img");
+        picture = co_await reading;
+    }
+    Json upscaler = map.value("upscaler_1", Json());
+    if (upscaler.is_string()) {
+        auto naming = upscalerNamed(*origin, QString::fromStdString(upscaler.get<std::string>()));
+        const QString named = co_await naming;
+        upscaler = named.toStdString();
+    }
+    Json payload = StableDiffusionPayloads::extraSingleImage(upscalingResize, upscaler, std::move(picture));
+    auto posting = postAndWrite(*origin, QStringLiteral("/sdapi/v1/extra-single-image"), std::move(payload), textOf(map, "ai"));
+    co_return co_await posting;
+}
+
+QCoro::Task<StableDiffusionEngine::Step<QStringList>> StableDiffusionEngine::controlNetModels(QString origin)
+{
+    auto sending = m_netx.send(getRequest(origin + QStringLiteral("/controlnet/model_list?update=true"), 5000), false);
+    const NetXResponse<Json> response = co_await sending;
+    AITaskResult result;
+    if (!response.data) {
+        result.setNoControlNetFail();
+        co_return result;
+    }
+    QStringList models;
+    if (response.data->is_object()) {
+        const auto list = response.data->find("model_list");
+        if (list != response.data->end() && list->is_array())
+            for (const Json &item : *list)
+                models.append(item.is_string() ? QString::fromStdString(item.get<std::string>())
+                                               : QString::fromStdString(item.dump()));
+    } else if (!response.data->is_null()) {
+        failOperation(QStringLiteral("the ControlNet model list is not a JSON object"));
+    }
+    if (models.isEmpty()) {
+        result.setNoControlNetModelFail();
+        co_return result;
+    }
+    co_return models;
+}
+
+QCoro::Task<QString> StableDiffusionEngine::upscalerNamed(QString origin, QString wanted)
+{
+    auto sending = m_netx.send(getRequest(origin + QStringLiteral("/sdapi/v1/upscalers"), 5000), false);
+    const NetXResponse<Json> response = co_await sending;
+    QStringList names;
+    if (response.data && response.data->is_array())
+        for (const Json &item : *response.data)
+            if (item.is_object())
+                names.append(textOf(item, "name"));
+    co_return StableDiffusionPayloads::matchUpscaler(names, wanted).value_or(wanted);
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::draftColoring(Json map, QString settingsKey)
+{
+    auto preparing = prepare(settingsKey);
+    const Prepared prepared = co_await preparing;
+    auto listing = controlNetModels(prepared.origin);
+    const Step<QStringList> models = co_await listing;
+    if (auto *ended = std::get_if<AITaskResult>(&models))
+        co_return *ended;
+    const std::optional<QString> model = StableDiffusionPayloads::firstContaining(
+        std::get<QStringList>(models), {QStringLiteral("canny"), QStringLiteral("Canny")});
+    if (!model) {
+        AITaskResult result;
+        result.setNoControlNetModelFail();
+        co_return result;
+    }
+    auto reading = inputPicture(map, "img");
+    const std::string picture = co_await reading;
+    Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
+    payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(
+        Json::array({unit({{"input_image", picture}, {"module", "canny"}, {"model", model->toStdString()}})}));
+    payload["init_images"] = Json::array({picture});
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+    co_return co_await posting;
+}
+
+QCoro::Task<std::string> StableDiffusionEngine::stylePicture(QString source)
+{
+    const QUrl url(source);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty())
+            failOperation(QStringLiteral("the style picture's address has no host"));
+        auto request = getRequest(source, 5000);
+        request->receiveTimeout = styleFetchReceiveMs;
+        request->maxReplyBytes = EnginePictureIO::maxFetchedBytes;
+        auto fetching = m_netx.sendBytes(request, false);
+        NetXResponse<QByteArray> response = co_await fetching;
+        if (!response.data || !statusOk(response.code))
+            failOperation(QStringLiteral("the style picture cannot be fetched (%1)").arg(response.code.value_or(0)));
+        auto encoding = EnginePictureIO::pictureBase64(std::move(*response.data));
+        std::optional<std::string> picture = co_await encoding;
+        if (!picture)
+            failOperation(QStringLiteral("the style picture is not a picture"));
+        co_return std::move(*picture);
+    }
+    // Any other address form is refused: only a local path or an http(s) address is a source.
+    if (source.contains(QLatin1String("://")))
+        failOperation(QStringLiteral("the style picture's address is neither http nor https"));
+    auto reading = EnginePictureIO::readBase64(source);
+    std::optional<std::string> picture = co_await reading;
+    if (!picture)
+        failOperation(QStringLiteral("the style picture cannot be read: ") + source);
+    co_return std::move(*picture);
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString settingsKey)
+{
+    auto preparing = prepare(settingsKey);
+    const Prepared prepared = co_await preparing;
+    auto listing = controlNetModels(prepared.origin);
+    const Step<QStringList> listed = co_await listing;
+    if (auto *ended = std::get_if<AITaskResult>(&listed))
+        co_return *ended;
+    const QStringList &models = std::get<QStringList>(listed);
+    const QString module = textOf(map, "module");
+    const std::optional<QString> structure = StableDiffusionPayloads::firstContaining(models, {module.section(QLatin1Char('_'), 0, 0)});
+    const std::optional<QString> style = StableDiffusionPayloads::matchControlNetModel(models, QString::fromLatin1(styleModel));
+    if (!structure || !style) {
+        AITaskResult result;
+        result.setNoControlNetModelFail();
+        co_return result;
+    }
+    auto fetching = stylePicture(textOf(map, "img1"));
+    const std::string stylePic = co_await fetching;
+    auto reading = inputPicture(map, "img");
+    const std::string picture = co_await reading;
+    Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
+    payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
+        unit({{"input_image", stylePic},
+              {"weight", map.value("weight", Json())},
+              {"module", "ip-adapter_clip_sd15"},
+              {"model", style->toStdString()},
+              {"pixel_perfect", true},
+              {"control_mode", "Balanced"}}),
+        unit({{"input_image", picture},
+              {"module", map.value("module", Json())},
+              {"model", structure->toStdString()},
+              {"pixel_perfect", true},
+              {"threshold_a", 100},
+              {"threshold_b", map.value("threshold_b", Json())},
+              {"control_mode", "Balanced"}}),
+    }));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+    co_return co_await posting;
+}
+
+QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settingsKey)
+{
+    auto preparing = prepare(settingsKey);
+    const Prepared prepared = co_await preparing;
+    auto readingPicture = inputPicture(map, "img1");
+    const std::string expanded = co_await readingPicture;
+    auto readingMask = inputPicture(map, "img1_mask");
+    const std::string mask = co_await readingMask;
+    const Json factor = map.value("need_upscale", Json(1));
+
+    auto listing = controlNetModels(prepared.origin);
+    const Step<QStringList> listed = co_await listing;
+    if (auto *ended = std::get_if<AITaskResult>(&listed))
+        co_return *ended;
+    const std::optional<QString> model = StableDiffusionPayloads::matchControlNetModel(std::get<QStringList>(listed),
+                                                                                       QString::fromLatin1(inpaintModel));
+    if (!model) {
+        AITaskResult result;
+        result.setNoControlNetModelFail();
+        co_return result;
+    }
+    auto readingReference = inputPicture(map, "img");
+    const std::string reference = co_await readingReference;
+
+    Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
+    payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
+        unit({{"input_image", expanded},
+              {"mask", mask},
+              {"module", "inpaint_only+lama"},
+              {"model", model->toStdString()},
+              {"pixel_perfect", true},
+              {"control_mode", "ControlNet is more important"}}),
+        unit({{"input_image", reference},
+              {"module", "reference_only"},
+              {"model", noModel},
+              {"pixel_perfect", true},
+              {"control_mode", "Balanced"}}),
+    }));
+    const bool chained = factor.is_number() && factor != Json(1);
+    if (!chained) {
+        auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+        co_return co_await posting;
+    }
+    auto posting = post(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload));
+    Step<std::string> answer = co_await posting;
+    if (auto *ended = std::get_if<AITaskResult>(&answer))
+        co_return *ended;
+    LogX::d(QStringLiteral("扩图进行了高清修复 倍率") + QString::fromStdString(factor.dump()));
+    map["upscaling_resize"] = factor;
+    map["img"] = std::move(std::get<std::string>(answer));
+    map["upscaler_1"] = expandUpscaler;
+    auto upscaling = upscale(std::move(map), settingsKey, factor);
+    co_return co_await upscaling;
+}

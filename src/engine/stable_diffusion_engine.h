@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/abs_ai_engine.h"
+#include "net/netx.h"
+
+#include <QStringList>
+
+#include <variant>
+
+// The engine of a Stable Diffusion web service that the user runs (with the ControlNet extension
+// for line-draft colouring, art fusion and expand). Every operation is one long request: the
+// service answers when the picture is made, and the callers show simulated progress meanwhile.
+//
+// The host is outside input: only an absolute http or https address is used, always cut to its
+// origin. Pictures the service returns are checked before they reach the result file.
+class StableDiffusionEngine : public AbsAIEngine {
+public:
+    static constexpr int connectTestTimeoutMs = 2000;
+    static constexpr int optionsPostConnectMs = 15000;
+    static constexpr int optionsPostReceiveMs = 180000;
+    static constexpr int styleFetchReceiveMs = 30000;
+
+    StableDiffusionEngine(AIEngineItemEntity entity, AIEngineContext context, NetX netx = NetX());
+
+    AIEngineKind kind() const override { return AIEngineKind::stable_diffusion; }
+
+    // Cuts the host to its origin (in memory) and reads the service's model list into it.
+    QCoro::Task<AITaskResult> tryConnect(std::shared_ptr<CancelToken> cancelToken = {}) override;
+    // Switches the service's checkpoint to the operation's "model".
+    QCoro::Task<AITaskResult> setModelOption(AIOperateKey operation) override;
+    // The checkpoint the service has loaded, by its "model_name" when the model list knows it.
+    QCoro::Task<AIResult<QString>> getCurModel() override;
+    void setHost(const QString &host) override;
+    QCoro::Task<AITaskResult> aiProgress(Json query) override;
+    QCoro::Task<AITaskResult> aiMachineFunc(AIOperateKey operation, Json body, Json request) override;
+    QCoro::Task<AITaskResult> aiMachineProgress(Json query, Json body, Json request) override;
+
+    // scheme://host[:port] of an absolute http or https address (the scheme's default port left
+    // out); nothing for any other text.
+    static std::optional<QString> originOf(const QString &host);
+
+protected:
+    QCoro::Task<AITaskResult> runOperation(AIOperateKey operation, Json kept, QString settingsKey) override;
+
+private:
+    // What one step hands on: its value, or the result that ends the operation.
+    template<typename T>
+    using Step = std::variant<T, AITaskResult>;
+
+    QCoro::Task<AITaskResult> txt2img(Json map, QString settingsKey);
+    QCoro::Task<AITaskResult> inpaint(Json map, QString settingsKey);
+    QCoro::Task<AITaskResult> upscale(Json map, QString settingsKey, Json upscalingResize);
+    QCoro::Task<AITaskResult> draftColoring(Json map, QString settingsKey);
+    QCoro::Task<AITaskResult> artFusion(Json map, QString settingsKey);
+    QCoro::Task<AITaskResult> expand(Json map, QString settingsKey);
+
+    // Reloads the file and gives the origin of its host and the operation's settings.
+    struct Prepared;
+    QCoro::Task<Prepared> prepare(QString settingsKey);
+    // POSTs `payload` to `path`; the answer's picture as base64 (the first of "images", or "image"
+    // of the upscale route), or the result that ends the operation.
+    QCoro::Task<Step<std::string>> post(QString origin, QString path, Json payload);
+    // post(), then the picture checked and written to `aiPath`.
+    QCoro::Task<AITaskResult> postAndWrite(QString origin, QString path, Json payload, QString aiPath);
+    // ControlNet's model list: no_controlnet when the service has no such route.
+    QCoro::Task<Step<QStringList>> controlNetModels(QString origin);
+    // The service's spelling of `wanted`, or `wanted` when the list cannot be read.
+    QCoro::Task<QString> upscalerNamed(QString origin, QString wanted);
+    // The base64 of the art-fusion style picture from an http(s) address or a file.
+    QCoro::Task<std::string> stylePicture(QString source);
+
+    NetX m_netx;
+};

@@ -1,0 +1,233 @@
+// The Stable Diffusion engine's ControlNet operations (line-draft colouring, art fusion, expand)
+// against the double's current ControlNet release, which refuses what the older one let pass.
+#include "sd_engine_fixture.h"
+
+#include "engine/engine_picture_io.h"
+#include "model/raw_file.h"
+
+#include <QFile>
+
+namespace {
+
+class SdEngineControlNetTest : public SdEngineFixture {
+protected:
+    Json txt2imgBody() { return sd.bodies("/sdapi/v1/txt2img").value(sd.bodies("/sdapi/v1/txt2img").size() - 1); }
+    Json units() { return txt2imgBody()["alwayson_scripts"]["controlnet"]["args"]; }
+
+    Json coloringMap()
+    {
+        Json map = baseMap();
+        map["img"] = picture("draft.png", {64, 48}, Qt::white).toStdString();
+        map["ai"] = aiPath().toStdString();
+        return map;
+    }
+    Json fusionMap(const QString &style, const char *module = "depth")
+    {
+        Json map = baseMap();
+        map["img"] = picture("structure.png", {64, 48}, Qt::gray).toStdString();
+        map["ai"] = aiPath().toStdString();
+        map["threshold_b"] = 200;
+        map["module"] = module;
+        map["model"] = "ignored";
+        map["weight"] = 0.8;
+        map["img1"] = style.toStdString();
+        return map;
+    }
+    Json expandMap()
+    {
+        Json map = baseMap();
+        map["img"] = picture("selection.png", {32, 24}, Qt::blue).toStdString();
+        map["img1"] = picture("expanded.png", {64, 48}, Qt::blue).toStdString();
+        map["img1_mask"] = picture("mask.png", {64, 48}, Qt::black).toStdString();
+        map["ai"] = aiPath().toStdString();
+        return map;
+    }
+    void serveStyle(const QByteArray &body, int status = 200)
+    {
+        server.route("/style.png", [body, status](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.status = status;
+            answer.contentType = "image/png";
+            answer.body = body;
+            return answer;
+        });
+    }
+};
+
+TEST_F(SdEngineControlNetTest, lineDraftColoring_sendsOneEnabledCannyUnitAndTheDraftAsInitImage)
+{
+    const AITaskResult result = run(AIOperateKey::line_draft_coloring, coloringMap());
+    ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+    const std::string draft = base64Of(folder + "/draft.png");
+    const Json expectedUnits = Json::array(
+        {Json{{"enabled", true}, {"input_image", draft}, {"module", "canny"}, {"model", "control_v11p_sd15_canny [d14c016b]"}}});
+    const Json body = txt2imgBody();
+    EXPECT_EQ(body["alwayson_scripts"].dump(), Json({{"controlnet", {{"args", expectedUnits}}}}).dump());
+    EXPECT_EQ(body["init_images"], Json::array({draft}));
+    EXPECT_EQ(body.items().begin().key(), "prompt");
+    EXPECT_EQ((--body.end()).key(), "init_images");
+    EXPECT_EQ(sd.requests("/controlnet/model_list").last().rawQuery, "update=true");
+    EXPECT_EQ(fileImage(aiPath()).size(), QSize(64, 48));
+}
+
+TEST_F(SdEngineControlNetTest, withoutASuitableModelTheUserIsToldTheModelIsMissing)
+{
+    for (const std::vector<std::string> &models :
+         {std::vector<std::string>{}, std::vector<std::string>{"CONTROL_V11P_SD15_CANNY [d14c016b]"}}) {
+        sd.setControlNetModels(models);
+        EXPECT_EQ(run(AIOperateKey::line_draft_coloring, coloringMap()).code, AIResultCode::no_controlnet_model);
+    }
+    sd.setControlNetModels({"control_v11p_sd15_canny [d14c016b]"});
+    EXPECT_EQ(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).code,
+              AIResultCode::no_controlnet_model)
+        << "no style model";
+    EXPECT_EQ(run(AIOperateKey::expand_pic, expandMap()).code, AIResultCode::no_controlnet_model) << "no inpaint model";
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+}
+
+TEST_F(SdEngineControlNetTest, aMissingControlNetIsReportedFromTheModelListOrFromTheGenerationsRefusal)
+{
+    sd.setControlNet(SdControlNet::Version::missing);
+    EXPECT_EQ(run(AIOperateKey::line_draft_coloring, coloringMap()).code, AIResultCode::no_controlnet);
+    EXPECT_EQ(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).code, AIResultCode::no_controlnet);
+    EXPECT_EQ(run(AIOperateKey::repaint, expandMap()).code, AIResultCode::no_controlnet);
+
+    // A model list answered by something else in front of the service: the generation's 422 tells.
+    server.route("/controlnet/model_list", [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.body = Json{{"model_list", SdWebuiDouble::defaultControlNetModels()}}.dump().c_str();
+        return answer;
+    });
+    const AITaskResult refused = run(AIOperateKey::line_draft_coloring, coloringMap());
+    EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 1);
+    EXPECT_EQ(refused.code, AIResultCode::no_controlnet);
+    EXPECT_FALSE(QFile::exists(aiPath()));
+}
+
+TEST_F(SdEngineControlNetTest, artFusion_sendsTheStyleAndStructureUnitsWithoutInitImages)
+{
+    const QByteArray styleBytes = RawFile::read(picture("style.png", {8, 8}, Qt::magenta));
+    serveStyle(styleBytes);
+    struct Case {
+        QString style;
+        const char *module;
+        const char *structureModel;
+    };
+    const Case cases[] = {
+        {server.baseUrl() + "/style.png", "depth", "control_v11f1p_sd15_depth [cfd03158]"},
+        {folder + "/style.png", "softedge_pidinet", "control_v11p_sd15_softedge [a8575a2a]"},
+    };
+    for (const Case &c : cases) {
+        const AITaskResult result = run(AIOperateKey::art_fusion, fusionMap(c.style, c.module));
+        ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+        const Json expected = Json::array({
+            Json{{"enabled", true}, {"input_image", styleBytes.toBase64().toStdString()}, {"weight", 0.8},
+                 {"module", "ip-adapter_clip_sd15"}, {"model", "ip-adapter-plus_sd15 [c817b455]"},
+                 {"pixel_perfect", true}, {"control_mode", "Balanced"}},
+            Json{{"enabled", true}, {"input_image", base64Of(folder + "/structure.png")}, {"module", c.module},
+                 {"model", c.structureModel}, {"pixel_perfect", true}, {"threshold_a", 100}, {"threshold_b", 200},
+                 {"control_mode", "Balanced"}},
+        });
+        EXPECT_EQ(units().dump(), expected.dump()) << c.module;
+        EXPECT_FALSE(txt2imgBody().contains("init_images"));
+        EXPECT_EQ((--txt2imgBody().end()).key(), "alwayson_scripts");
+    }
+    EXPECT_EQ(server.requestsTo("/style.png").size(), 1);
+}
+
+TEST_F(SdEngineControlNetTest, aStylePictureFromAnAddressMustBeAnHttpPictureWithinTheCap)
+{
+    struct Case {
+        const char *why;
+        QString address;
+        std::function<void()> serve;
+    };
+    const Case cases[] = {
+        {"not http", QString("ftp://127.0.0.1:%1/style.png").arg(server.port()), [] {}},
+        {"file url", "file:///etc/passwd", [] {}},
+        {"404", server.baseUrl() + "/style.png", [this] { serveStyle("gone", 404); }},
+        {"not a picture", server.baseUrl() + "/style.png", [this] { serveStyle("<html>login</html>"); }},
+        {"too large", server.baseUrl() + "/style.png",
+         [this] {
+             server.route("/style.png", [](const RecordedRequest &) {
+                 HttpDoubleServer::Answer answer;
+                 answer.streamLength = EnginePictureIO::maxFetchedBytes + 1;
+                 return answer;
+             });
+         }},
+        {"stalled", server.baseUrl() + "/style.png",
+         [this] {
+             server.route("/style.png", [](const RecordedRequest &) {
+                 HttpDoubleServer::Answer answer;
+                 answer.stall = HttpDoubleServer::Stall::beforeHeaders;
+                 return answer;
+             });
+         }},
+    };
+    for (const Case &c : cases) {
+        if (QString(c.why) == "stalled")
+            continue; // the 30 s receive time-out is too long for the suite; the client's phases are tested in net
+        c.serve();
+        const AITaskResult result = run(AIOperateKey::art_fusion, fusionMap(c.address));
+        EXPECT_EQ(result.code, AIResultCode::fail) << c.why;
+    }
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+}
+
+TEST_F(SdEngineControlNetTest, expand_sendsTheInpaintAndReferenceUnitsTheCurrentControlNetAccepts)
+{
+    const AITaskResult result = run(AIOperateKey::repaint, expandMap());
+    ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+    const Json expected = Json::array({
+        Json{{"enabled", true}, {"input_image", base64Of(folder + "/expanded.png")}, {"mask", base64Of(folder + "/mask.png")},
+             {"module", "inpaint_only+lama"}, {"model", "control_v11p_sd15_inpaint [ebff9138]"}, {"pixel_perfect", true},
+             {"control_mode", "ControlNet is more important"}},
+        Json{{"enabled", true}, {"input_image", base64Of(folder + "/selection.png")}, {"module", "reference_only"},
+             {"model", "None"}, {"pixel_perfect", true}, {"control_mode", "Balanced"}},
+    });
+    EXPECT_EQ(units().dump(), expected.dump());
+    EXPECT_FALSE(txt2imgBody().contains("init_images"));
+    EXPECT_TRUE(sd.requests("/sdapi/v1/extra-single-image").isEmpty());
+    EXPECT_EQ(fileImage(aiPath()).size(), QSize(64, 48));
+}
+
+TEST_F(SdEngineControlNetTest, expandWithAnUpscaleChainsTheGeneratedPictureIntoTheUpscaler)
+{
+    Json map = expandMap();
+    map["need_upscale"] = 2;
+    const AITaskResult result = run(AIOperateKey::expand_pic, map);
+    ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+    const Json upscale = sd.bodies("/sdapi/v1/extra-single-image").last();
+    EXPECT_EQ(upscale["upscaling_resize"], 2);
+    EXPECT_EQ(upscale["upscaler_1"], "SwinIR 4x") << "the service's own spelling on a fresh install";
+    const QImage sent = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(upscale["image"])));
+    EXPECT_EQ(sent.size(), QSize(64, 48)) << "the generated picture, not a file";
+    EXPECT_EQ(fileImage(aiPath()).size(), QSize(128, 96));
+}
+
+TEST_F(SdEngineControlNetTest, modelsNamedWithAHashTheServerLacksAreMatchedByName)
+{
+    sd.setControlNetModels({"control_v11p_sd15_canny [d14c016b]", "control_v11f1p_sd15_depth [cfd03158]",
+                            "ip-adapter-plus_sd15 [836b5c2e]", "control_v11p_sd15_inpaint [11112222]"});
+    ASSERT_TRUE(run(AIOperateKey::expand_pic, expandMap()).isSuc());
+    EXPECT_EQ(units()[0]["model"], "control_v11p_sd15_inpaint [11112222]");
+    ASSERT_TRUE(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).isSuc());
+    EXPECT_EQ(units()[0]["model"], "ip-adapter-plus_sd15 [836b5c2e]");
+}
+
+} // namespace
+
+namespace {
+
+// Both ControlNet releases users run take every unit the engine sends and apply it.
+TEST_F(SdEngineControlNetTest, everyControlNetOperationSucceedsOnBothReleases)
+{
+    for (const SdControlNet::Version version : {SdControlNet::Version::legacy, SdControlNet::Version::current}) {
+        sd.setControlNet(version);
+        EXPECT_TRUE(run(AIOperateKey::line_draft_coloring, coloringMap()).isSuc()) << int(version);
+        EXPECT_TRUE(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).isSuc()) << int(version);
+        EXPECT_TRUE(run(AIOperateKey::repaint, expandMap()).isSuc()) << int(version);
+    }
+}
+
+} // namespace
