@@ -1,6 +1,13 @@
 // The windows as real processes: the test plays the main window with the real host and starts
 // the real pixvane executable as its tool windows, or starts pixvane itself and watches it.
 #include "app/module_startup_services.h"
+#include "backend_double.h"
+#include "core/app_paths.h"
+#include "core/json_file.h"
+#include "core/sp.h"
+#include "log_sink_double.h"
+#include "net/account_manager.h"
+#include "net/secret_store.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "fleet/enum_window.h"
@@ -317,4 +324,94 @@ TEST(WindowProcesses, mainWindowAskedToEnd_windsDownAndRemovesItsHostSocket)
     EXPECT_EQ(main.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(main.process.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+namespace {
+
+// The backend and the usage log on loopback for a whole start of the main window, which logs in
+// with what the previous run of the program stored.
+struct BackendForStart {
+    HttpDoubleServer server;
+    BackendDouble *backend = nullptr; // owned by the server
+    LogSinkDouble *usageLog = nullptr; // owned by the server
+
+    BackendForStart()
+    {
+        EXPECT_TRUE(server.listen());
+        backend = new BackendDouble(server);
+        usageLog = new LogSinkDouble(server);
+    }
+    std::vector<std::pair<QString, QString>> settings() const
+    {
+        return {{QStringLiteral("PIXVANE_BACKEND_URL"), server.baseUrl()}, {QStringLiteral("PIXVANE_LOG_URL"), server.baseUrl()}};
+    }
+    // The user record a previous log-in left: the token in the secret store, the rest in the
+    // preferences, both in the data folder the program is started with.
+    static void storeToken(const QString &token)
+    {
+        SP::init();
+        AccountManager account(SecretStore::platformDefault(), nullptr);
+        account.saveUserInfo(UserInfo{token, QStringLiteral("uuid-1"), {}, 0});
+        SP::closeForTests();
+    }
+    bool sentUsageEvent(const QString &event, const QString &value)
+    {
+        return waitUntil([&] {
+            for (const RecordedRequest::Pairs &sent : usageLog->events()) {
+                if (sent.contains({QStringLiteral("e"), event}) && sent.contains({QStringLiteral("ev"), value}))
+                    return true;
+            }
+            return false;
+        });
+    }
+};
+
+std::function<bool(const Json &)> route(qint64 pid, const char *name)
+{
+    return [pid, name](const Json &r) { return r.value("pid", qint64(0)) == pid && r.value("name", "") == name; };
+}
+
+} // namespace
+
+TEST(MainWindowStart, withoutAStoredToken_opensTheLoginPage_withoutALogInRequest)
+{
+    BackendForStart peers;
+    MainWindowRun main(peers.settings());
+    const qint64 pid = main.process.processId();
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "splash")));
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "login"), 20000));
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("app_entry"), QString()));
+    EXPECT_TRUE(peers.backend->requests(QStringLiteral("api/user/login")).isEmpty());
+    EXPECT_FALSE(main.trace.waitFor("route", route(pid, "index"), 300));
+}
+
+TEST(MainWindowStart, refusedToken_opensTheLoginPage_andSendsTheRefusal)
+{
+    BackendForStart peers;
+    BackendForStart::storeToken(QStringLiteral("revoked-token-4d2e"));
+    MainWindowRun main(peers.settings());
+    const qint64 pid = main.process.processId();
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "login"), 20000));
+    ASSERT_EQ(peers.backend->requests(QStringLiteral("api/user/login")).size(), 1);
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("auth"), QStringLiteral("fail-登录已过期")));
+    EXPECT_FALSE(main.trace.waitFor("route", route(pid, "index"), 300));
+}
+
+TEST(MainWindowStart, goodToken_opensTheMainPage_andStoresTheLoginData_theTokenInTheSecretStoreOnly)
+{
+    BackendForStart peers;
+    const BackendDouble::User user = BackendDouble::demoUser();
+    BackendForStart::storeToken(user.token);
+    MainWindowRun main(peers.settings());
+    const qint64 pid = main.process.processId();
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "index"), 20000));
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("auth"), QStringLiteral("suc")));
+
+    const Json preferences = JsonFile::read(AppPaths::preferencesFile()).value;
+    ASSERT_TRUE(preferences.contains("login_entity")) << preferences.dump();
+    const QString stored = QString::fromStdString(preferences.dump());
+    const QString token = peers.backend->loginData(user).value("userInfo", Json::object()).value("token", "").c_str();
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_FALSE(stored.contains(token));
+    EXPECT_EQ(SecretStore::platformDefault()->read(QString::fromLatin1(SecretStore::loginTokenKey)).value_or(QString()), token);
 }
