@@ -1,12 +1,8 @@
 // The windows as real processes: the test plays the main window with the real host and starts
 // the real pixvane executable as its tool windows, or starts pixvane itself and watches it.
 #include "app/module_startup_services.h"
-#include "backend_double.h"
 #include "core/app_paths.h"
 #include "core/json_file.h"
-#include "core/sp.h"
-#include "log_sink_double.h"
-#include "net/account_manager.h"
 #include "net/secret_store.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
@@ -18,6 +14,7 @@
 #include "fleet/window_fleet.h"
 #include "fleet/process_state.h"
 #include "support/test_support.h"
+#include "backend_for_start.h"
 #include "trace_file.h"
 
 #include <QDir>
@@ -327,44 +324,6 @@ TEST(WindowProcesses, mainWindowAskedToEnd_windsDownAndRemovesItsHostSocket)
 }
 
 namespace {
-
-// The backend and the usage log on loopback for a whole start of the main window, which logs in
-// with what the previous run of the program stored.
-struct BackendForStart {
-    HttpDoubleServer server;
-    BackendDouble *backend = nullptr; // owned by the server
-    LogSinkDouble *usageLog = nullptr; // owned by the server
-
-    BackendForStart()
-    {
-        EXPECT_TRUE(server.listen());
-        backend = new BackendDouble(server);
-        usageLog = new LogSinkDouble(server);
-    }
-    std::vector<std::pair<QString, QString>> settings() const
-    {
-        return {{QStringLiteral("PIXVANE_BACKEND_URL"), server.baseUrl()}, {QStringLiteral("PIXVANE_LOG_URL"), server.baseUrl()}};
-    }
-    // The user record a previous log-in left: the token in the secret store, the rest in the
-    // preferences, both in the data folder the program is started with.
-    static void storeToken(const QString &token)
-    {
-        SP::init();
-        AccountManager account(SecretStore::platformDefault(), nullptr);
-        account.saveUserInfo(UserInfo{token, QStringLiteral("uuid-1"), {}, 0});
-        SP::closeForTests();
-    }
-    bool sentUsageEvent(const QString &event, const QString &value)
-    {
-        return waitUntil([&] {
-            for (const RecordedRequest::Pairs &sent : usageLog->events()) {
-                if (sent.contains({QStringLiteral("e"), event}) && sent.contains({QStringLiteral("ev"), value}))
-                    return true;
-            }
-            return false;
-        });
-    }
-};
 
 std::function<bool(const Json &)> route(qint64 pid, const char *name)
 {
