@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
+#include "ui/packaged_picture.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -35,7 +36,7 @@ RouteFrame::RouteFrame(const QString &routeName, std::shared_ptr<I18N> texts, QW
     slogan->setAlignment(Qt::AlignCenter);
     slogan->setStyleSheet(QStringLiteral("color: #A7A7A7;"));
     if (texts) {
-        const QPixmap picture(texts->imgFile(LangImgKey::logo_name_slogan));
+        const QPixmap picture = packagedPicture(texts->imgFile(LangImgKey::logo_name_slogan));
         logo->setPixmap(picture.scaled(QSize(qRound(sd(165)), qRound(sd(198))), Qt::KeepAspectRatio,
                                        Qt::SmoothTransformation));
         slogan->setText(texts->text(LangKey::login_page_txt2));

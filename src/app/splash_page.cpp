@@ -43,6 +43,6 @@ SplashBloc::Collaborators SplashPage::collaboratorsFromRegistry()
 QWidget *SplashPage::make(const RouteSettings &settings)
 {
     auto &registry = ServiceRegistry::instance();
-    auto bloc = std::make_unique<SplashBloc>(settings, collaboratorsFromRegistry());
-    return new SplashView(std::move(bloc), registry.has<I18N>() ? registry.of<I18N>() : nullptr);
+    auto makeBloc = [settings] { return std::make_unique<SplashBloc>(settings, collaboratorsFromRegistry()); };
+    return new SplashView(std::move(makeBloc), registry.has<I18N>() ? registry.of<I18N>() : nullptr);
 }

@@ -4,38 +4,66 @@
 #include "core/i18n.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
+#include "ui/packaged_picture.h"
 
 #include <QPainter>
+#include <QTimer>
 
-SplashView::SplashView(std::unique_ptr<SplashBloc> bloc, std::shared_ptr<I18N> texts, QWidget *parent)
+SplashView::SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts, QWidget *parent)
     : QWidget(parent)
-    , m_bloc(std::move(bloc))
+    , m_makeBloc(std::move(makeBloc))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (texts) {
-        m_poster = QPixmap(texts->imgFile(LangImgKey::bg_poster));
-        m_logo = QPixmap(texts->imgFile(LangImgKey::logo_name));
+        m_poster = packagedPicture(texts->imgFile(LangImgKey::bg_poster));
+        m_logo = packagedPicture(texts->imgFile(LangImgKey::logo_name));
     }
-    connect(m_bloc.get(), &BlocBase::stateChanged, this, qOverload<>(&QWidget::update));
-    m_bloc->add(SplashInitEvent{});
+    // A window that is not painted (started minimised) still logs in.
+    QTimer::singleShot(1000, this, &SplashView::startBloc);
 }
 
 SplashView::~SplashView()
 {
-    m_bloc->close();
+    if (m_bloc)
+        m_bloc->close();
+}
+
+void SplashView::startBloc()
+{
+    if (m_bloc || !m_makeBloc)
+        return;
+    m_bloc = m_makeBloc();
+    connect(m_bloc.get(), &BlocBase::stateChanged, this, qOverload<>(&QWidget::update));
+    m_bloc->add(SplashInitEvent{});
+    update();
+}
+
+const QPixmap &SplashView::posterFor(QSize size)
+{
+    if (m_poster.isNull())
+        return m_poster;
+    const QSize covering = m_poster.size().scaled(size, Qt::KeepAspectRatioByExpanding);
+    if (m_scaledPoster.size() == covering && (m_posterSmooth || !m_bloc))
+        return m_scaledPoster;
+    m_posterSmooth = bool(m_bloc);
+    m_scaledPoster = m_poster.scaled(covering, Qt::IgnoreAspectRatio,
+                                     m_posterSmooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    return m_scaledPoster;
 }
 
 void SplashView::paintEvent(QPaintEvent *)
 {
+    if (!m_bloc)
+        QTimer::singleShot(0, this, &SplashView::startBloc);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), QColor(0xFF2B2B2B));
-    if (!m_poster.isNull()) {
+    const QPixmap &poster = posterFor(size());
+    if (!poster.isNull()) {
         // Covers the window and stays centred, as a poster cut to the window would.
-        const QSize covering = m_poster.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-        QRect target(QPoint(0, 0), covering);
+        QRect target(QPoint(0, 0), poster.size());
         target.moveCenter(rect().center());
-        painter.drawPixmap(target, m_poster);
+        painter.drawPixmap(target.topLeft(), poster);
     }
     const QPoint centre = rect().center();
     if (!m_logo.isNull()) {
@@ -55,5 +83,5 @@ void SplashView::paintEvent(QPaintEvent *)
     font.setPixelSize(qRound(sd(14)));
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(progress, Qt::AlignCenter, QStringLiteral("%1%").arg(m_bloc->state().progress));
+    painter.drawText(progress, Qt::AlignCenter, QStringLiteral("%1%").arg(m_bloc ? m_bloc->state().progress : 0));
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class I18N;
@@ -12,17 +13,29 @@ class SplashBloc;
 class SplashView : public QWidget {
     Q_OBJECT
 public:
-    // Takes the logic object; its initialisation starts as the view is made.
-    SplashView(std::unique_ptr<SplashBloc> bloc, std::shared_ptr<I18N> texts, QWidget *parent = nullptr);
+    using BlocMaker = std::function<std::unique_ptr<SplashBloc>()>;
+
+    // The logic object is made, and its initialisation started, once the view has painted its
+    // first frame: the splash is the first thing a designer sees, and the services the log-in
+    // needs are made on their first lookup, which would hold that frame back.
+    SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts, QWidget *parent = nullptr);
     ~SplashView() override;
 
-    const SplashBloc &bloc() const { return *m_bloc; }
+    // Null until the first frame has been painted.
+    const SplashBloc *bloc() const { return m_bloc.get(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void startBloc();
+    // The poster cut to the window's size: quickly for the first frame, smoothly right after.
+    const QPixmap &posterFor(QSize size);
+
+    BlocMaker m_makeBloc;
     std::unique_ptr<SplashBloc> m_bloc;
     QPixmap m_poster;
+    QPixmap m_scaledPoster;
+    bool m_posterSmooth = false;
     QPixmap m_logo;
 };
