@@ -15,7 +15,8 @@ SplashView::SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts, QWidget 
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (texts) {
-        m_poster = packagedPicture(texts->imgFile(LangImgKey::bg_poster));
+        m_posterFile = texts->imgFile(LangImgKey::bg_poster);
+        m_poster = packagedPicture(m_posterFile);
         m_logo = packagedPicture(texts->imgFile(LangImgKey::logo_name));
     }
     // A window that is not painted (started minimised) still logs in.
@@ -40,14 +41,21 @@ void SplashView::startBloc()
 
 const QPixmap &SplashView::posterFor(QSize size)
 {
-    if (m_poster.isNull())
-        return m_poster;
-    const QSize covering = m_poster.size().scaled(size, Qt::KeepAspectRatioByExpanding);
-    if (m_scaledPoster.size() == covering && (m_posterSmooth || !m_bloc))
+    const bool covers = !m_scaledPoster.isNull()
+        && (m_scaledPoster.width() == size.width() || m_scaledPoster.height() == size.height())
+        && m_scaledPoster.width() >= size.width() && m_scaledPoster.height() >= size.height();
+    if (covers && (m_posterSmooth || !m_bloc))
         return m_scaledPoster;
+    if (m_poster.isNull() && !m_posterFile.isEmpty())
+        m_poster = packagedPicture(m_posterFile);
+    if (m_poster.isNull())
+        return m_scaledPoster;
+    const QSize covering = m_poster.size().scaled(size, Qt::KeepAspectRatioByExpanding);
     m_posterSmooth = bool(m_bloc);
     m_scaledPoster = m_poster.scaled(covering, Qt::IgnoreAspectRatio,
                                      m_posterSmooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    if (m_posterSmooth)
+        m_poster = QPixmap();
     return m_scaledPoster;
 }
 

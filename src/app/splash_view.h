@@ -34,6 +34,9 @@ private:
 
     BlocMaker m_makeBloc;
     std::unique_ptr<SplashBloc> m_bloc;
+    // The full-size poster is read again only if the window's size changes: kept, it would hold
+    // 4 MB for the whole run under the routes that cover the splash.
+    QString m_posterFile;
     QPixmap m_poster;
     QPixmap m_scaledPoster;
     bool m_posterSmooth = false;
