@@ -6,7 +6,7 @@
 #include "app/fleet_open_windows.h"
 #include "app/netx_common_params.h"
 #include "app/prompt_manager_history.h"
-#include "app/stand_in_main_page.h"
+#include "app/routes.h"
 #include "app/uix_platform_dialogs.h"
 #include "app/uix_toaster.h"
 #include "core/app_paths.h"
@@ -48,6 +48,8 @@
 #include "platform/web_launcher.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
+#include "ui/route_navigator.h"
+#include "ui/router_x.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
@@ -336,9 +338,17 @@ void ModuleStartupServices::sendErrorReport(const QString &report)
         sendBareErrorEvent();
 }
 
+void ModuleStartupServices::initRoutes()
+{
+    Routes::initRoutes();
+}
+
 QWidget *ModuleStartupServices::makeMainContent()
 {
-    return new StandInMainPage(m_i18n);
+    auto *navigator = new RouteNavigator;
+    RouterX::setNavigator(navigator);
+    navigator->push(RouterX::generateRoute(RouteSettings{QStringLiteral("splash"), nullptr}));
+    return navigator;
 }
 
 std::shared_ptr<IMainWindowLink> ModuleStartupServices::mainWindowLink()

@@ -19,8 +19,7 @@ struct PsEventProviders;
 
 // The start-up steps backed by the modules that exist: the Photoshop link and the window channel,
 // the platform objects and the environment check, the account, language texts, request layer,
-// toasts and dialogs, the picture loader, storage and usage log. Steps whose services come with
-// later work (routes, the main page) keep their stand-ins.
+// toasts and dialogs, the picture loader, storage and usage log, and the main window's routes.
 //
 // The window's composition root: each step makes its objects from those made before, hands them
 // their collaborators and files the window's services in the registry. The adapters that let the
@@ -32,6 +31,7 @@ public:
     ~ModuleStartupServices() override;
 
     void warmUp(bool toolWindow) override;
+    void initRoutes() override;
     void openPluginChannel() override;
     QCoro::Task<bool> startEventServer() override;
     QProcessEnvironment toolWindowEnvironment() const override { return m_toolWindowEnvironment; }

@@ -1,6 +1,9 @@
 // The windows as real processes: the test plays the main window with the real host and starts
 // the real pixvane executable as its tool windows, or starts pixvane itself and watches it.
 #include "app/module_startup_services.h"
+#include "core/app_paths.h"
+#include "core/json_file.h"
+#include "net/secret_store.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "fleet/enum_window.h"
@@ -11,6 +14,7 @@
 #include "fleet/window_fleet.h"
 #include "fleet/process_state.h"
 #include "support/test_support.h"
+#include "backend_for_start.h"
 #include "trace_file.h"
 
 #include <QDir>
@@ -317,4 +321,56 @@ TEST(WindowProcesses, mainWindowAskedToEnd_windsDownAndRemovesItsHostSocket)
     EXPECT_EQ(main.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(main.process.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+namespace {
+
+std::function<bool(const Json &)> route(qint64 pid, const char *name)
+{
+    return [pid, name](const Json &r) { return r.value("pid", qint64(0)) == pid && r.value("name", "") == name; };
+}
+
+} // namespace
+
+TEST(MainWindowStart, withoutAStoredToken_opensTheLoginPage_withoutALogInRequest)
+{
+    BackendForStart peers;
+    MainWindowRun main(peers.settings());
+    const qint64 pid = main.process.processId();
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "splash")));
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "login"), 20000));
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("app_entry"), QString()));
+    EXPECT_TRUE(peers.backend->requests(QStringLiteral("api/user/login")).isEmpty());
+    EXPECT_FALSE(main.trace.waitFor("route", route(pid, "index"), 300));
+}
+
+TEST(MainWindowStart, refusedToken_opensTheLoginPage_andSendsTheRefusal)
+{
+    BackendForStart peers;
+    BackendForStart::storeToken(QStringLiteral("revoked-token-4d2e"));
+    MainWindowRun main(peers.settings());
+    const qint64 pid = main.process.processId();
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "login"), 20000));
+    ASSERT_EQ(peers.backend->requests(QStringLiteral("api/user/login")).size(), 1);
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("auth"), QStringLiteral("fail-登录已过期")));
+    EXPECT_FALSE(main.trace.waitFor("route", route(pid, "index"), 300));
+}
+
+TEST(MainWindowStart, goodToken_opensTheMainPage_andStoresTheLoginData_theTokenInTheSecretStoreOnly)
+{
+    BackendForStart peers;
+    const BackendDouble::User user = BackendDouble::demoUser();
+    BackendForStart::storeToken(user.token);
+    MainWindowRun main(peers.settings());
+    const qint64 pid = main.process.processId();
+    ASSERT_TRUE(main.trace.waitFor("route", route(pid, "index"), 20000));
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("auth"), QStringLiteral("suc")));
+
+    const Json preferences = JsonFile::read(AppPaths::preferencesFile()).value;
+    ASSERT_TRUE(preferences.contains("login_entity")) << preferences.dump();
+    const QString stored = QString::fromStdString(preferences.dump());
+    const QString token = peers.backend->loginData(user).value("userInfo", Json::object()).value("token", "").c_str();
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_FALSE(stored.contains(token));
+    EXPECT_EQ(SecretStore::platformDefault()->read(QString::fromLatin1(SecretStore::loginTokenKey)).value_or(QString()), token);
 }

@@ -8,6 +8,7 @@
 #include "core/app_paths.h"
 #include "core/json_file.h"
 #include "support/test_support.h"
+#include "backend_for_start.h"
 #include "trace_file.h"
 
 #include <QProcess>
@@ -101,10 +102,15 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs xdotool";
     TraceFile trace;
+    // Logged in, so that the splash goes on to the main page.
+    BackendForStart peers;
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
     QProcess mainWindow;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const auto &[name, value] : peers.settings())
+        environment.insert(name, value);
     mainWindow.setProcessEnvironment(environment);
     mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
     ASSERT_TRUE(mainWindow.waitForStarted());
@@ -112,7 +118,7 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
     auto fromMain = [mainPid](const char *lang) {
         return [mainPid, lang](const Json &r) { return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang; };
     };
-    const auto shown = trace.waitFor("mainPage", fromMain("zh_CN"));
+    const auto shown = trace.waitFor("mainPage", fromMain("zh_CN"), 20000);
     ASSERT_TRUE(shown);
     EXPECT_EQ((*shown)["title"], "切换语言");
     const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();

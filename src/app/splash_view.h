@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class I18N;
+class SplashBloc;
+
+// The splash screen: the poster of the current language filling the window, the logo in the
+// middle and the progress in white below it. It only renders the SplashBloc's states.
+class SplashView : public QWidget {
+    Q_OBJECT
+public:
+    using BlocMaker = std::function<std::unique_ptr<SplashBloc>()>;
+
+    // The logic object is made, and its initialisation started, once the view has painted its
+    // first frame: the splash is the first thing a designer sees, and the services the log-in
+    // needs are made on their first lookup, which would hold that frame back.
+    SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts, QWidget *parent = nullptr);
+    ~SplashView() override;
+
+    // Null until the first frame has been painted.
+    const SplashBloc *bloc() const { return m_bloc.get(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void startBloc();
+    // The poster cut to the window's size: quickly for the first frame, smoothly right after.
+    const QPixmap &posterFor(QSize size);
+
+    BlocMaker m_makeBloc;
+    std::unique_ptr<SplashBloc> m_bloc;
+    // The full-size poster is read again only if the window's size changes: kept, it would hold
+    // 4 MB for the whole run under the routes that cover the splash.
+    QString m_posterFile;
+    QPixmap m_poster;
+    QPixmap m_scaledPoster;
+    bool m_posterSmooth = false;
+    QPixmap m_logo;
+};

@@ -1,0 +1,69 @@
+#include "ui/route_navigator.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+
+RouteNavigator::RouteNavigator(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void RouteNavigator::push(QWidget *page)
+{
+    page->setParent(this);
+    page->setGeometry(rect());
+    m_pages.push_back(page);
+    page->show();
+    page->raise();
+    fadeIn(page);
+    emit topChanged(page);
+}
+
+void RouteNavigator::replaceTop(QWidget *page)
+{
+    if (!m_pages.empty()) {
+        m_pages.back()->deleteLater();
+        m_pages.pop_back();
+    }
+    push(page);
+}
+
+void RouteNavigator::pop()
+{
+    if (!canPop())
+        return;
+    m_pages.back()->deleteLater();
+    m_pages.pop_back();
+    m_pages.back()->show();
+    emit topChanged(m_pages.back());
+}
+
+void RouteNavigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (QWidget *page : m_pages)
+        page->setGeometry(rect());
+}
+
+void RouteNavigator::fadeIn(QWidget *page)
+{
+    // The first page shows at once: nothing is below it to fade from, and the window's first frame
+    // must not wait for an animation.
+    if (m_pages.size() == 1)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.1);
+    page->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", page);
+    fade->setDuration(fadeMs);
+    fade->setStartValue(0.1);
+    fade->setEndValue(1.0);
+    // The curve Material calls fast-out-slow-in.
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
+    fade->setEasingCurve(curve);
+    // An opacity effect renders the page through an off-screen picture: dropped once opaque.
+    connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

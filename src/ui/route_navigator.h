@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+class QPropertyAnimation;
+
+// The main window's page stack. Each page fills the navigator; the top page fades in over the one
+// below (opacity 0.1 to 1.0 over the route's duration, fast out and slow in), which stays built
+// and keeps its state while covered.
+class RouteNavigator : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int fadeMs = 500;
+
+    explicit RouteNavigator(QWidget *parent = nullptr);
+
+    void push(QWidget *page);
+    // The top page goes and `page` takes its place.
+    void replaceTop(QWidget *page);
+    // Removes the top page; the bottom page stays.
+    void pop();
+    bool canPop() const { return m_pages.size() > 1; }
+
+    int depth() const { return int(m_pages.size()); }
+    QWidget *top() const { return m_pages.empty() ? nullptr : m_pages.back(); }
+
+signals:
+    void topChanged(QWidget *page);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fadeIn(QWidget *page);
+
+    std::vector<QWidget *> m_pages;
+};

@@ -1,0 +1,132 @@
+#include "ui/route_navigator.h"
+#include "ui/router_x.h"
+
+#include "support/test_support.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class RouterXTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RouterX::resetForTests();
+        RouterX::setRoutePages({{QStringLiteral("splash"), [](const RouteSettings &) { return named("splash"); }},
+                                {QStringLiteral("index"), [](const RouteSettings &) { return named("index"); }},
+                                {QStringLiteral("login"), [](const RouteSettings &) { return named("login"); }}});
+    }
+    void TearDown() override
+    {
+        RouterX::resetForTests();
+        TestSupport::settle();
+    }
+
+    static QWidget *named(const char *name)
+    {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        return page;
+    }
+};
+
+TEST_F(RouterXTest, unknownRoute_givesThePageNamingIt_andLeavesTheCurrentRouteAsItWas)
+{
+    std::unique_ptr<QWidget> index(RouterX::generateRoute({QStringLiteral("index"), nullptr}));
+    std::unique_ptr<QWidget> missing(RouterX::generateRoute({QStringLiteral("settings"), nullptr}));
+    auto *label = qobject_cast<QLabel *>(missing.get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "页面丢失了 settings");
+    EXPECT_EQ(RouterX::currentSettings()->name.toStdString(), "index");
+}
+
+TEST_F(RouterXTest, foundRoute_isAnnouncedOnTheConsoleBetweenTwoDashedLines)
+{
+    testing::internal::CaptureStdout();
+    std::unique_ptr<QWidget> page(RouterX::generateRoute({QStringLiteral("index"), nullptr}));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string dashes(49, '-');
+    EXPECT_EQ(printed, dashes + "\n----打开新页面:index--------------\n" + dashes + "\n");
+    EXPECT_EQ(page->objectName().toStdString(), "index");
+}
+
+// A tool window has no navigator: each navigation fails with the text the callers know, as an
+// exception their guard catches.
+TEST_F(RouterXTest, navigationWithoutANavigator_failsWithItsText)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> calls{
+        {"pushNamed", [] { RouterX::pushNamed(QStringLiteral("index")); }},
+        {"pushReplacementNamed", [] { RouterX::pushReplacementNamed(QStringLiteral("login")); }},
+        {"pop", [] { RouterX::pop(); }},
+        {"checkCanPop", [] { RouterX::checkCanPop(); }},
+    };
+    for (const auto &[name, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << name << " did not fail";
+        } catch (const std::runtime_error &error) {
+            EXPECT_STREQ(error.what(), "please set globalNavigatorKey") << name;
+        }
+    }
+}
+
+TEST_F(RouterXTest, pushKeepsTheSplashBelow_replaceSwapsTheTop_andTheBottomCannotBePopped)
+{
+    RouteNavigator navigator;
+    navigator.resize(300, 500);
+    RouterX::setNavigator(&navigator);
+    navigator.push(RouterX::generateRoute({QStringLiteral("splash"), nullptr}));
+    EXPECT_FALSE(RouterX::checkCanPop());
+
+    RouterX::pushNamed(QStringLiteral("index"));
+    ASSERT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.top()->objectName().toStdString(), "index");
+    EXPECT_EQ(navigator.top()->geometry(), navigator.rect());
+    EXPECT_TRUE(RouterX::checkCanPop());
+
+    QPointer<QWidget> index = navigator.top();
+    RouterX::pushReplacementNamed(QStringLiteral("login"));
+    ASSERT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.top()->objectName().toStdString(), "login");
+    TestSupport::settle();
+    EXPECT_TRUE(index.isNull());
+
+    RouterX::pop();
+    RouterX::pop();
+    ASSERT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.top()->objectName().toStdString(), "splash");
+}
+
+TEST_F(RouterXTest, pushedPageFadesInFromATenth_theFirstPageShowsAtOnce)
+{
+    RouteNavigator navigator;
+    navigator.resize(300, 500);
+    navigator.push(named("splash"));
+    EXPECT_EQ(navigator.top()->graphicsEffect(), nullptr);
+
+    navigator.push(named("index"));
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(navigator.top()->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NEAR(effect->opacity(), 0.1, 0.02);
+    QWidget *top = navigator.top();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return top->graphicsEffect() == nullptr; }, 3000));
+}
+
+TEST_F(RouterXTest, destroyedNavigator_isForgotten)
+{
+    {
+        RouteNavigator navigator;
+        RouterX::setNavigator(&navigator);
+        navigator.push(named("splash"));
+    }
+    EXPECT_EQ(RouterX::navigator(), nullptr);
+    EXPECT_THROW(RouterX::pushNamed(QStringLiteral("index")), std::runtime_error);
+}
+
+} // namespace
