@@ -67,22 +67,9 @@ const QTemporaryDir &folder()
     return dir;
 }
 
-// The rise of the resident high-water mark over one run of `work`, in kB; -1 when the kernel does
-// not let the mark be reset.
-qint64 peakRiseKb(const std::function<void()> &work)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
-    clear.close();
-    const qint64 before = BenchMemory::statusKb("VmRSS");
-    work();
-    return BenchMemory::statusKb("VmHWM") - before;
-}
-
 void reportPeak(benchmark::State &state, int side, const std::function<void()> &work)
 {
-    const qint64 riseKb = peakRiseKb(work);
+    const qint64 riseKb = BenchMemory::peakRiseKb(work);
     const double decodedKb = double(side) * side * 4 / 1024;
     state.counters["peak_MB"] = double(riseKb) / 1024;
     state.counters["peak_x_decoded"] = riseKb < 0 ? -1 : double(riseKb) / decodedKb;

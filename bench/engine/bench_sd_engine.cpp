@@ -61,20 +61,9 @@ QString pictureFile(int side, const QString &name)
     return path;
 }
 
-qint64 peakRiseKb(const std::function<void()> &work)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
-    clear.close();
-    const qint64 before = BenchMemory::statusKb("VmRSS");
-    work();
-    return BenchMemory::statusKb("VmHWM") - before;
-}
-
 void reportPeak(benchmark::State &state, qint64 fileBytes, const std::function<void()> &work)
 {
-    const qint64 riseKb = peakRiseKb(work);
+    const qint64 riseKb = BenchMemory::peakRiseKb(work);
     state.counters["peak_MB"] = double(riseKb) / 1024;
     state.counters["peak_x_file"] = riseKb < 0 ? -1 : double(riseKb) * 1024 / double(fileBytes);
 }

@@ -18,4 +18,15 @@ qint64 statusKb(const char *field)
     return -1;
 }
 
+qint64 peakRiseKb(const std::function<void()> &work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const qint64 before = statusKb("VmRSS");
+    work();
+    return statusKb("VmHWM") - before;
+}
+
 } // namespace BenchMemory
