@@ -438,7 +438,11 @@ void ReorderableGrid::startDrag()
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(pressed, &leave);
     }
-    const QPixmap picture = cell->box->grab();
+    // Drawn without the window's background, so rounded cells keep their corners clear.
+    QPixmap picture(cell->box->size() * devicePixelRatioF());
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    picture.fill(Qt::transparent);
+    cell->box->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     m_builder.handleDragStarted(m_press->key);
     auto *copy = new ReorderableDragCopy(picture, entity->size.toSize(), this);
     m_copy = copy;

@@ -14,11 +14,13 @@
 
 #include <QClipboard>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,6 +58,19 @@ private:
     TextStyle m_style;
 };
 
+// The text box's field: a shade darker than the dialog, rounded.
+class RoundedField : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(0xFF464646));
+        painter.drawRoundedRect(QRectF(rect()), sd(6), sd(6));
+    }
+};
+
 } // namespace
 
 ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, Sources sources, QWidget *parent)
@@ -89,10 +104,16 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
     layout->addWidget(context, 0, Qt::AlignHCenter);
     layout->addSpacing(px(14));
 
+    // The box shows two lines at most, centred in its field; a longer text scrolls inside it.
+    auto *field = new RoundedField;
+    field->setFixedSize(px(278), px(60));
+    auto *fieldColumn = new QVBoxLayout(field);
+    fieldColumn->setContentsMargins(px(8), 0, px(8), 0);
     m_box = new QPlainTextEdit;
-    m_box->setFixedSize(px(278), px(60));
     m_box->setFrameShape(QFrame::NoFrame);
     m_box->setFont(Font_Regular_400(Qt::white, 14).font);
+    m_box->document()->setDocumentMargin(0);
+    m_box->setFixedHeight(2 * QFontMetrics(m_box->font()).lineSpacing() + 2);
     // Selectable, never editable: typing, pasting and deleting leave the invitation as it is.
     m_box->setReadOnly(true);
     m_box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -103,7 +124,8 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
                                         " selection-background-color: #5A87FE; }"));
     m_box->viewport()->setCursor(Qt::OpenHandCursor);
     m_box->viewport()->installEventFilter(this);
-    layout->addWidget(m_box, 0, Qt::AlignHCenter);
+    fieldColumn->addWidget(m_box, 0, Qt::AlignVCenter);
+    layout->addWidget(field, 0, Qt::AlignHCenter);
     layout->addSpacing(px(14));
 
     auto *face = new PictureFace(packagedPicture(m_texts->imgFile(LangImgKey::bg_share_btn)),
