@@ -230,6 +230,11 @@ void ReorderableGrid::build()
     }
 
     const bool dragging = m_builder.isDragging();
+    if (!dragging && m_copy) {
+        // The dragged key left the caller's list: its copy goes, and nothing is reported.
+        delete m_copy.data();
+        m_press.reset();
+    }
     const std::optional<ReorderableEntity> dragged = m_builder.draggedEntity();
     for (const ReorderableEntity &entity : m_builder.layoutOrder()) {
         Cell &cell = *m_cells.value(entity.key);

@@ -168,6 +168,10 @@ void SwitchLangDialog::showTicks()
 
 void SwitchLangDialog::confirm()
 {
+    // One switch per dialog: a second tap while the tables load would load and send them again.
+    if (m_confirmed)
+        return;
+    m_confirmed = true;
     // The dialog goes while the tables load; what follows holds only the services.
     ErrorGuard::spawn("switch language", [texts = m_texts, uix = m_uix, lang = m_selected]() -> QCoro::Task<> {
         co_await texts->setLang(lang);

@@ -54,4 +54,5 @@ private:
     QList<Row> m_rows;
     QWidget *m_close = nullptr;
     PillButton *m_confirm = nullptr;
+    bool m_confirmed = false;
 };

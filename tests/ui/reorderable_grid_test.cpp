@@ -162,3 +162,18 @@ TEST_F(GridFixture, aWiderGrid_measuresItsSlotsAgain_soDragsHitTheNewPlaces)
     EXPECT_EQ(grid->keys(), QStringList({"B", "C", "D", "A"}));
     EXPECT_EQ(reported.count(), 1);
 }
+
+TEST_F(GridFixture, theDraggedKeyLeavingTheList_endsTheDrag_andTakesTheCopyAway)
+{
+    QSignalSpy reported(grid, &ReorderableGrid::orderChanged);
+    QWidget *d = grid->cellWidget("D");
+    QTest::mousePress(d, Qt::LeftButton, {}, d->rect().center());
+    clock.advance(ReorderableGrid::longPressMs);
+    ASSERT_NE(grid->dragCopy(), nullptr);
+    grid->setKeys({"A", "B", "C"});
+    EXPECT_FALSE(grid->isDragging());
+    EXPECT_EQ(grid->dragCopy(), nullptr);
+    EXPECT_EQ(grid->cellWidget("D"), nullptr);
+    settle();
+    EXPECT_EQ(reported.count(), 0);
+}

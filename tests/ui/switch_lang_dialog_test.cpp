@@ -12,6 +12,9 @@
 #include "ui/pill_button.h"
 #include "ui/switch_lang_dialog.h"
 #include "ui/uix.h"
+#include "ui/valid_hit.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,11 +92,18 @@ TEST_F(SwitchLangDialogTest, confirmAfterChoosingEnglish_switchesThisWindow_stor
     EXPECT_EQ(changeLangCalls(), std::vector<Json>({addressed(50, "en_US"), addressed(60, "en_US")}));
 }
 
-TEST_F(SwitchLangDialogTest, confirmWithTheCurrentLanguage_stillReloadsStoresAndTellsTheToolWindows)
+TEST_F(SwitchLangDialogTest, confirmWithTheCurrentLanguage_stillReloadsStoresAndTellsTheToolWindows_once)
 {
     const QPointer<DialogOverlay> overlay = open();
-    ui.tap(viewOf(overlay)->confirmButton());
-    ASSERT_TRUE(waitUntil([&] { return changeLangCalls().size() == 2; }));
+    PillButton *confirm = viewOf(overlay)->confirmButton();
+    // A second tap before the dialog has gone.
+    for (int tap = 0; tap < 2; ++tap) {
+        ui.clock.advance(ValidHit::guardMs + 1);
+        QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+    }
+    ASSERT_TRUE(waitUntil([&] { return changeLangCalls().size() >= 2; }));
+    TestSupport::settle();
+    EXPECT_EQ(changeLangCalls().size(), 2u);
     EXPECT_EQ(languageEvents, 1);
     EXPECT_EQ(storedLang(), "zh_CN");
     EXPECT_EQ(changeLangCalls()[0], addressed(50, "zh_CN"));
