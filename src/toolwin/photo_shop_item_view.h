@@ -22,21 +22,24 @@ public:
 
     // `onTap` makes the installation current; `onEdit` opens its dialog.
     PhotoShopItemView(const PhotoshopItem &entry, bool current, std::shared_ptr<I18N> texts,
-                      std::function<void()> onEdit, QWidget *parent = nullptr);
+                      std::function<void()> onTap, std::function<void()> onEdit, QWidget *parent = nullptr);
 
     bool isCurrent() const { return m_current; }
     const PhotoshopItem &entry() const { return m_entry; }
+    // The tappable face (the whole tile) and the edit icon over it: the icon is a sibling of the
+    // face, not inside it, so its taps never reach the face.
+    QWidget *face() const { return m_face; }
     QWidget *editIcon() const { return m_edit; }
 
     // The path as the tile shows it: breakable at every character.
     static QString breakable(const QString &path);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     PhotoshopItem m_entry;
     bool m_current;
-    QString m_badge;
+    QWidget *m_face = nullptr;
     QWidget *m_edit = nullptr;
 };

@@ -163,7 +163,7 @@ QList<QWidget *> PhotoShopSettingView::tiles() const
 
 PSConfigDialog *PhotoShopSettingView::configDialog() const
 {
-    return m_dialog ? qobject_cast<PSConfigDialog *>(m_dialog->view()) : nullptr;
+    return m_dialog && !m_dialog->isClosed() ? qobject_cast<PSConfigDialog *>(m_dialog->view()) : nullptr;
 }
 
 void PhotoShopSettingView::render()
@@ -207,12 +207,11 @@ QWidget *PhotoShopSettingView::buildList(const PhotoShopSettingState &state)
         for (int i = 0; i < items.size(); ++i) {
             const PhotoshopItem &entry = items[i];
             const bool current = i == state.config.current_index;
-            auto *tile = new PhotoShopItemView(entry, current, m_with.texts, [this, i, entry, current] {
-                m_bloc->add(AddOrModifyPSEvent{current, entry, i});
-            });
-            auto *tap = new ImageTap([this, i, name = entry.name] { m_bloc->add(ChangeCurrentEvent{name, i}); }, tile);
-            tap->setObjectName(QStringLiteral("psTileTap"));
-            layout->addWidget(tap, i / 2, 1 + i % 2, Qt::AlignTop | Qt::AlignLeft);
+            auto *tile = new PhotoShopItemView(
+                entry, current, m_with.texts,
+                [this, i, name = entry.name] { m_bloc->add(ChangeCurrentEvent{name, i}); },
+                [this, i, entry, current] { m_bloc->add(AddOrModifyPSEvent{current, entry, i}); });
+            layout->addWidget(tile, i / 2, 1 + i % 2, Qt::AlignTop | Qt::AlignLeft);
             m_tiles << tile;
         }
         // Two columns of tiles, centred as a block.
@@ -242,7 +241,7 @@ void PhotoShopSettingView::showConfig(const ConfigRequest &request)
 
 void PhotoShopSettingView::closeConfig()
 {
-    if (m_dialog)
+    if (m_dialog && !m_dialog->isClosed())
         m_dialog->dismiss();
 }
 
