@@ -128,6 +128,8 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     m_path = lineBox(text(LangKey::select_ps_install_path), 36);
     m_path->setObjectName(QStringLiteral("pathBox"));
     m_path->setText(m_request.entry.path);
+    // A long path shows from its start, where the drive and folders are.
+    m_path->setCursorPosition(0);
     connect(m_path, &QLineEdit::textChanged, this, [this](const QString &typed) { m_request.entry.path = typed; });
     auto *pathRow = new QHBoxLayout(m_path);
     pathRow->setContentsMargins(0, 0, d(12), 0);
@@ -154,7 +156,7 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     connect(m_notes, &QLineEdit::textChanged, this, [this](const QString &typed) { m_request.entry.name = typed; });
     body->addWidget(m_notes);
 
-    column->addStretch(1);
+    column->addSpacing(d(30));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(d(16));
     buttons->addStretch(1);
@@ -173,6 +175,7 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     buttons->addWidget(m_save);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    column->addStretch(1);
 }
 
 void PSConfigDialog::save()
