@@ -109,6 +109,21 @@ TEST_F(AiMachineDoubleTest, aHandedOverTaskRunsOnTheClockAndIsDownloadedAsAPictu
     EXPECT_EQ(Client::decodePicture(download(QStringLiteral("task-9")).body), image);
 }
 
+TEST_F(AiMachineDoubleTest, aTaskIdThatNeedsEscapingIsDownloadedThroughItsEncodedAddress)
+{
+    machine.clock().setStepPerPollMs(0);
+    Json body = handOver("pixvane_txt2img", {});
+    body["task_id"] = "task 7&x=1";
+    ASSERT_EQ(submit("pixvane_txt2img", body).status, 200);
+    machine.clock().advance(10'000);
+    const Json done = poll("task 7&x=1");
+    ASSERT_EQ(done["images"].size(), 1u);
+    const QString address = QString::fromStdString(done["images"][0]);
+    EXPECT_TRUE(address.endsWith(QStringLiteral("?task_id=task%207%26x%3D1")));
+    EXPECT_FALSE(Client::decodePicture(client.get(address).body).isNull());
+    EXPECT_EQ(download(QStringLiteral("task 7&x=1")).status, 404); // unescaped: the id is "task 7"
+}
+
 TEST_F(AiMachineDoubleTest, everyPictureSlotIsDecodedAndTheInputShowsInTheResult)
 {
     machine.clock().setStepPerPollMs(0);
