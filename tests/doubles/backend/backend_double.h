@@ -62,7 +62,10 @@ public:
     // The user every double starts with.
     static User demoUser();
 
-    // The CDN token, CDN base and machine address the double hands out.
+    // The CDN token, CDN base and machine address and token the double hands out. The machine
+    // address is "<server>/machine" unless set, where AiMachineDouble(server, "/machine")
+    // answers; both doubles start with the same machine token. Any address can be handed out,
+    // one with a user part or of another scheme included.
     QString cdnToken() const { return QStringLiteral("cdn-secret-7f3a9c2e51"); }
     void setCdnBase(const QString &base) { m_cdnBase = base; }
     void setMachineBase(const QString &base) { m_machineBase = base; }

@@ -202,11 +202,14 @@ TEST_F(AiMachineDoubleTest, refusesWhatTheMachineRefuses)
         const Json answer = reply.json();
         EXPECT_EQ(answer["detail"].is_array() ? answer["detail"][0]["msg"] : answer["detail"], c.detail);
     }
-    const Client::Reply notJson = client.send("POST", machine.baseUrl() + QLatin1String(AiMachineDouble::submitRoute), "type=x",
-                                              "application/x-www-form-urlencoded");
-    EXPECT_EQ(notJson.status, 422);
+    // The body must be declared as JSON, and be JSON.
+    const QByteArray good = QByteArray::fromStdString(
+        Json{{"type", "pixvane_inpaint"}, {"data", Client::base64Json(handOver("pixvane_inpaint", red))}}.dump());
+    const QString submitUrl = machine.baseUrl() + QLatin1String(AiMachineDouble::submitRoute);
+    EXPECT_EQ(client.send("POST", submitUrl, good, "application/x-www-form-urlencoded").status, 422);
+    EXPECT_EQ(client.send("POST", submitUrl, "{\"type\":", "application/json").status, 422);
     EXPECT_EQ(machine.task(QStringLiteral("task-7")), nullptr);
-    EXPECT_EQ(machine.requests(QString::fromLatin1(AiMachineDouble::submitRoute)).size(), std::size(cases) + 1);
+    EXPECT_EQ(machine.requests(QString::fromLatin1(AiMachineDouble::submitRoute)).size(), std::size(cases) + 2);
 
     // A poll of a task the machine does not hold answers the id -1.
     EXPECT_EQ(poll("task-404")["task_id"], -1);

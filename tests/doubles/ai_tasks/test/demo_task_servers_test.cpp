@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -17,16 +16,9 @@ using Client = TaskDoubleClient;
 TEST(DemoTaskServersTest, theBackendProgramServesTheMachineAndThePrivateTaskServer)
 {
     QProcess program;
-    program.start(QStringLiteral(PIXVANE_BACKEND_DOUBLE_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0")});
-    ASSERT_TRUE(program.waitForStarted());
-    QString banner;
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        banner += QString::fromUtf8(program.readAllStandardOutput());
-        return banner.contains(QLatin1Char('\n'));
-    }));
-    const QRegularExpressionMatch address = QRegularExpression(QStringLiteral("on (http://127\\.0\\.0\\.1:\\d+)")).match(banner);
-    ASSERT_TRUE(address.hasMatch()) << banner.toStdString();
-    const QString base = address.captured(1);
+    const QString base = TestSupport::startDouble(program, QStringLiteral(PIXVANE_BACKEND_DOUBLE_PROGRAM),
+                                                  {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_FALSE(base.isEmpty());
     const BackendDouble::User user = BackendDouble::demoUser();
 
     Client client;
