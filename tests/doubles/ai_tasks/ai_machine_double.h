@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A generation machine of the cloud road on loopback: the backend assigns it to a task and hands
 // out its address (al_api) and access token (al_token). It takes the hand-over (the task
 // descriptor with its pictures, base64 JSON inside a JSON body), checks the token, decodes every
@@ -26,6 +28,9 @@ public:
     // (the machine timed out); stalls halfway for ever; the machine forgets the task (its polls
     // answer task_id -1); done, but the download answers 404 or an empty body.
     enum class Outcome { finishes, fails, timesOut, stalls, forgetsTask, downloadMissing, downloadEmpty };
+    // "finishes", "fails", "times-out", "stalls", "forgets-task", "download-missing",
+    // "download-empty"; none for another name.
+    static std::optional<Outcome> outcomeFromName(const QString &name);
 
     struct MachineTask {
         QString id;      // the backend's task id
