@@ -61,6 +61,9 @@ public:
     // A fault of one route (submitRoute, ...), or of every route with an empty name (replacing
     // the faults of single routes).
     void setFault(const QString &route, RouteFault fault) { m_faults.set(route, fault); }
+    // Answers a route with `answer` whatever the request, as a server of another version or a
+    // broken one would (none: the route's own answer again).
+    void setAnswer(const QString &route, std::optional<HttpDoubleServer::Answer> answer) { m_faults.setAnswer(route, std::move(answer)); }
 
     const MachineTask *task(const QString &id) const;
     QList<RecordedRequest> requests(const QString &route) const;
