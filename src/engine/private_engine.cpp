@@ -7,8 +7,8 @@
 #include "engine/engine_picture_io.h"
 #include "engine/peer_address.h"
 #include "engine/task_descriptor.h"
-#include "engine/task_pictures.h"
-#include "engine/task_wire.h"
+#include "engine/descriptor_pictures.h"
+#include "engine/task_requests.h"
 #include "model/ai_task_detail.h"
 #include "model/ai_task_info.h"
 #include "model/typed_json.h"
@@ -122,9 +122,9 @@ QCoro::Task<AITaskResult> PrivateEngine::submit(AIOperateKey operation, Json kep
     if (!host)
         throw std::runtime_error("the group's task server has no http or https address");
 
-    auto filling = TaskPictures(m_netx, m_files).fill(operation, std::move(descriptor), std::move(kept));
+    auto filling = DescriptorPictures(m_netx, m_files).fill(operation, std::move(descriptor), std::move(kept));
     Json filled = co_await filling;
-    auto encoding = TaskWire::encode(std::move(filled));
+    auto encoding = TaskRequests::encode(std::move(filled));
     std::string detail = co_await encoding;
 
     const QString type = *TaskDescriptor::taskType(operation);
@@ -173,7 +173,7 @@ QCoro::Task<AITaskResult> PrivateEngine::aiProgress(Json query)
         pairs.append({QStringLiteral("last_total"), NetXAbsRequest::textForm(lastTotal)});
         pairs.append({QStringLiteral("last_time"), NetXAbsRequest::textForm(lastTime)});
     }
-    auto request = std::make_shared<GetRequest>(TaskWire::withQuery(*host + QStringLiteral("/task/info"), pairs));
+    auto request = std::make_shared<GetRequest>(TaskRequests::withQuery(*host + QStringLiteral("/task/info"), pairs));
     auto sending = m_netx.send(request, false);
     const NetXResponse<Json> response = co_await sending;
     if (!response.data || response.code != 200)

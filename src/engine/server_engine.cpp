@@ -7,7 +7,7 @@
 #include "engine/peer_address.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/task_descriptor.h"
-#include "engine/task_wire.h"
+#include "engine/task_requests.h"
 #include "model/typed_json.h"
 #include "net/ai_apis.h"
 #include "net/get_request.h"
@@ -129,9 +129,9 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
     std::string encoded;
     try {
         body["type"] = "fast";
-        auto filling = TaskPictures(m_netx, m_files).fill(operation, std::move(body), std::move(request));
+        auto filling = DescriptorPictures(m_netx, m_files).fill(operation, std::move(body), std::move(request));
         Json filled = co_await filling;
-        auto encoding = TaskWire::encode(std::move(filled));
+        auto encoding = TaskRequests::encode(std::move(filled));
         encoded = co_await encoding;
     } catch (const std::exception &e) {
         LogX::w(QStringLiteral("AI 机器任务准备失败：") + QString::fromUtf8(e.what()));
@@ -139,7 +139,7 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
         co_return nullDataFail();
     }
 
-    auto post = TaskWire::jsonPost(*machine + QStringLiteral("/api/aiTask/submit"),
+    auto post = TaskRequests::jsonPost(*machine + QStringLiteral("/api/aiTask/submit"),
                                    Json{{"type", type->toStdString()}, {"data", std::move(encoded)}});
     post->sendTimeout = handOverSendTimeoutMs;
     auto sending = m_netx.sendText(post, false);
@@ -160,7 +160,7 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineProgress(Json query, Json body,
     if (!machine || id == query.end() || id->is_null())
         co_return nullDataFail();
     const QString taskId = NetXAbsRequest::textForm(*id);
-    auto post = TaskWire::jsonPost(*machine + QStringLiteral("/api/aiTask/taskInfo"), Json{{"task_id", taskId.toStdString()}});
+    auto post = TaskRequests::jsonPost(*machine + QStringLiteral("/api/aiTask/taskInfo"), Json{{"task_id", taskId.toStdString()}});
     auto sending = m_netx.send(post, false);
     const NetXResponse<Json> response = co_await sending;
     if (!response.data || response.code != 200 || !response.data->is_object())
@@ -193,7 +193,7 @@ QCoro::Task<AITaskResult> ServerEngine::downloadResult(Json body, QString path)
         co_return result;
     }
     auto request = std::make_shared<GetRequest>(
-        TaskWire::withQuery(*machine + QStringLiteral("/api/aiTask/download"), {{QStringLiteral("task_id"), taskId}}));
+        TaskRequests::withQuery(*machine + QStringLiteral("/api/aiTask/download"), {{QStringLiteral("task_id"), taskId}}));
     request->maxReplyBytes = maxResultBytes;
     auto fetching = m_netx.sendBytes(request, false);
     NetXResponse<QByteArray> response = co_await fetching;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/task_engine.h"
-#include "engine/task_pictures.h"
+#include "engine/descriptor_pictures.h"
 #include "net/netx.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "engine/peer_address.h"
-#include "engine/task_pictures.h"
+#include "engine/descriptor_pictures.h"
 #include "http_double_server.h"
 #include "support/test_support.h"
 
@@ -115,7 +115,7 @@ TEST(PeerAddressTest, onlyHttpAddressesWithAHostAndNoUserPartAreUsed)
 }
 
 // The style picture of art fusion may be an address; it is fetched and must be a picture too.
-class TaskPicturesTest : public EngineFileGateTest {
+class DescriptorPicturesTest : public EngineFileGateTest {
 protected:
     void SetUp() override
     {
@@ -131,7 +131,7 @@ protected:
 
     Json fill(const Json &params)
     {
-        return TestSupport::runTask(TaskPictures(NetX(), files).fill(AIOperateKey::art_fusion, descriptor(), params));
+        return TestSupport::runTask(DescriptorPictures(NetX(), files).fill(AIOperateKey::art_fusion, descriptor(), params));
     }
     static Json descriptor()
     {
@@ -142,7 +142,7 @@ protected:
     std::shared_ptr<EngineFileGate> files = std::make_shared<EngineFileGate>(QStringList{TestSupport::dataDir() + "/data"});
 };
 
-TEST_F(TaskPicturesTest, theStylePictureComesFromItsAddressAndTheControlPictureFromItsFile)
+TEST_F(DescriptorPicturesTest, theStylePictureComesFromItsAddressAndTheControlPictureFromItsFile)
 {
     const Json filled = fill(Json{{"img", (root + "/ori.png").toStdString()},
                                   {"img1", (server.baseUrl() + "/style.png").toStdString()}});
@@ -152,7 +152,7 @@ TEST_F(TaskPicturesTest, theStylePictureComesFromItsAddressAndTheControlPictureF
     EXPECT_EQ(server.requestsTo("/style.png").size(), 1);
 }
 
-TEST_F(TaskPicturesTest, aPictureThatCannotBeHadStopsTheFilling)
+TEST_F(DescriptorPicturesTest, aPictureThatCannotBeHadStopsTheFilling)
 {
     const std::string img = (root + "/ori.png").toStdString();
     const Json cases[] = {
@@ -166,7 +166,7 @@ TEST_F(TaskPicturesTest, aPictureThatCannotBeHadStopsTheFilling)
         Json{{"img", img}, {"img1", nullptr}},
     };
     for (const Json &params : cases)
-        EXPECT_THROW(fill(params), TaskPictures::Error) << params.dump();
+        EXPECT_THROW(fill(params), DescriptorPictures::Error) << params.dump();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "engine/engine_file_gate.h"
 #include "engine/engine_request_keys.h"
 #include "engine/stable_diffusion_advance_cfg.h"
-#include "engine/task_pictures.h"
+#include "engine/descriptor_pictures.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -68,7 +68,7 @@ protected:
         const StableDiffusionAdvanceCfg entry = settings();
         Json built = *TaskDescriptor::build(kind, op, kept, &entry);
         if (kind == Kind::private_server)
-            built = TestSupport::runTask(TaskPictures(NetX(), gate).fill(op, built, kept));
+            built = TestSupport::runTask(DescriptorPictures(NetX(), gate).fill(op, built, kept));
         return built;
     }
 

@@ -1,4 +1,4 @@
-#include "engine/task_wire.h"
+#include "engine/task_requests.h"
 
 #include "core/json.h"
 #include "net/post_request.h"
@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-namespace TaskWire {
+namespace TaskRequests {
 
 QCoro::Task<std::string> encode(Json descriptor)
 {
@@ -46,4 +46,4 @@ QString withQuery(const QString &url, const QList<std::pair<QString, QString>> &
     return out;
 }
 
-} // namespace TaskWire
+} // namespace TaskRequests

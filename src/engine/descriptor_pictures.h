@@ -19,7 +19,7 @@ class EngineFileGate;
 // to its machine. A file is read through the window's gate and must be a picture; the style
 // picture of art fusion may instead be an http(s) address, fetched with a size cap and checked
 // the same way.
-class TaskPictures {
+class DescriptorPictures {
 public:
     // Why a picture could not be put in: the slot's key and the reason.
     class Error : public std::runtime_error {
@@ -29,7 +29,7 @@ public:
 
     static constexpr int fetchTimeoutMs = 30000;
 
-    TaskPictures(NetX netx, std::shared_ptr<const EngineFileGate> files);
+    DescriptorPictures(NetX netx, std::shared_ptr<const EngineFileGate> files);
 
     // `descriptor` with every slot of `operation` filled from `params`; throws Error when a
     // required key is missing or its picture cannot be had.

@@ -12,7 +12,7 @@
 class PostRequest;
 
 // The wire forms the cloud machine and the private task server share.
-namespace TaskWire {
+namespace TaskRequests {
 
 // Base64 (standard, padded) of the descriptor's JSON text in UTF-8, made off the UI thread: a
 // descriptor with its pictures runs to tens of megabytes.
@@ -26,4 +26,4 @@ std::shared_ptr<PostRequest> jsonPost(const QString &url, Json payload);
 // cannot add parameters or change the path.
 QString withQuery(const QString &url, const QList<std::pair<QString, QString>> &pairs);
 
-} // namespace TaskWire
+} // namespace TaskRequests

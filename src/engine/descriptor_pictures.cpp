@@ -1,4 +1,4 @@
-#include "engine/task_pictures.h"
+#include "engine/descriptor_pictures.h"
 
 #include "engine/engine_file_gate.h"
 #include "engine/engine_picture_io.h"
@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void refuse(const QString &reason)
 {
-    throw TaskPictures::Error(reason.toStdString());
+    throw DescriptorPictures::Error(reason.toStdString());
 }
 
 bool isAddress(const QString &source)
@@ -21,13 +21,13 @@ bool isAddress(const QString &source)
 
 } // namespace
 
-TaskPictures::TaskPictures(NetX netx, std::shared_ptr<const EngineFileGate> files)
+DescriptorPictures::DescriptorPictures(NetX netx, std::shared_ptr<const EngineFileGate> files)
     : m_netx(std::move(netx))
     , m_files(std::move(files))
 {
 }
 
-QCoro::Task<Json> TaskPictures::fill(AIOperateKey operation, Json descriptor, Json params) const
+QCoro::Task<Json> DescriptorPictures::fill(AIOperateKey operation, Json descriptor, Json params) const
 {
     for (const TaskDescriptor::PictureSlot &slot : TaskDescriptor::pictureSlots(operation)) {
         const auto it = params.find(slot.requestKey);
@@ -46,7 +46,7 @@ QCoro::Task<Json> TaskPictures::fill(AIOperateKey operation, Json descriptor, Js
     co_return descriptor;
 }
 
-QCoro::Task<std::string> TaskPictures::picture(QString source, bool mayBeAddress) const
+QCoro::Task<std::string> DescriptorPictures::picture(QString source, bool mayBeAddress) const
 {
     if (isAddress(source)) {
         if (!mayBeAddress)
@@ -63,7 +63,7 @@ QCoro::Task<std::string> TaskPictures::picture(QString source, bool mayBeAddress
     co_return std::move(*read.base64);
 }
 
-QCoro::Task<std::string> TaskPictures::fetch(QString address) const
+QCoro::Task<std::string> DescriptorPictures::fetch(QString address) const
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
