@@ -75,6 +75,8 @@ QCoro::Task<std::string> DescriptorPictures::fetch(QString address) const
     request->sendTimeout = fetchTimeoutMs;
     request->receiveTimeout = fetchTimeoutMs;
     request->maxReplyBytes = EnginePictureIO::maxFetchedBytes;
+    // The answer is a picture, not a text for the log.
+    request->printLog = false;
     auto sending = m_netx.sendBytes(request, false);
     NetXResponse<QByteArray> response = co_await sending;
     if (!response.data || !response.code || *response.code < 200 || *response.code > 299)

@@ -122,7 +122,9 @@ QCoro::Task<AITaskResult> PrivateEngine::submit(AIOperateKey operation, Json kep
     if (!host)
         throw std::runtime_error("the group's task server has no http or https address");
 
-    auto filling = DescriptorPictures(m_netx, m_files).fill(operation, std::move(descriptor), std::move(kept));
+    // Named: the filling refers to it until it ends.
+    const DescriptorPictures pictures(m_netx, m_files);
+    auto filling = pictures.fill(operation, std::move(descriptor), std::move(kept));
     Json filled = co_await filling;
     auto encoding = TaskRequests::encode(std::move(filled));
     std::string detail = co_await encoding;

@@ -129,7 +129,9 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
     std::string encoded;
     try {
         body["type"] = "fast";
-        auto filling = DescriptorPictures(m_netx, m_files).fill(operation, std::move(body), std::move(request));
+        // Named: the filling refers to it until it ends.
+        const DescriptorPictures pictures(m_netx, m_files);
+        auto filling = pictures.fill(operation, std::move(body), std::move(request));
         Json filled = co_await filling;
         auto encoding = TaskRequests::encode(std::move(filled));
         encoded = co_await encoding;
@@ -195,6 +197,8 @@ QCoro::Task<AITaskResult> ServerEngine::downloadResult(Json body, QString path)
     auto request = std::make_shared<GetRequest>(
         TaskRequests::withQuery(*machine + QStringLiteral("/api/aiTask/download"), {{QStringLiteral("task_id"), taskId}}));
     request->maxReplyBytes = maxResultBytes;
+    // The answer is a picture, not a text for the log.
+    request->printLog = false;
     auto fetching = m_netx.sendBytes(request, false);
     NetXResponse<QByteArray> response = co_await fetching;
     if (!response.data || response.code != 200) {
