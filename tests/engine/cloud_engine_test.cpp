@@ -42,29 +42,7 @@ protected:
 
 TEST_F(CloudEngineTest, aTaskLivesFromSubmissionThroughItsMachineToTheDownloadedPicture)
 {
-    const char *unitA = "/alwayson_scripts/controlnet/args/0/";
-    const char *unitB = "/alwayson_scripts/controlnet/args/1/";
-    struct Case {
-        Op op;
-        const char *type;
-        std::vector<std::pair<std::string, QString>> filled; // picture slot, picture
-    };
-    const Case cases[] = {
-        {Op::text_to_pic, "pixvane_txt2img", {}},
-        {Op::repaint, "pixvane_outpainting",
-         {{std::string(unitA) + "input_image", "img1"}, {std::string(unitA) + "mask", "img1_mask"},
-          {std::string(unitB) + "input_image", "img"}}},
-        {Op::expand_pic, "pixvane_outpainting",
-         {{std::string(unitA) + "input_image", "img1"}, {std::string(unitA) + "mask", "img1_mask"},
-          {std::string(unitB) + "input_image", "img"}}},
-        {Op::similarity_graph, "pixvane_inpaint", {{"/init_images/0", "img"}}},
-        {Op::line_draft_coloring, "pixvane_sketch", {{std::string(unitA) + "input_image", "img"}}},
-        {Op::non_destructive, "pixvane_upscale", {{"/image", "img"}}},
-        {Op::fix_hd, "pixvane_upscale", {{"/image", "img"}}},
-        {Op::art_fusion, "pixvane_style",
-         {{std::string(unitA) + "input_image", "img1"}, {std::string(unitB) + "input_image", "img"}}},
-    };
-    for (const Case &c : cases) {
+    for (const OperationCase &c : operationCases(AIEngineKind::server)) {
         SCOPED_TRACE(AIOperateKeyExtension::name(c.op).toStdString());
         const AITaskResult submitted = run(cloud->aiFunc(c.op, requestMap(), nullptr));
         ASSERT_TRUE(submitted.isSuc()) << submitted.msg.toStdString();

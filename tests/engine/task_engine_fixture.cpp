@@ -48,6 +48,27 @@ void TaskEngineFixture::SetUp()
                                                     context, NetX(), gate, [this] { return privateHost; });
 }
 
+std::vector<TaskEngineFixture::OperationCase> TaskEngineFixture::operationCases(AIEngineKind engine)
+{
+    using Op = AIOperateKey;
+    const std::string unitA = "/alwayson_scripts/controlnet/args/0/";
+    const std::string unitB = "/alwayson_scripts/controlnet/args/1/";
+    const std::vector<std::pair<std::string, QString>> expand = {
+        {unitA + "input_image", "img1"}, {unitA + "mask", "img1_mask"}, {unitB + "input_image", "img"}};
+    std::vector<OperationCase> cases = {
+        {Op::text_to_pic, "pixvane_txt2img", {}},
+        {Op::repaint, "pixvane_outpainting", expand},
+        {Op::expand_pic, "pixvane_outpainting", expand},
+        {Op::similarity_graph, "pixvane_inpaint", {{"/init_images/0", "img"}}},
+        {Op::line_draft_coloring, "pixvane_sketch", {{unitA + "input_image", "img"}}},
+        {Op::non_destructive, "pixvane_upscale", {{"/image", "img"}}},
+        {Op::art_fusion, "pixvane_style", {{unitA + "input_image", "img1"}, {unitB + "input_image", "img"}}},
+    };
+    if (engine == AIEngineKind::server)
+        cases.push_back({Op::fix_hd, "pixvane_upscale", {{"/image", "img"}}});
+    return cases;
+}
+
 Json TaskEngineFixture::requestMap() const
 {
     const auto path = [this](const char *name) { return exportPath(QString::fromLatin1(name) + ".png").toStdString(); };

@@ -12,6 +12,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class AssetsCloudStorage;
 
@@ -29,6 +32,16 @@ protected:
     {
         return drive(std::move(task));
     }
+
+    // An operation as a task server receives it: its task type, and the picture of the export
+    // folder each picture slot of its descriptor holds.
+    struct OperationCase {
+        AIOperateKey op;
+        const char *type;
+        std::vector<std::pair<std::string, QString>> filled;
+    };
+    // Every operation the engine runs.
+    static std::vector<OperationCase> operationCases(AIEngineKind engine);
 
     // Every key the panels give, with the pictures of the export folder.
     Json requestMap() const;
