@@ -26,6 +26,13 @@ std::optional<Json> TaskWire::readJson(const RecordedRequest &request, const QBy
 {
     if (!isMethod(request, method, refusal))
         return std::nullopt;
+    // FastAPI reads a body as JSON only when it is declared as JSON (or not declared at all);
+    // any other body meets the model as raw bytes.
+    const QByteArray type = request.header("content-type").toLower();
+    if (!type.isEmpty() && !type.startsWith("application/json")) {
+        refusal = json(422, Json{{"detail", {Json{{"loc", {"body"}}, {"msg", "value is not a valid dict"}, {"type", "type_error.dict"}}}}});
+        return std::nullopt;
+    }
     return SdGeneration::readBody(request.body, refusal);
 }
 

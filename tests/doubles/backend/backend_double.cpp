@@ -168,7 +168,7 @@ Json BackendDouble::loginData(const User &user) const
                                {"domain_dir", "pixvane/"},
                                {"domain", s(m_cdnBase)}};
     data["server_time"] = 1700000123;
-    data["group_config"] = Json{{"type", "private"}, {"name", "team"}, {"host", "http://10.0.0.5:8001"}};
+    data["group_config"] = Json{{"type", "private"}, {"name", "team"}, {"host", s(m_privateHost)}};
     data["userInfo"] = Json{{"token", s(user.token)},
                             {"uuid", s(user.uuid)},
                             {"code", s(user.inviteCode)},
@@ -295,7 +295,7 @@ void BackendDouble::setQueue(int waitAhead, int secondsPerTask)
 QString BackendDouble::submitTask(const QString &type, Json descriptor, const QString &userToken)
 {
     CloudTask task;
-    task.id = QStringLiteral("task-%1").arg(m_nextTask++);
+    task.id = m_taskIdPrefix + QString::number(m_nextTask++);
     task.type = type;
     task.descriptor = std::move(descriptor);
     task.userToken = userToken;

@@ -62,11 +62,19 @@ public:
     // The user every double starts with.
     static User demoUser();
 
-    // The CDN token, CDN base and machine address the double hands out.
+    // The CDN token, CDN base and machine address and token the double hands out. The machine
+    // address is "<server>/machine" unless set, where AiMachineDouble(server, "/machine")
+    // answers; both doubles start with the same machine token. Any address can be handed out,
+    // one with a user part or of another scheme included.
     QString cdnToken() const { return QStringLiteral("cdn-secret-7f3a9c2e51"); }
     void setCdnBase(const QString &base) { m_cdnBase = base; }
     void setMachineBase(const QString &base) { m_machineBase = base; }
     void setMachineToken(const QString &token) { m_machineToken = token; }
+    // The group's private task server the login data names ("http://10.0.0.5:8001" unless set).
+    void setPrivateHost(const QString &host) { m_privateHost = host; }
+    // The ids of new tasks are this prefix and a counter ("task-1", ...); a prefix with characters
+    // that need escaping shows whether a client encodes ids where they go into addresses.
+    void setTaskIdPrefix(const QString &prefix) { m_taskIdPrefix = prefix; }
     QString machineToken() const { return m_machineToken; }
     void setForbiddenWords(const QStringList &words) { m_forbiddenWords = words; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
@@ -110,6 +118,8 @@ private:
     DoubleClock m_ownClock;
     DoubleClock *m_clock;
     QString m_machineToken = QStringLiteral("mach-secret-0b9e4d71c2");
+    QString m_privateHost = QStringLiteral("http://10.0.0.5:8001");
+    QString m_taskIdPrefix = QStringLiteral("task-");
     int m_waitAhead = 1;
     int m_secondsPerTask = 5;
     TaskOutcome m_taskOutcome = TaskOutcome::machineAssigned;

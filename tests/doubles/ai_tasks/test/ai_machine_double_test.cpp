@@ -109,6 +109,21 @@ TEST_F(AiMachineDoubleTest, aHandedOverTaskRunsOnTheClockAndIsDownloadedAsAPictu
     EXPECT_EQ(Client::decodePicture(download(QStringLiteral("task-9")).body), image);
 }
 
+TEST_F(AiMachineDoubleTest, aTaskIdThatNeedsEscapingIsDownloadedThroughItsEncodedAddress)
+{
+    machine.clock().setStepPerPollMs(0);
+    Json body = handOver("pixvane_txt2img", {});
+    body["task_id"] = "task 7&x=1";
+    ASSERT_EQ(submit("pixvane_txt2img", body).status, 200);
+    machine.clock().advance(10'000);
+    const Json done = poll("task 7&x=1");
+    ASSERT_EQ(done["images"].size(), 1u);
+    const QString address = QString::fromStdString(done["images"][0]);
+    EXPECT_TRUE(address.endsWith(QStringLiteral("?task_id=task%207%26x%3D1")));
+    EXPECT_FALSE(Client::decodePicture(client.get(address).body).isNull());
+    EXPECT_EQ(download(QStringLiteral("task 7&x=1")).status, 404); // unescaped: the id is "task 7"
+}
+
 TEST_F(AiMachineDoubleTest, everyPictureSlotIsDecodedAndTheInputShowsInTheResult)
 {
     machine.clock().setStepPerPollMs(0);
@@ -187,11 +202,14 @@ TEST_F(AiMachineDoubleTest, refusesWhatTheMachineRefuses)
         const Json answer = reply.json();
         EXPECT_EQ(answer["detail"].is_array() ? answer["detail"][0]["msg"] : answer["detail"], c.detail);
     }
-    const Client::Reply notJson = client.send("POST", machine.baseUrl() + QLatin1String(AiMachineDouble::submitRoute), "type=x",
-                                              "application/x-www-form-urlencoded");
-    EXPECT_EQ(notJson.status, 422);
+    // The body must be declared as JSON, and be JSON.
+    const QByteArray good = QByteArray::fromStdString(
+        Json{{"type", "pixvane_inpaint"}, {"data", Client::base64Json(handOver("pixvane_inpaint", red))}}.dump());
+    const QString submitUrl = machine.baseUrl() + QLatin1String(AiMachineDouble::submitRoute);
+    EXPECT_EQ(client.send("POST", submitUrl, good, "application/x-www-form-urlencoded").status, 422);
+    EXPECT_EQ(client.send("POST", submitUrl, "{\"type\":", "application/json").status, 422);
     EXPECT_EQ(machine.task(QStringLiteral("task-7")), nullptr);
-    EXPECT_EQ(machine.requests(QString::fromLatin1(AiMachineDouble::submitRoute)).size(), std::size(cases) + 1);
+    EXPECT_EQ(machine.requests(QString::fromLatin1(AiMachineDouble::submitRoute)).size(), std::size(cases) + 2);
 
     // A poll of a task the machine does not hold answers the id -1.
     EXPECT_EQ(poll("task-404")["task_id"], -1);
