@@ -1,6 +1,7 @@
 #include "task_engine_fixture.h"
 
 #include "core/constants.h"
+#include "net/cancel_token.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,22 @@ TEST_F(PrivateEngineTest, whatTheTaskServerReportsAsFailedNeverReadsAsSuccess)
     group->setFault(PrivateTaskDouble::submitRoute, RouteFault::none);
     group->setFault(PrivateTaskDouble::infoRoute, RouteFault::status404);
     EXPECT_EQ(run(privateEngine->aiProgress(Json{{"task_id", 1001}})).msg, "data is null");
+}
+
+// The cancellation handle of aiFunc reaches the submission: the cloud reads it as no answer, the
+// private engine as cancelled, and neither as a task.
+TEST_F(PrivateEngineTest, aCancelledSubmissionIsNoTask)
+{
+    auto token = std::make_shared<CancelToken>();
+    token->cancel();
+    const AITaskResult cancelled = run(privateEngine->aiFunc(Op::text_to_pic, requestMap(), token));
+    EXPECT_EQ(cancelled.code, AIResultCode::cancel);
+    EXPECT_EQ(privateEngine->cancelToken(), token);
+    const AITaskResult cloudCancelled = run(cloud->aiFunc(Op::text_to_pic, requestMap(), token));
+    EXPECT_EQ(cloudCancelled.code, AIResultCode::fail);
+    EXPECT_EQ(cloudCancelled.msg, "data is null");
+    EXPECT_TRUE(group->requests(PrivateTaskDouble::submitRoute).isEmpty());
+    EXPECT_TRUE(backend->requests("api/aiTask/submit").isEmpty());
 }
 
 TEST_F(PrivateEngineTest, operationsTheServerDoesNotRunSendNothing)
