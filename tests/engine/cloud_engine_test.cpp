@@ -149,8 +149,7 @@ TEST_F(CloudEngineTest, aDownloadThatIsNotAWholePictureLeavesTheFileAsItWas)
     const QByteArray png = original.readAll();
     const QByteArray bodies[] = {"not a picture", png.left(png.size() / 2), "GIF89a" + png};
     for (const QByteArray &answer : bodies) {
-        server.route("/machine/api/aiTask/download",
-                     [answer](const RecordedRequest &) { return HttpDoubleServer::Answer{200, "image/png", answer}; });
+        machine->setAnswer(AiMachineDouble::downloadRoute, HttpDoubleServer::Answer{200, "image/png", answer});
         const QString saved = exportPath("temp_ai.png");
         {
             QFile before(saved);

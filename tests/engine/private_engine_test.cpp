@@ -163,10 +163,9 @@ TEST_F(PrivateEngineTest, onlyDigitTaskIdsAndPlainWebAddressesGoIntoARequest)
     // The id the server answers must be digits too: it goes into the next poll's address.
     privateHost = group->baseUrl();
     for (const Json &id : {Json("12&x=1"), Json(12), Json()}) {
-        server.route("/group/task/submit", [id](const RecordedRequest &) {
-            return HttpDoubleServer::Answer{
-                200, "application/json", QByteArray::fromStdString(Json{{"code", 200}, {"data", {{"task_id", id}}}}.dump())};
-        });
+        group->setAnswer(PrivateTaskDouble::submitRoute,
+                         HttpDoubleServer::Answer{200, "application/json",
+                                                  QByteArray::fromStdString(Json{{"code", 200}, {"data", {{"task_id", id}}}}.dump())});
         const AITaskResult submitted = run(privateEngine->aiFunc(Op::text_to_pic, requestMap(), nullptr));
         EXPECT_EQ(submitted.code, AIResultCode::fail) << id.dump();
         EXPECT_FALSE(submitted.data) << id.dump();
