@@ -290,6 +290,8 @@ TEST_F(CloudEngineTest, noSecretOfACloudTaskReachesTheLog)
     const QString log = capturedLog();
     EXPECT_TRUE(log.contains("resp ==> "));
     EXPECT_TRUE(log.contains("/pixvane/api/aiTask/submit"));
+    // Pictures fetched (the result) are not replies for the log.
+    EXPECT_FALSE(log.contains("IHDR"));
     for (const QString &secret : {BackendDouble::demoUser().token, token}) {
         SCOPED_TRACE(secret.toStdString());
         EXPECT_FALSE(log.contains(secret));
