@@ -1,21 +1,28 @@
-// The backend, the usage-log sink and the CDN on one loopback port, for the demo and for trying
-// the program by hand:
+// The backend, the usage-log sink, the CDN, the generation machine of cloud tasks (under
+// /machine) and a group's private task server (under /private, the host the login data names) on
+// one loopback port, for the demo and for trying the program by hand. Queues and tasks run in
+// real time:
 //   backend_double [--port N] [--cdn-dir DIR] [--fault MODE]
 // MODE: none, stall-before-headers, stall-mid-body, 404, 500, not-json, wrong-type, empty-body.
 // Point the program at it with PIXVANE_BACKEND_URL, PIXVANE_LOG_URL and PIXVANE_CDN_URL.
+#include "ai_machine_double.h"
 #include "backend_double.h"
 #include "cdn_double.h"
 #include "http_double_server.h"
 #include "log_sink_double.h"
+#include "private_task_double.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The task servers draw their pictures with QPainter, which needs a GUI application
+    // (any platform: offscreen).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port (0: a free one)."), QStringLiteral("N"),
@@ -32,7 +39,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot listen on port %s\n", qPrintable(parser.value(port)));
         return 1;
     }
-    BackendDouble backend(server);
+    DoubleClock clock;
+    clock.followRealTime();
+    BackendDouble backend(server, &clock);
+    AiMachineDouble machine(server, QStringLiteral("/machine"), &clock);
+    PrivateTaskDouble privateTasks(server, QStringLiteral("/private"), &clock);
+    backend.setMachineBase(machine.baseUrl());
+    backend.setPrivateHost(privateTasks.baseUrl());
     backend.setFault({}, BackendDouble::faultFromName(parser.value(fault)));
     LogSinkDouble logSink(server);
     CdnDouble cdn(server);
@@ -40,8 +53,9 @@ int main(int argc, char **argv)
         cdn.serveFolder(parser.value(cdnDir));
 
     const BackendDouble::User user = BackendDouble::demoUser();
-    std::printf("backend double on %s (account %s, password %s)\n", qPrintable(server.baseUrl()),
-                qPrintable(user.account), qPrintable(user.password));
+    std::printf("backend double on %s (account %s, password %s; generation machine on %s, private task server on %s)\n",
+                qPrintable(server.baseUrl()), qPrintable(user.account), qPrintable(user.password),
+                qPrintable(machine.baseUrl()), qPrintable(privateTasks.baseUrl()));
     std::fflush(stdout);
     return app.exec();
 }
