@@ -378,9 +378,11 @@ TEST_F(GenerationDriverTest, twoPollsSeeingOneHundredCompleteTheGenerationOnce)
     make(AIEngineKind::private_server);
     const QString picture = QString::fromLatin1(pngOf({32, 32}, Qt::red).toBase64());
     engine->submit.replies = {{ScriptedEngine::taskInfo("8")}};
-    engine->progress.replies = {{ScriptedEngine::privateDetail(100, picture), 6000}};
+    // The answers of the polls at 1 s and 5 s both arrive at 7 s.
+    engine->progress.replies = {{ScriptedEngine::privateDetail(100, picture), 6000},
+                                {ScriptedEngine::privateDetail(100, picture), 2000}};
     start();
-    advance(5000);  // polls at 1 s and 5 s both wait for their answer
+    advance(5000);
     EXPECT_EQ(engine->progress.calls, 2);
     advance(7000);
     ASSERT_TRUE(TestSupport::waitUntil([this] { return !host->results.isEmpty(); }));
