@@ -7,6 +7,7 @@
 #include "sim_document.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QImage>
 
 #include <cmath>
@@ -317,4 +318,115 @@ TEST_F(IndexBlocTest, cancelWhileTheWebServiceGeneratesEndsWithoutAResult)
     EXPECT_TRUE(holder().imgList.isEmpty());
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_FALSE(holder().schedulerX.isRunning());
+}
+
+TEST_F(IndexBlocTest, chineseTextIsSentOnlyOnceConfirmedAndUpscalingAsksNothing)
+{
+    makePanel();
+    holder().aiParams.prompt = QStringLiteral("山水,lake");
+    dialogs->confirmChinese = false;
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return dialogs->chineseQuestions == 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+    EXPECT_EQ(holder().genProgress, 0);
+    EXPECT_FALSE(holder().isOpenTipDialog);
+
+    dialogs->confirmChinese = true;
+    dialogs->shown.clear();
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(dialogs->chineseQuestions, 2);
+    EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 1);
+    EXPECT_EQ(sd.bodies("/sdapi/v1/txt2img").last()["prompt"], "山水,lake");
+
+    // An operation without prompts asks nothing, whatever the prompt holds.
+    startPhotoshop(QRect(100, 100, 200, 150));
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::fix_hd;
+    dialogs->shown.clear();
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(dialogs->chineseQuestions, 2);
+    ASSERT_EQ(sd.bodies("/sdapi/v1/extra-single-image").size(), 1);
+    // A 212 x 162 picture is upscaled four times.
+    EXPECT_EQ(sd.bodies("/sdapi/v1/extra-single-image").last()["upscaling_resize"], 4);
+}
+
+TEST_F(IndexBlocTest, artFusionAndExpandAreHandedToTheirWindowsWithThePicturesOfTheSelection)
+{
+    startPhotoshop(QRect(100, 100, 200, 150));
+    makePanel();
+    const struct {
+        AIOperateKey op;
+        const char *window;
+    } cases[] = {{AIOperateKey::art_fusion, "ART_MERGE"}, {AIOperateKey::expand_pic, "CROP_IMG"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        windows->opened.clear();
+        dialogs->shown.clear();
+        holder().aiParams.operateKey = c.op;
+        bloc->add(AICreateEvent{});
+        ASSERT_TRUE(pumpUntil([this] { return !windows->opened.isEmpty(); }, 20000));
+        ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
+        const auto &[window, args] = windows->opened[0];
+        EXPECT_EQ(window, c.window);
+        const QString img = QString::fromStdString(args["img"].get<std::string>());
+        EXPECT_EQ(QImage(img).size(), QSize(212, 162));
+        EXPECT_EQ(args["params"]["type"], AIOperateKeyExtension::name(c.op).toStdString());
+        EXPECT_EQ(args["psConfig"]["bounds"], Json::parse("[100.0, 100.0, 300.0, 250.0]"));
+        EXPECT_TRUE(holder().imgList.isEmpty());
+        ASSERT_TRUE(photoshop->waitIdle(5000));
+        for (const PsSimulator::Run &run : photoshop->runs())
+            EXPECT_FALSE(run.call.contains("RunPushImage"));
+    }
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+}
+
+TEST_F(IndexBlocTest, generateAgainReusesThePicturesOfTheLastGenerationWithoutAskingPhotoshop)
+{
+    const QRect selection(200, 150, 320, 240);
+    startPhotoshop(selection);
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::repaint;
+    ASSERT_TRUE(generate());
+    ASSERT_EQ(holder().imgList.size(), 1);
+    ASSERT_TRUE(holder().showGenAgain);
+    const QString firstPid = holder().aiParams.pid;
+    ASSERT_TRUE(photoshop->waitIdle(10000));
+    const auto imageFetches = [this] {
+        int count = 0;
+        for (const PsSimulator::Run &run : photoshop->runs())
+            count += run.call.contains("RunGetImage") ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(imageFetches(), 1);
+    // The insert left the document without a selection; the user selects again (elsewhere would
+    // do: the old pictures are used).
+    startPhotoshop(selection, photoshop->port());
+
+    dialogs->shown.clear();
+    bloc->add(AICreateAgainEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().imgList.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
+    EXPECT_NE(holder().aiParams.pid, firstPid);
+    EXPECT_EQ(holder().imgList[0]->pid, holder().aiParams.pid);
+    EXPECT_EQ(imageFetches(), 0);
+    EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 2);
+    EXPECT_TRUE(QFile::exists(holder().imgList[0]->aiImg()));
+}
+
+TEST_F(IndexBlocTest, cancelWhileAskingPhotoshopForThePictureEndsTheGenerationThere)
+{
+    startPhotoshop(QRect(100, 100, 200, 150));
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::similarity_graph;
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::GetImage; }, 10000));
+    bloc->add(CancelAITaskEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(photoshop->waitIdle(10000));
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/img2img").isEmpty());
+    EXPECT_TRUE(holder().imgList.isEmpty());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
 }
