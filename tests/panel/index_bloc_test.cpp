@@ -430,3 +430,58 @@ TEST_F(IndexBlocTest, cancelWhileAskingPhotoshopForThePictureEndsTheGenerationTh
     EXPECT_TRUE(holder().imgList.isEmpty());
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
+
+TEST_F(IndexBlocTest, smallHandlersOfThePanel)
+{
+    makePanel();
+    // The factor: "4x" is stored once; the same factor again emits nothing.
+    int emitted = 0;
+    QObject::connect(bloc.get(), &BlocBase::stateChanged, [&] { ++emitted; });
+    holder().showGenAgain = true;
+    bloc->add(ChangeAmplifyEvent{"4x"});
+    TestSupport::drainEvents();
+    EXPECT_EQ(holder().aiParams.upscalingResize, 4);
+    EXPECT_FALSE(holder().showGenAgain);
+    const int afterChange = emitted;
+    bloc->add(ChangeAmplifyEvent{"4x"});
+    TestSupport::drainEvents();
+    EXPECT_EQ(emitted, afterChange);
+
+    // The prompt words window gets the prompt as words and learns who opened it.
+    holder().aiParams.prompt = "cat,moon";
+    bloc->add(PromptDialogEvent{});
+    TestSupport::drainEvents();
+    ASSERT_EQ(windows->opened.size(), 1);
+    EXPECT_EQ(windows->opened[0].first, "PROMPT_WORD");
+    EXPECT_EQ(windows->opened[0].second["openFrom"], 1);
+    EXPECT_EQ(windows->opened[0].second["isNegative"], false);
+    EXPECT_EQ(windows->opened[0].second["promptArr"].size(), 2u);
+
+    // Photoshop's focus on macOS.
+    for (const char *text : {R"({"stat": 1})", R"({"stat": 0})", R"({"stat": 2})", R"({"stat": 3})", R"({"stat": 9})", "nonsense"})
+        sendEvent(MacPsFocusEvent{QString::fromLatin1(text)});
+    TestSupport::drainEvents();
+    EXPECT_EQ(windows->calls, (QStringList{"top", "not top", "minimize", "restore"}));
+
+    // The panel's own hot key: minimise when shown, focus when minimised without the focus.
+    windows->calls.clear();
+    sendEvent(OnHotkeyEvent{HotKeyEnum::focus_pixvane});
+    TestSupport::drainEvents();
+    windows->minimized = true;
+    windows->focused = false;
+    sendEvent(OnHotkeyEvent{HotKeyEnum::focus_pixvane});
+    TestSupport::drainEvents();
+    EXPECT_EQ(windows->calls, (QStringList{"minimize", "focus"}));
+
+    // An empty engine list on a focus: disconnected, the old engine kept.
+    const auto engine = bloc->state().aiEngine;
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(TestSupport::runTask(engines->del(engines->list().value(0))));
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }, 5000));
+    EXPECT_EQ(bloc->state().aiEngine, engine);
+    dialogs->shown.clear();
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }, 5000));
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
+}

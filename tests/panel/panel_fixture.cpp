@@ -69,7 +69,7 @@ void PanelFixture::makePanel()
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(cfg.toJson().dump()));
     file.close();
-    auto engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
+    engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
     ASSERT_TRUE(TestSupport::runTask(engines->add(entry)));
 
     auto storage = std::make_shared<AssetsCloudStorage>();

@@ -147,6 +147,7 @@ protected:
     std::shared_ptr<Remover> remover = std::make_shared<Remover>();
     std::shared_ptr<AIPanelManager> m_holder;
     std::shared_ptr<PSClient> ps;
+    std::shared_ptr<AIEngineManager> engines;
     std::unique_ptr<IndexBloc> bloc;
     QString usrPath;
 };
