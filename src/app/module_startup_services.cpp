@@ -292,7 +292,10 @@ void ModuleStartupServices::registerOnDemandServices()
             return std::make_shared<StableDiffusionEngine>(entry, engineContext);
         };
         makers.server = [netx, files](const AIEngineItemEntity &entry, const AIEngineContext &engineContext) {
-            auto toast = [](const QString &text) { ServiceRegistry::instance().of<UIX>()->showToast(text); };
+            auto toast = [](const QString &text) {
+                if (ServiceRegistry::instance().has<UIX>())
+                    ServiceRegistry::instance().of<UIX>()->showToast(text);
+            };
             return std::make_shared<ServerEngine>(entry, engineContext, netx, files, toast);
         };
         makers.privateServer = [files](const AIEngineItemEntity &entry, const AIEngineContext &engineContext) {

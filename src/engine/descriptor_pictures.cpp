@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <vector>
+
 namespace {
 
 [[noreturn]] void refuse(const QString &reason)
@@ -29,6 +31,9 @@ DescriptorPictures::DescriptorPictures(NetX netx, std::shared_ptr<const EngineFi
 
 QCoro::Task<Json> DescriptorPictures::fill(AIOperateKey operation, Json descriptor, Json params) const
 {
+    // Every key is checked before any picture is read, so a job that lacks one costs nothing.
+    std::vector<TaskDescriptor::PictureSlot> wanted;
+    std::vector<QString> sources;
     for (const TaskDescriptor::PictureSlot &slot : TaskDescriptor::pictureSlots(operation)) {
         const auto it = params.find(slot.requestKey);
         const bool given = it != params.end() && !it->is_null();
@@ -36,12 +41,32 @@ QCoro::Task<Json> DescriptorPictures::fill(AIOperateKey operation, Json descript
             continue;
         if (!given || !it->is_string())
             refuse(QStringLiteral("no picture for \"%1\"").arg(QLatin1String(slot.requestKey)));
-        auto reading = picture(QString::fromStdString(it->get<std::string>()), slot.mayBeAddress);
-        std::string base64 = co_await reading;
-        if (slot.put == TaskDescriptor::PictureSlot::Put::append)
-            descriptor.at(slot.where).push_back(std::move(base64));
+        wanted.push_back(slot);
+        sources.push_back(QString::fromStdString(it->get<std::string>()));
+    }
+    // The pictures are read and checked side by side on worker threads; every reading is awaited,
+    // also after one has failed, as a reading must not outlive this frame.
+    std::vector<QCoro::Task<std::string>> readings;
+    readings.reserve(wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i)
+        readings.push_back(picture(sources[i], wanted[i].mayBeAddress));
+    std::vector<std::string> read(wanted.size());
+    std::optional<QString> failure;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        try {
+            read[i] = co_await readings[i];
+        } catch (const std::exception &e) {
+            if (!failure)
+                failure = QString::fromUtf8(e.what());
+        }
+    }
+    if (failure)
+        refuse(*failure);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].put == TaskDescriptor::PictureSlot::Put::append)
+            descriptor.at(wanted[i].where).push_back(std::move(read[i]));
         else
-            descriptor[slot.where] = std::move(base64);
+            descriptor[wanted[i].where] = std::move(read[i]);
     }
     co_return descriptor;
 }

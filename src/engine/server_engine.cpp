@@ -184,7 +184,7 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineProgress(Json query, Json body,
     co_return result;
 }
 
-QCoro::Task<AITaskResult> ServerEngine::downloadResult(Json body, QString path)
+QCoro::Task<AITaskResult> ServerEngine::downloadResult(NetX netx, Json body, QString path)
 {
     const std::optional<QString> machine = machineOf(body);
     const Json id = body.value("task_id", Json());
@@ -199,7 +199,7 @@ QCoro::Task<AITaskResult> ServerEngine::downloadResult(Json body, QString path)
     request->maxReplyBytes = maxResultBytes;
     // The answer is a picture, not a text for the log.
     request->printLog = false;
-    auto fetching = m_netx.sendBytes(request, false);
+    auto fetching = netx.sendBytes(request, false);
     NetXResponse<QByteArray> response = co_await fetching;
     if (!response.data || response.code != 200) {
         result.setFailReason(QStringLiteral("the result cannot be downloaded (%1)").arg(response.code.value_or(0)));

@@ -50,10 +50,11 @@ public:
     // The machine's progress of query "task_id"; the machine's "-1" task and its "-2" time-out fail.
     QCoro::Task<AITaskResult> aiMachineProgress(Json query, Json body, Json request) override;
 
-    // Fetches the finished picture of the task in `body` from its machine and writes it to `path`
-    // once it is a whole PNG or JPEG picture within the size limits; anything else is a failure and
-    // leaves `path` untouched.
-    QCoro::Task<AITaskResult> downloadResult(Json body, QString path);
+    // Fetches the finished picture of the task in `body` (the hand-over body) from its machine and
+    // writes it to `path` once it is a whole PNG or JPEG picture within the size limits; anything
+    // else is a failure and leaves `path` untouched. Needs no engine object: the drivers hold an
+    // AbsAIEngine, and the download needs no common parameters (`netx` may be a plain NetX()).
+    static QCoro::Task<AITaskResult> downloadResult(NetX netx, Json body, QString path);
 
 protected:
     // Sends the descriptor to the backend; the result keeps the request map and the descriptor for

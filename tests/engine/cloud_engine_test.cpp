@@ -97,7 +97,7 @@ TEST_F(CloudEngineTest, aTaskLivesFromSubmissionThroughItsMachineToTheDownloaded
 
         const QString saved = exportPath("temp_ai.png");
         QFile::remove(saved);
-        const AITaskResult downloaded = run(cloud->downloadResult(body, saved));
+        const AITaskResult downloaded = run(ServerEngine::downloadResult(NetX(), body, saved));
         ASSERT_TRUE(downloaded.isSuc()) << downloaded.msg.toStdString();
         EXPECT_EQ(QImage(saved).convertToFormat(QImage::Format_ARGB32),
                   AiMachineDouble::resultOf(*machine->task(taskId)).convertToFormat(QImage::Format_ARGB32));
@@ -133,7 +133,7 @@ TEST_F(CloudEngineTest, whatTheMachineReportsAsFailedNeverReadsAsSuccess)
 
         const QString saved = exportPath("temp_ai.png");
         QFile::remove(saved);
-        const AITaskResult downloaded = run(cloud->downloadResult(*task.body, saved));
+        const AITaskResult downloaded = run(ServerEngine::downloadResult(NetX(), *task.body, saved));
         EXPECT_EQ(downloaded.isSuc(), c.downloadSucceeds);
         EXPECT_FALSE(QFile::exists(saved));
     }
@@ -149,15 +149,14 @@ TEST_F(CloudEngineTest, aDownloadThatIsNotAWholePictureLeavesTheFileAsItWas)
     const QByteArray png = original.readAll();
     const QByteArray bodies[] = {"not a picture", png.left(png.size() / 2), "GIF89a" + png};
     for (const QByteArray &answer : bodies) {
-        server.route("/machine/api/aiTask/download",
-                     [answer](const RecordedRequest &) { return HttpDoubleServer::Answer{200, "image/png", answer}; });
+        machine->setAnswer(AiMachineDouble::downloadRoute, HttpDoubleServer::Answer{200, "image/png", answer});
         const QString saved = exportPath("temp_ai.png");
         {
             QFile before(saved);
             ASSERT_TRUE(before.open(QIODevice::WriteOnly));
             before.write("earlier");
         }
-        EXPECT_FALSE(run(cloud->downloadResult(*task.body, saved)).isSuc());
+        EXPECT_FALSE(run(ServerEngine::downloadResult(NetX(), *task.body, saved)).isSuc());
         QFile after(saved);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), "earlier");
@@ -186,7 +185,7 @@ TEST_F(CloudEngineTest, aMachineAddressThatIsNotAPlainWebAddressGetsNeitherPictu
         EXPECT_EQ(handed.msg, "data is null");
         EXPECT_EQ(toasts, QStringList{QString::fromUtf8(ServerEngine::handOverToast)});
         EXPECT_FALSE(run(cloud->aiMachineProgress(Json{{"task_id", body["task_id"]}}, body, *task.params)).isSuc());
-        EXPECT_FALSE(run(cloud->downloadResult(body, exportPath("temp_ai.png"))).isSuc());
+        EXPECT_FALSE(run(ServerEngine::downloadResult(NetX(), body, exportPath("temp_ai.png"))).isSuc());
         EXPECT_EQ(server.requests().size(), before);
     }
 }
@@ -228,7 +227,7 @@ TEST_F(CloudEngineTest, aTaskIdReachesTheDownloadAddressOnlyAsItsValue)
     Json body = *task.body;
     const std::string id = "7&task_id=8#/../../x y";
     body["task_id"] = id;
-    EXPECT_FALSE(run(cloud->downloadResult(body, exportPath("temp_ai.png"))).isSuc());
+    EXPECT_FALSE(run(ServerEngine::downloadResult(NetX(), body, exportPath("temp_ai.png"))).isSuc());
     const RecordedRequest download = machine->requests(AiMachineDouble::downloadRoute).last();
     EXPECT_EQ(download.path, "/machine/api/aiTask/download");
     EXPECT_EQ(download.query(), (RecordedRequest::Pairs{{"task_id", QString::fromStdString(id)}}));
@@ -283,7 +282,7 @@ TEST_F(CloudEngineTest, noSecretOfACloudTaskReachesTheLog)
     AITaskResult task = cloudTaskWithMachine(Op::art_fusion);
     ASSERT_TRUE(run(cloud->aiMachineFunc(Op::art_fusion, *task.body, *task.params)).isSuc());
     ASSERT_TRUE(pollMachine(task).isSuc());
-    ASSERT_TRUE(run(cloud->downloadResult(*task.body, exportPath("temp_ai.png"))).isSuc());
+    ASSERT_TRUE(run(ServerEngine::downloadResult(NetX(), *task.body, exportPath("temp_ai.png"))).isSuc());
     Json echo = *task.body;
     echo["al_api"] = (server.baseUrl() + "/echo").toStdString();
     ASSERT_TRUE(run(cloud->aiMachineFunc(Op::art_fusion, echo, *task.params)).isSuc());

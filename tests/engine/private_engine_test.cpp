@@ -1,6 +1,7 @@
 #include "task_engine_fixture.h"
 
 #include "core/constants.h"
+#include "net/cancel_token.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,22 @@ TEST_F(PrivateEngineTest, whatTheTaskServerReportsAsFailedNeverReadsAsSuccess)
     EXPECT_EQ(run(privateEngine->aiProgress(Json{{"task_id", 1001}})).msg, "data is null");
 }
 
+// The cancellation handle of aiFunc reaches the submission: the cloud reads it as no answer, the
+// private engine as cancelled, and neither as a task.
+TEST_F(PrivateEngineTest, aCancelledSubmissionIsNoTask)
+{
+    auto token = std::make_shared<CancelToken>();
+    token->cancel();
+    const AITaskResult cancelled = run(privateEngine->aiFunc(Op::text_to_pic, requestMap(), token));
+    EXPECT_EQ(cancelled.code, AIResultCode::cancel);
+    EXPECT_EQ(privateEngine->cancelToken(), token);
+    const AITaskResult cloudCancelled = run(cloud->aiFunc(Op::text_to_pic, requestMap(), token));
+    EXPECT_EQ(cloudCancelled.code, AIResultCode::fail);
+    EXPECT_EQ(cloudCancelled.msg, "data is null");
+    EXPECT_TRUE(group->requests(PrivateTaskDouble::submitRoute).isEmpty());
+    EXPECT_TRUE(backend->requests("api/aiTask/submit").isEmpty());
+}
+
 TEST_F(PrivateEngineTest, operationsTheServerDoesNotRunSendNothing)
 {
     for (Op op : {Op::fix_hd, Op::ai_matting}) {
@@ -146,10 +163,9 @@ TEST_F(PrivateEngineTest, onlyDigitTaskIdsAndPlainWebAddressesGoIntoARequest)
     // The id the server answers must be digits too: it goes into the next poll's address.
     privateHost = group->baseUrl();
     for (const Json &id : {Json("12&x=1"), Json(12), Json()}) {
-        server.route("/group/task/submit", [id](const RecordedRequest &) {
-            return HttpDoubleServer::Answer{
-                200, "application/json", QByteArray::fromStdString(Json{{"code", 200}, {"data", {{"task_id", id}}}}.dump())};
-        });
+        group->setAnswer(PrivateTaskDouble::submitRoute,
+                         HttpDoubleServer::Answer{200, "application/json",
+                                                  QByteArray::fromStdString(Json{{"code", 200}, {"data", {{"task_id", id}}}}.dump())});
         const AITaskResult submitted = run(privateEngine->aiFunc(Op::text_to_pic, requestMap(), nullptr));
         EXPECT_EQ(submitted.code, AIResultCode::fail) << id.dump();
         EXPECT_FALSE(submitted.data) << id.dump();

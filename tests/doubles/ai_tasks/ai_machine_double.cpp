@@ -28,6 +28,21 @@ AiMachineDouble::AiMachineDouble(HttpDoubleServer &server, const QString &basePa
     }
 }
 
+std::optional<AiMachineDouble::Outcome> AiMachineDouble::outcomeFromName(const QString &name)
+{
+    static const QHash<QString, Outcome> names{
+        {QStringLiteral("finishes"), Outcome::finishes},
+        {QStringLiteral("fails"), Outcome::fails},
+        {QStringLiteral("times-out"), Outcome::timesOut},
+        {QStringLiteral("stalls"), Outcome::stalls},
+        {QStringLiteral("forgets-task"), Outcome::forgetsTask},
+        {QStringLiteral("download-missing"), Outcome::downloadMissing},
+        {QStringLiteral("download-empty"), Outcome::downloadEmpty},
+    };
+    const auto found = names.constFind(name);
+    return found == names.constEnd() ? std::nullopt : std::optional<Outcome>(*found);
+}
+
 QString AiMachineDouble::baseUrl() const
 {
     return m_server.baseUrl() + m_basePath;

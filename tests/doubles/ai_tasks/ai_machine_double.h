@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A generation machine of the cloud road on loopback: the backend assigns it to a task and hands
 // out its address (al_api) and access token (al_token). It takes the hand-over (the task
 // descriptor with its pictures, base64 JSON inside a JSON body), checks the token, decodes every
@@ -26,6 +28,9 @@ public:
     // (the machine timed out); stalls halfway for ever; the machine forgets the task (its polls
     // answer task_id -1); done, but the download answers 404 or an empty body.
     enum class Outcome { finishes, fails, timesOut, stalls, forgetsTask, downloadMissing, downloadEmpty };
+    // "finishes", "fails", "times-out", "stalls", "forgets-task", "download-missing",
+    // "download-empty"; none for another name.
+    static std::optional<Outcome> outcomeFromName(const QString &name);
 
     struct MachineTask {
         QString id;      // the backend's task id
@@ -56,6 +61,9 @@ public:
     // A fault of one route (submitRoute, ...), or of every route with an empty name (replacing
     // the faults of single routes).
     void setFault(const QString &route, RouteFault fault) { m_faults.set(route, fault); }
+    // Answers a route with `answer` whatever the request, as a server of another version or a
+    // broken one would (none: the route's own answer again).
+    void setAnswer(const QString &route, std::optional<HttpDoubleServer::Answer> answer) { m_faults.setAnswer(route, std::move(answer)); }
 
     const MachineTask *task(const QString &id) const;
     QList<RecordedRequest> requests(const QString &route) const;

@@ -32,6 +32,18 @@ PrivateTaskDouble::PrivateTaskDouble(HttpDoubleServer &server, const QString &ba
     }
 }
 
+std::optional<PrivateTaskDouble::Outcome> PrivateTaskDouble::outcomeFromName(const QString &name)
+{
+    static const QHash<QString, Outcome> names{
+        {QStringLiteral("finishes"), Outcome::finishes},
+        {QStringLiteral("fails"), Outcome::fails},
+        {QStringLiteral("empty-output"), Outcome::emptyOutput},
+        {QStringLiteral("stalls"), Outcome::stalls},
+    };
+    const auto found = names.constFind(name);
+    return found == names.constEnd() ? std::nullopt : std::optional<Outcome>(*found);
+}
+
 QString PrivateTaskDouble::pathOf(const QString &route) const
 {
     const QString path = m_basePath + route;

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // A group's private task server on loopback: it takes a task (form fields "task_type" and
 // "detail", the descriptor with its pictures as base64 JSON), decodes every picture slot, queues
 // the task on its clock, runs it, and answers the finished picture as base64 inside a poll reply.
@@ -23,6 +25,8 @@ public:
     // How the tasks submitted from now on end after running: done with the picture; progress -1
     // (failed); done with an empty output; stalls halfway for ever.
     enum class Outcome { finishes, fails, emptyOutput, stalls };
+    // "finishes", "fails", "empty-output", "stalls"; none for another name.
+    static std::optional<Outcome> outcomeFromName(const QString &name);
 
     struct PrivateTask {
         QString id;
@@ -55,6 +59,9 @@ public:
     // A fault of one route (submitRoute, ...), or of every route with an empty name (replacing
     // the faults of single routes).
     void setFault(const QString &route, RouteFault fault) { m_faults.set(route, fault); }
+    // Answers a route with `answer` whatever the request, as a server of another version or a
+    // broken one would (none: the route's own answer again).
+    void setAnswer(const QString &route, std::optional<HttpDoubleServer::Answer> answer) { m_faults.setAnswer(route, std::move(answer)); }
 
     const PrivateTask *task(const QString &id) const;
     QList<RecordedRequest> requests(const QString &route) const;

@@ -31,8 +31,19 @@ RouteFault RouteFaults::of(const QString &route) const
     return m_faults.value(route, m_all);
 }
 
+void RouteFaults::setAnswer(const QString &route, std::optional<HttpDoubleServer::Answer> answer)
+{
+    if (answer)
+        m_answers.insert(route, std::move(*answer));
+    else
+        m_answers.remove(route);
+}
+
 HttpDoubleServer::Answer RouteFaults::answer(const QString &route, const std::function<HttpDoubleServer::Answer()> &make) const
 {
+    const auto set = m_answers.constFind(route);
+    if (set != m_answers.constEnd())
+        return *set;
     const RouteFault fault = of(route);
     return apply(fault, replacesAnswer(fault) ? HttpDoubleServer::Answer{} : make());
 }

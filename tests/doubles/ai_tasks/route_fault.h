@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The ways the task servers' routes fail on the wire, on demand. A fault either replaces the
 // route's answer (the request is still recorded, but the task server does nothing with it) or,
@@ -23,8 +24,12 @@ public:
     void set(const QString &route, RouteFault fault);
     RouteFault of(const QString &route) const;
 
-    // The answer of `route`: `make`'s, spoilt by the route's fault, or the fault's alone (then
-    // `make` is not called and the request changes nothing).
+    // Answers `route` with `answer` from now on, whatever the request (none: the route's own
+    // answer again). The request then changes nothing.
+    void setAnswer(const QString &route, std::optional<HttpDoubleServer::Answer> answer);
+
+    // The answer of `route`: the one set for it; else `make`'s, spoilt by the route's fault, or
+    // the fault's alone (then `make` is not called and the request changes nothing).
     HttpDoubleServer::Answer answer(const QString &route, const std::function<HttpDoubleServer::Answer()> &make) const;
 
     // Whether the fault leaves the route's own answer unused.
@@ -34,5 +39,6 @@ public:
 
 private:
     QHash<QString, RouteFault> m_faults;
+    QHash<QString, HttpDoubleServer::Answer> m_answers;
     RouteFault m_all = RouteFault::none;
 };

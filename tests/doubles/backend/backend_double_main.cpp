@@ -2,8 +2,12 @@
 // /machine) and a group's private task server (under /private, the host the login data names) on
 // one loopback port, for the demo and for trying the program by hand. Queues and tasks run in
 // real time:
-//   backend_double [--port N] [--cdn-dir DIR] [--fault MODE]
+//   backend_double [--port N] [--cdn-dir DIR] [--fault MODE] [--queue N]
+//                  [--machine-outcome OUTCOME] [--private-outcome OUTCOME]
 // MODE: none, stall-before-headers, stall-mid-body, 404, 500, not-json, wrong-type, empty-body.
+// --queue: tasks waiting ahead of each new cloud or private task (5 s each; default 1).
+// Machine OUTCOME: finishes, fails, times-out, stalls, forgets-task, download-missing,
+// download-empty. Private OUTCOME: finishes, fails, empty-output, stalls.
 // Point the program at it with PIXVANE_BACKEND_URL, PIXVANE_LOG_URL and PIXVANE_CDN_URL.
 #include "ai_machine_double.h"
 #include "backend_double.h"
@@ -31,8 +35,22 @@ int main(int argc, char **argv)
                                     QStringLiteral("DIR"));
     const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Fault of every endpoint."),
                                    QStringLiteral("MODE"), QStringLiteral("none"));
-    parser.addOptions({port, cdnDir, fault});
+    const QCommandLineOption queue(QStringLiteral("queue"), QStringLiteral("Tasks ahead of each new task."), QStringLiteral("N"),
+                                   QStringLiteral("1"));
+    const QCommandLineOption machineOutcome(QStringLiteral("machine-outcome"), QStringLiteral("How cloud tasks end on the machine."),
+                                            QStringLiteral("OUTCOME"), QStringLiteral("finishes"));
+    const QCommandLineOption privateOutcome(QStringLiteral("private-outcome"), QStringLiteral("How private tasks end."),
+                                            QStringLiteral("OUTCOME"), QStringLiteral("finishes"));
+    parser.addOptions({port, cdnDir, fault, queue, machineOutcome, privateOutcome});
     parser.process(app);
+    const std::optional<AiMachineDouble::Outcome> machineEnd = AiMachineDouble::outcomeFromName(parser.value(machineOutcome));
+    const std::optional<PrivateTaskDouble::Outcome> privateEnd = PrivateTaskDouble::outcomeFromName(parser.value(privateOutcome));
+    bool queueIsNumber = false;
+    const int waitAhead = parser.value(queue).toInt(&queueIsNumber);
+    if (!machineEnd || !privateEnd || !queueIsNumber || waitAhead < 0) {
+        std::fprintf(stderr, "unknown outcome or queue length; see --help\n");
+        return 2;
+    }
 
     HttpDoubleServer server;
     if (!server.listen(quint16(parser.value(port).toUInt()))) {
@@ -46,6 +64,10 @@ int main(int argc, char **argv)
     PrivateTaskDouble privateTasks(server, QStringLiteral("/private"), &clock);
     backend.setMachineBase(machine.baseUrl());
     backend.setPrivateHost(privateTasks.baseUrl());
+    backend.setQueue(waitAhead, 5);
+    privateTasks.setQueue(waitAhead, 5);
+    machine.setOutcome(*machineEnd);
+    privateTasks.setOutcome(*privateEnd);
     backend.setFault({}, BackendDouble::faultFromName(parser.value(fault)));
     LogSinkDouble logSink(server);
     CdnDouble cdn(server);

@@ -288,6 +288,15 @@ TEST_F(AiMachineDoubleTest, routeFaultsStallDropOrSpoilTheAnswer)
 
     machine.setFault({}, RouteFault::none);
     EXPECT_EQ(client.get(download).status, 200);
+
+    // A set answer stands for any request until it is taken back; the task stays as it was.
+    const QString info = machine.baseUrl() + QLatin1String(AiMachineDouble::taskInfoRoute);
+    machine.setAnswer(QString::fromLatin1(AiMachineDouble::taskInfoRoute),
+                      HttpDoubleServer::Answer{200, "application/json", R"({"task_id":7,"progress":"100"})"});
+    EXPECT_EQ(client.postJson(info, Json{{"task_id", "task-7"}}).json(), (Json{{"task_id", 7}, {"progress", "100"}}));
+    EXPECT_EQ(client.postJson(info, Json{{"task_id", "task-404"}}).json()["task_id"], 7);
+    machine.setAnswer(QString::fromLatin1(AiMachineDouble::taskInfoRoute), std::nullopt);
+    EXPECT_EQ(client.postJson(info, Json{{"task_id", "task-7"}}).json()["progress"], 100);
 }
 
 } // namespace

@@ -17,7 +17,8 @@ TEST(DemoTaskServersTest, theBackendProgramServesTheMachineAndThePrivateTaskServ
 {
     QProcess program;
     const QString base = TestSupport::startDouble(program, QStringLiteral(PIXVANE_BACKEND_DOUBLE_PROGRAM),
-                                                  {QStringLiteral("--port"), QStringLiteral("0")});
+                                                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--queue"),
+                                                   QStringLiteral("3"), QStringLiteral("--private-outcome"), QStringLiteral("fails")});
     ASSERT_FALSE(base.isEmpty());
     const BackendDouble::User user = BackendDouble::demoUser();
 
@@ -37,7 +38,7 @@ TEST(DemoTaskServersTest, theBackendProgramServesTheMachineAndThePrivateTaskServ
     const Json detail = client.postForm(base + QStringLiteral("/pixvane/api/aiTask/taskInfo"),
                                         {{"task_id", QString::fromStdString(submitted["data"]["task_id"])}, {"token", user.token}})
                             .json();
-    EXPECT_EQ(detail["data"]["wait_count"], 1);
+    EXPECT_EQ(detail["data"]["wait_count"], 3);
     EXPECT_EQ(client.postJson(base + QStringLiteral("/machine/api/aiTask/taskInfo"), Json{{"task_id", "task-1"}}).json()["task_id"], -1);
 
     const Client::Reply accepted = client.postForm(
@@ -48,9 +49,18 @@ TEST(DemoTaskServersTest, theBackendProgramServesTheMachineAndThePrivateTaskServ
                                    + QString::fromStdString(accepted.json()["data"]["task_id"]))
                             .json();
     EXPECT_EQ(queued["data"]["progress"], 0);
+    EXPECT_EQ(queued["data"]["wait_count"], 3);
 
     program.kill();
     program.waitForFinished();
+}
+
+TEST(DemoTaskServersTest, anUnknownOutcomeStopsTheProgram)
+{
+    QProcess program;
+    program.start(QStringLiteral(PIXVANE_BACKEND_DOUBLE_PROGRAM), {QStringLiteral("--machine-outcome"), QStringLiteral("explodes")});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 2);
 }
 
 } // namespace
