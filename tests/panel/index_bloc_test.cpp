@@ -485,3 +485,36 @@ TEST_F(IndexBlocTest, smallHandlersOfThePanel)
     ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }, 5000));
     EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
 }
+
+// Photoshop's refusals and a web service without ControlNet end the generation with their notice.
+TEST_F(IndexBlocTest, refusalsOfPhotoshopAndOfTheWebServiceEndNormalWithTheirNotice)
+{
+    const struct {
+        const char *name;
+        PsSimulator::Fault fault;
+        bool controlNet;
+        QString notice;
+        QString usage;
+    } cases[] = {
+        {"no selection", PsSimulator::Fault::code1002, true, "toast:select_please_inpaint", {}},
+        {"plug-in failure", PsSimulator::Fault::code1999, true, "toast:插件内部错误: the layer is locked",
+         "generate:fail state-getConfig code--1999 msg-插件内部错误: the layer is locked"},
+        {"no ControlNet", PsSimulator::Fault::none, false, "no_controlnet", "generate:fail msg-repaint-no controlnet"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startPhotoshop(QRect(100, 100, 200, 150), photoshop ? photoshop->port() : 0, c.fault);
+        sd.setControlNet(c.controlNet ? SdControlNet::Version::current : SdControlNet::Version::missing);
+        makePanel();
+        holder().aiParams.operateKey = AIOperateKey::repaint;
+        usage->sent.clear();
+        dialogs->shown.clear();
+        ASSERT_TRUE(generate());
+        EXPECT_EQ(dialogs->shown, QStringList{c.notice});
+        EXPECT_EQ(holder().genProgress, 0);
+        EXPECT_TRUE(holder().imgList.isEmpty());
+        // A missing selection is the user's to fix: no usage event, and the panel knows it has none.
+        EXPECT_EQ(usage->sent.filter("generate:"), c.usage.isEmpty() ? QStringList{} : QStringList{c.usage});
+        EXPECT_EQ(holder().hasPSRect, c.fault != PsSimulator::Fault::code1002);
+    }
+}

@@ -48,11 +48,13 @@ void PanelFixture::TearDown()
     PromptManager::resetForTests();
 }
 
-void PanelFixture::startPhotoshop(QRect selection, int port)
+void PanelFixture::startPhotoshop(QRect selection, int port, PsSimulator::Fault fault)
 {
     photoshop.reset();
     PsSimulator::Options options;
     options.delayMs = 0;
+    options.fault = fault;
+    options.pluginMessage = QStringLiteral("插件内部错误: the layer is locked");
     options.scene = SimScene::single({1024, 768}, selection);
     photoshop = std::make_unique<PsSimulator>(options);
     ASSERT_TRUE(photoshop->start(port));

@@ -124,7 +124,7 @@ protected:
 
     // The plug-in simulator with one 1024 x 768 document and this selection (none when empty).
     // `port` 0: a free one; else the port of the simulator it replaces.
-    void startPhotoshop(QRect selection, int port = 0);
+    void startPhotoshop(QRect selection, int port = 0, PsSimulator::Fault fault = PsSimulator::Fault::none);
     // The panel, after its start-up.
     void makePanel();
     // Moves the virtual clock in small steps, letting real replies in, until `done`.
