@@ -10,7 +10,10 @@
 #include "photoshop/grpc_channel.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -89,6 +92,15 @@ void PanelFixture::makePanel()
         co_return co_await sending;
     });
 
+    // The plug-in link is connected before the test begins: a first connection on a loaded
+    // machine can take longer than a probe waits.
+    if (photoshop) {
+        bool answered = false;
+        for (int attempt = 0; attempt < 50 && !answered; ++attempt)
+            answered = TestSupport::runTask(m_holder->checkPSIsStarted(), 10000);
+        ASSERT_TRUE(answered);
+    }
+
     IndexBloc::Collaborators c;
     c.holder = m_holder;
     c.engines = engines;
@@ -110,10 +122,24 @@ void PanelFixture::makePanel()
 
 bool PanelFixture::pumpUntil(const std::function<bool()> &done, int realTimeoutMs)
 {
-    return TestSupport::waitUntil([&] {
-        clock.advance(50);
-        return done();
-    }, realTimeoutMs);
+    QElapsedTimer real;
+    real.start();
+    // Each virtual step follows a few real milliseconds of event processing: the virtual clock
+    // never runs more than about twice as fast as the real one, so a reply of the plug-in or the
+    // web service on a loaded machine still comes before a virtual time-out.
+    while (!done()) {
+        if (real.elapsed() > realTimeoutMs)
+            return done();
+        QElapsedTimer slice;
+        slice.start();
+        while (!done() && slice.elapsed() < 5) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        if (!done())
+            clock.advance(10);
+    }
+    return true;
 }
 
 bool PanelFixture::generate()
