@@ -227,3 +227,25 @@ bool AIUtils::containsChinese(const QString &text)
     }
     return false;
 }
+
+QCoro::Task<bool> AIUtils::makeSmallCopy(QString source, QString target, int width)
+{
+    QFuture<bool> work = QtConcurrent::run([source = std::move(source), target = std::move(target), width] {
+        return smallCopyFile(source, target, width);
+    });
+    co_return co_await work;
+}
+
+bool AIUtils::smallCopyFile(const QString &source, const QString &target, int width)
+{
+    QImageReader reader(source);
+    const QSize size = reader.size();
+    if (!size.isValid() || width < 1)
+        return false;
+    const int height = std::max(1, static_cast<int>(std::lround(double(size.height()) * width / size.width())));
+    reader.setScaledSize(QSize(width, height));
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return false;
+    return writePicture(picture, target, false);
+}

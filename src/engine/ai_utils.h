@@ -51,6 +51,12 @@ public:
     // side that is not a positive finite number.
     static std::optional<QSizeF> adapterAISizeOther(QSizeF size);
 
+    // A small PNG copy of the picture file `source`, `width` pixels wide and as high as keeps its
+    // proportions, decoded at that size (a big picture is never held whole). False when the
+    // source is not a readable picture or the write fails.
+    static QCoro::Task<bool> makeSmallCopy(QString source, QString target, int width);
+    static bool smallCopyFile(const QString &source, const QString &target, int width);
+
     // Whether one UTF-16 unit lies in the CJK Unified Ideographs block (U+4E00 to U+9FFF).
     static bool containsChinese(const QString &text);
 };

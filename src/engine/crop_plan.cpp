@@ -47,6 +47,10 @@ CropPlan plan(CropPlan::Kind kind, QSize cut = {})
 
 CropPlan CropPlan::of(const PSConfig &config)
 {
+    // The plug-in writes no generation size; the program sets one only for the operations whose
+    // size it adapts. Without one the engine's picture already has the result's size (upscaling).
+    if (config.size_expend.isEmpty())
+        return plan(Kind::copy);
     const auto widened = sides(config.size_expend, 0);
     if (!widened)
         return plan(Kind::invalid);

@@ -75,6 +75,8 @@ TEST_F(CropImageTest, nothingWidened_copiesTheRawOutputByteForByte)
         {"not widened", geometry({364, 273}, {0, 0})},
         {"one side zero", geometry({364, 273}, {368, 0})},
         {"widened to its own size", geometry({364, 273}, {364.0, 273.0})},
+        // The plug-in's file as it comes: only the adapted operations set a widened size.
+        {"no widened size", geometry({364, 273}, {})},
     };
     const QByteArray rawBytes = Fx::readAll(Fx::path(QStringLiteral("selection.jpg")));
     ASSERT_FALSE(rawBytes.isEmpty());
@@ -178,7 +180,6 @@ TEST_F(CropImageTest, unusableGeometry_failsAndWritesNothing)
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases{
         {"widened size of one number", geometry({512, 512}, {512})},
-        {"no widened size", geometry({512, 512}, {})},
         {"selection of one number", geometry({512}, {512, 520})},
         {"negative widened side", geometry({512, 512}, {-8, 520})},
         {"widened side not a number", geometry({512, 512}, {nan, 520})},

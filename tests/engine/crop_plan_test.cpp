@@ -22,7 +22,9 @@ TEST(CropPlanTest, readsTheCutFromConfigJsonAsThePluginWritesIt)
         {R"({"size_ai":[512,682],"size_expend":[512.0,682.0]})", CropPlan::Kind::copy, {}},
         // A widened size of [0, 0] needs no selection size at all.
         {R"({"size_expend":[0,0]})", CropPlan::Kind::copy, {}},
-        {R"({"size_ai":[512,682]})", CropPlan::Kind::invalid, {}},
+        // The plug-in's own file: upscaling leaves the generation size unset.
+        {R"({"size_ai":[512,682]})", CropPlan::Kind::copy, {}},
+        {R"({"size_ai":[512,682],"size_expend":[512]})", CropPlan::Kind::invalid, {}},
         {R"({"size_ai":[512,682],"size_expend":[512,688],"extra_data":{"fixScale":9}})", CropPlan::Kind::invalid, {}},
         {R"({"size_ai":[512,682],"size_expend":[512,688],"extra_data":{"fixScale":8}})", CropPlan::Kind::cut, {4096, 5456}},
         {R"({"size_ai":[16384,8],"size_expend":[16384,16]})", CropPlan::Kind::cut, {16384, 8}},

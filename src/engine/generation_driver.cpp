@@ -1,0 +1,574 @@
+#include "engine/generation_driver.h"
+
+#include "core/error_guard.h"
+#include "core/lang_key.h"
+#include "core/log_x.h"
+#include "core/test_time_utils.h"
+#include "core/utils.h"
+#include "engine/abs_ai_engine.h"
+#include "engine/ai_panel_manager.h"
+#include "engine/ai_utils.h"
+#include "engine/engine_picture_io.h"
+#include "engine/generation_host.h"
+#include "model/image_list_item.h"
+#include "net/assets_cloud_storage.h"
+#include "net/cancel_token.h"
+#include "photoshop/ps_client.h"
+#include "photoshop/ps_cmd_entity.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// The wait of a queued task as the log shows it: whole hours when there are any, then minutes.
+QString waitText(qint64 seconds, const LangLookup &lang)
+{
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = std::max<qint64>(1, (seconds % 3600) / 60);
+    auto unit = [&lang](LangKey key, qint64 value) {
+        const QString pattern = lang ? lang(langKeyName(key)) : QString();
+        return pattern.contains(QLatin1String("%s")) ? QString(pattern).replace(QLatin1String("%s"), QString::number(value))
+                                                     : QString::number(value) + pattern;
+    };
+    QString text;
+    if (hours >= 1)
+        text += unit(LangKey::xxx_hour, hours);
+    return text + unit(LangKey::xxx_min, minutes);
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+GenerationDriver::GenerationDriver(Collaborators collaborators)
+    : m_c(std::move(collaborators))
+{
+}
+
+GenerationDriver::~GenerationDriver()
+{
+    *m_alive = false;
+    m_c.holder->schedulerX.cancel();
+    m_c.holder->schedulerAIMachine.cancel();
+}
+
+std::shared_ptr<GenerationDriver::Run> GenerationDriver::begin()
+{
+    m_run = std::make_shared<Run>();
+    m_run->id = m_nextId++;
+    return m_run;
+}
+
+bool GenerationDriver::isOver(const std::shared_ptr<Run> &run) const
+{
+    return !run || run->finished || run != m_run;
+}
+
+QString GenerationDriver::text(const char *langKey) const
+{
+    return m_c.lang ? m_c.lang(QString::fromLatin1(langKey)) : QString::fromLatin1(langKey);
+}
+
+QString GenerationDriver::failText() const
+{
+    return text("tip_ai_create_fail");
+}
+
+QString GenerationDriver::opName(const std::shared_ptr<Run> &run) const
+{
+    return AIOperateKeyExtension::name(run->params.type);
+}
+
+void GenerationDriver::refreshStateProgress(EnumAIState state, double progress)
+{
+    m_c.holder->setGenState(state);
+    m_c.holder->genProgress = progress;
+    m_c.host->refresh();
+}
+
+void GenerationDriver::onGenResult(bool success, const QString &message)
+{
+    refreshStateProgress(EnumAIState::Normal, success ? 1 : 0);
+    if (message.isEmpty())
+        return;
+    if (message == failText())
+        m_c.host->showAIFailDialog();
+    else if (message == text("tip_error_jsx_mode_bitmap"))
+        m_c.host->showNoticeDialog(message);
+    else
+        m_c.host->toast(message);
+}
+
+void GenerationDriver::endTimers()
+{
+    m_cancelToken.reset();
+    m_c.holder->schedulerX.cancel();
+    m_c.holder->schedulerAIMachine.cancel();
+}
+
+void GenerationDriver::fail(const std::shared_ptr<Run> &run, const QString &message, const QString &usageText)
+{
+    if (isOver(run))
+        return;
+    run->finished = true;
+    endTimers();
+    onGenResult(false, message);
+    if (!usageText.isEmpty())
+        m_c.host->usage(QStringLiteral("generate"), usageText);
+    deleteTask(run);
+}
+
+void GenerationDriver::deleteTask(const std::shared_ptr<Run> &run)
+{
+    if (run->taskId.isEmpty() || !m_c.remover)
+        return;
+    m_c.remover->deleteTask(run->kind, run->taskId);
+}
+
+void GenerationDriver::cancel()
+{
+    endTimers();
+    const std::shared_ptr<Run> run = m_run;
+    if (run && !run->finished) {
+        run->finished = true;
+        onGenResult(false);
+        deleteTask(run);
+        return;
+    }
+    onGenResult(false);
+}
+
+QCoro::Task<> GenerationDriver::drive(std::shared_ptr<Run> run, AIEngineKind kind, Json map, Params params,
+                                      PSConfig config)
+{
+    if (isOver(run))
+        co_return;
+    run->kind = kind;
+    run->params = std::move(params);
+    run->config = std::move(config);
+    switch (kind) {
+    case AIEngineKind::server:
+        co_await reqServerAI(run, std::move(map));
+        break;
+    case AIEngineKind::private_server:
+        co_await reqPrivateAI(run, std::move(map));
+        break;
+    case AIEngineKind::stable_diffusion:
+        co_await reqMyAI(run, std::move(map));
+        break;
+    }
+}
+
+void GenerationDriver::tick(const char *where, std::shared_ptr<Run> run,
+                            QCoro::Task<> (GenerationDriver::*poll)(std::shared_ptr<Run>))
+{
+    if (isOver(run))
+        return;
+    ErrorGuard::spawn(where, [this, alive = m_alive, run, poll]() -> QCoro::Task<> {
+        try {
+            co_await (this->*poll)(run);
+        } catch (const std::exception &error) {
+            // `this` lives as long as `alive` says: the poll's own waits check it before going on.
+            if (!*alive)
+                co_return;
+            LogX::e(QStringLiteral("轮询异常：") + errorText(error));
+            fail(run, failText(), QStringLiteral("fail other msg-") + opName(run) + QLatin1Char('-') + errorText(error));
+        }
+    });
+}
+
+void GenerationDriver::fakeProgressStep()
+{
+    double &progress = m_c.holder->genProgress;
+    double step = Utils::getRandomDecimal(0.09);
+    if (progress > 0.9)
+        step = 0.001;
+    else if (progress > 0.5)
+        step = Utils::getRandomDecimal(0.05);
+    progress = std::min(0.99, std::max(0.0, progress) + step);
+    refreshStateProgress(EnumAIState::Generating, progress);
+}
+
+QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
+{
+    AITaskResult result;
+    const QString op = opName(run);
+    auto token = std::make_shared<CancelToken>();
+    m_cancelToken = token;
+    m_c.holder->genProgress = 0;
+    m_c.holder->schedulerX.start([this, run] {
+        if (!isOver(run))
+            fakeProgressStep();
+    }, fakeProgressMs);
+    const auto alive = m_alive;
+    try {
+        const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+        result = co_await engine->aiFunc(run->params.type, std::move(map), token);
+        if (!*alive || isOver(run))
+            co_return;
+        if (result.isSuc() && !co_await AIUtils::cropImage(run->params, run->config))
+            result.code = AIResultCode::crop_fail;
+    } catch (const std::exception &error) {
+        if (!*alive)
+            co_return;
+        m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail msg-") + op + QLatin1Char('-') + errorText(error));
+        LogX::e(QStringLiteral("执行本机 AI 服务异常：") + errorText(error));
+        result = AITaskResult();
+    }
+    if (!*alive || isOver(run))
+        co_return;
+    m_cancelToken.reset();
+    m_c.holder->schedulerX.cancel();
+    if (result.isSuc()) {
+        finishSuccess(run);
+        co_return;
+    }
+    m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail msg-") + op + QLatin1Char('-') + result.msg);
+    QString message;
+    switch (result.code) {
+    case AIResultCode::cancel:
+        break;
+    case AIResultCode::no_controlnet:
+    case AIResultCode::no_controlnet_model:
+        m_c.host->showNoControlNetDialog();
+        break;
+    default:
+        message = failText();
+        break;
+    }
+    run->finished = true;
+    onGenResult(false, message);
+}
+
+std::shared_ptr<AbsAIEngine> GenerationDriver::currentEngine() const
+{
+    std::shared_ptr<AbsAIEngine> engine = m_c.engine ? m_c.engine() : nullptr;
+    if (!engine)
+        throw std::runtime_error("no engine");
+    return engine;
+}
+
+QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::shared_ptr<Run> run, Json map)
+{
+    const auto alive = m_alive;
+    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    AITaskResult result = co_await engine->aiFunc(run->params.type, std::move(map), nullptr);
+    if (!*alive)
+        co_return std::nullopt;
+    if (result.data)
+        if (const AiTaskInfo *info = std::get_if<AiTaskInfo>(&*result.data))
+            run->taskId = info->taskId;
+    if (isOver(run)) {
+        // Cancelled while uploading: the task the server just made is of no use to anyone.
+        if (run->finished)
+            deleteTask(run);
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
+QCoro::Task<> GenerationDriver::reqServerAI(std::shared_ptr<Run> run, Json map)
+{
+    const QString op = opName(run);
+    TestTimeUtils::time(QStringLiteral("执行jsx时间"));
+    refreshStateProgress(EnumAIState::Uploading, 0);
+    const auto alive = m_alive;
+    try {
+        const std::optional<AITaskResult> submitted = co_await submitTask(run, std::move(map));
+        if (!submitted)
+            co_return;
+        const AITaskResult &result = *submitted;
+        TestTimeUtils::time(QStringLiteral("上传图片并提交任务时间"));
+        const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
+        run->machineParams = result.params.value_or(Json::object());
+        run->machineBody = result.body.value_or(Json::object());
+        if (result.isSuc() && info) {
+            refreshStateProgress(EnumAIState::Sorting, 0);
+            m_c.holder->aiTaskInfo = *info;
+            m_c.holder->schedulerX.start([this, run] { tick("cloud task poll", run, &GenerationDriver::cloudTaskPoll); },
+                                         cloudPollMs, firstPollDelayMs);
+        } else if (result.code == AIResultCode::upload_fail) {
+            m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail upload_fail"));
+            m_c.host->showUploadFailDialog();
+            run->finished = true;
+            onGenResult(false);
+        } else {
+            fail(run, failText(), QStringLiteral("fail msg-server error:") + toString(result.code) + QLatin1Char(',') + result.msg);
+        }
+    } catch (const std::exception &error) {
+        if (!*alive)
+            co_return;
+        LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
+        fail(run, failText(), QStringLiteral("fail other msg-") + op + QLatin1Char('-') + errorText(error));
+    }
+}
+
+void GenerationDriver::queued(const std::shared_ptr<Run> &, qint64 waitSeconds, std::optional<qint64> waitCount)
+{
+    if (waitCount)
+        m_c.holder->waitCount = static_cast<int>(*waitCount);
+    if (waitSeconds < shortWaitSeconds) {
+        refreshStateProgress(EnumAIState::Generating, 0);
+        return;
+    }
+    refreshStateProgress(EnumAIState::Sorting, -1);
+    LogX::d(QStringLiteral("排队时间：") + waitText(waitSeconds, m_c.lang));
+}
+
+QCoro::Task<> GenerationDriver::cloudTaskPoll(std::shared_ptr<Run> run)
+{
+    m_cancelToken = std::make_shared<CancelToken>();
+    Json query = Json::object();
+    query["task_id"] = run->taskId.toStdString();
+    if (const auto &last = m_c.holder->aiTaskDetail) {
+        query["last_total"] = last->total;
+        query["last_time"] = last->time;
+        query["last_wait_count"] = last->waitCount;
+    }
+    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const auto alive = m_alive;
+    AITaskResult result = co_await engine->aiProgress(std::move(query));
+    // A poll answering after the machine took over has nothing left to say.
+    if (!*alive || isOver(run) || run->machineAssigned)
+        co_return;
+    m_c.holder->aiTaskDetail.reset();
+    const AiMachineDetail *detail = result.data ? std::get_if<AiMachineDetail>(&*result.data) : nullptr;
+    if (!result.isSuc() || !detail) {
+        if (detail && detail->progress == -1) {
+            LogX::e(QStringLiteral("aiProgress Fail"));
+            fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+        }
+        co_return;
+    }
+    if (detail->progress == -1) {
+        LogX::e(QStringLiteral("aiProgress Fail"));
+        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+    } else if (detail->progress > 0) {
+        refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
+    } else {
+        queued(run, detail->time, detail->waitCount);
+    }
+    // After the state update: the hand-over may end the run before it returns.
+    if (detail->hasMachine() && !isOver(run)) {
+        m_cancelToken.reset();
+        m_c.holder->schedulerX.cancel();
+        run->machineBody["al_api"] = detail->alApi.toStdString();
+        run->machineBody["al_token"] = detail->alToken.toStdString();
+        run->machineBody["task_id"] = run->taskId.toStdString();
+        LogX::i(QStringLiteral("获取到AI机器"));
+        // Once: a second poll still in flight may see the machine too.
+        if (!run->machineAssigned) {
+            run->machineAssigned = true;
+            tick("machine hand-over", run, &GenerationDriver::handleServerMachineTask);
+        }
+    }
+}
+
+QCoro::Task<> GenerationDriver::handleServerMachineTask(std::shared_ptr<Run> run)
+{
+    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const auto alive = m_alive;
+    const AITaskResult result = co_await engine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
+    if (!*alive || isOver(run))
+        co_return;
+    TestTimeUtils::time(QStringLiteral("向AI提交任务时间"));
+    if (!result.isSuc()) {
+        LogX::e(QStringLiteral("aiMachineFunc Fail"));
+        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+        co_return;
+    }
+    m_c.holder->schedulerAIMachine.start([this, run] { tick("machine poll", run, &GenerationDriver::machinePoll); },
+                                         machinePollMs, firstPollDelayMs);
+}
+
+QCoro::Task<> GenerationDriver::machinePoll(std::shared_ptr<Run> run)
+{
+    if (run->completing)
+        co_return;
+    m_cancelToken = std::make_shared<CancelToken>();
+    Json query = Json::object();
+    query["task_id"] = run->taskId.toStdString();
+    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const auto alive = m_alive;
+    const AITaskResult result = co_await engine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
+    if (!*alive || isOver(run) || run->completing)
+        co_return;
+    const AIMachineProgress *progress = result.data ? std::get_if<AIMachineProgress>(&*result.data) : nullptr;
+    if (!result.isSuc() || !progress)
+        co_return;
+    if (progress->progress >= 100) {
+        TestTimeUtils::time(QStringLiteral("AI进度完成100%时间"));
+        run->completing = true;
+        m_cancelToken.reset();
+        m_c.holder->schedulerAIMachine.cancel();
+        const QString url = QString::fromStdString(run->machineBody.value("al_api", std::string()))
+            + QStringLiteral("/api/aiTask/download?task_id=") + run->taskId;
+        const bool downloaded = co_await m_c.storage->downloadFile(url, run->params.outputFolder,
+                                                                   tempPrefix + run->params.ai_file_name);
+        if (!*alive || isOver(run))
+            co_return;
+        if (!downloaded) {
+            fail(run, failText(), QStringLiteral("fail download msg-") + opName(run));
+            co_return;
+        }
+        co_await finishFromServer(run);
+    } else if (progress->progress == -1) {
+        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+    } else if (progress->progress <= 0) {
+        fakeProgressStep();
+    } else {
+        refreshStateProgress(EnumAIState::Generating, progress->progress / 100.0);
+    }
+}
+
+QCoro::Task<> GenerationDriver::reqPrivateAI(std::shared_ptr<Run> run, Json map)
+{
+    const QString op = opName(run);
+    refreshStateProgress(EnumAIState::Uploading, 0);
+    map["output"] = run->params.outputFolder.toStdString();
+    const auto alive = m_alive;
+    try {
+        const std::optional<AITaskResult> submitted = co_await submitTask(run, std::move(map));
+        if (!submitted)
+            co_return;
+        const AITaskResult &result = *submitted;
+        const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
+        if (!result.isSuc() || !info) {
+            fail(run, failText(), QStringLiteral("fail msg-server error"));
+            co_return;
+        }
+        refreshStateProgress(EnumAIState::Sorting, 0);
+        m_c.holder->aiTaskInfo = *info;
+        m_c.holder->schedulerX.start([this, run] { tick("private task poll", run, &GenerationDriver::privatePoll); },
+                                     privatePollMs, firstPollDelayMs);
+    } catch (const std::exception &error) {
+        if (!*alive)
+            co_return;
+        LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
+        fail(run, failText(), QStringLiteral("fail other msg-") + op + QLatin1Char('-') + errorText(error));
+    }
+}
+
+QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
+{
+    if (run->completing)
+        co_return;
+    m_cancelToken = std::make_shared<CancelToken>();
+    bool numeric = false;
+    const qlonglong taskId = run->taskId.toLongLong(&numeric);
+    if (!numeric)
+        throw std::runtime_error("the private task id is not a number");
+    Json query = Json::object();
+    query["task_id"] = taskId;
+    if (const auto &last = m_c.holder->aiTaskDetail) {
+        query["last_total"] = last->total;
+        query["last_time"] = last->time;
+    }
+    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const auto alive = m_alive;
+    const AITaskResult result = co_await engine->aiProgress(std::move(query));
+    if (!*alive || isOver(run) || run->completing)
+        co_return;
+    m_c.holder->aiTaskDetail.reset();
+    const AiTaskDetail *detail = result.data ? std::get_if<AiTaskDetail>(&*result.data) : nullptr;
+    if (!result.isSuc() || !detail)
+        co_return;
+    m_c.holder->aiTaskDetail = *detail;
+    if (detail->progress == -1) {
+        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+    } else if (detail->progress <= 0) {
+        queued(run, detail->time, std::nullopt);
+    } else if (detail->progress < 100) {
+        refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
+    } else {
+        run->completing = true;
+        m_cancelToken.reset();
+        m_c.holder->schedulerX.cancel();
+        // The picture's text is let go from the holder: it is the largest thing a poll carries.
+        std::string output = detail->output.toStdString();
+        m_c.holder->aiTaskDetail->output.clear();
+        if (output.empty()) {
+            fail(run, failText(), QStringLiteral("fail output msg-") + opName(run));
+            co_return;
+        }
+        const std::optional<QString> broken = co_await EnginePictureIO::writeBase64Picture(
+            std::move(output), run->params.outputFolder + tempPrefix + run->params.ai_file_name);
+        if (!*alive || isOver(run))
+            co_return;
+        if (broken) {
+            LogX::e(QStringLiteral("私有服务结果图片无效：") + *broken);
+            fail(run, failText(), QStringLiteral("fail output msg-") + opName(run));
+            co_return;
+        }
+        co_await finishFromServer(run);
+    }
+}
+
+QCoro::Task<> GenerationDriver::finishFromServer(std::shared_ptr<Run> run)
+{
+    const auto alive = m_alive;
+    if (!co_await AIUtils::cropImage(run->params, run->config)) {
+        if (*alive)
+            fail(run, failText(), QStringLiteral("fail crop"));
+        co_return;
+    }
+    if (!*alive || isOver(run))
+        co_return;
+    if (run->kind == AIEngineKind::server && run->params.type != AIOperateKey::repaint) {
+        const QString folder = run->params.outputFolder;
+        const bool copied = co_await AIUtils::makeSmallCopy(folder + run->params.ai_file_name,
+                                                            folder + resizePrefix + run->params.ai_file_name,
+                                                            smallCopyWidth);
+        if (!*alive || isOver(run))
+            co_return;
+        // The result itself could not be read back: it is no picture worth keeping.
+        if (!copied) {
+            fail(run, failText(), QStringLiteral("fail crop"));
+            co_return;
+        }
+    }
+    finishSuccess(run);
+}
+
+void GenerationDriver::finishSuccess(const std::shared_ptr<Run> &run)
+{
+    run->finished = true;
+    endTimers();
+    onGenResult(true, text("tip_ai_complete"));
+    const QString op = opName(run);
+    const QString last = m_c.lastOperate ? m_c.lastOperate() : op;
+    m_c.holder->showGenAgain = last == op;
+    auto item = std::make_shared<ImageListItem>();
+    item->pid = run->params.pid;
+    item->params = run->params;
+    item->psConfig = run->config;
+    m_c.host->addResult(item);
+    m_c.host->usage(QStringLiteral("generate"), QStringLiteral("success msg-") + op);
+    ErrorGuard::spawn("insert into Photoshop", [this, alive = m_alive, params = run->params]() -> QCoro::Task<> {
+        if (*alive)
+            co_await insertIntoPS(params);
+    });
+}
+
+QCoro::Task<> GenerationDriver::insertIntoPS(Params params)
+{
+    const auto alive = m_alive;
+    refreshStateProgress(EnumAIState::PushImage, 0);
+    const std::shared_ptr<AIPanelManager> holder = m_c.holder;
+    const std::shared_ptr<PSClient> ps = m_c.ps;
+    if (ps && co_await holder->checkPSIsStarted() && *alive) {
+        PSCmdEntity cmd;
+        cmd.cmd = EnumPSCmd::pushImage;
+        cmd.params = std::move(params);
+        co_await ps->doCommand(std::move(cmd));
+    }
+    if (!*alive)
+        co_return;
+    // A generation started since owns the state now.
+    if (holder->genState == EnumAIState::PushImage)
+        refreshStateProgress(EnumAIState::Normal, 0);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "core/json.h"
+#include "engine/ai_engine_kind.h"
+#include "engine/ai_result.h"
+#include "engine/enum_ai_state.h"
+#include "model/lang_lookup.h"
+#include "model/params.h"
+#include "model/ps_config.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class AbsAIEngine;
+class AIPanelManager;
+class AssetsCloudStorage;
+class CancelToken;
+class IAITaskRemover;
+class IGenerationHost;
+class PSClient;
+
+// One generation from the moment it is started until it ends: the engine's request, the
+// simulated progress or the polls of the server's task, the cloud machine hand-over, the result's
+// files, the insert into Photoshop and the end that puts the window back to Normal. The three
+// kinds of engine differ only in the road taken (drive()); the window's page adds its own checks
+// and Photoshop steps around it and asks isOver() after each of its waits.
+//
+// Each run has an id and ends once: a reply, tick or download that arrives after its run ended
+// (finished, failed or cancelled) or after a newer run began changes nothing.
+class GenerationDriver {
+public:
+    // Periods of the timers of each road.
+    static constexpr int fakeProgressMs = 1000;
+    static constexpr int cloudPollMs = 3000;
+    static constexpr int machinePollMs = 3000;
+    static constexpr int privatePollMs = 5000;
+    static constexpr int firstPollDelayMs = 1000;
+    // A queued task whose reported wait is shorter than this shows as generating.
+    static constexpr int shortWaitSeconds = 120;
+    static inline const QString tempPrefix = QStringLiteral("temp_");
+    static inline const QString resizePrefix = QStringLiteral("resize_");
+    static constexpr int smallCopyWidth = 150;
+
+    struct Run {
+        quint64 id = 0;
+        AIEngineKind kind = AIEngineKind::stable_diffusion;
+        Params params;
+        PSConfig config;
+        // The task the server gave this run; deleted when the run fails or is cancelled.
+        QString taskId;
+        // The cloud submission's request map and task descriptor, for the machine hand-over.
+        Json machineParams = Json::object();
+        Json machineBody = Json::object();
+        bool finished = false;
+        // A poll saw the picture ready: later polls of the same run are ignored.
+        bool completing = false;
+        // A cloud poll saw the machine: the hand-over runs once.
+        bool machineAssigned = false;
+    };
+
+    struct Collaborators {
+        std::shared_ptr<AIPanelManager> holder;
+        // The engine at the moment of each call: the window may replace it between polls.
+        std::function<std::shared_ptr<AbsAIEngine>()> engine;
+        std::shared_ptr<IGenerationHost> host;
+        std::shared_ptr<IAITaskRemover> remover;
+        // Photoshop commands; none: results are never inserted.
+        std::shared_ptr<PSClient> ps;
+        std::shared_ptr<AssetsCloudStorage> storage;
+        LangLookup lang;
+        // The preference "last_ai_operate"; none reads as the current operation.
+        std::function<QString()> lastOperate;
+    };
+
+    explicit GenerationDriver(Collaborators collaborators);
+    ~GenerationDriver();
+    GenerationDriver(const GenerationDriver &) = delete;
+    GenerationDriver &operator=(const GenerationDriver &) = delete;
+
+    // Starts a new run; a run still going is left to end unnoticed.
+    std::shared_ptr<Run> begin();
+    // Whether `run` has ended or was replaced by a newer one.
+    bool isOver(const std::shared_ptr<Run> &run) const;
+    const std::shared_ptr<Run> &current() const { return m_run; }
+
+    // Hands the prepared request of `run` to the engine by its kind and drives it to the end.
+    QCoro::Task<> drive(std::shared_ptr<Run> run, AIEngineKind kind, Json map, Params params, PSConfig config);
+
+    // The user's cancel (or a failed connection test): stops the timers and the request, ends the
+    // run without a message and deletes its task. The state returns to Normal even without a run.
+    void cancel();
+
+    // The end of every run and of every refused start: Normal, progress 1 or 0, and the message
+    // as a dialog (the AI-failure and bitmap texts) or a toast.
+    void onGenResult(bool success, const QString &message = {});
+    // Ends `run` as a failure (unless it already ended).
+    void fail(const std::shared_ptr<Run> &run, const QString &message, const QString &usageText);
+
+    void refreshStateProgress(EnumAIState state, double progress);
+
+    // Places the picture of `params` into the Photoshop document; PushImage while it runs.
+    QCoro::Task<> insertIntoPS(Params params);
+
+    QString failText() const;
+
+private:
+    QCoro::Task<> reqMyAI(std::shared_ptr<Run> run, Json map);
+    std::shared_ptr<AbsAIEngine> currentEngine() const;
+    // The task submit of the server roads; nothing when the run ended meanwhile (its new task is
+    // then deleted) or the driver is gone.
+    QCoro::Task<std::optional<AITaskResult>> submitTask(std::shared_ptr<Run> run, Json map);
+    QCoro::Task<> reqServerAI(std::shared_ptr<Run> run, Json map);
+    QCoro::Task<> reqPrivateAI(std::shared_ptr<Run> run, Json map);
+    QCoro::Task<> cloudTaskPoll(std::shared_ptr<Run> run);
+    QCoro::Task<> handleServerMachineTask(std::shared_ptr<Run> run);
+    QCoro::Task<> machinePoll(std::shared_ptr<Run> run);
+    QCoro::Task<> privatePoll(std::shared_ptr<Run> run);
+    // Crop, the cloud's small copy, the success end, the history item and the insert.
+    QCoro::Task<> finishFromServer(std::shared_ptr<Run> run);
+    void finishSuccess(const std::shared_ptr<Run> &run);
+
+    // Runs one tick of `run`: an error inside it ends the run as a failure.
+    void tick(const char *where, std::shared_ptr<Run> run, QCoro::Task<> (GenerationDriver::*poll)(std::shared_ptr<Run>));
+    void fakeProgressStep();
+    void queued(const std::shared_ptr<Run> &run, qint64 waitSeconds, std::optional<qint64> waitCount);
+    void deleteTask(const std::shared_ptr<Run> &run);
+    void endTimers();
+    QString opName(const std::shared_ptr<Run> &run) const;
+    QString text(const char *langKey) const;
+
+    Collaborators m_c;
+    std::shared_ptr<Run> m_run;
+    std::shared_ptr<CancelToken> m_cancelToken;
+    quint64 m_nextId = 1;
+    // Shared with the coroutines and timers, which may outlive the driver.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,70 @@
+#include "panel/generation_rules.h"
+
+#include "model/global_const.h"
+#include "model/ps_config.h"
+
+#include <cmath>
+
+namespace GenerationRules {
+
+const QString defaultNegativePrompt = QStringLiteral(
+    "lowres, bad anatomy, bad hands, text, error, missing fingers, extra digit, fewer digits, cropped, "
+    "worst quality, low quality, normal quality, jpeg artifacts, signature, watermark, username, blurry, "
+    "artist name, deformed, disfigured, mutation, mutated, extra limbs, extra arms, extra legs, "
+    "malformed limbs, fused fingers, too many fingers, long neck, cross-eyed, bad proportions, "
+    "poorly drawn face, poorly drawn hands, out of frame, duplicate, morbid, mutilated, ugly, "
+    "gross proportions, missing arms, missing legs, bad composition, oversaturated, grainy, noisy");
+
+const QString fixHdTooLargeMessage = QStringLiteral("当前选区过大,请选择小于\n4096像素*4096像素的区域");
+
+std::optional<QString> selectionSizeMessage(AIOperateKey operation, QSizeF size)
+{
+    const QSizeF minimum = operation == AIOperateKey::expand_pic ? GlobalConst::minAreaSizeExtendPic
+                                                                 : GlobalConst::minAreaSize;
+    const QSizeF maximum = operation == AIOperateKey::non_destructive ? GlobalConst::maxAreaSize
+                                                                      : GlobalConst::maxAreaSizeBig;
+    auto number = [](double value) { return QString::number(value, 'f', 0); };
+    // A side that is no number can be no picture: it is refused as too small.
+    if (!(size.width() >= minimum.width()) || !(size.height() >= minimum.height()))
+        return QStringLiteral("当前选区过小,\n请选择大于") + number(minimum.width()) + QStringLiteral("像素*")
+            + number(minimum.height()) + QStringLiteral("像素的区域");
+    if (size.width() > maximum.width() || size.height() > maximum.height())
+        return QStringLiteral("当前选区过大,\n请选择小于") + number(maximum.width()) + QStringLiteral("像素*")
+            + number(maximum.height()) + QStringLiteral("像素的区域");
+    return std::nullopt;
+}
+
+std::optional<int> fixHdRate(QSizeF size)
+{
+    const double longSide = std::max(size.width(), size.height());
+    if (longSide <= 1024)
+        return 4;
+    if (longSide <= fixHdMaxSide)
+        return 2;
+    return std::nullopt;
+}
+
+Json requestMap(const QString &folder, const PSConfig &config, const QString &prompt, const QString &negativePrompt,
+                int upscaling)
+{
+    Json map = Json::object();
+    map["img"] = (folder + QStringLiteral("ori.png")).toStdString();
+    map["ai"] = (folder + QStringLiteral("ai.png")).toStdString();
+    map["mask"] = (folder + QStringLiteral("mask.jpg")).toStdString();
+    map["w"] = config.size_ai.value(0);
+    map["h"] = config.size_ai.value(1);
+    map["prompt"] = prompt.toStdString();
+    map["negative_prompt"] = (negativePrompt + QStringLiteral(", ") + defaultNegativePrompt).toStdString();
+    map["upscaling_resize"] = upscaling;
+    map["upscaler_1"] = "SwinIR_4x";
+    map["resize_mode"] = 0;
+    map["upscale_rate"] = 0;
+    return map;
+}
+
+QString cleanPrompt(const QString &filtered)
+{
+    return filtered.startsWith(QLatin1Char(',')) ? filtered.mid(1) : filtered;
+}
+
+} // namespace GenerationRules

@@ -1,0 +1,749 @@
+#include "panel/index_bloc.h"
+
+#include "core/error_guard.h"
+#include "core/lang_key.h"
+#include "core/log_x.h"
+#include "core/sp.h"
+#include "core/sp_keys.h"
+#include "core/test_time_utils.h"
+#include "core/timer_service.h"
+#include "engine/abs_ai_engine.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
+#include "engine/ai_machine_events.h"
+#include "engine/ai_panel_manager.h"
+#include "engine/ai_utils.h"
+#include "engine/generation_host.h"
+#include "fleet/enum_window.h"
+#include "model/export_folder.h"
+#include "model/global_const.h"
+#include "model/history_list_item.h"
+#include "model/prompt_util.h"
+#include "net/assets_cloud_storage.h"
+#include "net/cancel_token.h"
+#include "panel/generation_rules.h"
+#include "panel/panel_ports.h"
+#include "photoshop/i_prompt_history_sink.h"
+#include "photoshop/i_usage_log_sink.h"
+#include "photoshop/ps_client.h"
+#include "photoshop/ps_code.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace {
+
+QString numberText(int value)
+{
+    return QString::number(value);
+}
+
+// The width and height of the preference "last_width_height": two positive integers joined by
+// "_". Anything else (a damaged or hand-edited value) gives 512 x 512.
+std::pair<int, int> parseWidthHeight(const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('_'));
+    if (parts.size() == 2) {
+        bool okWidth = false;
+        bool okHeight = false;
+        const int width = parts[0].toInt(&okWidth);
+        const int height = parts[1].toInt(&okHeight);
+        if (okWidth && okHeight && width > 0 && height > 0)
+            return {width, height};
+    }
+    return {512, 512};
+}
+
+// The time now in milliseconds; never the id of the generation before, whose folder it would
+// reuse.
+QString newGenerationId(const QString &previous)
+{
+    qint64 now = TimerService::instance().nowMs();
+    if (previous.toLongLong() >= now)
+        now = previous.toLongLong() + 1;
+    return QString::number(now);
+}
+
+bool isToolOperation(AIOperateKey key)
+{
+    return key == AIOperateKey::non_destructive || key == AIOperateKey::art_fusion || key == AIOperateKey::expand_pic
+        || key == AIOperateKey::fix_hd;
+}
+
+} // namespace
+
+// What the generation driver reports goes to this page.
+class IndexBloc::Host : public IGenerationHost {
+public:
+    explicit Host(IndexBloc *bloc)
+        : m_bloc(bloc)
+    {
+    }
+    void refresh() override { m_bloc->refresh(); }
+    void addResult(std::shared_ptr<ImageListItem> item) override { m_bloc->insertToPreviewList(std::move(item)); }
+    void usage(const QString &event, const QString &text) override
+    {
+        if (m_bloc->m_c.usage)
+            m_bloc->m_c.usage->send(event, text);
+    }
+    void toast(const QString &text) override { m_bloc->m_c.dialogs->toast(text); }
+    void showAIFailDialog() override { m_bloc->m_c.dialogs->showAIFailDialog(); }
+    void showNoControlNetDialog() override { m_bloc->m_c.dialogs->showNoControlNetDialog(); }
+    void showUploadFailDialog() override { m_bloc->m_c.dialogs->showUploadFailDialog(); }
+    void showNoticeDialog(const QString &text) override { m_bloc->m_c.dialogs->showNoticeDialog(text); }
+
+private:
+    IndexBloc *m_bloc;
+};
+
+IndexBloc::IndexBloc(Collaborators collaborators)
+    : BaseBloc<IndexState>(std::make_unique<IndexState>())
+    , m_c(std::move(collaborators))
+    , m_host(std::make_shared<Host>(this))
+{
+    GenerationDriver::Collaborators driver;
+    driver.holder = m_c.holder;
+    driver.engine = [this] { return state().aiEngine; };
+    driver.host = m_host;
+    driver.remover = m_c.remover;
+    driver.ps = m_c.ps;
+    driver.storage = m_c.storage;
+    driver.lang = m_c.lang;
+    driver.lastOperate = [this] { return SP::getString(QString::fromLatin1(SpKeys::lastAiOperate), opName()); };
+    m_driver = std::make_unique<GenerationDriver>(std::move(driver));
+
+    on<IndexInitEvent>([this](const IndexInitEvent &) { return init(); });
+    on<IndexRefreshEvent>([this](const IndexRefreshEvent &) { emitClone(); });
+    on<AICreateEvent>([this](const AICreateEvent &) { return onCreate(); });
+    on<AICreateAgainEvent>([this](const AICreateAgainEvent &) { return onCreateAgain(); });
+    on<IndexAdvancedEvent>([this](const IndexAdvancedEvent &) { advanced(); });
+    on<RefreshSizeEvent>([this](const RefreshSizeEvent &) { refreshSize(); });
+    on<CancelAITaskEvent>([this](const CancelAITaskEvent &) { m_driver->cancel(); });
+    on<ChangeAIOperationEvent>([this](const ChangeAIOperationEvent &event) { changeAIOperation(event.label); });
+    on<ChangeAmplifyEvent>([this](const ChangeAmplifyEvent &event) { changeAmplify(event.factor); });
+    on<PromptDialogEvent>([this](const PromptDialogEvent &) { onPromptDialog(); });
+    on<LaunchWeb>([this](const LaunchWeb &) { launchWeb(); });
+
+    registerEvent<UpdateLang>([this](const UpdateLang &) { refresh(); });
+    registerEvent<InsertIntoPSEvent>([this](const InsertIntoPSEvent &) { refresh(); });
+    registerEvent<TimerRefresh>([this](const TimerRefresh &) { refresh(); });
+    registerEvent<OnFocusEvent>([this](const OnFocusEvent &event) {
+        if (event.isResume)
+            ErrorGuard::spawn("panel focus", [this]() { return checkConnectionOnFocus(); });
+    });
+    registerEvent<MacPsFocusEvent>([this](const MacPsFocusEvent &event) { handleMacPSFocusEvent(event.text); });
+    registerEvent<OnMultiWindowEvent>([this](const OnMultiWindowEvent &event) {
+        ErrorGuard::spawn("panel window message", [this, event]() { return handleWindowEvent(event); });
+    });
+    registerEvent<OnHotkeyEvent>([this](const OnHotkeyEvent &event) { handleHotkeyEvent(event.action); });
+}
+
+IndexBloc::~IndexBloc()
+{
+    close();
+    unregisterAllEvents();
+}
+
+void IndexBloc::refresh()
+{
+    add(IndexRefreshEvent{});
+}
+
+QString IndexBloc::text(const char *key) const
+{
+    return m_c.lang ? m_c.lang(QString::fromLatin1(key)) : QString::fromLatin1(key);
+}
+
+QString IndexBloc::opName() const
+{
+    return AIOperateKeyExtension::name(m_c.holder->aiParams.operateKey);
+}
+
+void IndexBloc::storeLastOperate()
+{
+    SP::set(QString::fromLatin1(SpKeys::lastAiOperate), opName());
+}
+
+QCoro::Task<> IndexBloc::init()
+{
+    const Lifeline alive = lifeline();
+    current().viewStat = ViewStat::INITED;
+    current().connState = AIConnState::connecting;
+    const auto [width, height] = parseWidthHeight(
+        SP::getString(QString::fromLatin1(SpKeys::lastWidthHeight), defaultWidthHeight));
+    AIParamsEntity &params = m_c.holder->aiParams;
+    params.width = width;
+    params.height = height;
+    current().promptEditCtrl->setText(params.prompt);
+    current().negativePromptEditCtrl->setText(params.negativePrompt);
+    add(RefreshSizeEvent{});
+    co_await checkConnectionOnFocus();
+    if (!alive)
+        co_return;
+    if (m_c.lists) {
+        ErrorGuard::spawn("forbidden words", [lists = m_c.lists]() { return lists->reloadForbiddenWords(); });
+        ErrorGuard::spawn("hotkeys", [lists = m_c.lists]() { return lists->reloadHotkeys(); });
+    }
+    if (m_c.photoshop)
+        ErrorGuard::spawn("Photoshop installations", [gate = m_c.photoshop]() { return gate->reload(); });
+}
+
+QCoro::Task<> IndexBloc::checkConnectionOnFocus()
+{
+    const Lifeline alive = lifeline();
+    if (current().connCancelToken)
+        current().connCancelToken->cancel();
+    try {
+        const std::shared_ptr<AIEngineManager> engines = m_c.engines;
+        const std::optional<AIEngineItemEntity> entry = co_await engines->getCurrent();
+        if (!alive)
+            co_return;
+        current().curEngineCfg = entry;
+        if (!entry) {
+            current().connState = AIConnState::disconnected;
+            refresh();
+            co_return;
+        }
+        auto token = std::make_shared<CancelToken>();
+        current().connCancelToken = token;
+        const std::shared_ptr<AbsAIEngine> engine = m_c.factory->obtainEngine(*entry);
+        current().aiEngine = engine;
+        if (!engine)
+            throw std::runtime_error("no engine for the entry's kind");
+        const AITaskResult result = co_await engine->tryConnect(token);
+        if (!alive)
+            co_return;
+        if (current().connCancelToken == token)
+            current().connCancelToken.reset();
+        if (result.isSuc()) {
+            current().connState = AIConnState::connected;
+        } else if (result.code == AIResultCode::cancel) {
+            current().connState = AIConnState::connecting;
+        } else {
+            current().connState = AIConnState::disconnected;
+            if (result.code == AIResultCode::fail)
+                add(CancelAITaskEvent{});
+        }
+        refresh();
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        LogX::e(QStringLiteral("引擎连接检查异常：") + QString::fromUtf8(error.what()));
+        current().connCancelToken.reset();
+    }
+}
+
+QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
+{
+    const Lifeline alive = lifeline();
+    if (event.method == QLatin1String("refresh_engine_connect")) {
+        add(IndexInitEvent{});
+    } else if (event.method == QLatin1String("advanced_changed")) {
+        m_c.holder->showGenAgain = false;
+        storeLastOperate();
+        refresh();
+    } else if (event.method == QLatin1String("refresh_prompt")) {
+        Json args = event.arguments.value_or(Json());
+        if (args.is_string())
+            args = Json::parse(args.get<std::string>(), nullptr, false);
+        if (!args.is_object() || args.value("openFrom", Json()) != Json(1))
+            co_return;
+        auto words = [&args](const char *key) {
+            QList<PromptWordListItem> list;
+            const Json array = args.value(key, Json::array());
+            if (array.is_array())
+                for (const Json &item : array)
+                    list.append(PromptWordListItem::fromJson(item));
+            return list;
+        };
+        current().promptArr = words("promptArr");
+        current().negativePromptArr = words("negativePromptArr");
+        m_c.holder->aiParams.prompt = PromptUtil::promptArrToStr(current().promptArr);
+        m_c.holder->aiParams.negativePrompt = PromptUtil::promptArrToStr(current().negativePromptArr);
+        current().promptEditCtrl->setText(m_c.holder->aiParams.prompt);
+        current().negativePromptEditCtrl->setText(m_c.holder->aiParams.negativePrompt);
+        refresh();
+    } else if (event.method == QLatin1String("hotkey_update")) {
+        m_c.dialogs->toast(QStringLiteral("保存成功"));
+        if (m_c.lists) {
+            const std::shared_ptr<IPanelLists> lists = m_c.lists;
+            co_await lists->reloadHotkeys();
+            if (!alive)
+                co_return;
+        }
+        refresh();
+    }
+}
+
+void IndexBloc::handleHotkeyEvent(HotKeyEnum action)
+{
+    auto operation = [this](AIOperateKey key) {
+        add(ChangeAIOperationEvent{AIOperateKeyExtension::value(key, m_c.lang)});
+    };
+    const AIOperateKey current = m_c.holder->aiParams.operateKey;
+    switch (action) {
+    case HotKeyEnum::text2pic:
+        return operation(AIOperateKey::text_to_pic);
+    case HotKeyEnum::similarity_graph:
+        return operation(AIOperateKey::similarity_graph);
+    case HotKeyEnum::repaint:
+        return operation(AIOperateKey::repaint);
+    case HotKeyEnum::line_draft_coloring:
+        return operation(AIOperateKey::line_draft_coloring);
+    case HotKeyEnum::non_destructive:
+        return operation(AIOperateKey::non_destructive);
+    case HotKeyEnum::expand_pic:
+        return operation(AIOperateKey::expand_pic);
+    case HotKeyEnum::art_fusion:
+        return operation(AIOperateKey::art_fusion);
+    case HotKeyEnum::fix_hd:
+        return operation(AIOperateKey::fix_hd);
+    case HotKeyEnum::focus_pixvane:
+        if (!m_c.windows->isMinimized())
+            m_c.windows->minimize();
+        else if (!m_c.windows->hasFocus())
+            m_c.windows->focus();
+        return;
+    case HotKeyEnum::close_dialog:
+        return;
+    case HotKeyEnum::prompt_generator:
+        if (!isToolOperation(current))
+            add(PromptDialogEvent{});
+        return;
+    case HotKeyEnum::generate:
+        if (m_c.holder->checkPsState)
+            m_c.dialogs->toast(QStringLiteral("Photoshop检测中"));
+        else
+            add(AICreateEvent{});
+        return;
+    case HotKeyEnum::advanced:
+        if (current == AIOperateKey::text_to_pic || current == AIOperateKey::repaint
+            || current == AIOperateKey::similarity_graph || current == AIOperateKey::line_draft_coloring)
+            openAdvancedWindow();
+        return;
+    case HotKeyEnum::engine_list:
+        m_c.windows->open(EnumWindow::AI_ENGINE_LIST, std::nullopt);
+        return;
+    }
+}
+
+void IndexBloc::handleMacPSFocusEvent(const QString &text)
+{
+    const Json map = Json::parse(text.toStdString(), nullptr, false);
+    const Json stat = map.is_object() ? map.value("stat", Json()) : Json();
+    const int value = stat.is_number_integer() ? stat.get<int>() : -1;
+    LogX::i(QStringLiteral("---mac-焦点状态=") + QString::number(value));
+    switch (value) {
+    case 0:
+        m_c.windows->setAlwaysOnTop(false);
+        break;
+    case 1:
+        m_c.windows->setAlwaysOnTop(true);
+        break;
+    case 2:
+        m_c.windows->minimize();
+        break;
+    case 3:
+        m_c.windows->restore();
+        break;
+    default:
+        break;
+    }
+}
+
+void IndexBloc::changeAIOperation(const QString &label)
+{
+    if (m_c.holder->genState != EnumAIState::Normal) {
+        m_c.dialogs->toast(QStringLiteral("正在生成中，请稍后再试"));
+        return;
+    }
+    for (AIOperateKey key : GlobalConst::aiOperateList()) {
+        if (AIOperateKeyExtension::value(key, m_c.lang) != label)
+            continue;
+        if (key == m_c.holder->aiParams.operateKey)
+            return;
+        m_c.holder->aiParams.operateKey = key;
+        m_c.holder->showGenAgain = false;
+        if (m_c.usage)
+            m_c.usage->send(QStringLiteral("select"), AIOperateKeyExtension::name(key));
+        if (!m_c.holder->hasPSRect)
+            setPsNotRect();
+        add(RefreshSizeEvent{});
+        LogX::i(QStringLiteral("AI操作选中： ") + label);
+        return;
+    }
+}
+
+void IndexBloc::setPsNotRect()
+{
+    const bool textToPic = m_c.holder->aiParams.operateKey == AIOperateKey::text_to_pic;
+    m_c.holder->aiParams.selectionSize = textToPic ? QList<int>{512, 512} : QList<int>{0, 0};
+    m_c.holder->hasPSRect = false;
+    m_c.holder->showGenAgain = false;
+    storeLastOperate();
+}
+
+void IndexBloc::changeAmplify(const QString &text)
+{
+    const int factor = text.chopped(text.isEmpty() ? 0 : 1).toInt();
+    if (factor == m_c.holder->aiParams.upscalingResize)
+        return;
+    m_c.holder->aiParams.upscalingResize = factor;
+    m_c.holder->showGenAgain = false;
+    storeLastOperate();
+    emitClone();
+}
+
+void IndexBloc::refreshSize()
+{
+    const AIParamsEntity &params = m_c.holder->aiParams;
+    const bool typed = params.operateKey == AIOperateKey::text_to_pic && !params.followSelection;
+    if (typed)
+        SP::set(QString::fromLatin1(SpKeys::lastWidthHeight), numberText(params.width) + QLatin1Char('_') + numberText(params.height));
+    current().widthEditCtrl->setText(typed ? numberText(params.width) : QStringLiteral("-"));
+    current().heightEditCtrl->setText(typed ? numberText(params.height) : QStringLiteral("-"));
+    refresh();
+}
+
+void IndexBloc::openAdvancedWindow()
+{
+    m_c.windows->open(EnumWindow::AI_SD_ADVANCE, Json::object({{"currentOperate", opName().toStdString()}}));
+}
+
+void IndexBloc::advanced()
+{
+    const bool connected = checkAIEngineConnState();
+    if (connected || !isToolOperation(m_c.holder->aiParams.operateKey))
+        openAdvancedWindow();
+}
+
+void IndexBloc::onPromptDialog()
+{
+    const AIParamsEntity &params = m_c.holder->aiParams;
+    current().promptArr = PromptUtil::promptStrToArr(params.prompt, current().promptArr);
+    current().negativePromptArr = PromptUtil::promptStrToArr(params.negativePrompt, current().negativePromptArr);
+    auto toJson = [](const QList<PromptWordListItem> &words) {
+        Json list = Json::array();
+        for (const PromptWordListItem &word : words)
+            list.push_back(word.toJson());
+        return list;
+    };
+    Json args = Json::object();
+    args["isNegative"] = params.promptType != PromptType::prompt;
+    args["promptArr"] = toJson(current().promptArr);
+    args["negativePromptArr"] = toJson(current().negativePromptArr);
+    args["openFrom"] = 1;
+    m_c.windows->open(EnumWindow::PROMPT_WORD, args);
+}
+
+void IndexBloc::launchWeb()
+{
+    if (!m_c.windows->launchWeb(tutorialUrl))
+        throw std::runtime_error(("Could not launch " + tutorialUrl).toStdString());
+}
+
+bool IndexBloc::checkAIEngineConnState()
+{
+    if (state().aiEngine && state().connState == AIConnState::connected)
+        return true;
+    m_c.dialogs->toast(text("tip_engine_not_init"));
+    return false;
+}
+
+bool IndexBloc::checkAIEngineGenState() const
+{
+    return m_c.holder->genState == EnumAIState::Normal;
+}
+
+QCoro::Task<> IndexBloc::onCreate()
+{
+    const Lifeline alive = lifeline();
+    if (!checkAIEngineConnState() || !checkAIEngineGenState())
+        co_return;
+    const std::shared_ptr<AIPanelManager> holder = m_c.holder;
+    storeLastOperate();
+    holder->hasPSRect = true;
+    holder->checkPsState = true;
+    const AIParamsEntity &params = holder->aiParams;
+    try {
+        const std::shared_ptr<IPhotoshopGate> gate = m_c.photoshop;
+        if (gate && co_await gate->isEmptyConfig()) {
+            if (!alive)
+                co_return;
+            gate->showNoPhotoshopDialog();
+            holder->checkPsState = false;
+            co_return;
+        }
+        if (!alive)
+            co_return;
+        if (params.operateKey == AIOperateKey::text_to_pic && !params.followSelection) {
+            m_driver->refreshStateProgress(EnumAIState::Generating, 0);
+        } else if (!co_await holder->checkPSIsStarted()) {
+            if (!alive)
+                co_return;
+            if (gate)
+                co_await gate->showNotAnsweringDialog();
+            if (alive)
+                holder->checkPsState = false;
+            co_return;
+        }
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        holder->checkPsState = false;
+        m_c.dialogs->toast(QStringLiteral("PS检测失败，请稍后重试"));
+        if (m_c.usage)
+            m_c.usage->send(QStringLiteral("index_create"), QStringLiteral("error-") + QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    holder->checkPsState = false;
+    if (!isToolOperation(params.operateKey)
+        && (AIUtils::containsChinese(params.prompt) || AIUtils::containsChinese(params.negativePrompt))) {
+        // A second create while the question is open waits without effect.
+        if (holder->isOpenTipDialog)
+            co_return;
+        holder->isOpenTipDialog = true;
+        const std::shared_ptr<IPanelDialogs> dialogs = m_c.dialogs;
+        const bool confirmed = co_await dialogs->confirmChineseText();
+        if (!alive)
+            co_return;
+        holder->isOpenTipDialog = false;
+        refresh();
+        if (!confirmed) {
+            m_driver->refreshStateProgress(EnumAIState::Normal, 0);
+            co_return;
+        }
+    }
+    const std::shared_ptr<GenerationDriver::Run> run = m_driver->begin();
+    const bool psStarted = co_await holder->checkPSIsStarted();
+    if (!alive || m_driver->isOver(run))
+        co_return;
+    co_await startGenerate(run, psStarted, std::nullopt);
+}
+
+QCoro::Task<> IndexBloc::onCreateAgain()
+{
+    const Lifeline alive = lifeline();
+    // The same checks as a first generation: a second run must not start over one that is
+    // running, nor with an engine that is gone.
+    if (!checkAIEngineConnState() || !checkAIEngineGenState())
+        co_return;
+    const std::shared_ptr<AIPanelManager> holder = m_c.holder;
+    holder->showGenAgain = false;
+    storeLastOperate();
+    refresh();
+    const QString oldFolder = ExportFolder::getOutputFolder(holder->aiParams.pid);
+    const QString pid = newGenerationId(holder->aiParams.pid);
+    const QString newFolder = ExportFolder::getOutputFolder(pid);
+    m_c.storage->copyFolderSync(oldFolder, newFolder);
+    const std::shared_ptr<GenerationDriver::Run> run = m_driver->begin();
+    const bool psStarted = co_await holder->checkPSIsStarted();
+    if (!alive || m_driver->isOver(run))
+        co_return;
+    co_await startGenerate(run, psStarted, pid);
+}
+
+bool IndexBloc::checkResponse(const QString &command, const std::optional<PSCmdResponseEntity> &response)
+{
+    const int code = response ? response->code : PSCode::missingData;
+    if (code == PSCode::success)
+        return true;
+    if (code == PSCode::noSelection)
+        m_c.holder->hasPSRect = false;
+    const QString message = PSCode::getMsg(response, m_c.lang, m_c.holder->aiParams.operateKey);
+    m_driver->fail(m_driver->current(), message, {});
+    if (code != PSCode::noSelection && m_c.usage)
+        m_c.usage->send(QStringLiteral("generate"), QStringLiteral("fail state-") + command + QStringLiteral(" code-")
+                                                        + QString::number(code) + QStringLiteral(" msg-")
+                                                        + (response ? response->msg : QString()));
+    return false;
+}
+
+QCoro::Task<> IndexBloc::startGenerate(std::shared_ptr<GenerationDriver::Run> run, bool psStarted,
+                                       std::optional<QString> givenPid)
+{
+    const Lifeline alive = lifeline();
+    const std::shared_ptr<AIPanelManager> holder = m_c.holder;
+    const std::shared_ptr<PSClient> ps = m_c.ps;
+    TestTimeUtils::start();
+    holder->showGenAgain = false;
+    storeLastOperate();
+    if (psStarted)
+        m_driver->refreshStateProgress(EnumAIState::GetImage, 0);
+    AIParamsEntity &entity = holder->aiParams;
+    const AIOperateKey op = entity.operateKey;
+    const bool textToPic = op == AIOperateKey::text_to_pic;
+    const bool fetchImage = !givenPid && !textToPic;
+    entity.pid = givenPid.value_or(newGenerationId(entity.pid));
+    const QString folder = ExportFolder::getOutputFolder(entity.pid);
+    const Params params = Params::forGeneration(entity, folder);
+    const QString configPath = folder + params.config_file_name;
+
+    // A typed size below the minimum would reach the size adaption as a zero side.
+    if (textToPic && !entity.followSelection) {
+        if (const auto refused = GenerationRules::selectionSizeMessage(op, QSizeF(entity.width, entity.height))) {
+            m_driver->fail(run, *refused, {});
+            co_return;
+        }
+    }
+
+    PSCmdEntity getConfig;
+    getConfig.cmd = EnumPSCmd::getConfig;
+    getConfig.params = params;
+    const PSClient::Outcome configured = co_await ps->doCommand(getConfig);
+    if (!alive || m_driver->isOver(run))
+        co_return;
+    PSConfig config;
+    const int configCode = configured.response ? configured.response->code : PSCode::missingData;
+    auto defaultConfig = [&entity] {
+        PSConfig fallback;
+        const double width = entity.followSelection ? 512 : entity.width;
+        const double height = entity.followSelection ? 512 : entity.height;
+        fallback.size_ai = {width, height};
+        fallback.size_expend = {width, height};
+        return fallback;
+    };
+    if (textToPic && configCode == PSCode::noSelection) {
+        config = defaultConfig();
+    } else {
+        if (!textToPic && !checkResponse(QStringLiteral("getConfig"), configured.response))
+            co_return;
+        const ExportFolder::ConfigRead read = ExportFolder::getPSConfig(configPath);
+        if (read.config) {
+            config = *read.config;
+        } else if (!textToPic) {
+            m_driver->fail(run, text("tip_error_ps_config"), QStringLiteral("fail state-readConfig"));
+            co_return;
+        } else {
+            config = defaultConfig();
+        }
+    }
+
+    if (!textToPic) {
+        if (m_c.photoshop) {
+            const std::shared_ptr<IPhotoshopGate> gate = m_c.photoshop;
+            co_await gate->check8li();
+            if (!alive || m_driver->isOver(run))
+                co_return;
+        }
+        const QSizeF selection(config.bounds.value(2) - config.bounds.value(0), config.bounds.value(3) - config.bounds.value(1));
+        if (const auto refused = GenerationRules::selectionSizeMessage(op, selection)) {
+            m_driver->fail(run, *refused, {});
+            co_return;
+        }
+    }
+
+    if (fetchImage) {
+        PSCmdEntity getImage;
+        getImage.cmd = EnumPSCmd::getImage;
+        getImage.params = params;
+        const PSClient::Outcome image = co_await ps->doCommand(getImage);
+        if (!alive || m_driver->isOver(run))
+            co_return;
+        if (!checkResponse(QStringLiteral("getImage"), image.response))
+            co_return;
+    }
+
+    const QString filtered = m_c.lists ? m_c.lists->filterForbidden(entity.prompt) : entity.prompt;
+    entity.prompt = filtered;
+    const QString prompt = GenerationRules::cleanPrompt(filtered);
+    Json map = GenerationRules::requestMap(folder, config, prompt, entity.negativePrompt, entity.upscalingResize);
+
+    if (textToPic || op == AIOperateKey::repaint || op == AIOperateKey::line_draft_coloring
+        || op == AIOperateKey::similarity_graph) {
+        const QSizeF aiSize(config.size_ai.value(0), config.size_ai.value(1));
+        const std::optional<QSizeF> size = AIUtils::adapterAISizeOther(aiSize);
+        if (!size) {
+            m_driver->fail(run, GenerationRules::selectionSizeMessage(op, {0, 0}).value_or(QString()), {});
+            co_return;
+        }
+        const QString mask = folder + params.mask_file_name;
+        const QString extendMask = folder + QStringLiteral("extend_") + params.mask_file_name;
+        bool extended = true;
+        if (op == AIOperateKey::repaint) {
+            extended = co_await AIUtils::expendImageFromFile(folder + params.origin_file_name, aiSize, *size,
+                                                             folder + params.extend_file_name);
+            map["img1"] = (folder + params.extend_file_name).toStdString();
+            if (extended && QFile::exists(mask)) {
+                extended = co_await AIUtils::expendImageFromFile(mask, aiSize, *size, extendMask);
+                map["img1_mask"] = extendMask.toStdString();
+            }
+        } else if (!textToPic) {
+            extended = co_await AIUtils::expendImageFromFile(folder + params.origin_file_name, aiSize, *size,
+                                                             folder + params.extend_ori_file_name);
+            map["img"] = (folder + params.extend_ori_file_name).toStdString();
+            if (extended && QFile::exists(mask)) {
+                extended = co_await AIUtils::expendImageFromFile(mask, aiSize, *size, extendMask);
+                map["mask"] = extendMask.toStdString();
+            }
+        }
+        if (!alive || m_driver->isOver(run))
+            co_return;
+        if (!extended) {
+            m_driver->fail(run, m_driver->failText(), QStringLiteral("fail extend msg-") + opName());
+            co_return;
+        }
+        config.size_expend = {size->width(), size->height()};
+        map["w"] = size->width();
+        map["h"] = size->height();
+        map["ai"] = (folder + GenerationDriver::tempPrefix + params.ai_file_name).toStdString();
+        ExportFolder::saveConfig(configPath, config);
+    }
+
+    if (op == AIOperateKey::fix_hd) {
+        const QSizeF size(config.size.value(0), config.size.value(1));
+        LogX::i(QStringLiteral("高清修复maxSize ===> ") + QString::number(std::max(size.width(), size.height())));
+        const std::optional<int> rate = GenerationRules::fixHdRate(size);
+        if (!rate) {
+            m_driver->fail(run, GenerationRules::fixHdTooLargeMessage, {});
+            co_return;
+        }
+        LogX::i(QStringLiteral("高清修复upscale_rate ===> ") + QString::number(*rate));
+        map["upscale_rate"] = *rate;
+        ExportFolder::saveConfig(configPath, config);
+    }
+
+    if (op == AIOperateKey::art_fusion || op == AIOperateKey::expand_pic) {
+        Json args = Json::object();
+        args["img"] = map["img"];
+        args["params"] = params.toJson();
+        args["psConfig"] = config.toJson();
+        m_c.windows->open(op == AIOperateKey::art_fusion ? EnumWindow::ART_MERGE : EnumWindow::CROP_IMG, args);
+        run->finished = true;
+        m_driver->refreshStateProgress(EnumAIState::Normal, 0);
+        co_return;
+    }
+
+    co_await translateAndSavePromptHistory();
+    if (!alive || m_driver->isOver(run))
+        co_return;
+    const AIEngineKind kind = AIFactory::kindFor(state().curEngineCfg ? state().curEngineCfg->engine : QString());
+    co_await m_driver->drive(run, kind, std::move(map), params, config);
+}
+
+QCoro::Task<> IndexBloc::translateAndSavePromptHistory()
+{
+    const AIParamsEntity &params = m_c.holder->aiParams;
+    current().negativePromptArr = PromptUtil::promptStrToArr(params.negativePrompt, current().negativePromptArr);
+    current().promptArr = PromptUtil::promptStrToArr(params.prompt, current().promptArr);
+    if (!m_c.promptHistory)
+        co_return;
+    HistoryListItem item;
+    item.promptArr = current().promptArr;
+    item.negativePromptArr = current().negativePromptArr;
+    item.time = QString::number(TimerService::instance().nowMs());
+    const std::shared_ptr<IPromptHistorySink> history = m_c.promptHistory;
+    co_await history->addHistory(item.toJson());
+}
+
+void IndexBloc::insertToPreviewList(std::shared_ptr<ImageListItem> item)
+{
+    if (!item)
+        return;
+    m_c.holder->imgList.insert(0, std::move(item));
+    refresh();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/base_bloc.h"
+#include "core/global_events.h"
+#include "engine/generation_driver.h"
+#include "model/image_list_item.h"
+#include "model/lang_lookup.h"
+#include "panel/index_events.h"
+#include "panel/index_state.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class AIEngineManager;
+class AIFactory;
+class AIPanelManager;
+class AssetsCloudStorage;
+class IAITaskRemover;
+class IPanelDialogs;
+class IPanelLists;
+class IPanelWindows;
+class IPhotoshopGate;
+class IPromptHistorySink;
+class IUsageLogSink;
+class PSClient;
+class PSCmdResponseEntity;
+
+// The logic of the main window's generation panel: the engine's connection, the operation, the
+// prompts and size, the generate action up to the engine's request, and the results. The
+// generation itself runs in the GenerationDriver, which the AI tool windows share.
+class IndexBloc : public BaseBloc<IndexState> {
+    Q_OBJECT
+public:
+    struct Collaborators {
+        std::shared_ptr<AIPanelManager> holder;
+        std::shared_ptr<AIEngineManager> engines;
+        std::shared_ptr<AIFactory> factory;
+        std::shared_ptr<PSClient> ps;
+        std::shared_ptr<AssetsCloudStorage> storage;
+        std::shared_ptr<IAITaskRemover> remover;
+        std::shared_ptr<IPhotoshopGate> photoshop;
+        std::shared_ptr<IPanelDialogs> dialogs;
+        std::shared_ptr<IPanelWindows> windows;
+        std::shared_ptr<IPanelLists> lists;
+        std::shared_ptr<IUsageLogSink> usage;
+        std::shared_ptr<IPromptHistorySink> promptHistory;
+        LangLookup lang;
+    };
+
+    // The tutorial of expand picture.
+    static inline const QString tutorialUrl = QStringLiteral("https://www.bilibili.com/video/BV1pixvane01");
+    static inline const QString defaultWidthHeight = QStringLiteral("512_512");
+
+    explicit IndexBloc(Collaborators collaborators);
+    ~IndexBloc() override;
+
+    void refresh() override;
+
+    GenerationDriver &driver() { return *m_driver; }
+
+private:
+    class Host;
+
+    QCoro::Task<> init();
+    QCoro::Task<> checkConnectionOnFocus();
+    QCoro::Task<> handleWindowEvent(OnMultiWindowEvent event);
+    void handleHotkeyEvent(HotKeyEnum action);
+    void handleMacPSFocusEvent(const QString &text);
+    void changeAIOperation(const QString &label);
+    void setPsNotRect();
+    void changeAmplify(const QString &text);
+    void refreshSize();
+    void advanced();
+    void onPromptDialog();
+    void launchWeb();
+
+    bool checkAIEngineConnState();
+    bool checkAIEngineGenState() const;
+    QCoro::Task<> onCreate();
+    QCoro::Task<> onCreateAgain();
+    QCoro::Task<> startGenerate(std::shared_ptr<GenerationDriver::Run> run, bool psStarted,
+                                std::optional<QString> pid);
+    bool checkResponse(const QString &command, const std::optional<PSCmdResponseEntity> &response);
+    QCoro::Task<> translateAndSavePromptHistory();
+    void insertToPreviewList(std::shared_ptr<ImageListItem> item);
+    void openAdvancedWindow();
+    void storeLastOperate();
+    QString opName() const;
+    QString text(const char *key) const;
+
+    Collaborators m_c;
+    std::shared_ptr<Host> m_host;
+    std::unique_ptr<GenerationDriver> m_driver;
+};

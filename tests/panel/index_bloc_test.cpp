@@ -1,0 +1,520 @@
+#include "panel_fixture.h"
+
+#include "core/sp.h"
+#include "core/sp_keys.h"
+#include "model/prompt_manager.h"
+#include "panel/generation_rules.h"
+#include "sim_document.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+QString stored(const char *key)
+{
+    return SP::getString(QString::fromLatin1(key));
+}
+
+bool ranCall(const PsSimulator &sim, const QString &call)
+{
+    for (const PsSimulator::Run &run : sim.runs())
+        if (run.call.contains(call) && run.completed)
+            return true;
+    return false;
+}
+
+} // namespace
+
+using IndexBlocTest = PanelFixture;
+
+TEST_F(IndexBlocTest, startUpTakesTheStoredSizeAndAnUnreadableOneGives512)
+{
+    const struct {
+        const char *stored;
+        int width;
+        int height;
+    } cases[] = {
+        {"768_1024", 768, 1024},
+        {nullptr, 512, 512},
+        {"abc_12", 512, 512},
+        {"768", 512, 512},
+        {"0_0", 512, 512},
+        {"-5_300", 512, 512},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        if (c.stored)
+            SP::set(QString::fromLatin1(SpKeys::lastWidthHeight), QString::fromLatin1(c.stored));
+        else
+            SP::remove(QString::fromLatin1(SpKeys::lastWidthHeight));
+        makePanel();
+        EXPECT_EQ(holder().aiParams.width, c.width);
+        EXPECT_EQ(holder().aiParams.height, c.height);
+        EXPECT_EQ(bloc->state().widthEditCtrl->text(), QString::number(c.width));
+        EXPECT_EQ(bloc->state().connState, AIConnState::connected);
+        EXPECT_EQ(lists->reloads % 2, 0);
+    }
+}
+
+TEST_F(IndexBlocTest, sizeRefreshStoresTheTypedSizeAndShowsDashesWhileFollowingTheSelection)
+{
+    makePanel();
+    holder().aiParams.width = 640;
+    holder().aiParams.height = 480;
+    bloc->add(RefreshSizeEvent{});
+    TestSupport::drainEvents();
+    EXPECT_EQ(stored(SpKeys::lastWidthHeight), "640_480");
+
+    holder().aiParams.followSelection = true;
+    holder().aiParams.width = 100;
+    bloc->add(RefreshSizeEvent{});
+    TestSupport::drainEvents();
+    EXPECT_EQ(stored(SpKeys::lastWidthHeight), "640_480");
+    EXPECT_EQ(bloc->state().widthEditCtrl->text(), "-");
+    EXPECT_EQ(bloc->state().heightEditCtrl->text(), "-");
+}
+
+TEST_F(IndexBlocTest, operationChangesOnlyWhileIdleAndResetTheSelectionWithoutOne)
+{
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::repaint;
+    holder().hasPSRect = false;
+    holder().showGenAgain = true;
+    bloc->add(ChangeAIOperationEvent{"repaint"});
+    TestSupport::drainEvents();
+    EXPECT_TRUE(usage->sent.isEmpty());  // the same operation again changes nothing
+    EXPECT_TRUE(holder().showGenAgain);
+
+    bloc->add(ChangeAIOperationEvent{"text_to_pic"});
+    TestSupport::drainEvents();
+    EXPECT_EQ(holder().aiParams.operateKey, AIOperateKey::text_to_pic);
+    EXPECT_EQ(holder().aiParams.selectionSize, (QList<int>{512, 512}));
+    EXPECT_FALSE(holder().showGenAgain);
+    EXPECT_EQ(usage->sent, QStringList{"select:text_to_pic"});
+    EXPECT_EQ(stored(SpKeys::lastAiOperate), "text_to_pic");
+
+    holder().genState = EnumAIState::Generating;
+    bloc->add(ChangeAIOperationEvent{"fix_hd"});
+    TestSupport::drainEvents();
+    EXPECT_EQ(holder().aiParams.operateKey, AIOperateKey::text_to_pic);
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:正在生成中，请稍后再试"});
+}
+
+TEST_F(IndexBlocTest, windowMessagesOfTheToolWindows)
+{
+    makePanel();
+    OnMultiWindowEvent ignored{50, "refresh_prompt", Json(R"({"openFrom": 2, "promptArr": [{"key": "cat"}]})")};
+    sendEvent(ignored);
+    TestSupport::drainEvents();
+    EXPECT_TRUE(holder().aiParams.prompt.isEmpty());
+
+    OnMultiWindowEvent words{50, "refresh_prompt",
+                             Json(R"({"openFrom": 1, "promptArr": [{"key": "cat"}, {"key": "moon"}]})")};
+    sendEvent(words);
+    TestSupport::drainEvents();
+    EXPECT_EQ(holder().aiParams.prompt, "cat,moon");
+    EXPECT_TRUE(holder().aiParams.negativePrompt.isEmpty());
+    EXPECT_EQ(bloc->state().promptEditCtrl->text(), "cat,moon");
+
+    holder().showGenAgain = true;
+    sendEvent(OnMultiWindowEvent{20, "advanced_changed", std::nullopt});
+    TestSupport::drainEvents();
+    EXPECT_FALSE(holder().showGenAgain);
+
+    sendEvent(OnMultiWindowEvent{70, "hotkey_update", std::nullopt});
+    TestSupport::drainEvents();
+    EXPECT_TRUE(dialogs->shown.contains("toast:保存成功"));
+}
+
+TEST_F(IndexBlocTest, hotkeysOpenWindowsOnlyWhereTheOperationHasThem)
+{
+    makePanel();
+    for (AIOperateKey op : {AIOperateKey::non_destructive, AIOperateKey::art_fusion, AIOperateKey::expand_pic,
+                            AIOperateKey::fix_hd, AIOperateKey::ai_matting}) {
+        holder().aiParams.operateKey = op;
+        sendEvent(OnHotkeyEvent{HotKeyEnum::advanced});
+        TestSupport::drainEvents();
+    }
+    EXPECT_TRUE(windows->opened.isEmpty());
+    holder().aiParams.operateKey = AIOperateKey::repaint;
+    sendEvent(OnHotkeyEvent{HotKeyEnum::advanced});
+    sendEvent(OnHotkeyEvent{HotKeyEnum::engine_list});
+    TestSupport::drainEvents();
+    ASSERT_EQ(windows->opened.size(), 2);
+    EXPECT_EQ(windows->opened[0].first, "AI_SD_ADVANCE");
+    EXPECT_EQ(windows->opened[0].second, Json::parse(R"({"currentOperate": "repaint"})"));
+    EXPECT_EQ(windows->opened[1].first, "AI_ENGINE_LIST");
+
+    holder().checkPsState = true;
+    sendEvent(OnHotkeyEvent{HotKeyEnum::generate});
+    TestSupport::drainEvents();
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:Photoshop检测中"});
+}
+
+TEST(GenerationRulesTest, selectionLimitsAndTheScaleOfHighDefinitionRepair)
+{
+    using GenerationRules::selectionSizeMessage;
+    const QString tooSmall = QStringLiteral("当前选区过小,\n请选择大于10像素*10像素的区域");
+    const QString tooLarge = QStringLiteral("当前选区过大,\n请选择小于2048像素*2048像素的区域");
+    EXPECT_EQ(selectionSizeMessage(AIOperateKey::repaint, {9, 200}), tooSmall);
+    EXPECT_EQ(selectionSizeMessage(AIOperateKey::text_to_pic, {0, 0}), tooSmall);
+    EXPECT_EQ(selectionSizeMessage(AIOperateKey::expand_pic, {10, 9}), tooSmall);
+    EXPECT_EQ(selectionSizeMessage(AIOperateKey::repaint, {std::nan(""), 50}), tooSmall);
+    EXPECT_EQ(selectionSizeMessage(AIOperateKey::non_destructive, {3000, 1000}), tooLarge);
+    EXPECT_EQ(selectionSizeMessage(AIOperateKey::similarity_graph, {3000, 1000}), std::nullopt);
+    EXPECT_EQ(selectionSizeMessage(AIOperateKey::repaint, {10, 10}), std::nullopt);
+
+    EXPECT_EQ(GenerationRules::fixHdRate({1024, 800}), 4);
+    EXPECT_EQ(GenerationRules::fixHdRate({1025, 800}), 2);
+    EXPECT_EQ(GenerationRules::fixHdRate({4096, 10}), 2);
+    EXPECT_EQ(GenerationRules::fixHdRate({4097, 10}), std::nullopt);
+
+    EXPECT_EQ(GenerationRules::cleanPrompt(",moon,sea"), "moon,sea");
+    EXPECT_EQ(GenerationRules::cleanPrompt(",,sea"), ",sea");
+}
+
+// A typed size below 10 x 10 would reach the size adaption as a side of nothing.
+TEST_F(IndexBlocTest, aTypedTextToPictureSizeUnderTenIsRefusedAsTooSmall)
+{
+    makePanel();
+    for (const QSize size : {QSize(0, 0), QSize(9, 512), QSize(512, 5)}) {
+        dialogs->shown.clear();
+        holder().aiParams.width = size.width();
+        holder().aiParams.height = size.height();
+        ASSERT_TRUE(generate());
+        EXPECT_EQ(dialogs->shown, QStringList{"toast:当前选区过小,\n请选择大于10像素*10像素的区域"});
+        EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+        EXPECT_TRUE(holder().imgList.isEmpty());
+    }
+}
+
+TEST_F(IndexBlocTest, generateAgainMakesTheSameChecksAsGenerate)
+{
+    makePanel();
+    holder().aiParams.pid = "1700000000001";
+    holder().genState = EnumAIState::Generating;
+    bloc->add(AICreateAgainEvent{});
+    ASSERT_TRUE(pumpUntil([] { return false; }, 300) || true);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+    EXPECT_EQ(holder().genState, EnumAIState::Generating);
+
+    holder().genState = EnumAIState::Normal;
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
+    sd.setFault("/sdapi/v1/options", SdWebuiDouble::Fault::status500);
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }, 10000));
+    dialogs->shown.clear();
+    bloc->add(AICreateAgainEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }, 5000));
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+}
+
+// Whole generations on the web service double and the simulated Photoshop: the result lands in
+// the document where the selection was, in the history and in the prompt history.
+TEST_F(IndexBlocTest, wholeGenerationsEndWithThePictureInTheDocumentWhereTheSelectionWas)
+{
+    const QRect selection(200, 150, 320, 240);
+    const struct {
+        AIOperateKey op;
+        const char *route;
+    } cases[] = {
+        {AIOperateKey::text_to_pic, "/sdapi/v1/txt2img"},
+        // Repaint is ControlNet's inpainting on the text-to-picture route.
+        {AIOperateKey::repaint, "/sdapi/v1/txt2img"},
+        {AIOperateKey::non_destructive, "/sdapi/v1/extra-single-image"},
+    };
+    startPhotoshop(selection);
+    makePanel();
+    lists->forbidden = {"gore"};
+    int generations = 0;
+    for (const auto &c : cases) {
+        const QString op = AIOperateKeyExtension::name(c.op);
+        SCOPED_TRACE(op.toStdString());
+        holder().aiParams.operateKey = c.op;
+        holder().aiParams.followSelection = true;
+        holder().aiParams.prompt = "gore,lighthouse," + op;
+        holder().aiParams.negativePrompt = "blurry";
+        dialogs->shown.clear();
+        // The insert of the generation before leaves the document without a selection.
+        // A fresh document with the selection for each: the insert leaves none.
+        if (generations > 0)
+            startPhotoshop(selection, photoshop->port());
+        const qsizetype before = sd.requests(c.route).size();
+        ASSERT_TRUE(generate());
+        ++generations;
+        EXPECT_TRUE(dialogs->shown.contains("toast:tip_ai_complete")) << usage->sent.join("|").toStdString();
+        ASSERT_EQ(holder().imgList.size(), generations);
+        const ImageListItem &item = *holder().imgList[0];
+        EXPECT_EQ(item.params.type, c.op);
+        EXPECT_EQ(sd.requests(c.route).size(), before + 1);
+        if (c.op != AIOperateKey::non_destructive) {
+            const Json body = sd.bodies(c.route).last();
+            EXPECT_EQ(body["prompt"], ("lighthouse," + op).toStdString());
+        }
+        // The push reached the plug-in and placed the result over the selection.
+        ASSERT_TRUE(pumpUntil([&] { return ranCall(*photoshop, "RunPushImage"); }, 20000));
+        ASSERT_TRUE(photoshop->waitIdle(10000));
+        const SimPhotoshop snapshot = photoshop->snapshot();
+        const auto &doc = snapshot.documents().at(0);
+        ASSERT_EQ(doc->layers().size(), 2u);
+        const SimLayer &placed = doc->layers().front();
+        EXPECT_EQ(placed.shown().contentBounds(), selection);
+        const QImage result(item.aiImg());
+        ASSERT_FALSE(result.isNull());
+        const QColor expected = result.pixelColor(result.width() / 2, result.height() / 2);
+        const std::vector<double> got = placed.shown().colorAt(selection.center());
+        EXPECT_NEAR(got[0] * 255, expected.red(), 12);
+        EXPECT_NEAR(got[1] * 255, expected.green(), 12);
+        EXPECT_NEAR(got[2] * 255, expected.blue(), 12);
+        EXPECT_TRUE(usage->sent.contains("generate:success msg-" + op));
+    }
+    // Every prompt went into the prompt history, the newest first.
+    const QList<HistoryListItem> history = PromptManager::instance().getList();
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history[0].promptArr.value(1).key, "non_destructive");
+    EXPECT_EQ(history[0].negativePromptArr.value(0).key, "blurry");
+}
+
+TEST_F(IndexBlocTest, eachWebServiceFailureEndsNormalWithItsNotice)
+{
+    const struct {
+        const char *name;
+        std::function<void(SdWebuiDouble &)> fault;
+        QString notice;
+    } cases[] = {
+        {"status 500", [](SdWebuiDouble &d) { d.setFault("/sdapi/v1/txt2img", SdWebuiDouble::Fault::status500); }, "ai_fail"},
+        {"nonsense", [](SdWebuiDouble &d) { d.setFault("/sdapi/v1/txt2img", SdWebuiDouble::Fault::nonsense); }, "ai_fail"},
+        {"dropped", [](SdWebuiDouble &d) { d.setFault("/sdapi/v1/txt2img", SdWebuiDouble::Fault::dropMidBody); }, "ai_fail"},
+    };
+    makePanel();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->shown.clear();
+        c.fault(sd);
+        ASSERT_TRUE(generate());
+        EXPECT_EQ(dialogs->shown, QStringList{c.notice});
+        EXPECT_EQ(holder().genProgress, 0);
+        EXPECT_TRUE(holder().imgList.isEmpty());
+        EXPECT_FALSE(holder().schedulerX.isRunning());
+    }
+}
+
+TEST_F(IndexBlocTest, cancelWhileTheWebServiceGeneratesEndsWithoutAResult)
+{
+    makePanel();
+    sd.setGenerationDelayMs(3000);
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genProgress > 0; }, 10000));
+    EXPECT_EQ(holder().genState, EnumAIState::Generating);
+    bloc->add(CancelAITaskEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    EXPECT_TRUE(pumpUntil([] { return false; }, 4000) || true);
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_TRUE(holder().imgList.isEmpty());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_FALSE(holder().schedulerX.isRunning());
+}
+
+TEST_F(IndexBlocTest, chineseTextIsSentOnlyOnceConfirmedAndUpscalingAsksNothing)
+{
+    makePanel();
+    holder().aiParams.prompt = QStringLiteral("山水,lake");
+    dialogs->confirmChinese = false;
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return dialogs->chineseQuestions == 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+    EXPECT_EQ(holder().genProgress, 0);
+    EXPECT_FALSE(holder().isOpenTipDialog);
+
+    dialogs->confirmChinese = true;
+    dialogs->shown.clear();
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(dialogs->chineseQuestions, 2);
+    EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 1);
+    EXPECT_EQ(sd.bodies("/sdapi/v1/txt2img").last()["prompt"], "山水,lake");
+
+    // An operation without prompts asks nothing, whatever the prompt holds.
+    startPhotoshop(QRect(100, 100, 200, 150));
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::fix_hd;
+    dialogs->shown.clear();
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(dialogs->chineseQuestions, 2);
+    ASSERT_EQ(sd.bodies("/sdapi/v1/extra-single-image").size(), 1);
+    // A 212 x 162 picture is upscaled four times.
+    EXPECT_EQ(sd.bodies("/sdapi/v1/extra-single-image").last()["upscaling_resize"], 4);
+}
+
+TEST_F(IndexBlocTest, artFusionAndExpandAreHandedToTheirWindowsWithThePicturesOfTheSelection)
+{
+    startPhotoshop(QRect(100, 100, 200, 150));
+    makePanel();
+    const struct {
+        AIOperateKey op;
+        const char *window;
+    } cases[] = {{AIOperateKey::art_fusion, "ART_MERGE"}, {AIOperateKey::expand_pic, "CROP_IMG"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        windows->opened.clear();
+        dialogs->shown.clear();
+        holder().aiParams.operateKey = c.op;
+        bloc->add(AICreateEvent{});
+        ASSERT_TRUE(pumpUntil([this] { return !windows->opened.isEmpty(); }, 20000));
+        ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
+        const auto &[window, args] = windows->opened[0];
+        EXPECT_EQ(window, c.window);
+        const QString img = QString::fromStdString(args["img"].get<std::string>());
+        EXPECT_EQ(QImage(img).size(), QSize(212, 162));
+        EXPECT_EQ(args["params"]["type"], AIOperateKeyExtension::name(c.op).toStdString());
+        EXPECT_EQ(args["psConfig"]["bounds"], Json::parse("[100.0, 100.0, 300.0, 250.0]"));
+        EXPECT_TRUE(holder().imgList.isEmpty());
+        ASSERT_TRUE(photoshop->waitIdle(5000));
+        for (const PsSimulator::Run &run : photoshop->runs())
+            EXPECT_FALSE(run.call.contains("RunPushImage"));
+    }
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+}
+
+TEST_F(IndexBlocTest, generateAgainReusesThePicturesOfTheLastGenerationWithoutAskingPhotoshop)
+{
+    const QRect selection(200, 150, 320, 240);
+    startPhotoshop(selection);
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::repaint;
+    ASSERT_TRUE(generate());
+    ASSERT_EQ(holder().imgList.size(), 1);
+    ASSERT_TRUE(holder().showGenAgain);
+    const QString firstPid = holder().aiParams.pid;
+    ASSERT_TRUE(photoshop->waitIdle(10000));
+    const auto imageFetches = [this] {
+        int count = 0;
+        for (const PsSimulator::Run &run : photoshop->runs())
+            count += run.call.contains("RunGetImage") ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(imageFetches(), 1);
+    // The insert left the document without a selection; the user selects again (elsewhere would
+    // do: the old pictures are used).
+    startPhotoshop(selection, photoshop->port());
+
+    dialogs->shown.clear();
+    bloc->add(AICreateAgainEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().imgList.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
+    EXPECT_NE(holder().aiParams.pid, firstPid);
+    EXPECT_EQ(holder().imgList[0]->pid, holder().aiParams.pid);
+    EXPECT_EQ(imageFetches(), 0);
+    EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 2);
+    EXPECT_TRUE(QFile::exists(holder().imgList[0]->aiImg()));
+}
+
+TEST_F(IndexBlocTest, cancelWhileAskingPhotoshopForThePictureEndsTheGenerationThere)
+{
+    startPhotoshop(QRect(100, 100, 200, 150));
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::similarity_graph;
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::GetImage; }, 10000));
+    bloc->add(CancelAITaskEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(photoshop->waitIdle(10000));
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/img2img").isEmpty());
+    EXPECT_TRUE(holder().imgList.isEmpty());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(IndexBlocTest, smallHandlersOfThePanel)
+{
+    makePanel();
+    // The factor: "4x" is stored once; the same factor again emits nothing.
+    int emitted = 0;
+    QObject::connect(bloc.get(), &BlocBase::stateChanged, [&] { ++emitted; });
+    holder().showGenAgain = true;
+    bloc->add(ChangeAmplifyEvent{"4x"});
+    TestSupport::drainEvents();
+    EXPECT_EQ(holder().aiParams.upscalingResize, 4);
+    EXPECT_FALSE(holder().showGenAgain);
+    const int afterChange = emitted;
+    bloc->add(ChangeAmplifyEvent{"4x"});
+    TestSupport::drainEvents();
+    EXPECT_EQ(emitted, afterChange);
+
+    // The prompt words window gets the prompt as words and learns who opened it.
+    holder().aiParams.prompt = "cat,moon";
+    bloc->add(PromptDialogEvent{});
+    TestSupport::drainEvents();
+    ASSERT_EQ(windows->opened.size(), 1);
+    EXPECT_EQ(windows->opened[0].first, "PROMPT_WORD");
+    EXPECT_EQ(windows->opened[0].second["openFrom"], 1);
+    EXPECT_EQ(windows->opened[0].second["isNegative"], false);
+    EXPECT_EQ(windows->opened[0].second["promptArr"].size(), 2u);
+
+    // Photoshop's focus on macOS.
+    for (const char *text : {R"({"stat": 1})", R"({"stat": 0})", R"({"stat": 2})", R"({"stat": 3})", R"({"stat": 9})", "nonsense"})
+        sendEvent(MacPsFocusEvent{QString::fromLatin1(text)});
+    TestSupport::drainEvents();
+    EXPECT_EQ(windows->calls, (QStringList{"top", "not top", "minimize", "restore"}));
+
+    // The panel's own hot key: minimise when shown, focus when minimised without the focus.
+    windows->calls.clear();
+    sendEvent(OnHotkeyEvent{HotKeyEnum::focus_pixvane});
+    TestSupport::drainEvents();
+    windows->minimized = true;
+    windows->focused = false;
+    sendEvent(OnHotkeyEvent{HotKeyEnum::focus_pixvane});
+    TestSupport::drainEvents();
+    EXPECT_EQ(windows->calls, (QStringList{"minimize", "focus"}));
+
+    // An empty engine list on a focus: disconnected, the old engine kept.
+    const auto engine = bloc->state().aiEngine;
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(TestSupport::runTask(engines->del(engines->list().value(0))));
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }, 5000));
+    EXPECT_EQ(bloc->state().aiEngine, engine);
+    dialogs->shown.clear();
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }, 5000));
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
+}
+
+// Photoshop's refusals and a web service without ControlNet end the generation with their notice.
+TEST_F(IndexBlocTest, refusalsOfPhotoshopAndOfTheWebServiceEndNormalWithTheirNotice)
+{
+    const struct {
+        const char *name;
+        PsSimulator::Fault fault;
+        bool controlNet;
+        QString notice;
+        QString usage;
+    } cases[] = {
+        {"no selection", PsSimulator::Fault::code1002, true, "toast:select_please_inpaint", {}},
+        {"plug-in failure", PsSimulator::Fault::code1999, true, "toast:插件内部错误: the layer is locked",
+         "generate:fail state-getConfig code--1999 msg-插件内部错误: the layer is locked"},
+        {"no ControlNet", PsSimulator::Fault::none, false, "no_controlnet", "generate:fail msg-repaint-no controlnet"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startPhotoshop(QRect(100, 100, 200, 150), photoshop ? photoshop->port() : 0, c.fault);
+        sd.setControlNet(c.controlNet ? SdControlNet::Version::current : SdControlNet::Version::missing);
+        makePanel();
+        holder().aiParams.operateKey = AIOperateKey::repaint;
+        usage->sent.clear();
+        dialogs->shown.clear();
+        ASSERT_TRUE(generate());
+        EXPECT_EQ(dialogs->shown, QStringList{c.notice});
+        EXPECT_EQ(holder().genProgress, 0);
+        EXPECT_TRUE(holder().imgList.isEmpty());
+        // A missing selection is the user's to fix: no usage event, and the panel knows it has none.
+        EXPECT_EQ(usage->sent.filter("generate:"), c.usage.isEmpty() ? QStringList{} : QStringList{c.usage});
+        EXPECT_EQ(holder().hasPSRect, c.fault != PsSimulator::Fault::code1002);
+    }
+}
