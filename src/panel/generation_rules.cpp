@@ -8,12 +8,12 @@
 namespace GenerationRules {
 
 const QString defaultNegativePrompt = QStringLiteral(
-    "lowres, bad anatomy, bad hands, text, error, missing fingers, extra digit, fewer digits, cropped, "
-    "worst quality, low quality, normal quality, jpeg artifacts, signature, watermark, username, blurry, "
-    "artist name, deformed, disfigured, mutation, mutated, extra limbs, extra arms, extra legs, "
-    "malformed limbs, fused fingers, too many fingers, long neck, cross-eyed, bad proportions, "
-    "poorly drawn face, poorly drawn hands, out of frame, duplicate, morbid, mutilated, ugly, "
-    "gross proportions, missing arms, missing legs, bad composition, oversaturated, grainy, noisy");
+    "easynegative, NSFW, nude, naked, porn, (worst quality:1.4), (low quality:1.4), deformed iris, "
+    "deformed pupils,(deformed, distorted, disfigured:1.3),cropped, out of frame, poorly drawn, "
+    "bad anatomy, wrong anatomy, extra limb, missing limb, floating limbs, cloned face, "
+    "(mutated hands and fingers:1.4), disconnected limbs, extra legs, fused fingers, too many fingers, "
+    "long neck, mutation, ugly, disgusting, amputation, blurry, jpeg artifacts, watermark, watermarked, "
+    "text, Signature");
 
 const QString fixHdTooLargeMessage = QStringLiteral("当前选区过大,请选择小于\n4096像素*4096像素的区域");
 
