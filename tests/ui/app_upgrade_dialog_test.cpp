@@ -1,4 +1,4 @@
-#include "download_double.h"
+#include "download_dialog_fixture.h"
 #include "recording_process_runner.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
@@ -24,11 +24,6 @@ using TestSupport::settle;
 using TestSupport::waitUntil;
 
 namespace {
-
-QString textOf(LangKey key)
-{
-    return QStringLiteral("T:") + langKeyName(key);
-}
 
 QByteArray installerBytes(char seed, int size = 120 * 1024)
 {
@@ -58,28 +53,8 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-class AppUpgradeTest : public testing::Test {
+class AppUpgradeTest : public DownloadDialogFixture {
 protected:
-    void SetUp() override
-    {
-        clock.install();
-        ValidHit::resetForTests();
-        ASSERT_TRUE(server.listen());
-        previousDownloads = qgetenv("PIXVANE_DOWNLOAD_DIR");
-        qputenv("PIXVANE_DOWNLOAD_DIR", downloads.path().toUtf8());
-        window->resize(800, 800);
-        window->show();
-        uix = std::make_shared<UIX>([this] { return window.get(); }, nullptr);
-    }
-    void TearDown() override
-    {
-        uix.reset();
-        window.reset();
-        settle();
-        qputenv("PIXVANE_DOWNLOAD_DIR", previousDownloads);
-        ValidHit::resetForTests();
-    }
-
     NewVersionEntity record(const QString &path, const QString &md5, int forceUpdate = 0) const
     {
         NewVersionEntity entity;
@@ -105,35 +80,18 @@ protected:
     // Shows the dialog as the main frame does, with a mask that a tap does not close.
     AppUpgradeDialog *show(NewVersionEntity entity, OsFamily os = OsFamily::windows)
     {
-        auto *view = new AppUpgradeDialog(logicFor(std::move(entity), os), DialogTexts{&textOf, {}},
+        auto *view = new AppUpgradeDialog(logicFor(std::move(entity), os), texts(),
                                           [this] { auto closing = uix->closeDialog(); });
         overlay = uix->showDialog(view, false);
         settle();
         return view;
     }
-    void tap(QWidget *widget)
-    {
-        clock.advance(ValidHit::guardMs + 1);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        settle();
-    }
     bool finished(const AppUpgradeLogic &logic) const
     {
         return logic.canInstall() || logic.state().failure != AppUpgradeLogic::Failure::none;
     }
-    QString downloaded(const QString &name) const { return downloads.filePath(name); }
-    QStringList filesInDownloads() const { return QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    VirtualTimerService clock;
-    DownloadDouble::TrustScope trust;
-    DownloadDouble server;
-    QTemporaryDir downloads;
-    QByteArray previousDownloads;
     RecordingProcessRunner runner;
     QStringList toasts;
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    std::shared_ptr<UIX> uix;
-    QPointer<DialogOverlay> overlay;
 };
 
 TEST_F(AppUpgradeTest, checkedInstaller_isDownloadedWithAVersionAndStartedWithItsSwitch)
@@ -299,7 +257,7 @@ TEST_F(AppUpgradeTest, view_showsTheRecordAndSwapsConfirmForAnInstallButtonThatW
     EXPECT_EQ(view->progressBar()->text(), QStringLiteral("100.0%"));
     tap(view->rightButton());
     ASSERT_TRUE(waitUntil([&] { return !runner.calls.isEmpty(); }));
-    EXPECT_TRUE(overlay && !overlay->isClosed()) << "the dialog stays open after the installer starts";
+    EXPECT_TRUE(isOpen()) << "the dialog stays open after the installer starts";
 }
 
 TEST_F(AppUpgradeTest, forcedUpdate_hasNoWayOutButAFailedDownloadOffersARetry)
@@ -309,7 +267,7 @@ TEST_F(AppUpgradeTest, forcedUpdate_hasNoWayOutButAFailedDownloadOffersARetry)
     EXPECT_EQ(view->cancelButton(), nullptr);
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
     settle();
-    ASSERT_TRUE(overlay && !overlay->isClosed()) << "a tap on the mask does not close it";
+    ASSERT_TRUE(isOpen()) << "a tap on the mask does not close it";
 
     tap(view->rightButton());
     ASSERT_TRUE(waitUntil([&] { return view->logic()->state().failure != AppUpgradeLogic::Failure::none; }));
