@@ -28,10 +28,15 @@
 #include "platform/quit_signals.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
+#include "platform/web_launcher.h"
 #include "platform/window_adapter.h"
+#include "photoshop/photoshop_setting_manager.h"
+#include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
 #include "ui/sub_window_drag_to_resize_area.h"
+#include "ui/tip_dialog_widgets.h"
+#include "ui/uix.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -358,6 +363,29 @@ void AppStartup::step(const char *name)
         m_stepTimes.push_back(StartupTrace::nowMs());
 }
 
+namespace {
+
+// The Photoshop settings window's page, with what it takes from the window's registry.
+QWidget *photoshopSettingPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
+                              std::shared_ptr<IMainWindowLink> mainWindow, std::shared_ptr<I18N> texts, bool grips)
+{
+    auto &registry = ServiceRegistry::instance();
+    PhotoShopSettingView::Collaborators with;
+    with.texts = std::move(texts);
+    with.uix = registry.of<UIX>();
+    with.tips = registry.of<TipDialogWidgets>();
+    with.store = registry.of<PhotoshopSettingManager>();
+    with.mainWindow = std::move(mainWindow);
+    with.launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
+    with.installPathHelp = TipDialogWidgets::HelpLinks::fromBuild().aiFailure;
+    with.installPathHelp.setFragment(QStringLiteral("ps-install-path"));
+    with.testEnvironment = Constants::debugEnv();
+    with.dragResize = grips;
+    return new PhotoShopSettingView(std::move(controller), route, std::move(with));
+}
+
+} // namespace
+
 void AppStartup::registerPages()
 {
     StartupServices *services = m_services.get();
@@ -376,6 +404,8 @@ void AppStartup::registerPages()
             QWidget *page = nullptr;
             if (name == EnumWindow::TEST.windowName())
                 page = new TestPageView(controller, route, texts);
+            else if (name == EnumWindow::PS_SETTING.windowName())
+                page = photoshopSettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

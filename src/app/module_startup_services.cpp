@@ -11,12 +11,14 @@
 #include "app/uix_toaster.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/run_secret.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "core/utils.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "engine/stable_diffusion_engine.h"
@@ -30,12 +32,14 @@
 #include "net/netx_manager.h"
 #include "net/secret_store.h"
 #include "net/toaster.h"
+#include "photoshop/cmd_utils.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/https_script_fetcher.h"
 #include "photoshop/jsx_client.h"
+#include "photoshop/photoshop_setting_manager.h"
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_providers.h"
@@ -45,6 +49,7 @@
 #include "platform/native_channels.h"
 #include "platform/platform_initial.h"
 #include "platform/platform_manager.h"
+#include "platform/qt_process_runner.h"
 #include "platform/web_launcher.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
@@ -280,7 +285,39 @@ void ModuleStartupServices::registerOnDemandServices()
         };
         return std::make_shared<AIFactory>(std::move(makers), context);
     });
+    registerPhotoshopInstallations();
     registerGenerationState();
+}
+
+void ModuleStartupServices::registerPhotoshopInstallations()
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.registerService<ProcessRunner>([] { return std::make_shared<QtProcessRunner>(); });
+    registry.registerService<CmdUtils>([] {
+        // The deleter holds the runner, so it outlives the object that borrows it.
+        auto runner = ServiceRegistry::instance().of<ProcessRunner>();
+        return std::shared_ptr<CmdUtils>(new CmdUtils(*runner, currentOsFamily()), [runner](CmdUtils *cmd) { delete cmd; });
+    });
+    // The window's copy of the installations list. A plug-in that could not be copied into an
+    // existing Plug-ins folder closes the window's top dialog; the plug-in download dialog that
+    // follows it is opened by the Photoshop dialogs of the generating windows.
+    registry.registerService<PhotoshopSettingManager>([assets = assets()] {
+        PhotoshopSettingManager::Environment environment;
+        environment.envDir = qEnvironmentVariableIsSet("PIXVANE_ENV_DIR") ? qEnvironmentVariable("PIXVANE_ENV_DIR")
+                                                                            : Utils::getLocalEnvAssetsPath();
+        environment.autoStartPs = Constants::autoStartPs();
+        PhotoshopSettingManager::Listeners listeners;
+        listeners.pluginCopyFailed = [] {
+            auto &registry = ServiceRegistry::instance();
+            if (registry.has<UIX>())
+                ErrorGuard::spawn("pluginCopyFailed", [uix = registry.of<UIX>()]() { return uix->closeDialog(); });
+        };
+        auto cmd = ServiceRegistry::instance().of<CmdUtils>();
+        return std::shared_ptr<PhotoshopSettingManager>(
+            new PhotoshopSettingManager(PhotoshopSettingManager::filePathIn(assets->usrPath()), environment, cmd.get(),
+                                        listeners),
+            [cmd](PhotoshopSettingManager *store) { delete store; });
+    });
 }
 
 void ModuleStartupServices::registerGenerationState()

@@ -60,6 +60,8 @@ private:
     std::shared_ptr<AssetsManager> assets();
     // The window's AIPanelManager; the main window's event service reads it.
     void registerGenerationState();
+    // The installations list and starting Photoshop, on their first lookup.
+    void registerPhotoshopInstallations();
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     // Main window: the event service's server and what it answers with.

@@ -18,6 +18,8 @@ class ProcessRunner;
 // like a Windows executable.
 class CmdUtils {
 public:
+    static constexpr const char *serviceName = "CmdUtils";
+
     // Plug-in builds of getMacCpuType.
     static constexpr int macArm = 1;
     static constexpr int macIntel = 2;

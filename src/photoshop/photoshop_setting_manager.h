@@ -77,7 +77,7 @@ public:
 
     // Main-window start: starts the current installation of the file's list, else of the default
     // list (which is not stored). True when there was one to start.
-    QCoro::Task<bool> checkDefaultPhotoshop();
+    bool checkDefaultPhotoshop();
 
     // Installs the plug-in into the current installation of `config` and starts it, in builds
     // that start Photoshop by themselves.
@@ -138,10 +138,13 @@ private:
     // Runs `change` on a copy of the newest list under the lock; the copy replaces the list and
     // is saved only when `change` answers no failure.
     QCoro::Task<Result> change(std::function<Result(PhotoshopSettingConfig &next)> change);
-    Result checkPath(const QString &path, const PhotoshopSettingConfig &list) const;
+    // The executable check of a path about to be stored; `except` is the index of the entry
+    // being edited, which may keep its own path.
+    Result checkPath(const QString &path, const PhotoshopSettingConfig &list, int except = -1) const;
 
     Environment m_environment;
     const CmdUtils *m_cmd;
     Listeners m_listeners;
     PhotoshopSettingConfig m_config;
+    bool m_damaged = false;
 };

@@ -36,13 +36,7 @@ QString selectionTip(FilePickerUtils::System system)
 
 FilePickerUtils::System FilePickerUtils::currentSystem()
 {
-#if defined(Q_OS_WIN)
-    return System::windows;
-#elif defined(Q_OS_MACOS)
-    return System::macos;
-#else
-    return System::other;
-#endif
+    return currentOsFamily();
 }
 
 bool FilePickerUtils::isPickerOpen()

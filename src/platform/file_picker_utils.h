@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os_family.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,7 +14,7 @@ class QWidget;
 // Choosing and checking a Photoshop executable for the installations list.
 class FilePickerUtils {
 public:
-    enum class System { windows, macos, other };
+    using System = OsFamily;
 
     // What a check answers: whether the path may be added, and the toast to show when not (empty
     // when there is none to show). The caller shows it through the window's toast service.

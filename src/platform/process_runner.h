@@ -10,6 +10,8 @@
 // in its place.
 class ProcessRunner {
 public:
+    static constexpr const char *serviceName = "ProcessRunner";
+
     struct Outcome {
         bool started = false;  // false: the program could not be started (error says why)
         int exitCode = -1;

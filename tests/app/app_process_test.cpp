@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -373,4 +374,36 @@ TEST(MainWindowStart, goodToken_opensTheMainPage_andStoresTheLoginData_theTokenI
     ASSERT_FALSE(token.isEmpty());
     EXPECT_FALSE(stored.contains(token));
     EXPECT_EQ(SecretStore::platformDefault()->read(QString::fromLatin1(SecretStore::loginTokenKey)).value_or(QString()), token);
+}
+
+// The settings window as its own process, with a user at its keyboard: the installation typed into
+// its dialog lands in the list file, and the main window's mask request comes with the window,
+// whose end the main window's host then sees.
+TEST(WindowProcesses, photoshopSettingsWindow_addsAnInstallationThroughItsDialog_andTheMainWindowSeesItComeAndGo)
+{
+    QTemporaryDir programs;
+    const QString photoshop = programs.filePath(QStringLiteral("ps-sim"));
+    {
+        QFile file(photoshop);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    qputenv("PIXVANE_DRIVE_PS_PATH", photoshop.toUtf8());
+    MainWindowProcess main;
+    main.host->setProgram(QStringLiteral(PS_SETTING_DRIVER));
+    main.launch(EnumWindow::PS_SETTING);
+    qunsetenv("PIXVANE_DRIVE_PS_PATH");
+    ASSERT_GT(main.host->processIdOf(30), 0);
+    EXPECT_TRUE(main.received("disable_main_control", 30));
+
+    const QString listFile = AppPaths::applicationSupportDir() + QStringLiteral("/Usr/photoshop_setting_config.json");
+    ASSERT_TRUE(waitUntil([&] { return JsonFile::read(listFile).status == JsonFile::ReadStatus::Ok; }, 20000));
+    const Json saved = JsonFile::read(listFile).value;
+    ASSERT_EQ(saved["photoshops"].size(), 1u);
+    EXPECT_EQ(saved["photoshops"][0]["path"], photoshop.toStdString());
+    EXPECT_EQ(saved["photoshops"][0]["name"], "Driven");
+    EXPECT_EQ(saved["current_index"], 0);
+
+    // The driver closes the window from its title bar: the main window has no tool window left.
+    EXPECT_TRUE(waitUntil([&] { return main.host->openWindowIds().isEmpty(); }, 20000));
 }

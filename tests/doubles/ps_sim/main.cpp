@@ -3,6 +3,8 @@
 //   ps-sim [--port N] [--fault NAME] [--delay-ms N] [--document WxH] [--selection L,T,R,B]
 //          [--scene FILE] [--message TEXT] [--record DIR]
 //       Serves JsxCommand on 127.0.0.1:N (0: a free port) and prints "port=<n>" once it listens.
+//       Without --port it listens where the plug-in does (PIXVANE_PS_PORT, else 61201): started
+//       with no arguments it stands in for Photoshop as an installation of the program's list.
 //       Runs every script it gets against one RGB document of the given size and selection, or
 //       against the documents of a scene file (see SimScene::fromJson).
 //       Faults: none slow stale-tag partial-write no-answer code-1002 code-1999 not-listening.
@@ -123,6 +125,11 @@ int main(int argc, char **argv)
 
     PsSimulator simulator(options);
     int port = parser.value(QStringLiteral("port")).toInt();
+    if (!parser.isSet(QStringLiteral("port"))) {
+        bool numeric = false;
+        const int fromEnvironment = qEnvironmentVariableIntValue("PIXVANE_PS_PORT", &numeric);
+        port = numeric ? fromEnvironment : 61201;
+    }
     if (options.fault == PsSimulator::Fault::notListening) {
         // A port nobody listens on: taken from the system and given back at once.
         if (port == 0) {

@@ -1,0 +1,286 @@
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "core/i18n.h"
+#include "core/json.h"
+#include "core/sp.h"
+#include "fleet/fleet_endpoint.h"
+#include "fleet/recording_transport.h"
+#include "fleet/window_fleet.h"
+#include "photoshop/photoshop_setting_manager.h"
+#include "support/recording_window_controller.h"
+#include "support/test_support.h"
+#include "toolwin/photo_shop_item_view.h"
+#include "toolwin/photo_shop_setting_view.h"
+#include "toolwin/ps_config_dialog.h"
+#include "ui/common_center_dialog.h"
+#include "ui/dialog_overlay.h"
+#include "ui/pill_button.h"
+#include "ui/tip_dialog_widgets.h"
+#include "ui/toast_view.h"
+#include "ui/uix.h"
+#include "ui/valid_hit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using TestSupport::drainEvents;
+using TestSupport::waitUntil;
+
+namespace {
+
+// The settings window's page offscreen, on a real list file in a temporary folder.
+struct PsSettingFixture : testing::Test {
+    QTemporaryDir folder;
+    std::shared_ptr<RecordingTransport> host = std::make_shared<RecordingTransport>();
+    std::shared_ptr<RecordingWindowController> controller = std::make_shared<RecordingWindowController>(30);
+    std::shared_ptr<I18N> texts;
+    std::shared_ptr<UIX> uix;
+    std::shared_ptr<PhotoshopSettingManager> store;
+    std::unique_ptr<QWidget> window;
+    PhotoShopSettingView *page = nullptr;
+
+    QString listFile() const { return PhotoshopSettingManager::filePathIn(folder.filePath(QStringLiteral("usr"))); }
+
+    QString install(const QString &version)
+    {
+        const QString path = folder.filePath(QStringLiteral("Programs/") + version + QStringLiteral("/ps-sim"));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    void SetUp() override
+    {
+        ValidHit::resetForTests();
+        texts = TestSupport::freshTexts();
+        auto endpoint = FleetEndpoint::create(30);
+        endpoint->setTransport(host);
+        WindowFleet::setEndpoint(endpoint);
+        PhotoshopSettingManager::Environment environment;
+        environment.os = OsFamily::other;
+        environment.envDir = folder.filePath(QStringLiteral("env"));
+        store = std::make_shared<PhotoshopSettingManager>(listFile(), environment);
+    }
+
+    void open()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(594, 402);
+        uix = std::make_shared<UIX>([w = window.get()] { return w; }, texts);
+        PhotoShopSettingView::Collaborators with;
+        with.texts = texts;
+        with.uix = uix;
+        with.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        with.store = store;
+        page = new PhotoShopSettingView(controller, RouteSettings{QStringLiteral("PS_SETTING"), nullptr}, with,
+                                        window.get());
+        page->resize(window->size());
+        window->show();
+        drainEvents();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        drainEvents();
+        WindowFleet::setEndpoint(nullptr);
+        SP::closeForTests();
+    }
+
+    void tap(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ValidHit::resetForTests();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        drainEvents();
+    }
+
+    PSConfigDialog *dialog() const { return page->configDialog(); }
+
+    Json fileJson() const
+    {
+        QFile file(listFile());
+        return file.open(QIODevice::ReadOnly) ? Json::parse(file.readAll().toStdString()) : Json();
+    }
+
+    QString toastText() const
+    {
+        ToastView *toast = uix->shownToast();
+        return toast ? toast->message() : QString();
+    }
+
+    QStringList tileNames() const
+    {
+        QStringList names;
+        for (QWidget *tile : page->tiles())
+            names << static_cast<PhotoShopItemView *>(tile)->entry().name;
+        return names;
+    }
+
+    int currentTile() const
+    {
+        const QList<QWidget *> tiles = page->tiles();
+        for (int i = 0; i < tiles.size(); ++i) {
+            if (static_cast<PhotoShopItemView *>(tiles[i])->isCurrent())
+                return i;
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(PsSettingFixture, opensOnAnEmptyList_andTellsTheMainWindowItOpened)
+{
+    open();
+    EXPECT_TRUE(page->tiles().isEmpty());
+    EXPECT_NE(page->addButton(), nullptr);
+    ASSERT_FALSE(host->calls.empty());
+    EXPECT_EQ(host->calls[0].method, QStringLiteral("disable_main_control"));
+    EXPECT_EQ(host->calls[0].arguments["targetWindowId"], 0);
+
+    page->onWindowFocus();
+    drainEvents();
+    EXPECT_EQ(host->calls.back().method, QStringLiteral("multi_window_onfocus"));
+}
+
+TEST_F(PsSettingFixture, addingThroughTheDialog_savesIt_firstInTheList_whileTheCurrentOneStaysCurrent)
+{
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    open();
+    ASSERT_EQ(tileNames(), QStringList{QStringLiteral("PS 2023")});
+
+    tap(page->addButton());
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->deleteButton(), nullptr);
+    EXPECT_EQ(dialog()->pathBox()->placeholderText(), texts->text(LangKey::select_ps_install_path));
+    EXPECT_EQ(dialog()->notesBox()->placeholderText(), texts->text(LangKey::ps_version_notes_hint));
+
+    const QString beta = install(QStringLiteral("PS 2024 Beta"));
+    QTest::keyClicks(dialog()->pathBox(), beta);
+    QTest::keyClicks(dialog()->notesBox(), QStringLiteral("Beta"));
+    tap(dialog()->saveButton());
+    EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+
+    EXPECT_EQ(tileNames(), (QStringList{QStringLiteral("Beta"), QStringLiteral("PS 2023")}));
+    EXPECT_EQ(currentTile(), 1);
+    const Json saved = fileJson();
+    EXPECT_EQ(saved["photoshops"][0]["path"], beta.toStdString());
+    EXPECT_EQ(saved["photoshops"][0]["exec"], "ps-sim");
+    EXPECT_EQ(saved["current_index"], 1);
+}
+
+TEST_F(PsSettingFixture, aRefusedPath_keepsTheDialogOpenWithWhatWasTyped)
+{
+    open();
+    tap(page->addButton());
+    ASSERT_NE(dialog(), nullptr);
+    const QString missing = folder.filePath(QStringLiteral("Programs/none/ps-sim"));
+    QTest::keyClicks(dialog()->pathBox(), missing);
+    tap(dialog()->saveButton());
+    drainEvents();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->pathBox()->text(), missing);
+    EXPECT_EQ(toastText(), QStringLiteral("您选择的文件路径不存在"));
+    EXPECT_FALSE(QFileInfo::exists(listFile()));
+    EXPECT_TRUE(page->tiles().isEmpty());
+}
+
+TEST_F(PsSettingFixture, aCancelledEdit_isNotSavedByTheNextOperation)
+{
+    const QString ps2023 = install(QStringLiteral("PS 2023"));
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{ps2023, {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(false, PhotoshopItem{install(QStringLiteral("PS 2024")), {}, {}, {}})).ok());
+    open();
+    ASSERT_EQ(tileNames(), (QStringList{QStringLiteral("PS 2024"), QStringLiteral("PS 2023")}));
+
+    // Edit the current installation, type, and close without saving.
+    tap(static_cast<PhotoShopItemView *>(page->tiles()[1])->editIcon());
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->pathBox()->text(), ps2023);
+    EXPECT_EQ(dialog()->notesBox()->placeholderText(), QStringLiteral("PS 2023"));
+    EXPECT_NE(dialog()->deleteButton(), nullptr);
+    dialog()->pathBox()->setText(folder.filePath(QStringLiteral("typed/ps-sim")));
+    QTest::keyClicks(dialog()->notesBox(), QStringLiteral("Renamed"));
+    tap(dialog()->findChild<QWidget *>(QStringLiteral("closeIcon")));
+    EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+    EXPECT_EQ(tileNames(), (QStringList{QStringLiteral("PS 2024"), QStringLiteral("PS 2023")}));
+
+    // The next change of the list stores the installation as it was.
+    tap(static_cast<PhotoShopItemView *>(page->tiles()[0])->face());
+    EXPECT_TRUE(waitUntil([&] { return currentTile() == 0; }));
+    const Json saved = fileJson();
+    EXPECT_EQ(saved["photoshops"][1]["path"], ps2023.toStdString());
+    EXPECT_EQ(saved["photoshops"][1]["name"], "PS 2023");
+    EXPECT_EQ(saved["current_index"], 0);
+    EXPECT_EQ(saved["current_name"], "PS 2024");
+}
+
+TEST_F(PsSettingFixture, savingAnEditOfTheCurrentInstallation_renamesItAndKeepsItCurrent)
+{
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    open();
+    tap(static_cast<PhotoShopItemView *>(page->tiles()[0])->editIcon());
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->deleteButton(), nullptr);  // the only installation cannot be deleted
+    QTest::keyClicks(dialog()->notesBox(), QStringLiteral("Studio"));
+    tap(dialog()->saveButton());
+    EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+    EXPECT_EQ(tileNames(), QStringList{QStringLiteral("Studio")});
+    EXPECT_EQ(currentTile(), 0);
+    EXPECT_EQ(fileJson()["current_name"], "Studio");
+    EXPECT_EQ(toastText(), texts->text(LangKey::save_pic_succ));
+}
+
+TEST_F(PsSettingFixture, deletingTheCurrentInstallationAfterTheConfirmation_makesTheFirstRemainingCurrent)
+{
+    for (const char *version : {"v1", "v2", "v3"})
+        ASSERT_TRUE(TestSupport::runTask(store->add(false, PhotoshopItem{install(QString::fromLatin1(version)), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->changeCurrentUse(QStringLiteral("v2"), 1)).ok());
+    open();
+    ASSERT_EQ(currentTile(), 1);
+    tap(static_cast<PhotoShopItemView *>(page->tiles()[1])->editIcon());
+    ASSERT_NE(dialog(), nullptr);
+    tap(dialog()->deleteButton());
+    ASSERT_EQ(uix->openDialogs().size(), 2);
+    // Nothing is deleted before the answer.
+    EXPECT_EQ(tileNames().size(), 3);
+    auto *confirmation = qobject_cast<CommonCenterDialog *>(uix->openDialogs().last()->view());
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->rightButton()->text(), texts->text(LangKey::delete_));
+    QWidget *deleteButton = confirmation->rightButton();
+    tap(deleteButton);
+    EXPECT_TRUE(waitUntil([&] { return uix->openDialogs().isEmpty(); }));
+    EXPECT_EQ(tileNames(), (QStringList{QStringLiteral("v3"), QStringLiteral("v1")}));
+    EXPECT_EQ(currentTile(), 0);
+    EXPECT_EQ(fileJson()["current_name"], "v3");
+}
+
+TEST_F(PsSettingFixture, windowMessages_forAnotherWindowAreIgnored)
+{
+    open();
+    const auto deliver = [&](const char *method, Json arguments) {
+        TestSupport::runTask(host->incoming(QStringLiteral("window_fleet/channel"), QString::fromLatin1(method),
+                                            Json{{"fromWindowId", 0}, {"arguments", std::move(arguments)}}));
+        drainEvents();
+    };
+    deliver("sub_window_focus", Json{{"windowId", 60}});
+    deliver("sub_window_focus", nullptr);
+    EXPECT_EQ(controller->focused, 0);
+    deliver("sub_window_focus", Json{{"windowId", 30}});
+    EXPECT_EQ(controller->focused, 1);
+
+    deliver("change_lang", Json{{"lang", "en_US"}});
+    deliver("change_lang", Json{{"windowId", 60}, {"lang", "en_US"}});
+    EXPECT_EQ(texts->currentLang(), Lang::zh_CN);
+    deliver("change_lang", Json{{"windowId", 30}, {"lang", "en_US"}});
+    EXPECT_TRUE(waitUntil([&] { return texts->currentLang() == Lang::en_US; }));
+}
