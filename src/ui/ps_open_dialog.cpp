@@ -13,13 +13,15 @@ PsOpenDialog::PsOpenDialog(IPhotoshopSetup &setup, const DialogTexts &texts, std
                            std::function<void()> openHelp, QWidget *parent)
     : PsDialogFrame(texts, std::move(closer), texts.of(LangKey::find_help), std::move(openHelp), parent)
     , m_setup(setup)
-    , m_chosen(setup.currentName())
 {
+    // The names first: reading them loads the newest list, whose current name is then chosen.
+    const QStringList names = setup.installationNames();
+    m_chosen = setup.currentName();
     body()->addWidget(label(texts.of(LangKey::open_ps), Font_Semibold_600(16), true));
     body()->addSpacing(qRound(sd(16)));
 
     CustomDropdownOptions options;
-    options.items = setup.installationNames();
+    options.items = names;
     options.controller = new TextController(m_chosen, this);
     options.hintText = texts.of(LangKey::open_ps);
     options.borderRadius = 6;

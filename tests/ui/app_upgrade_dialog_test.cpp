@@ -1,5 +1,5 @@
 #include "download_dialog_fixture.h"
-#include "recording_process_runner.h"
+#include "photoshop/recording_process_runner.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/app_upgrade_dialog.h"
@@ -201,6 +201,7 @@ TEST_F(AppUpgradeTest, onMacos_theInstallerIsShownInTheFileBrowserWithAToast)
     const QByteArray body = installerBytes('m');
     server.serve(QStringLiteral("/Pixvane.dmg"), {body});
     std::unique_ptr<AppUpgradeLogic> logic(logicFor(record(QStringLiteral("/Pixvane.dmg"), md5Of(body)), OsFamily::macos));
+    runner.answers.insert(QStringLiteral("open"), RecordingProcessRunner::answer({}));
     logic->confirm();
     ASSERT_TRUE(waitUntil([&] { return finished(*logic); }));
 

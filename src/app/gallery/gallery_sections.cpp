@@ -14,5 +14,6 @@ QList<GallerySection> gallerySections()
         {QStringLiteral("Title bars"), &makeToolbarsGallerySection},
         {QStringLiteral("Loading and status"), &makeLoadingGallerySection},
         galleryLists(),
+        galleryPsDialogs(),
     };
 }

@@ -10,6 +10,7 @@ GallerySection galleryButtons();
 GallerySection galleryCheckbox();
 GallerySection galleryDialogs();
 GallerySection galleryLists();
+GallerySection galleryPsDialogs();
 
 // Every section, in the order the gallery lists them.
 QList<GallerySection> gallerySections();
