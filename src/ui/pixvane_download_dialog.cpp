@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr double buttonWidth = 120;
+constexpr double buttonWidth = 140;
 constexpr double buttonGap = 10;
+constexpr double boxWidth = 360;
 
 } // namespace
 
@@ -30,7 +31,9 @@ PixvaneDownloadDialog::PixvaneDownloadDialog(PluginDownloadLogic *logic, const D
     , m_logic(logic)
 {
     m_logic->setParent(this);
-    m_body = label(bodyText(m_logic->os() == OsFamily::windows), Font_Semibold_600(15), true);
+    // Wider than the other notices: each line of the body names a file and must stay one line.
+    setFixedWidth(qRound(sd(boxWidth)));
+    m_body = label(bodyText(m_logic->os() == OsFamily::windows), Font_Semibold_600(14), true);
     body()->addWidget(m_body);
     body()->addSpacing(qRound(sd(16)));
     m_progress = new ProgressPill;

@@ -51,6 +51,8 @@ PsDialogFrame::PsDialogFrame(const DialogTexts &texts, std::function<void()> clo
     content->addSpacing(qRound(sd(16)));
 
     QLabel *linkLabel = label(linkText, Font_Regular_400(linkColour, 14, TextDecoration::underline), true);
+    // One line: the tap wrapper sizes the label by its width alone.
+    linkLabel->setWordWrap(false);
     m_link = new CommonTap(std::move(onLink), linkLabel);
     m_link->setCursor(Qt::PointingHandCursor);
     content->addWidget(m_link, 0, Qt::AlignHCenter);

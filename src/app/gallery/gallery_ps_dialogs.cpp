@@ -78,7 +78,7 @@ PluginDownloadLogic *pluginLogic(IPhotoshopSetup *setup, OsFamily os)
 
 GallerySection galleryPsDialogs()
 {
-    return {QStringLiteral("Photoshop and upgrade dialogs"), [](const GalleryContext &context) -> QWidget * {
+    return {QStringLiteral("Photoshop dialogs"), [](const GalleryContext &context) -> QWidget * {
                 static GallerySetup setup;
                 const DialogTexts texts = context.dialogs->texts();
                 auto *page = new GalleryPage;
@@ -88,15 +88,6 @@ GallerySection galleryPsDialogs()
                 page->addRow(QStringLiteral("PixvaneDownloadDialog on Windows and on macOS"),
                              {new PixvaneDownloadDialog(pluginLogic(&setup, OsFamily::windows), texts, {}, {}),
                               new PixvaneDownloadDialog(pluginLogic(&setup, OsFamily::macos), texts, {}, {})});
-                page->addRow(QStringLiteral("AppUpgradeDialog: an optional update, a forced one, and a forced one "
-                                            "whose download failed"),
-                             {upgradeDialog(texts, 0, false), upgradeDialog(texts, 1, false),
-                              upgradeDialog(texts, 1, true)});
-                auto *bar = new ProgressPill;
-                bar->setFixedWidth(260);
-                bar->setProgress(0.425, QStringLiteral("42.5%"));
-                page->addBlock(QStringLiteral("The download's progress bar at 42.5 %"), bar);
-
                 auto *grid = new QWidget;
                 auto *layout = new QGridLayout(grid);
                 layout->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +112,23 @@ GallerySection galleryPsDialogs()
                     ++index;
                 }
                 page->addBlock(QStringLiteral("PsDialogs: a tap opens the dialog over this window"), grid);
+                return page;
+            }};
+}
+
+GallerySection galleryUpgradeDialog()
+{
+    return {QStringLiteral("Upgrade dialog"), [](const GalleryContext &context) -> QWidget * {
+                const DialogTexts texts = context.dialogs->texts();
+                auto *page = new GalleryPage;
+                page->addRow(QStringLiteral("AppUpgradeDialog: an optional update, a forced one, and a forced one "
+                                            "whose download failed"),
+                             {upgradeDialog(texts, 0, false), upgradeDialog(texts, 1, false),
+                              upgradeDialog(texts, 1, true)});
+                auto *bar = new ProgressPill;
+                bar->setFixedWidth(260);
+                bar->setProgress(0.425, QStringLiteral("42.5%"));
+                page->addBlock(QStringLiteral("The download's progress bar at 42.5 %"), bar);
                 return page;
             }};
 }

@@ -15,5 +15,6 @@ QList<GallerySection> gallerySections()
         {QStringLiteral("Loading and status"), &makeLoadingGallerySection},
         galleryLists(),
         galleryPsDialogs(),
+        galleryUpgradeDialog(),
     };
 }

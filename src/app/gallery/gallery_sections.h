@@ -11,6 +11,7 @@ GallerySection galleryCheckbox();
 GallerySection galleryDialogs();
 GallerySection galleryLists();
 GallerySection galleryPsDialogs();
+GallerySection galleryUpgradeDialog();
 
 // Every section, in the order the gallery lists them.
 QList<GallerySection> gallerySections();
