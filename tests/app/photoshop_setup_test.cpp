@@ -1,11 +1,15 @@
 // The Photoshop dialogs' view of the installations store and of starting Photoshop, over a real
-// store on files in a temporary folder, with the Windows rules.
+// store on files in a temporary folder, with the Windows rules; and the dialog of each gate answer.
 #include "app/photoshop_setup.h"
+#include "app/ps_gate_dialogs.h"
 
 #include "photoshop/cmd_utils.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "photoshop/recording_process_runner.h"
 #include "support/test_support.h"
+#include "ui/dialog_overlay.h"
+#include "ui/ps_dialogs.h"
+#include "ui/uix.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,4 +112,36 @@ TEST_F(PhotoshopSetupTest, startingGoesThroughTheProcessRunnerWithoutArguments)
     EXPECT_EQ(runner.calls[0].program, path);
     EXPECT_TRUE(runner.calls[0].arguments.isEmpty());
     EXPECT_TRUE(runner.calls[0].detached);
+}
+
+TEST_F(PhotoshopSetupTest, eachGateAnswerOpensItsDialog)
+{
+    QWidget window;
+    window.resize(800, 800);
+    window.show();
+    auto uix = std::make_shared<UIX>([&window] { return &window; }, nullptr);
+    PsDialogs::Collaborators with;
+    with.uix = uix;
+    with.setup = std::shared_ptr<IPhotoshopSetup>(setup.get(), [](IPhotoshopSetup *) {});
+    with.os = OsFamily::windows;
+    PsDialogs dialogs(with);
+
+    struct Case {
+        PsGateDialog answer;
+        const char *view;
+    };
+    const Case cases[] = {
+        {PsGateDialog::noPs, "NoPsDialog"},
+        {PsGateDialog::psOpen, "PsOpenDialog"},
+        {PsGateDialog::psRestart, "PsRestartDialog"},
+        {PsGateDialog::pixvaneDownload, "PixvaneDownloadDialog"},
+    };
+    for (const Case &c : cases) {
+        DialogOverlay *overlay = showPsGateDialog(dialogs, c.answer);
+        ASSERT_NE(overlay, nullptr) << c.view;
+        EXPECT_STREQ(overlay->view()->metaObject()->className(), c.view);
+        overlay->dismiss();
+    }
+    EXPECT_EQ(showPsGateDialog(dialogs, PsGateDialog::none), nullptr);
+    TestSupport::settle();
 }
