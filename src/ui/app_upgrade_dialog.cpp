@@ -7,6 +7,8 @@
 #include "ui/picture_icon.h"
 #include "ui/pill_button.h"
 #include "ui/progress_pill.h"
+#include "ui/tip_dialog_widgets.h"
+#include "ui/uix.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +51,13 @@ AppUpgradeDialog::AppUpgradeDialog(AppUpgradeLogic *logic, const DialogTexts &te
 
     connect(m_logic, &AppUpgradeLogic::changed, this, &AppUpgradeDialog::render);
     render();
+}
+
+DialogOverlay *AppUpgradeDialog::show(const std::shared_ptr<UIX> &uix, NewVersionEntity entity,
+                                      AppUpgradeLogic::Collaborators collaborators, const DialogTexts &texts)
+{
+    auto *logic = new AppUpgradeLogic(std::move(entity), std::move(collaborators));
+    return uix->showDialog(new AppUpgradeDialog(logic, texts, TipDialogWidgets::closeTopOf(uix)), false);
 }
 
 void AppUpgradeDialog::render()

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ui/app_upgrade_logic.h"
 #include "ui/dialog_box.h"
 #include "ui/dialog_texts.h"
 
-class AppUpgradeLogic;
+#include <memory>
+
+class DialogOverlay;
 class PillButton;
 class ProgressPill;
 class QHBoxLayout;
 class QLabel;
+class UIX;
 
 // The view of an upgrade: the logo, the record's title, its description or once downloading the
 // progress bar (or what went wrong), and the buttons: cancel unless the update is forced, then
@@ -19,6 +23,11 @@ class AppUpgradeDialog : public DialogBox {
 public:
     AppUpgradeDialog(AppUpgradeLogic *logic, const DialogTexts &texts, std::function<void()> closeTop,
                      QWidget *parent = nullptr);
+
+    // Shows the dialog of `entity` on the window's UIX as the version check does: a tap on the
+    // mask does not close it.
+    static DialogOverlay *show(const std::shared_ptr<UIX> &uix, NewVersionEntity entity,
+                               AppUpgradeLogic::Collaborators collaborators, const DialogTexts &texts);
 
     AppUpgradeLogic *logic() const { return m_logic; }
     QLabel *descLabel() const { return m_desc; }

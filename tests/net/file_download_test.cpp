@@ -236,3 +236,17 @@ TEST_F(FileDownloadTest, destroyingTheDownloadMidway_cancelsItAndLeavesNoPartial
     EXPECT_FALSE(QFile::exists(target()));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
+
+TEST(FileDownloadTrustTest, aServerWhoseCertificateIsNotTrusted_isRefusedWithoutAFile)
+{
+    DownloadDouble server;
+    ASSERT_TRUE(server.listen());
+    server.serve(QStringLiteral("/setup.exe"), {bytes(1024)});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("setup.exe"));
+    FileDownload download{NetX()};
+
+    EXPECT_EQ(runTask(download.run(server.url(QStringLiteral("/setup.exe")), path)), FileDownload::Outcome::failed);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/setup.exe")).isEmpty());
+}

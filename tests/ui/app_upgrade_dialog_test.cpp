@@ -68,23 +68,25 @@ protected:
         entity.forceUpdate = forceUpdate;
         return entity;
     }
-    AppUpgradeLogic *logicFor(NewVersionEntity entity, OsFamily os = OsFamily::windows)
+    AppUpgradeLogic::Collaborators collaborators(OsFamily os)
     {
         AppUpgradeLogic::Collaborators with;
         with.runner = &runner;
         with.os = os;
         with.fallbackFolder = QStringLiteral("/nonexistent-fallback");
         with.centreToast = [this](const QString &text) { toasts.append(text); };
-        return new AppUpgradeLogic(std::move(entity), with);
+        return with;
+    }
+    AppUpgradeLogic *logicFor(NewVersionEntity entity, OsFamily os = OsFamily::windows)
+    {
+        return new AppUpgradeLogic(std::move(entity), collaborators(os));
     }
     // Shows the dialog as the main frame does, with a mask that a tap does not close.
     AppUpgradeDialog *show(NewVersionEntity entity, OsFamily os = OsFamily::windows)
     {
-        auto *view = new AppUpgradeDialog(logicFor(std::move(entity), os), texts(),
-                                          [this] { auto closing = uix->closeDialog(); });
-        overlay = uix->showDialog(view, false);
+        overlay = AppUpgradeDialog::show(uix, std::move(entity), collaborators(os), texts());
         settle();
-        return view;
+        return overlay ? qobject_cast<AppUpgradeDialog *>(overlay->view()) : nullptr;
     }
     bool finished(const AppUpgradeLogic &logic) const
     {
