@@ -2,6 +2,9 @@
 //   BM_SdExpandRequest     one expand request with three input pictures of range(0) px square,
 //                          built and sent to a loopback service that answers a small picture;
 //   BM_ReadBase64Floor     reading and base64-encoding the same three files;
+//   BM_TaskRepaintJob      the same three pictures read through the window's file gate (each
+//                          decoded once as a check) into a private task descriptor, then encoded
+//                          as the job's base64 JSON, as the private engine and the cloud hand-over do;
 //   BM_SdAnswerWrite       an answer holding one picture of range(0) px square: JSON parsed, the
 //                          picture decoded strictly, checked whole and written atomically;
 //   BM_Base64WriteFloor    base64-decoding the same picture and writing it.
@@ -12,8 +15,13 @@
 
 #include "core/json.h"
 #include "engine/ai_engine_item_entity.h"
+#include "engine/descriptor_pictures.h"
+#include "engine/engine_file_gate.h"
 #include "engine/engine_picture_io.h"
+#include "engine/stable_diffusion_advance_cfg.h"
 #include "engine/stable_diffusion_engine.h"
+#include "engine/task_descriptor.h"
+#include "engine/task_requests.h"
 #include "http_double_server.h"
 #include "net/assets_cloud_storage.h"
 #include "picture/picture_limits.h"
@@ -145,6 +153,28 @@ void BM_ReadBase64Floor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
+void BM_TaskRepaintJob(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const auto gate = std::make_shared<EngineFileGate>(QStringList{folder().path()});
+    const Json kept = Json{{"prompt", "a harbour"}, {"negative_prompt", ""}, {"w", 512}, {"h", 512},
+                           {"img", pictureFile(side, QStringLiteral("a")).toStdString()},
+                           {"img1", pictureFile(side, QStringLiteral("b")).toStdString()},
+                           {"img1_mask", pictureFile(side, QStringLiteral("c")).toStdString()}};
+    const StableDiffusionAdvanceCfg settings = StableDiffusionAdvanceCfg::defCfg();
+    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("a"))).size() * 3;
+    const DescriptorPictures pictures(NetX(), gate);
+    auto once = [&] {
+        Json descriptor = *TaskDescriptor::build(AIEngineKind::private_server, AIOperateKey::repaint, kept, &settings);
+        Json filled = finish(pictures.fill(AIOperateKey::repaint, std::move(descriptor), kept));
+        benchmark::DoNotOptimize(finish(TaskRequests::encode(std::move(filled))).size());
+    };
+    reportPeak(state, fileBytes, once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * fileBytes);
+}
+
 QByteArray answerBody(int side)
 {
     QFile file(pictureFile(side, QStringLiteral("result")));
@@ -196,7 +226,8 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
     const int64_t requestSide = smoke ? 512 : 2048;
     const int64_t answerSide = smoke ? 1024 : 8192;
     for (auto [name, fn] : {std::pair{"BM_SdExpandRequest", &BM_SdExpandRequest},
-                            std::pair{"BM_ReadBase64Floor", &BM_ReadBase64Floor}})
+                            std::pair{"BM_ReadBase64Floor", &BM_ReadBase64Floor},
+                            std::pair{"BM_TaskRepaintJob", &BM_TaskRepaintJob}})
         benchmark::RegisterBenchmark(name, fn)->Arg(requestSide)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (auto [name, fn] : {std::pair{"BM_SdAnswerWrite", &BM_SdAnswerWrite},
                             std::pair{"BM_Base64WriteFloor", &BM_Base64WriteFloor}})

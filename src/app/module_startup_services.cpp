@@ -22,6 +22,9 @@
 #include "core/utils.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
+#include "engine/engine_file_gate.h"
+#include "engine/private_engine.h"
+#include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
 #include "engine/ai_panel_manager.h"
 #include "fleet/window_fleet.h"
@@ -278,12 +281,33 @@ void ModuleStartupServices::registerOnDemandServices()
     registry.registerService<AIEngineManager>([assets = assets()] {
         return std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(assets->usrPath()));
     });
+    // The picture files a generation may send: the data folder holds the export folders; a window
+    // that lets the user pick a picture adds it.
+    registry.registerService<EngineFileGate>([] {
+        return std::make_shared<EngineFileGate>(QStringList{AppPaths::applicationSupportDir()});
+    });
     registry.registerService<AIFactory>([assets = assets()] {
+        auto &registry = ServiceRegistry::instance();
         const AIEngineContext context{assets->usrPath(), std::shared_ptr<AssetsCloudStorage>(assets, &assets->storage()),
-                                      ServiceRegistry::instance().of<AIEngineManager>()};
+                                      registry.of<AIEngineManager>()};
+        const std::shared_ptr<const EngineFileGate> files = registry.of<EngineFileGate>();
+        // The cloud engine's backend requests carry the window's common parameters; its toast is
+        // looked up when shown, as the window's UIX is made on first use.
+        const NetX netx = *registry.of<NetX>();
         AIFactory::Makers makers;
         makers.stableDiffusion = [](const AIEngineItemEntity &entry, const AIEngineContext &engineContext) {
             return std::make_shared<StableDiffusionEngine>(entry, engineContext);
+        };
+        makers.server = [netx, files](const AIEngineItemEntity &entry, const AIEngineContext &engineContext) {
+            auto toast = [](const QString &text) {
+                if (ServiceRegistry::instance().has<UIX>())
+                    ServiceRegistry::instance().of<UIX>()->showToast(text);
+            };
+            return std::make_shared<ServerEngine>(entry, engineContext, netx, files, toast);
+        };
+        makers.privateServer = [files](const AIEngineItemEntity &entry, const AIEngineContext &engineContext) {
+            return std::make_shared<PrivateEngine>(entry, engineContext, NetX(), files,
+                                                   [] { return Constants::privateHost; });
         };
         return std::make_shared<AIFactory>(std::move(makers), context);
     });

@@ -140,7 +140,12 @@ QString Constants::aboutUs()
 
 QString Constants::invitation()
 {
-    return webHost() + QStringLiteral("index.html?sfrom=");
+    // The page follows the site with one "/": the built-in site address has none at its end,
+    // and gluing the page straight on would make a link to another host.
+    QString site = webHost();
+    if (!site.endsWith(QLatin1Char('/')))
+        site += QLatin1Char('/');
+    return site + QStringLiteral("index.html?sfrom=");
 }
 
 int Constants::psPort()

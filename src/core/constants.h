@@ -49,8 +49,7 @@ public:
     static QString registerPage();
     static QString forgetPassword();
     static QString aboutUs();
-    // The share dialog appends the user's invitation code. The page follows the host without a
-    // "/" of its own, and without a time stamp.
+    // The share dialog appends the user's invitation code. No time stamp: the link is handed on.
     static QString invitation();
 
     static int psPort();

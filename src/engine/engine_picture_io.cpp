@@ -267,14 +267,26 @@ std::optional<QString> EnginePictureIO::writeBase64PictureNow(std::string base64
     std::string().swap(base64);
     if (!decoded || decoded.decoded.isEmpty())
         return QStringLiteral("the picture is not base64");
-    const QByteArray format = resultFormat(decoded.decoded);
+    return writePictureNow(decoded.decoded, path);
+}
+
+QCoro::Task<std::optional<QString>> EnginePictureIO::writePicture(QByteArray bytes, QString path)
+{
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(&EnginePictureIO::writePictureNow, std::move(bytes), path);
+    co_return co_await writing;
+}
+
+std::optional<QString> EnginePictureIO::writePictureNow(const QByteArray &bytes, const QString &path)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("the picture is empty");
+    const QByteArray format = resultFormat(bytes);
     if (format.isEmpty())
         return QStringLiteral("the picture is neither PNG nor JPEG");
-    if (!decodes(decoded.decoded, format))
+    if (!decodes(bytes, format))
         return QStringLiteral("the picture does not decode or is too large");
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size()
-        || !file.commit())
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("the picture cannot be written to ") + path;
     return std::nullopt;
 }

@@ -28,6 +28,10 @@ public:
     // atomically. The reason when any step fails (nothing is written then), else nothing.
     static QCoro::Task<std::optional<QString>> writeBase64Picture(std::string base64, QString path);
 
+    // The checks and the atomic write of writeBase64Picture for a picture's bytes (a download).
+    static QCoro::Task<std::optional<QString>> writePicture(QByteArray bytes, QString path);
+    static std::optional<QString> writePictureNow(const QByteArray &bytes, const QString &path);
+
     // The picture text of a generation answer: the first element of the top-level list `key`
     // ("images"), or with `single` the top-level text `key` ("image"). Read without building the
     // answer's document, so the picture's text is held once beside the answer; nothing when the

@@ -18,7 +18,12 @@ Json changeLangArguments(int windowId, const QString &code)
 QCoro::Task<> switchLanguage(std::shared_ptr<I18N> texts, Lang lang)
 {
     co_await texts->setLang(lang);
-    const QString code = langCode(texts->currentLang());
+    co_await tellToolWindowsLanguage(texts->currentLang());
+}
+
+QCoro::Task<> tellToolWindowsLanguage(Lang lang)
+{
+    const QString code = langCode(lang);
     const QList<int> windowIds = co_await WindowFleet::getAllSubWindowIds();
     // Built outside the try block: GCC 12 cannot compile literal arrays inside a coroutine's try.
     const QString method = QStringLiteral("change_lang");

@@ -25,9 +25,11 @@ QCoro::Task<BaseResponse<Json>> AIApis::delAITaskPrivate(QString taskId) const
     co_return co_await BackendCall::post(m_netx, request, {}, false);
 }
 
-QCoro::Task<BaseResponse<AiTaskInfo>> AIApis::submitTask(QString type, Json job) const
+QCoro::Task<BaseResponse<AiTaskInfo>> AIApis::submitTask(QString type, Json job,
+                                                         std::shared_ptr<CancelToken> cancelToken) const
 {
     auto request = std::make_shared<PostRequest>(QStringLiteral("api/aiTask/submit"));
+    request->cancelToken = std::move(cancelToken);
     request->addParam(QStringLiteral("type"), type.toStdString());
     request->addParam(QStringLiteral("data"), QByteArray::fromStdString(job.dump()).toBase64().toStdString());
     co_return co_await BackendCall::post<AiTaskInfo>(m_netx, request, &AiTaskInfo::fromJson, false);

@@ -10,6 +10,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
+class CancelToken;
+
 // The cloud task calls. None of them shows a network toast: the generation reports its own state.
 // A call keeps its own copy of the sender, so the object may go away while the call runs.
 class AIApis {
@@ -21,7 +25,9 @@ public:
     // Deletes a task of the group's private server, posting to its address unchanged.
     QCoro::Task<BaseResponse<Json>> delAITaskPrivate(QString taskId) const;
     // Submits a job of `type` ("pixvane_txt2img", ...); the job travels as Base64 of its JSON text.
-    QCoro::Task<BaseResponse<AiTaskInfo>> submitTask(QString type, Json job) const;
+    // A cancelled submission reads as no answer.
+    QCoro::Task<BaseResponse<AiTaskInfo>> submitTask(QString type, Json job,
+                                                     std::shared_ptr<CancelToken> cancelToken = {}) const;
     // The state of a task; `query` holds "task_id" and, on later polls, the "last_" values.
     QCoro::Task<BaseResponse<AiMachineDetail>> taskInfo(Json query) const;
 

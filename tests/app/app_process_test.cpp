@@ -14,6 +14,13 @@
 #include "fleet/window_fleet.h"
 #include "fleet/process_state.h"
 #include "support/test_support.h"
+#include "core/i18n.h"
+#include "core/sp.h"
+#include "ui/dialog_overlay.h"
+#include "ui/pill_button.h"
+#include "ui/switch_lang_dialog.h"
+#include "ui/uix.h"
+#include "ui/valid_hit.h"
 #include "backend_for_start.h"
 #include "trace_file.h"
 
@@ -25,6 +32,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +201,44 @@ TEST(WindowProcesses, callsBetweenMainAndToolWindow_arriveWithTheCallersId)
     ASSERT_TRUE(call);
     EXPECT_EQ((*call)["from"], 0);
     EXPECT_EQ((*call)["arguments"].dump(), R"({"windowId":50,"lang":"en_US"})");
+}
+
+// The main window's language dialog, confirmed with English: the open prompt words window gets
+// "change_lang" and shows its texts in English.
+TEST(WindowProcesses, languageDialogConfirmed_reachesTheOpenToolWindow_whichReloadsItsTexts)
+{
+    MainWindowProcess main;
+    main.launch(EnumWindow::PROMPT_WORD, Json{{"isNegative", false}, {"openFrom", 1}});
+    const qint64 child = main.host->processIdOf(50);
+    ASSERT_TRUE(main.received("disable_main_control", 50));
+    ASSERT_TRUE(main.trace.waitFor("texts", [child](const Json &r) {
+        return r.value("pid", qint64(0)) == child && r.value("lang", "") == "zh_CN";
+    }));
+
+    SP::init();
+    auto texts = std::make_shared<I18N>(std::make_shared<SP>());
+    texts->initCurrentLang();
+    runTask(texts->LoadLangCfg());
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto uix = std::make_shared<UIX>([&window] { return &window; }, texts);
+    const QPointer<DialogOverlay> overlay = SwitchLangDialog::open(texts, uix);
+    auto *dialog = qobject_cast<SwitchLangDialog *>(overlay->view());
+    for (QWidget *tap : {dialog->row(Lang::en_US), static_cast<QWidget *>(dialog->confirmButton())}) {
+        ValidHit::resetForTests();
+        QTest::mouseClick(tap, Qt::LeftButton, {}, tap->rect().center());
+    }
+
+    const auto english = main.trace.waitFor("texts", [child](const Json &r) {
+        return r.value("pid", qint64(0)) == child && r.value("lang", "") == "en_US";
+    });
+    ASSERT_TRUE(english);
+    EXPECT_EQ((*english)["title"], "Prompt words (50)");
+    EXPECT_TRUE(waitUntil([&] { return overlay.isNull() || overlay->isClosed(); }));
+    uix.reset();
+    SP::closeForTests();
+    ValidHit::resetForTests();
 }
 
 TEST(WindowProcesses, secondLaunchOfAnOpenKind_focusesIt_andStartsNoSecondProcess)

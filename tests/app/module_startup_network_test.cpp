@@ -11,6 +11,8 @@
 #include "core/sp.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
+#include "engine/private_engine.h"
+#include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
 #include "net/account_manager.h"
 #include "net/ali_log.h"
@@ -172,14 +174,24 @@ TEST_F(ModuleStartupNetworkTest, theEngineListIsTheWindowsUserFolderFile)
     EXPECT_TRUE(registry.has<AIFactory>());
 }
 
-TEST_F(ModuleStartupNetworkTest, theWindowsEngineFactoryMakesTheStableDiffusionEngine)
+TEST_F(ModuleStartupNetworkTest, theWindowsEngineFactoryMakesTheEngineOfEachKind)
 {
     const auto factory = ServiceRegistry::instance().of<AIFactory>();
-    for (const QString &kind : {QStringLiteral("stable_diffusion"), QStringLiteral(""), QStringLiteral("other")}) {
-        const auto engine = factory->obtainEngine(AIEngineItemEntity::newDefEntity(false, kind, QStringLiteral("7")));
-        ASSERT_TRUE(std::dynamic_pointer_cast<StableDiffusionEngine>(engine)) << kind.toStdString();
+    const std::pair<QString, AIEngineKind> kinds[] = {
+        {QStringLiteral("stable_diffusion"), AIEngineKind::stable_diffusion},
+        {QStringLiteral(""), AIEngineKind::stable_diffusion},
+        {QStringLiteral("other"), AIEngineKind::stable_diffusion},
+        {QStringLiteral("server"), AIEngineKind::server},
+        {QStringLiteral("private"), AIEngineKind::private_server},
+    };
+    for (const auto &[text, kind] : kinds) {
+        const auto engine = factory->obtainEngine(AIEngineItemEntity::newDefEntity(false, text, QStringLiteral("7")));
+        ASSERT_TRUE(engine) << text.toStdString();
+        EXPECT_EQ(engine->kind(), kind) << text.toStdString();
         EXPECT_EQ(engine->timeout(), AbsAIEngine::generationTimeoutMs);
     }
+    EXPECT_TRUE(std::dynamic_pointer_cast<ServerEngine>(factory->obtainEngine(AIEngineItemEntity::newDefEntity(false, "server", "-9"))));
+    EXPECT_TRUE(std::dynamic_pointer_cast<PrivateEngine>(factory->obtainEngine(AIEngineItemEntity::newDefEntity(false, "private", "8"))));
 }
 
 TEST_F(ModuleStartupNetworkTest, aBackendTimeOutShowsTheTimeOutToastInTheWindow)

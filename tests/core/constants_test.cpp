@@ -69,7 +69,11 @@ TEST_F(ConstantsTest, webLinksAreBuiltOnTheWebSite)
         Constants::setDebugEnvForTests(debugBuild);
         EXPECT_EQ(Constants::webHost(), "https://web.test") << debugBuild;
     }
-    EXPECT_EQ(Constants::invitation(), "https://web.testindex.html?sfrom=");
+    // One "/" between the site and the page, whether or not the site's address ends with one.
+    EXPECT_EQ(Constants::invitation(), "https://web.test/index.html?sfrom=");
+    qputenv("PIXVANE_WEB_URL", "https://web.test/");
+    EXPECT_EQ(Constants::invitation(), "https://web.test/index.html?sfrom=");
+    qputenv("PIXVANE_WEB_URL", "https://web.test");
 
     struct Case {
         QString (*link)();
@@ -100,7 +104,7 @@ TEST_F(ConstantsTest, webLinksFollowTheAccountsWebSiteOnceConnected)
     account = "https://group.test";
     EXPECT_EQ(Constants::webHost(), "https://group.test");
     EXPECT_TRUE(Constants::aboutUs().startsWith("https://group.test/index.html?v="));
-    EXPECT_EQ(Constants::invitation(), "https://group.testindex.html?sfrom=");
+    EXPECT_EQ(Constants::invitation(), "https://group.test/index.html?sfrom=");
 }
 
 } // namespace

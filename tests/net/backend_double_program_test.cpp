@@ -3,7 +3,6 @@
 #include "net/auth_apis.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 
 namespace {
 
@@ -18,17 +17,11 @@ TEST_F(BackendDoubleProgramTest, theDemoProgramServesTheBackend)
     for (const auto &[fault, code] : cases) {
         SCOPED_TRACE(fault);
         QProcess program;
-        program.start(QStringLiteral(PIXVANE_BACKEND_DOUBLE_PROGRAM),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fault"), QString::fromLatin1(fault)});
-        ASSERT_TRUE(program.waitForStarted());
-        QString banner;
-        ASSERT_TRUE(TestSupport::waitUntil([&] {
-            banner += QString::fromUtf8(program.readAllStandardOutput());
-            return banner.contains(QLatin1Char('\n'));
-        }));
-        const QRegularExpressionMatch address = QRegularExpression(QStringLiteral("on (http://127\\.0\\.0\\.1:\\d+)")).match(banner);
-        ASSERT_TRUE(address.hasMatch()) << banner.toStdString();
-        qputenv("PIXVANE_BACKEND_URL", address.captured(1).toUtf8());
+        const QString address = TestSupport::startDouble(
+            program, QStringLiteral(PIXVANE_BACKEND_DOUBLE_PROGRAM),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fault"), QString::fromLatin1(fault)});
+        ASSERT_FALSE(address.isEmpty());
+        qputenv("PIXVANE_BACKEND_URL", address.toUtf8());
 
         const BaseResponse<LoginEntity> login = drive(AuthApis(netx).accountLogin(user.account, user.password));
         EXPECT_EQ(login.code, code);

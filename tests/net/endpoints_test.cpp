@@ -117,6 +117,11 @@ protected:
     {
         NetFixture::SetUp();
         netxManager->updateToken(QStringLiteral("tok-window-778899"));
+        // The backend answers task calls only for a logged-in user's token, about tasks it holds.
+        BackendDouble::User user = BackendDouble::demoUser();
+        user.token = QStringLiteral("tok-window-778899");
+        backend->addUser(user);
+        backend->submitTask(QStringLiteral("pixvane_txt2img"), Json{{"type", "fast"}}, user.token);
     }
 
     Apis apis() const

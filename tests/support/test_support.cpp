@@ -5,9 +5,24 @@
 #include "core/sp.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace TestSupport {
+
+QString startDouble(QProcess &program, const QString &path, const QStringList &arguments)
+{
+    program.start(path, arguments);
+    if (!program.waitForStarted())
+        return {};
+    QString banner;
+    waitUntil([&] {
+        banner += QString::fromUtf8(program.readAllStandardOutput());
+        return banner.contains(QLatin1Char('\n'));
+    });
+    return QRegularExpression(QStringLiteral("on (http://127\\.0\\.0\\.1:\\d+)")).match(banner).captured(1);
+}
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -12,6 +13,7 @@
 #include <optional>
 
 class I18N;
+class QProcess;
 
 namespace TestSupport {
 
@@ -30,6 +32,10 @@ QString dataDir();
 
 // Path of a helper program built next to the test programs.
 QString helperPath(const QString &name);
+
+// Starts a peer double's program and answers the loopback address ("http://127.0.0.1:<port>") that
+// the first line it prints names, or "" when it prints none in time.
+QString startDouble(QProcess &program, const QString &path, const QStringList &arguments);
 
 // Runs a coroutine to its end from plain test code.
 template<typename T>

@@ -7,6 +7,8 @@
 #include "ui/common_center_dialog.h"
 #include "ui/common_single_dialog.h"
 #include "ui/pill_button.h"
+#include "ui/share_dialog.h"
+#include "ui/switch_lang_dialog.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
@@ -117,6 +119,30 @@ GallerySection galleryDialogs()
                     ++index;
                 }
                 page->addBlock(QStringLiteral("Every TipDialogWidgets entry: a tap opens it over this window"), grid);
+                // The gallery's user: a sample code, and a toast in place of the usage event.
+                ShareDialog::Sources share{[] { return QStringLiteral("PX7Q2K"); },
+                                           [uix](const QString &code) {
+                                               if (const auto u = uix.lock())
+                                                   u->showCenterToast(QStringLiteral("share_code: ") + code);
+                                           }};
+                // The language dialog as drawn only: its confirm stores the user's language, which
+                // the gallery leaves alone.
+                auto *chinese = new SwitchLangDialog(Lang::zh_CN, context.texts, context.uix);
+                auto *traditional = new SwitchLangDialog(Lang::zh_HK, context.texts, context.uix);
+                for (QWidget *drawn : {static_cast<QWidget *>(chinese), static_cast<QWidget *>(traditional)})
+                    drawn->setAttribute(Qt::WA_TransparentForMouseEvents);
+                page->addRow(QStringLiteral("ShareDialog (copy: the button or a double click on the text), and "
+                                            "SwitchLangDialog with zh_CN and with zh_HK current (no row ticked)"),
+                             {new ShareDialog(context.texts, context.uix, share), chinese, traditional});
+                std::shared_ptr<I18N> langTexts = context.texts;
+                page->addBlock(QStringLiteral("ShareDialog over this window"),
+                               ButtonWidgets::CommonButton(
+                                   QStringLiteral("ShareDialog::open"), {ButtonWidgets::plainGrey}, {}, 36,
+                                   [langTexts, uix, share] {
+                                       if (const auto u = uix.lock())
+                                           ShareDialog::open(langTexts, u, share);
+                                   },
+                                   Font_Semibold_600(13), 230));
                 page->addBlock(QStringLiteral("tipTitle: hover the icon"),
                                context.dialogs->tipTitle(texts.of(LangKey::text_distort_strength),
                                                          texts.of(LangKey::ill_text_distort_strength)));

@@ -16,5 +16,6 @@ QList<GallerySection> gallerySections()
         galleryLists(),
         galleryPsDialogs(),
         galleryUpgradeDialog(),
+        galleryReorderable(),
     };
 }

@@ -12,6 +12,7 @@ GallerySection galleryDialogs();
 GallerySection galleryLists();
 GallerySection galleryPsDialogs();
 GallerySection galleryUpgradeDialog();
+GallerySection galleryReorderable();
 
 // Every section, in the order the gallery lists them.
 QList<GallerySection> gallerySections();

@@ -1,5 +1,8 @@
 #include "backend_double.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 const QStringList &prefixes()
@@ -27,6 +30,28 @@ std::string s(const QString &text)
     return text.toStdString();
 }
 
+// A form field as sent, or none when the form lacks it (an empty value is still a value).
+std::optional<QString> field(const RecordedRequest &request, const QString &key)
+{
+    for (const auto &[name, value] : request.form()) {
+        if (name == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool isInteger(const QString &text)
+{
+    bool ok = false;
+    text.toLongLong(&ok);
+    return ok && !text.contains(QLatin1Char('+')) && text.trimmed() == text;
+}
+
+Json refusedParameters()
+{
+    return envelope(0, QStringLiteral("参数错误"));
+}
+
 Json promptWords(const QString &filter)
 {
     static const QList<QPair<QString, QString>> words{
@@ -47,12 +72,13 @@ Json promptWords(const QString &filter)
 
 } // namespace
 
-BackendDouble::BackendDouble(HttpDoubleServer &server)
+BackendDouble::BackendDouble(HttpDoubleServer &server, DoubleClock *clock)
     : QObject(&server)
     , m_server(server)
     , m_cdnBase(server.baseUrl() + QStringLiteral("/cdn/"))
     , m_machineBase(server.baseUrl() + QStringLiteral("/machine"))
     , m_forbiddenWords{QStringLiteral("badword"), QStringLiteral("敏感词")}
+    , m_clock(clock ? clock : &m_ownClock)
 {
     m_users.append(demoUser());
     for (const QString &prefix : prefixes()) {
@@ -142,7 +168,7 @@ Json BackendDouble::loginData(const User &user) const
                                {"domain_dir", "pixvane/"},
                                {"domain", s(m_cdnBase)}};
     data["server_time"] = 1700000123;
-    data["group_config"] = Json{{"type", "private"}, {"name", "team"}, {"host", "http://10.0.0.5:8001"}};
+    data["group_config"] = Json{{"type", "private"}, {"name", "team"}, {"host", s(m_privateHost)}};
     data["userInfo"] = Json{{"token", s(user.token)},
                             {"uuid", s(user.uuid)},
                             {"code", s(user.inviteCode)},
@@ -232,9 +258,9 @@ Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &re
                                          ? "a cat on the grass"
                                          : "草地上的一只猫"}});
     if (endpoint == QLatin1String("api/aiTask/taskDel"))
-        return ok();
+        return taskDel(request);
     if (endpoint == QLatin1String("api/aiTask/submit"))
-        return ok(Json{{"task_id", s(QStringLiteral("task-%1").arg(m_nextTask++))}, {"output_name", "out.png"}});
+        return submit(request);
     if (endpoint == QLatin1String("api/aiTask/taskInfo"))
         return taskInfo(request);
     return envelope(404, QStringLiteral("unknown endpoint"));
@@ -254,18 +280,109 @@ Json BackendDouble::login(const RecordedRequest &request)
     return envelope(1002, type == QLatin1String("999") ? QStringLiteral("登录已过期") : QStringLiteral("账号或密码错误"));
 }
 
+QStringList BackendDouble::taskTypes()
+{
+    return {QStringLiteral("pixvane_txt2img"), QStringLiteral("pixvane_inpaint"), QStringLiteral("pixvane_outpainting"),
+            QStringLiteral("pixvane_sketch"),  QStringLiteral("pixvane_upscale"), QStringLiteral("pixvane_style")};
+}
+
+void BackendDouble::setQueue(int waitAhead, int secondsPerTask)
+{
+    m_waitAhead = waitAhead;
+    m_secondsPerTask = secondsPerTask;
+}
+
+QString BackendDouble::submitTask(const QString &type, Json descriptor, const QString &userToken)
+{
+    CloudTask task;
+    task.id = m_taskIdPrefix + QString::number(m_nextTask++);
+    task.type = type;
+    task.descriptor = std::move(descriptor);
+    task.userToken = userToken;
+    task.timeline.startMs = m_clock->nowMs();
+    task.timeline.waitAhead = m_waitAhead;
+    task.timeline.secondsPerTask = m_secondsPerTask;
+    task.timeline.runSeconds = 0;
+    task.outcome = m_taskOutcome;
+    m_tasks.insert(task.id, task);
+    return task.id;
+}
+
+const BackendDouble::CloudTask *BackendDouble::task(const QString &id) const
+{
+    const auto found = m_tasks.constFind(id);
+    return found == m_tasks.constEnd() ? nullptr : &*found;
+}
+
+bool BackendDouble::knownToken(const RecordedRequest &request) const
+{
+    const std::optional<QString> token = field(request, QStringLiteral("token"));
+    if (!token || token->isEmpty())
+        return false;
+    return std::any_of(m_users.cbegin(), m_users.cend(), [&](const User &user) { return user.token == *token; });
+}
+
+Json BackendDouble::submit(const RecordedRequest &request)
+{
+    if (!knownToken(request))
+        return envelope(1002, QStringLiteral("登录已过期"));
+    const std::optional<QString> type = field(request, QStringLiteral("type"));
+    const std::optional<QString> data = field(request, QStringLiteral("data"));
+    if (!type || !data)
+        return refusedParameters();
+    if (!taskTypes().contains(*type))
+        return envelope(0, QStringLiteral("任务类型错误"));
+    const auto bytes = QByteArray::fromBase64Encoding(data->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes || data->isEmpty())
+        return refusedParameters();
+    Json descriptor = Json::parse((*bytes).constBegin(), (*bytes).constEnd(), nullptr, false);
+    if (!descriptor.is_object())
+        return refusedParameters();
+    const QString id = submitTask(*type, std::move(descriptor), *field(request, QStringLiteral("token")));
+    return ok(Json{{"task_id", s(id)}, {"output_name", s(id + QStringLiteral(".png"))}});
+}
+
 Json BackendDouble::taskInfo(const RecordedRequest &request)
 {
-    // A task waits in the queue for one poll, then runs on a machine.
-    const QString task = request.formValue(QStringLiteral("task_id"));
-    const int polls = ++m_taskPolls[task];
-    const bool queued = polls < 2;
-    return ok(Json{{"total", 100},
-                   {"progress", queued ? 0 : std::min(100, (polls - 1) * 50)},
-                   {"sort", queued ? 1 : 0},
-                   {"time", polls * 3},
-                   {"output", ""},
-                   {"wait_count", queued ? 1 : 0},
-                   {"al_api", queued ? "" : s(m_machineBase)},
-                   {"al_token", queued ? "" : "mach-secret-0b9e4d71c2"}});
+    if (!knownToken(request))
+        return envelope(1002, QStringLiteral("登录已过期"));
+    const std::optional<QString> id = field(request, QStringLiteral("task_id"));
+    if (!id)
+        return refusedParameters();
+    for (const QString key : {QStringLiteral("last_total"), QStringLiteral("last_time"), QStringLiteral("last_wait_count")}) {
+        const std::optional<QString> value = field(request, key);
+        if (value && !isInteger(*value))
+            return refusedParameters();
+    }
+    const CloudTask *found = task(*id);
+    if (!found || found->deleted)
+        return envelope(0, QStringLiteral("任务不存在"));
+    const qint64 now = m_clock->nowMs();
+    const TaskTimeline &timeline = found->timeline;
+    const bool queued = timeline.queued(now);
+    const bool assigned = !queued && found->outcome == TaskOutcome::machineAssigned;
+    Json detail{{"total", timeline.waitAhead + 1},
+                {"progress", queued ? 0 : assigned ? 1 : -1},
+                {"sort", timeline.waitCount(now)},
+                {"time", timeline.waitSeconds(now)},
+                {"output", ""},
+                {"wait_count", timeline.waitCount(now)},
+                {"al_api", assigned ? s(m_machineBase) : ""},
+                {"al_token", assigned ? s(m_machineToken) : ""}};
+    m_clock->polled();
+    return ok(std::move(detail));
+}
+
+Json BackendDouble::taskDel(const RecordedRequest &request)
+{
+    if (!knownToken(request))
+        return envelope(1002, QStringLiteral("登录已过期"));
+    const std::optional<QString> id = field(request, QStringLiteral("task_id"));
+    if (!id)
+        return refusedParameters();
+    // Deleting a task twice, or one the backend never had, is not an error.
+    const auto found = m_tasks.find(*id);
+    if (found != m_tasks.end())
+        found->deleted = true;
+    return ok();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/json.h"
+#include "double_clock.h"
 #include "http_double_server.h"
+#include "task_timeline.h"
 
 #include <QHash>
 #include <QList>
@@ -13,6 +15,8 @@
 // both build kinds ("/pixvane/" and "/pixvane_test/"), answering the envelope {code, msg, data}.
 // It checks logins against its users, records every request, and can be told to fail an
 // endpoint in each of the ways a real server fails.
+// Cloud tasks wait in a queue that counts down on the double's clock, then get a generation
+// machine (its address and access token); the task routes answer only a logged-in user's token.
 class BackendDouble : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +31,22 @@ public:
         qint64 createTime = 0;
     };
 
-    // Installs the endpoints on `server`, which must outlive the double.
-    explicit BackendDouble(HttpDoubleServer &server);
+    // How a cloud task leaves the queue: a machine is assigned, or the task fails (progress -1).
+    enum class TaskOutcome { machineAssigned, fails };
+
+    struct CloudTask {
+        QString id;
+        QString type;
+        Json descriptor;  // the decoded "data" (a cloud descriptor holds no pictures)
+        QString userToken;
+        TaskTimeline timeline;
+        TaskOutcome outcome = TaskOutcome::machineAssigned;
+        bool deleted = false;
+    };
+
+    // Installs the endpoints on `server`, which must outlive the double. Without `clock` the
+    // double keeps its own (stepped by every poll, see DoubleClock).
+    explicit BackendDouble(HttpDoubleServer &server, DoubleClock *clock = nullptr);
 
     // Endpoint paths without prefix ("api/user/login", ...).
     static QStringList endpoints();
@@ -44,12 +62,34 @@ public:
     // The user every double starts with.
     static User demoUser();
 
-    // The CDN token, CDN base and machine address the double hands out.
+    // The CDN token, CDN base and machine address and token the double hands out. The machine
+    // address is "<server>/machine" unless set, where AiMachineDouble(server, "/machine")
+    // answers; both doubles start with the same machine token. Any address can be handed out,
+    // one with a user part or of another scheme included.
     QString cdnToken() const { return QStringLiteral("cdn-secret-7f3a9c2e51"); }
     void setCdnBase(const QString &base) { m_cdnBase = base; }
     void setMachineBase(const QString &base) { m_machineBase = base; }
+    void setMachineToken(const QString &token) { m_machineToken = token; }
+    // The group's private task server the login data names ("http://10.0.0.5:8001" unless set).
+    void setPrivateHost(const QString &host) { m_privateHost = host; }
+    // The ids of new tasks are this prefix and a counter ("task-1", ...); a prefix with characters
+    // that need escaping shows whether a client encodes ids where they go into addresses.
+    void setTaskIdPrefix(const QString &prefix) { m_taskIdPrefix = prefix; }
+    QString machineToken() const { return m_machineToken; }
     void setForbiddenWords(const QStringList &words) { m_forbiddenWords = words; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
+
+    DoubleClock &clock() { return *m_clock; }
+    // The task types a submission may name.
+    static QStringList taskTypes();
+    // Tasks submitted from now on find `waitAhead` tasks ahead of them, each holding the queue for
+    // `secondsPerTask` (default: 1 task of 5 s, so the second poll finds a machine).
+    void setQueue(int waitAhead, int secondsPerTask);
+    void setTaskOutcome(TaskOutcome outcome) { m_taskOutcome = outcome; }
+    // Queues a task as a valid submission by `userToken` would; answers its id.
+    QString submitTask(const QString &type, Json descriptor, const QString &userToken = demoUser().token);
+    // A task by id (deleted ones included), or null.
+    const CloudTask *task(const QString &id) const;
 
     // Requests to one endpoint under either prefix, in arrival order.
     QList<RecordedRequest> requests(const QString &endpoint) const;
@@ -61,7 +101,10 @@ private:
     HttpDoubleServer::Answer handle(const QString &endpoint, const RecordedRequest &request);
     Json answerFor(const QString &endpoint, const RecordedRequest &request);
     Json login(const RecordedRequest &request);
+    Json submit(const RecordedRequest &request);
     Json taskInfo(const RecordedRequest &request);
+    Json taskDel(const RecordedRequest &request);
+    bool knownToken(const RecordedRequest &request) const;
 
     HttpDoubleServer &m_server;
     QHash<QString, Fault> m_faults;
@@ -72,6 +115,14 @@ private:
     QString m_machineBase;
     QStringList m_forbiddenWords;
     qint64 m_forbiddenVersion = 3;
-    QHash<QString, int> m_taskPolls;
+    DoubleClock m_ownClock;
+    DoubleClock *m_clock;
+    QString m_machineToken = QStringLiteral("mach-secret-0b9e4d71c2");
+    QString m_privateHost = QStringLiteral("http://10.0.0.5:8001");
+    QString m_taskIdPrefix = QStringLiteral("task-");
+    int m_waitAhead = 1;
+    int m_secondsPerTask = 5;
+    TaskOutcome m_taskOutcome = TaskOutcome::machineAssigned;
+    QHash<QString, CloudTask> m_tasks;
     int m_nextTask = 1;
 };

@@ -1,0 +1,201 @@
+#include "ui/share_dialog.h"
+
+#include "core/constants.h"
+#include "core/error_guard.h"
+#include "core/i18n.h"
+#include "net/account_manager.h"
+#include "net/ali_log.h"
+#include "platform/screen_adapter2.h"
+#include "ui/common_tap.h"
+#include "ui/image_tap.h"
+#include "ui/packaged_picture.h"
+#include "ui/picture_icon.h"
+#include "ui/uix.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+int px(double designUnits)
+{
+    return qRound(sd(designUnits));
+}
+
+// A picture with a line of text centred on it.
+class PictureFace : public QWidget {
+public:
+    PictureFace(const QPixmap &picture, QString text, const TextStyle &style)
+        : m_picture(picture)
+        , m_text(std::move(text))
+        , m_style(style)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF(rect()), m_picture, QRectF(m_picture.rect()));
+        painter.setFont(m_style.font);
+        painter.setPen(m_style.color);
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QPixmap m_picture;
+    QString m_text;
+    TextStyle m_style;
+};
+
+// The text box's field: a shade darker than the dialog, rounded.
+class RoundedField : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(0xFF464646));
+        painter.drawRoundedRect(QRectF(rect()), sd(6), sd(6));
+    }
+};
+
+} // namespace
+
+ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, Sources sources, QWidget *parent)
+    : DialogBox(parent)
+    , m_texts(std::move(texts))
+    , m_uix(std::move(uix))
+    , m_sources(std::move(sources))
+{
+    QVBoxLayout *layout = column();
+    layout->setContentsMargins(px(11), px(12), px(11), px(24));
+
+    std::weak_ptr<UIX> closer = m_uix;
+    m_close = new CommonTap(
+        [closer] {
+            if (const auto uix = closer.lock())
+                ErrorGuard::spawn("share: close", [uix]() { return uix->closeDialog(); });
+        },
+        new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::ic_close)), QSize(px(15), px(15))));
+    m_close->setFixedSize(px(15), px(15));
+    m_close->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_close, 0, Qt::AlignRight);
+
+    auto *logo = new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::logo_name)), QSize(px(82), px(96)));
+    logo->setFixedSize(px(82), px(96));
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addSpacing(px(12));
+    layout->addWidget(label(m_texts->text(LangKey::invite_to_experience), Font_Medium_500(Qt::white, 20), true));
+    layout->addSpacing(px(8));
+    QLabel *context = label(m_texts->text(LangKey::invite_to_experience_context), Font_Semibold_600(16), true);
+    context->setFixedWidth(px(260));
+    layout->addWidget(context, 0, Qt::AlignHCenter);
+    layout->addSpacing(px(14));
+
+    // The box shows two lines at most, centred in its field; a longer text scrolls inside it.
+    auto *field = new RoundedField;
+    field->setFixedSize(px(278), px(60));
+    auto *fieldColumn = new QVBoxLayout(field);
+    fieldColumn->setContentsMargins(px(8), 0, px(8), 0);
+    m_box = new QPlainTextEdit;
+    m_box->setFrameShape(QFrame::NoFrame);
+    m_box->setFont(Font_Regular_400(Qt::white, 14).font);
+    m_box->document()->setDocumentMargin(0);
+    m_box->setFixedHeight(2 * QFontMetrics(m_box->font()).lineSpacing() + 2);
+    // Selectable, never editable: typing, pasting and deleting leave the invitation as it is.
+    m_box->setReadOnly(true);
+    m_box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_box->setContextMenuPolicy(Qt::NoContextMenu);
+    m_box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: white;"
+                                        " selection-background-color: #5A87FE; }"));
+    m_box->viewport()->setCursor(Qt::OpenHandCursor);
+    m_box->viewport()->installEventFilter(this);
+    fieldColumn->addWidget(m_box, 0, Qt::AlignVCenter);
+    layout->addWidget(field, 0, Qt::AlignHCenter);
+    layout->addSpacing(px(14));
+
+    auto *face = new PictureFace(packagedPicture(m_texts->imgFile(LangImgKey::bg_share_btn)),
+                                 m_texts->text(LangKey::copy_invitation), Font_Regular_400(Qt::white, 16));
+    face->setFixedSize(px(187), px(44));
+    m_copy = new ImageTap([this] { copy(); }, face);
+    m_copy->setFixedSize(px(187), px(44));
+    m_copy->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_copy, 0, Qt::AlignHCenter);
+    refresh();
+}
+
+ShareDialog::Sources ShareDialog::fromAccount(std::shared_ptr<AccountManager> account, std::shared_ptr<AliLog> log)
+{
+    Sources sources;
+    sources.invitationCode = [account]() -> QString {
+        if (!account || !account->data())
+            return {};
+        return account->data()->userInfo.code;
+    };
+    sources.reportCopy = [log](const QString &code) {
+        if (log)
+            log->Send(QString::fromLatin1(copyEvent), code);
+    };
+    return sources;
+}
+
+DialogOverlay *ShareDialog::open(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, Sources sources)
+{
+    UIX &shown = *uix;
+    return shown.showDialog(new ShareDialog(std::move(texts), std::move(uix), std::move(sources)), true,
+                            QColor::fromRgba(0x60000000));
+}
+
+QString ShareDialog::code() const
+{
+    return m_sources.invitationCode ? m_sources.invitationCode() : QString();
+}
+
+QString ShareDialog::invitationText() const
+{
+    const QString code = this->code();
+    return m_texts->textFormat(LangKey::invitation_desc, code) + Constants::invitation() + code;
+}
+
+void ShareDialog::refresh()
+{
+    m_box->setPlainText(invitationText());
+}
+
+void ShareDialog::copy()
+{
+    const QString code = this->code();
+    QGuiApplication::clipboard()->setText(invitationText());
+    if (m_sources.reportCopy)
+        m_sources.reportCopy(code);
+    m_uix->showToast(m_texts->text(LangKey::copy_succ));
+}
+
+void ShareDialog::showEvent(QShowEvent *event)
+{
+    DialogBox::showEvent(event);
+    refresh();
+}
+
+bool ShareDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        copy();
+        return true;
+    }
+    return DialogBox::eventFilter(watched, event);
+}
