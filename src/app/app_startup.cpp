@@ -7,6 +7,8 @@
 #include "app/multi_sub_window.h"
 #include "app/module_startup_services.h"
 #include "app/widget_app_window_manager.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
 #include "core/console_storage.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
@@ -427,6 +429,13 @@ void AppStartup::startHost()
     WindowFleet::setEndpoint(endpoint);
     // The tool windows end with the process that hosts them.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_host, &FleetHost::closeAll);
+    // The window manager hands the focus back to the main window while the closing tool window's
+    // process is still ending, so that focus change still saw it open and the frame kept its mask.
+    // Once the last one is gone the focus counts again, as if it had just been gained.
+    connect(m_host, &FleetHost::windowGone, m_host, [this] {
+        if (m_host->openWindowIds().isEmpty() && m_window && m_window->isActiveWindow())
+            sendEvent(OnFocusEvent{true});
+    });
 }
 
 void AppStartup::attachWindow(QWidget *window)

@@ -2,7 +2,7 @@
 
 #include "app/route_frame.h"
 #include "app/splash_page.h"
-#include "app/stand_in_main_page.h"
+#include "app/main_page.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "platform/startup_trace.h"
@@ -31,10 +31,8 @@ void Routes::initRoutes()
 {
     RouterX::setRoutePages({
         traced("splash", &SplashPage::make),
-        // The generation panel grows here; until it exists the page offers the languages and the
-        // tool windows.
-        traced("index", [](const RouteSettings &) {
-            return new RouteFrame(QStringLiteral("index"), texts(), new StandInMainPage(texts()));
+        traced("index", [](const RouteSettings &settings) {
+            return new RouteFrame(QStringLiteral("index"), texts(), MainPage::make(settings));
         }),
         // The login form and the invitation form come with the account screens.
         traced("login", [](const RouteSettings &) { return new RouteFrame(QStringLiteral("login"), texts(), nullptr); }),

@@ -422,6 +422,37 @@ TEST(MainWindowStart, goodToken_opensTheMainPage_andStoresTheLoginData_theTokenI
     EXPECT_EQ(SecretStore::platformDefault()->read(QString::fromLatin1(SecretStore::loginTokenKey)).value_or(QString()), token);
 }
 
+// The engine list yields no engine: its only entry is a private engine's (this program keeps none
+// and takes it out) under the cloud trial engine's id (so the start adds no trial engine). The
+// frame shows its no-engine screen in place of the pages. The default Photoshop is looked for 2 s
+// after the frame came up.
+TEST(MainWindowStart, withoutAnEngine_theFrameShowsTheNoEngineScreen_andTheDefaultPhotoshopIsCheckedTwoSecondsLater)
+{
+    BackendForStart peers;
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+    ASSERT_TRUE(QDir().mkpath(usr));
+    const Json list{{"list", Json::array({Json{{"id", "-9"}, {"engine", "private"}, {"name", nullptr}, {"curUse", true},
+                                               {"stableDiffusionCfg", {{"host", ""}}}}})}};
+    ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(list.dump())));
+    MainWindowRun main(peers.settings());
+    const qint64 pid = main.process.processId();
+    const auto frame = main.trace.waitFor("mainFrame", [pid](const Json &r) {
+        return r.value("pid", qint64(0)) == pid && r.value("inited", false);
+    }, 20000);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((*frame)["hasConnCfg"], false);
+    EXPECT_EQ((*frame)["noEngineShown"], true);
+    EXPECT_FALSE((*frame)["controls"]["connectEngine"].is_null());
+    EXPECT_TRUE((*frame)["controls"]["nav0"].is_null());
+
+    const auto check = main.trace.waitFor("defaultPhotoshopCheck", [pid](const Json &r) {
+        return r.value("pid", qint64(0)) == pid;
+    }, 10000);
+    ASSERT_TRUE(check);
+    EXPECT_GE((*check)["ms"].get<double>() - (*frame)["ms"].get<double>(), 1900.0);
+}
+
 // The settings window as its own process, with a user at its keyboard: the installation typed into
 // its dialog lands in the list file, and the main window's mask request comes with the window,
 // whose end the main window's host then sees.

@@ -11,10 +11,14 @@
 #include "backend_for_start.h"
 #include "trace_file.h"
 
+#include "platform/startup_trace.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using TestSupport::runTask;
 
@@ -95,7 +99,10 @@ TEST_F(HostedWindowsX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
     EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "moved", before)));
 }
 
-TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_andBothShowIt)
+// A tool window opened from the main window covers the main window with its mask: a click there
+// reaches no control and brings the tool window forward instead. Once the tool window is gone the
+// next focus change clears the mask, and the main window's controls work again.
+TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server";
@@ -118,41 +125,43 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
     auto fromMain = [mainPid](const char *lang) {
         return [mainPid, lang](const Json &r) { return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang; };
     };
+    auto frame = [mainPid](bool masked, double after) {
+        return [=](const Json &r) {
+            return r.value("pid", qint64(0)) == mainPid && r.value("inited", false) && r.value("enableMask", !masked) == masked
+                && r.value("maskShown", !masked) == masked && r.value("ms", 0.0) > after;
+        };
+    };
     const auto shown = trace.waitFor("mainPage", fromMain("zh_CN"), 20000);
     ASSERT_TRUE(shown);
-    EXPECT_EQ((*shown)["title"], "切换语言");
+    ASSERT_TRUE(trace.waitFor("mainFrame", frame(false, 0)));
     const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
     const Json controls = (*shown)["controls"];
 
-    // The prompt words window, opened from the main window, starts in the stored language.
     ASSERT_TRUE(clickIn(window, controls["window:PROMPT_WORD"]));
-    auto toolWindowIn = [mainPid](const char *lang) {
-        return [mainPid, lang](const Json &r) {
-            return r.value("pid", qint64(0)) != mainPid && r.value("windowId", 0) == 50 && r.value("lang", "") == lang;
-        };
-    };
-    const auto opened = trace.waitFor("texts", toolWindowIn("zh_CN"), 20000);
+    const auto opened = trace.waitFor("texts", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) != mainPid && r.value("windowId", 0) == 50;
+    }, 20000);
     ASSERT_TRUE(opened);
-    EXPECT_EQ((*opened)["title"], "提示词库 (50)");
+    const auto focused = trace.waitFor("windowEvent", windowEvent(50, "focus"));
+    ASSERT_TRUE(focused);
+    const auto masked = trace.waitFor("mainFrame", frame(true, 0));
+    ASSERT_TRUE(masked);
 
-    // The new window takes the focus once it is mapped; only then is the main window safe to click.
-    EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus")));
-    const auto mainInEnglish = clickUntil(trace, window, controls["lang:en_US"], "mainPage", fromMain("en_US"));
-    ASSERT_TRUE(mainInEnglish);
-    EXPECT_EQ((*mainInEnglish)["title"], "Language");
-    const auto toolInEnglish = trace.waitFor("texts", toolWindowIn("en_US"));
-    ASSERT_TRUE(toolInEnglish);
-    EXPECT_EQ((*toolInEnglish)["title"], "Prompt words (50)");
-    EXPECT_TRUE(trace.waitFor("windowCall", [](const Json &r) {
-        return r.value("method", "") == "change_lang" && r["arguments"] == Json{{"windowId", 50}, {"lang", "en_US"}};
+    // The language under the mask is not chosen; the tool window is called to the front.
+    const double beforeClick = (*masked)["ms"].get<double>();
+    ASSERT_TRUE(clickIn(window, controls["lang:en_US"]));
+    EXPECT_TRUE(trace.waitFor("windowCall", [&](const Json &r) {
+        return r.value("pid", qint64(0)) == (*opened)["pid"].get<qint64>() && r.value("method", "") == "sub_window_focus"
+            && r.value("ms", 0.0) > beforeClick;
     }));
+    EXPECT_FALSE(trace.waitFor("mainPage", fromMain("en_US"), 1500));
 
-    ASSERT_TRUE(clickUntil(trace, window, controls["lang:zh_HK"], "mainPage", fromMain("zh_HK")));
-    const auto toolInTraditional = trace.waitFor("texts", toolWindowIn("zh_HK"));
-    ASSERT_TRUE(toolInTraditional);
-    EXPECT_EQ((*toolInTraditional)["title"], "提示詞庫 (50)");
-    // The main window stored the choice for the windows that open later.
-    EXPECT_EQ(JsonFile::read(AppPaths::preferencesFile()).value.value("lang", ""), "zh_HK");
+    // The tool window ends; the main window's next focus change takes the mask away.
+    const double beforeClose = StartupTrace::nowMs();
+    ASSERT_EQ(::kill(pid_t((*opened)["pid"].get<qint64>()), SIGTERM), 0);
+    const auto cleared = clickUntil(trace, window, controls["lang:zh_HK"], "mainFrame", frame(false, beforeClose));
+    ASSERT_TRUE(cleared);
+    ASSERT_TRUE(clickUntil(trace, window, controls["lang:en_US"], "mainPage", fromMain("en_US")));
 
     mainWindow.kill();
     mainWindow.waitForFinished();

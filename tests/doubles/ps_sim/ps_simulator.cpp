@@ -5,6 +5,7 @@
 
 #include "photoshop_bridge_services.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -131,6 +133,7 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
 
     mutable std::mutex stateMutex;  // held while a script runs
     SimPhotoshop photoshop;
+    std::map<int, QByteArray> shownDocuments;  // the last picture written of each document
 
     explicit Impl(Options o)
         : options(std::move(o))
@@ -259,8 +262,34 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
                 state.write(QByteArray::fromStdString(describe(photoshop).dump(2)));
                 state.commit();
             }
+            writeDocumentPictures();
         }
         return run;
+    }
+
+    // Each open document as the designer would see it, "document-<id>.png" in the record folder,
+    // written when it changed; the path is printed so that the demo's user can open it.
+    void writeDocumentPictures()
+    {
+        for (const auto &document : photoshop.documents()) {
+            SimRaster composite = document->composite();
+            if (composite.mode() != SimColorMode::rgb && composite.mode() != SimColorMode::grayscale)
+                composite = composite.withMode(SimColorMode::rgb);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!composite.toImage().save(&buffer, "PNG"))
+                continue;
+            if (shownDocuments[document->id()] == png)
+                continue;
+            shownDocuments[document->id()] = png;
+            const QString path = QDir(options.recordDir).absoluteFilePath(QStringLiteral("document-%1.png").arg(document->id()));
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) {
+                std::fprintf(stdout, "document \"%s\" written to %s\n", qPrintable(document->name()), qPrintable(path));
+                std::fflush(stdout);
+            }
+        }
     }
 };
 
@@ -318,6 +347,11 @@ bool PsSimulator::start(int port)
         d->server.reset();
         d->port = 0;
         return false;
+    }
+    if (!d->options.recordDir.isEmpty()) {
+        QDir().mkpath(d->options.recordDir);
+        std::lock_guard lock(d->stateMutex);
+        d->writeDocumentPictures();
     }
     return true;
 }

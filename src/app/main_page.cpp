@@ -1,0 +1,60 @@
+#include "app/main_page.h"
+
+#include "app/main_bloc.h"
+#include "app/main_frame_services.h"
+#include "app/stand_in_main_page.h"
+#include "core/error_guard.h"
+#include "core/i18n.h"
+#include "core/service_registry.h"
+#include "engine/ai_engine_manager.h"
+#include "fleet/enum_window.h"
+#include "fleet/multi_window_launcher.h"
+#include "net/netx.h"
+#include "photoshop/photoshop_setting_manager.h"
+#include "platform/process_runner.h"
+#include "core/string_extensions.h"
+#include "ui/uix.h"
+
+#include <QVBoxLayout>
+
+MainPage::MainPage(std::shared_ptr<IMainFramePorts> ports, std::shared_ptr<I18N> texts, MainPages pages, QWidget *parent)
+    : QWidget(parent)
+    , m_ports(std::move(ports))
+    , m_bloc(std::make_unique<MainBloc>(m_ports))
+    , m_view(new MainView(m_bloc.get(), std::move(texts), std::move(pages), this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    ErrorGuard::spawn("hot keys", [ports = m_ports]() { return ports->registerHotkeys(false); });
+    m_bloc->add(MainInitEvent{});
+}
+
+MainPage::~MainPage()
+{
+    m_bloc->close();
+    ErrorGuard::spawn("hot keys", [ports = m_ports]() { return ports->unregisterHotkeys(); });
+}
+
+QWidget *MainPage::make(const RouteSettings &)
+{
+    auto &registry = ServiceRegistry::instance();
+    const std::shared_ptr<I18N> texts = registry.has<I18N>() ? registry.of<I18N>() : nullptr;
+    MainFrameServices::Collaborators with;
+    with.engines = registry.of<AIEngineManager>();
+    with.photoshop = registry.of<PhotoshopSettingManager>();
+    with.netx = *registry.of<NetX>();
+    with.uix = registry.of<UIX>();
+    if (texts)
+        with.texts = DialogTexts::fromI18N(texts);
+    with.runner = registry.of<ProcessRunner>();
+    with.downloadFallbackFolder = StringExtensions::getNativePath(QStringLiteral("Download"));
+    // The engine list window adds engines; it reports every change back ("refresh_engine_connect").
+    with.addEngine = [] {
+        ErrorGuard::spawn("open engine list", [] { return MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST); });
+    };
+    MainPages pages;
+    pages.generation = [texts] { return new StandInMainPage(texts); };
+    pages.settings = [texts] { return new StandInMainPage(texts); };
+    return new MainPage(std::make_shared<MainFrameServices>(std::move(with)), texts, std::move(pages));
+}

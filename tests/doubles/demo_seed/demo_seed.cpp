@@ -1,0 +1,80 @@
+// demo_seed --sd-host URL
+//   Prepares the data folder of PIXVANE_DATA_DIR for the demo, as a designer's earlier session would
+//   have left it: the backend double's demo account logged in (its token in the secret store, its
+//   user record in the preferences), and an engine list whose current engine is the Stable
+//   Diffusion service at URL, after the cloud trial engine the program adds on its own.
+//   Prints the demo account.
+#include "backend_double.h"
+#include "core/sp.h"
+#include "core/string_extensions.h"
+#include "engine/ai_engine_item_entity.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/stable_diffusion_conn_cfg.h"
+#include "net/account_manager.h"
+#include "net/secret_store.h"
+#include "net/user_info.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+namespace {
+
+QCoro::Task<bool> seedEngines(QString sdHost)
+{
+    const QString usr = StringExtensions::getNativePath(QStringLiteral("Usr"));
+    QDir().mkpath(usr);
+    AIEngineManager engines(AIEngineManager::filePathIn(usr));
+    if (!co_await engines.createTrialEngine() && engines.list().isEmpty())
+        co_return false;
+    for (const AIEngineItemEntity &entry : engines.list()) {
+        if (entry.stableDiffusionCfg && entry.stableDiffusionCfg->host == sdHost && entry.engine == QLatin1String("stable_diffusion"))
+            co_return co_await engines.use(entry) || entry.curUse;
+    }
+    AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true);
+    entry.nickname = QStringLiteral("Demo SD");
+    entry.stableDiffusionCfg = StableDiffusionConnCfg::defCfg(sdHost);
+    co_return co_await engines.add(entry);
+}
+
+QCoro::Task<> seedThenQuit(QString sdHost, bool *seeded)
+{
+    *seeded = co_await seedEngines(std::move(sdHost));
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("sd-host"), QStringLiteral("the Stable Diffusion service"), QStringLiteral("url")});
+    parser.addHelpOption();
+    parser.process(app);
+    if (qEnvironmentVariableIsEmpty("PIXVANE_DATA_DIR") || !parser.isSet(QStringLiteral("sd-host"))) {
+        std::fprintf(stderr, "usage: PIXVANE_DATA_DIR=<folder> demo_seed --sd-host <url>\n");
+        return 2;
+    }
+
+    const BackendDouble::User user = BackendDouble::demoUser();
+    SP::init();
+    AccountManager(SecretStore::platformDefault(), nullptr)
+        .saveUserInfo(UserInfo{user.token, user.uuid, user.inviteCode, user.createTime});
+
+    bool seeded = false;
+    QTimer::singleShot(0, &app, [&] { seedThenQuit(parser.value(QStringLiteral("sd-host")), &seeded); });
+    app.exec();
+    SP::closeForTests();
+    if (!seeded) {
+        std::fprintf(stderr, "the engine list could not be written\n");
+        return 1;
+    }
+    std::fprintf(stdout, "Demo account: %s (password %s), logged in\n", qPrintable(user.account), qPrintable(user.password));
+    return 0;
+}
