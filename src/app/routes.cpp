@@ -5,6 +5,8 @@
 #include "app/stand_in_main_page.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
+#include "panel/generation_panel_page.h"
+#include "panel/generation_panel_services.h"
 #include "platform/startup_trace.h"
 #include "ui/router_x.h"
 
@@ -31,10 +33,14 @@ void Routes::initRoutes()
 {
     RouterX::setRoutePages({
         traced("splash", &SplashPage::make),
-        // The generation panel grows here; until it exists the page offers the languages and the
-        // tool windows.
+        // The generation panel, in a window whose start-up filed its services; the stand-in page
+        // (languages and tool windows) elsewhere.
         traced("index", [](const RouteSettings &) {
-            return new RouteFrame(QStringLiteral("index"), texts(), new StandInMainPage(texts()));
+            auto &registry = ServiceRegistry::instance();
+            QWidget *page = registry.has<GenerationPanelServices>()
+                                ? static_cast<QWidget *>(new GenerationPanelPage(registry))
+                                : new StandInMainPage(texts());
+            return new RouteFrame(QStringLiteral("index"), texts(), page);
         }),
         // The login form and the invitation form come with the account screens.
         traced("login", [](const RouteSettings &) { return new RouteFrame(QStringLiteral("login"), texts(), nullptr); }),
