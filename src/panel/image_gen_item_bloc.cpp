@@ -72,6 +72,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
+// Writes the cut-out, or else a copy of the source file, to `target`.
+bool saveCopy(const QString &source, const std::shared_ptr<const CopyBytes> &cut, const QString &target)
+{
+    if (cut)
+        return writeFile(target, cut->bytes);
+    const CopyBytes copy = readCopy(source, false, {}, {});
+    return copy.outcome == CopyBytes::Outcome::ready && writeFile(target, copy.bytes);
+}
+
 } // namespace
 
 ImageGenItemBloc::ImageGenItemBloc(Collaborators collaborators, std::shared_ptr<ImageListItem> item)
@@ -147,12 +156,14 @@ QCoro::Task<> ImageGenItemBloc::download()
     const QString suggested = QStringLiteral("pixvane_") + QString::number(number)
                               + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
 
-    // The picture is read first: a repaint that cannot be cut is not offered for saving at all.
-    CopyBytes copy;
+    // A repaint is cut before the dialog opens: one that cannot be cut is not offered for saving.
+    std::shared_ptr<const CopyBytes> cut;
     if (cutSelection) {
-        copy = co_await QtConcurrent::run(readCopy, source, true, item.psConfig.pos_ui, item.psConfig.pos_ui_size);
-        if (!alive || copy.outcome != CopyBytes::Outcome::ready)
+        const CopyBytes ready = co_await QtConcurrent::run(readCopy, source, true, item.psConfig.pos_ui,
+                                                           item.psConfig.pos_ui_size);
+        if (!alive || ready.outcome != CopyBytes::Outcome::ready)
             co_return;
+        cut = std::make_shared<const CopyBytes>(ready);
     }
     const std::shared_ptr<ISavePathChooser> chooser = m_c.savePaths;
     const std::optional<QString> path = co_await chooser->choose(suggested);
@@ -163,21 +174,13 @@ QCoro::Task<> ImageGenItemBloc::download()
         usage(QStringLiteral("save_pic"), QStringLiteral("fail"));
         co_return;
     }
-    if (!cutSelection) {
-        copy = co_await QtConcurrent::run(readCopy, source, false, QList<double>(), QList<double>());
-        if (!alive)
-            co_return;
-    }
     // Success is told only once the copy is on disk: a copy that could not be read or written
     // (a read-only folder, a full disk) is reported as failed.
-    const QString target = *path;
-    const QByteArray bytes = copy.bytes;
-    const bool written = copy.outcome == CopyBytes::Outcome::ready
-                         && co_await QtConcurrent::run([target, bytes] { return writeFile(target, bytes); });
+    const bool written = co_await QtConcurrent::run(saveCopy, source, cut, *path);
     if (!alive)
         co_return;
     if (!written) {
-        LogX::w(QStringLiteral("保存图片失败：") + target);
+        LogX::w(QStringLiteral("保存图片失败：") + *path);
         m_c.dialogs->toast(text("save_pic_fail"));
         usage(QStringLiteral("save_pic"), QStringLiteral("fail"));
         co_return;
