@@ -22,6 +22,7 @@
 #include "ui/tip_dialog_widgets.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -64,6 +65,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (m_radius == 0 && !m_border) {
+            painter.fillRect(rect(), m_fill);
+            return;
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(m_border ? QPen(PanelLook::divider, 1) : Qt::NoPen);
@@ -121,7 +126,12 @@ IndexView::IndexView(IndexBloc &bloc, const GenerationPanelServices &services, Q
 {
     setObjectName(QStringLiteral("indexView"));
     setFont(PanelLook::font(14));
-    setTextColour(this, Qt::white);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, PanelLook::page);
+    colours.setColor(QPalette::Base, PanelLook::field);
+    colours.setColor(QPalette::WindowText, Qt::white);
+    colours.setColor(QPalette::Text, Qt::white);
+    setPalette(colours);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -130,13 +140,14 @@ IndexView::IndexView(IndexBloc &bloc, const GenerationPanelServices &services, Q
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
+        "QScrollArea, QWidget#panelList { background: #303030; }"
         "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
         "QScrollBar::handle:vertical { background: #6A6A6A; border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("panelList"));
+    m_list->setAutoFillBackground(true);
     m_sections = new QVBoxLayout(m_list);
     m_sections->setContentsMargins(px(PanelLook::margin), px(12), px(PanelLook::margin), 0);
     m_sections->setSpacing(px(12));
@@ -167,6 +178,8 @@ IndexView::IndexView(IndexBloc &bloc, const GenerationPanelServices &services, Q
 
     m_bottomBar = buildBottomBar();
     m_bottomBar->setParent(this);
+    // The bar hides the list that scrolls under it.
+    m_bottomBar->setAutoFillBackground(true);
     render();
 }
 
@@ -323,17 +336,19 @@ QWidget *IndexView::buildPromptPanel()
     tabRow->addWidget(positive);
     tabRow->addWidget(negative);
     tabRow->addStretch(1);
-    // The prompt words window's button, on its background picture.
+    // The prompt words window's button, on its background picture stretched to its text.
     auto *wordsFace = new QWidget;
-    wordsFace->setFixedSize(px(110), px(26));
     auto *words = row(wordsFace, 4);
     words->setContentsMargins(px(8), 0, px(8), 0);
     words->addWidget(iconOf(*m_texts, LangImgKey::ic_index_prompt_btn_logo, 14));
-    words->addWidget(PanelLook::label(text("prompt_word_edit"), 12, Qt::white), 1);
-    wordsFace->setStyleSheet(QStringLiteral("background: transparent;"));
+    QLabel *wordsText = PanelLook::label(text("prompt_word_edit"), 12, Qt::white);
+    words->addWidget(wordsText, 1);
+    const QSize wordsSize(std::max(px(90), wordsFace->sizeHint().width()), px(26));
+    wordsFace->setFixedSize(wordsSize);
     auto *wordsBg = new QLabel(wordsFace);
-    wordsBg->setPixmap(PanelLook::picture(*m_texts, LangImgKey::btn_index_prompt_bg, {110, 26}));
-    wordsBg->setGeometry(0, 0, px(110), px(26));
+    wordsBg->setScaledContents(true);
+    wordsBg->setPixmap(QIcon(m_texts->imgFile(LangImgKey::btn_index_prompt_bg)).pixmap(wordsSize));
+    wordsBg->setGeometry(QRect(QPoint(0, 0), wordsSize));
     wordsBg->lower();
     auto *wordsTap = new CommonTap([this] { m_bloc.add(PromptDialogEvent{}); }, wordsFace);
     wordsTap->setObjectName(QStringLiteral("promptWords"));

@@ -16,10 +16,11 @@ class QWidget;
 // units through sd().
 namespace PanelLook {
 
-inline const QColor page = QColor::fromRgba(0xFF424242);
-inline const QColor box = QColor::fromRgba(0xFF535353);
+// Darker than the fields and boxes (0xFF414141, the drop-downs' fill), so they stand out.
+inline const QColor page = QColor::fromRgba(0xFF303030);
+inline const QColor box = QColor::fromRgba(0xFF414141);
 inline const QColor field = QColor::fromRgba(0xFF414141);
-inline const QColor divider = QColor::fromRgba(0xFF5C5C5C);
+inline const QColor divider = QColor::fromRgba(0xFF484848);
 inline const QColor dimText = QColor::fromRgba(0xFFA7A7A7);
 inline const QColor link = QColor::fromRgba(0xFF04F1F4);
 inline const QColor progressTrack = QColor::fromRgba(0xFF3C3C3C);
