@@ -10,6 +10,8 @@
 #include "fleet/enum_window.h"
 #include "fleet/multi_window_launcher.h"
 #include "net/netx.h"
+#include "panel/generation_panel_page.h"
+#include "panel/generation_panel_services.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "platform/process_runner.h"
 #include "core/string_extensions.h"
@@ -54,7 +56,16 @@ QWidget *MainPage::make(const RouteSettings &)
         ErrorGuard::spawn("open engine list", [] { return MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST); });
     };
     MainPages pages;
-    pages.generation = [texts] { return new StandInMainPage(texts); };
+    // A window whose start-up filed no panel services (the process tests' bare windows) shows the
+    // language and tool-window page there too.
+    pages.generation = [texts]() -> QWidget * {
+        auto &registry = ServiceRegistry::instance();
+        if (registry.has<GenerationPanelServices>())
+            return new GenerationPanelPage(registry);
+        return new StandInMainPage(texts);
+    };
+    // The settings screen is not part of the program yet: the languages and the tool windows stand
+    // in for it.
     pages.settings = [texts] { return new StandInMainPage(texts); };
     return new MainPage(std::make_shared<MainFrameServices>(std::move(with)), texts, std::move(pages));
 }

@@ -5,6 +5,7 @@
 #include "app/ali_log_sink.h"
 #include "app/fleet_open_windows.h"
 #include "app/netx_common_params.h"
+#include "app/panel_window_ports.h"
 #include "app/photoshop_setup.h"
 #include "app/prompt_manager_history.h"
 #include "app/routes.h"
@@ -27,6 +28,10 @@
 #include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
 #include "engine/ai_panel_manager.h"
+#include "engine/api_task_remover.h"
+#include "net/ai_apis.h"
+#include "net/index_apis.h"
+#include "panel/generation_panel_services.h"
 #include "fleet/window_fleet.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
@@ -313,6 +318,65 @@ void ModuleStartupServices::registerOnDemandServices()
     });
     registerPhotoshopInstallations();
     registerGenerationState();
+    registerGenerationPanel();
+}
+
+void ModuleStartupServices::registerGenerationPanel()
+{
+    // Made when the generation page is first built, after the start-up filed the account, the
+    // request layer and the usage log.
+    ServiceRegistry::instance().registerService<GenerationPanelServices>([i18n = m_i18n, window = m_window,
+                                                                          assets = assets()] {
+        auto &registry = ServiceRegistry::instance();
+        auto services = std::make_shared<GenerationPanelServices>();
+        const auto topWindow = [window] { return window->data(); };
+        const std::shared_ptr<UIX> uix = registry.of<UIX>();
+        const std::shared_ptr<AIPanelManager> holder = registry.of<AIPanelManager>();
+        const std::shared_ptr<AccountManager> account = registry.of<AccountManager>();
+        const NetX netx = *registry.of<NetX>();
+        const std::shared_ptr<IUsageLogSink> usage =
+            registry.has<AliLog>() ? std::make_shared<AliLogSink>(registry.of<AliLog>()) : nullptr;
+        const LangLookup lang = [i18n](const QString &key) { return i18n->textSpecial(key); };
+
+        services->holder = holder;
+        services->texts = i18n;
+        services->tipDialogs = registry.of<TipDialogWidgets>();
+        services->windows = std::make_shared<PanelFleetWindows>(topWindow);
+        services->usage = usage;
+        auto dialogs = std::make_shared<PanelUixDialogs>(uix, services->tipDialogs);
+        // The Photoshop dialogs are looked up when one shows: they read the installations.
+        auto photoshop = std::make_shared<PanelPhotoshopGate>(registry.of<PhotoshopSettingManager>(), registry.of<CmdUtils>(),
+                                                              holder, [] { return ServiceRegistry::instance().of<PsDialogs>(); });
+        auto lists = std::make_shared<PanelAccountLists>(account, [account, netx]() -> QCoro::Task<> {
+            co_await account->loadMinGanCiKu(IndexApis(netx));
+        });
+
+        IndexBloc::Collaborators bloc;
+        bloc.holder = holder;
+        bloc.engines = registry.of<AIEngineManager>();
+        bloc.factory = registry.of<AIFactory>();
+        bloc.ps = registry.of<PSClient>();
+        bloc.storage = std::shared_ptr<AssetsCloudStorage>(assets, &assets->storage());
+        bloc.remover = std::make_shared<ApiTaskRemover>(AIApis(netx));
+        bloc.photoshop = photoshop;
+        bloc.dialogs = dialogs;
+        bloc.windows = services->windows;
+        bloc.lists = lists;
+        bloc.usage = usage;
+        bloc.promptHistory = std::make_shared<PromptManagerHistory>(PromptManager::instance());
+        bloc.lang = lang;
+        services->makeBloc = [bloc] { return std::make_unique<IndexBloc>(bloc); };
+
+        services->tiles.holder = holder;
+        services->tiles.ps = bloc.ps;
+        services->tiles.photoshop = photoshop;
+        services->tiles.dialogs = dialogs;
+        services->tiles.usage = usage;
+        services->tiles.savePaths = std::make_shared<QtSavePathChooser>(topWindow);
+        services->tiles.bus = &EventBus::instance();
+        services->tiles.lang = lang;
+        return services;
+    });
 }
 
 void ModuleStartupServices::registerPhotoshopInstallations()

@@ -62,6 +62,8 @@ private:
     void registerGenerationState();
     // The installations list and starting Photoshop, on their first lookup.
     void registerPhotoshopInstallations();
+    // The generation page's services: the panel's logic with the window's ports, and its tiles'.
+    void registerGenerationPanel();
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     // Main window: the event service's server and what it answers with.

@@ -131,9 +131,12 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
                 && r.value("maskShown", !masked) == masked && r.value("ms", 0.0) > after;
         };
     };
-    const auto shown = trace.waitFor("mainPage", fromMain("zh_CN"), 20000);
+    // The languages and the tool windows are on the settings page.
+    const auto framed = trace.waitFor("mainFrame", frame(false, 0), 20000);
+    ASSERT_TRUE(framed);
+    const auto shown = clickUntil(trace, (*framed)["nativeWindow"].get<qulonglong>(), (*framed)["controls"]["nav1"],
+                                  "mainPage", fromMain("zh_CN"));
     ASSERT_TRUE(shown);
-    ASSERT_TRUE(trace.waitFor("mainFrame", frame(false, 0)));
     const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
     const Json controls = (*shown)["controls"];
 

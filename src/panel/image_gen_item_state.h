@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/page_state.h"
+#include "model/image_list_item.h"
+
+#include <memory>
+
+// The result tile's page state. The item is the panel's own (AIPanelManager::imgList), shared so
+// its hover flag outlives the tile's rebuilds.
+class ImageGenItemState : public StateBase<ImageGenItemState> {
+public:
+    std::shared_ptr<ImageListItem> item;
+};
+
+// The result tile's events.
+struct ImageGenItemInitEvent {};
+struct ImageGenItemRefreshEvent {};
+struct InsertPSEvent {};
+struct DownloadPicEvent {};
+struct DeleteEvent {
+    std::shared_ptr<ImageListItem> item;
+};

@@ -1,0 +1,241 @@
+#include "panel/image_gen_item_view.h"
+
+#include "core/error_guard.h"
+#include "core/i18n.h"
+#include "panel/custom_image_view.h"
+#include "panel/panel_look.h"
+#include "ui/icon_tap.h"
+#include "ui/picture_icon.h"
+#include "ui/tip_dialog_widgets.h"
+
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+constexpr double radius = 6;
+constexpr double cornerIcon = 24;
+constexpr double insertIcon = 36;
+// Tiles show at most a few hundred pixels: the picture is decoded no larger, so a hundred results
+// of 8192 px cost what a hundred thumbnails cost.
+constexpr int decodedSide = 512;
+
+QImage decodeSmall(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (full.isValid() && std::max(full.width(), full.height()) > decodedSide)
+        reader.setScaledSize(full.scaled(decodedSide, decodedSide, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+// The dark layer over a hovered tile.
+class HoverLayer : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(rect(), PanelLook::px(radius), PanelLook::px(radius));
+        painter.fillPath(shape, QColor(0, 0, 0, 128));
+    }
+};
+
+} // namespace
+
+ImageGenItemView::ImageGenItemView(ImageGenItemBloc::Collaborators collaborators, std::shared_ptr<ImageListItem> item,
+                                   std::shared_ptr<I18N> texts, std::shared_ptr<TipDialogWidgets> tipDialogs,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(std::make_unique<ImageGenItemBloc>(std::move(collaborators), std::move(item)))
+    , m_texts(std::move(texts))
+    , m_tipDialogs(std::move(tipDialogs))
+{
+    setObjectName(QStringLiteral("resultTile:") + m_bloc->state().item->pid);
+    setAttribute(Qt::WA_Hover);
+    connect(m_bloc.get(), &BlocBase::stateChanged, this, &ImageGenItemView::render);
+    m_bloc->add(ImageGenItemInitEvent{});
+    render();
+}
+
+ImageGenItemView::~ImageGenItemView() = default;
+
+QWidget *ImageGenItemView::insertButton() const
+{
+    return hoverShown() ? m_insert : nullptr;
+}
+
+QWidget *ImageGenItemView::downloadButton() const
+{
+    return hoverShown() ? m_download : nullptr;
+}
+
+QWidget *ImageGenItemView::deleteButton() const
+{
+    return hoverShown() ? m_delete : nullptr;
+}
+
+bool ImageGenItemView::hoverShown() const
+{
+    return m_layer && m_layer->isVisible();
+}
+
+void ImageGenItemView::render()
+{
+    choosePicture();
+    const bool hover = m_bloc->state().item->isHover;
+    if (hover && !m_layer) {
+        m_layer = new HoverLayer(this);
+        m_layer->setObjectName(QStringLiteral("hoverLayer"));
+        const auto icon = [this](LangImgKey key, double side) {
+            return new PictureIcon(PanelLook::picture(*m_texts, key, {side, side}),
+                                   QSize(PanelLook::px(side), PanelLook::px(side)));
+        };
+        m_insert = new IconTap([this] { m_bloc->add(InsertPSEvent{}); }, icon(LangImgKey::ic_insert, insertIcon), m_layer);
+        m_insert->setObjectName(QStringLiteral("insert"));
+        auto *insertText = PanelLook::label(m_texts->text(LangKey::insert_ps), 12, Qt::white, m_layer);
+        insertText->setAlignment(Qt::AlignCenter);
+        insertText->setObjectName(QStringLiteral("insertText"));
+        insertText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_download = new IconTap([this] { m_bloc->add(DownloadPicEvent{}); }, icon(LangImgKey::ic_download, cornerIcon), m_layer);
+        m_download->setObjectName(QStringLiteral("download"));
+        m_delete = new IconTap([this] { askDelete(); }, icon(LangImgKey::ic_delete, cornerIcon), m_layer);
+        m_delete->setObjectName(QStringLiteral("delete"));
+    }
+    if (m_layer) {
+        m_layer->setVisible(hover);
+        if (hover)
+            m_layer->raise();
+        resizeEvent(nullptr);
+    }
+    update();
+}
+
+void ImageGenItemView::choosePicture()
+{
+    const ImageListItem &item = *m_bloc->state().item;
+    const QList<double> &position = item.psConfig.pos_ui;
+    const QList<double> &size = item.psConfig.pos_ui_size;
+    if (position.isEmpty()) {
+        m_mode = PictureMode::stretched;
+        loadPicture(item.aiImg());
+    } else if (QFileInfo::exists(item.resizeImg())) {
+        m_mode = PictureMode::fitted;
+        loadPicture(item.resizeImg());
+    } else {
+        m_mode = PictureMode::section;
+        const double left = position.value(0);
+        const double top = position.value(1);
+        const QRectF section(QPointF(left, top), QPointF(left + size.value(0), top + size.value(1)));
+        if (!m_section) {
+            m_section = new CustomImageView(section, item.aiImg(), {}, this);
+            m_section->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_section->setGeometry(rect());
+            m_section->show();
+        } else {
+            m_section->setSection(section);
+        }
+    }
+    if (m_section)
+        m_section->setVisible(m_mode == PictureMode::section);
+}
+
+void ImageGenItemView::loadPicture(const QString &path)
+{
+    if (path == m_loadedPath)
+        return;
+    m_loadedPath = path;
+    QPointer<ImageGenItemView> self(this);
+    ErrorGuard::spawn("ImageGenItemView::loadPicture", [self, path]() -> QCoro::Task<> {
+        const QImage picture = co_await QtConcurrent::run(decodeSmall, path);
+        if (!self || self->m_loadedPath != path)
+            co_return;
+        // A picture that cannot be read now is tried again at the next rebuild.
+        if (picture.isNull())
+            self->m_loadedPath.clear();
+        self->m_picture = picture;
+        self->update();
+    });
+}
+
+void ImageGenItemView::askDelete()
+{
+    if (!m_tipDialogs)
+        return;
+    QPointer<ImageGenItemView> self(this);
+    m_tipDialogs->showDeletePicDialog([self] {
+        if (self)
+            self->m_bloc->add(DeleteEvent{self->m_bloc->state().item});
+    });
+}
+
+void ImageGenItemView::setHover(bool hover)
+{
+    m_bloc->state().item->isHover = hover;
+    // Shown at once: a pointer leaving the tile must not leave the layer behind until the next turn.
+    render();
+    m_bloc->refresh();
+}
+
+void ImageGenItemView::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHover(true);
+}
+
+void ImageGenItemView::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHover(false);
+}
+
+void ImageGenItemView::resizeEvent(QResizeEvent *)
+{
+    if (m_section)
+        m_section->setGeometry(rect());
+    if (!m_layer)
+        return;
+    m_layer->setGeometry(rect());
+    const int corner = PanelLook::px(cornerIcon);
+    const int inset = PanelLook::px(6);
+    m_delete->setGeometry(width() - corner - inset, inset, corner, corner);
+    m_download->setGeometry(width() - corner - inset, height() - corner - inset, corner, corner);
+    const int insert = PanelLook::px(insertIcon);
+    auto *text = m_layer->findChild<QLabel *>(QStringLiteral("insertText"));
+    const int textHeight = text ? text->sizeHint().height() : 0;
+    const int top = (height() - insert - textHeight - PanelLook::px(4)) / 2;
+    m_insert->setGeometry((width() - insert) / 2, top, insert, insert);
+    if (text)
+        text->setGeometry(0, top + insert + PanelLook::px(4), width(), textHeight);
+}
+
+void ImageGenItemView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(rect(), PanelLook::px(radius), PanelLook::px(radius));
+    painter.fillPath(shape, PanelLook::field);
+    if (m_mode == PictureMode::section || m_picture.isNull())
+        return;
+    painter.setClipPath(shape);
+    if (m_mode == PictureMode::stretched) {
+        painter.drawImage(rect(), m_picture);
+        return;
+    }
+    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_picture);
+}

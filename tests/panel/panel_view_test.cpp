@@ -1,0 +1,363 @@
+#include "panel_fixture.h"
+
+#include "core/i18n.h"
+#include "core/sp.h"
+#include "panel/custom_image_view.h"
+#include "panel/generate_button.h"
+#include "panel/generation_panel_services.h"
+#include "panel/image_gen_item_bloc.h"
+#include "panel/index_view.h"
+#include "panel/panel_sections.h"
+#include "panel/save_path_chooser.h"
+#include "support/test_support.h"
+#include "ui/reorderable_grid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+struct SavePaths : ISavePathChooser {
+    QCoro::Task<std::optional<QString>> choose(QString suggestedName) override
+    {
+        suggested.append(suggestedName);
+        co_return answer;
+    }
+    std::optional<QString> answer;
+    QStringList suggested;
+};
+
+const LangLookup keys = [](const QString &key) { return key; };
+
+int pushes(const PsSimulator &sim)
+{
+    int count = 0;
+    for (const PsSimulator::Run &run : sim.runs())
+        count += run.call.contains("RunPushImage") && run.completed;
+    return count;
+}
+
+} // namespace
+
+TEST(PanelSectionsTest, eachOperationShowsItsSections)
+{
+    using K = AIOperateKey;
+    // target, upscaling, prompt, size, prompt divider, advanced, results divider, again, results
+    const struct {
+        K op;
+        PanelSections::Visible shown;
+    } cases[] = {
+        {K::text_to_pic, {false, false, true, true, true, true, true, true, true}},
+        {K::similarity_graph, {true, false, true, false, true, true, true, true, true}},
+        {K::repaint, {true, false, true, false, true, true, true, true, true}},
+        {K::line_draft_coloring, {true, false, true, false, true, true, true, true, true}},
+        {K::non_destructive, {true, true, false, false, false, false, true, true, true}},
+        {K::expand_pic, {true, false, false, false, false, false, false, false, false}},
+        {K::art_fusion, {true, false, false, false, false, false, false, false, false}},
+        {K::fix_hd, {true, false, false, false, false, false, true, true, true}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(AIOperateKeyExtension::name(c.op).toStdString());
+        EXPECT_EQ(PanelSections::forOperation(c.op), c.shown);
+        EXPECT_EQ(PanelSections::targetKey(c.op).isEmpty(), c.op == K::text_to_pic);
+    }
+}
+
+TEST(PanelSectionsTest, generateButtonTextAndLookByState)
+{
+    using S = EnumAIState;
+    using L = PanelSections::ButtonLook;
+    const struct {
+        S state;
+        AIOperateKey op;
+        double progress;
+        const char *kind;
+        QString text;
+        L look;
+    } cases[] = {
+        {S::Normal, AIOperateKey::text_to_pic, 0, "", "generate", L::active},
+        {S::Normal, AIOperateKey::expand_pic, 0, "", "开始扩图", L::active},
+        {S::Normal, AIOperateKey::art_fusion, 0, "", "开始创作", L::active},
+        {S::GetImage, AIOperateKey::repaint, 0, "", "state_ai_get_image", L::inactive},
+        {S::PushImage, AIOperateKey::repaint, 0, "", "state_ai_push_image", L::inactive},
+        {S::Uploading, AIOperateKey::repaint, 0, "server", "ai_processing", L::inactive},
+        {S::Generating, AIOperateKey::repaint, 0.5, "stable_diffusion", "generating", L::progress},
+        {S::Sorting, AIOperateKey::repaint, -1, "server", "sorting_p 3", L::progress},
+        {S::Sorting, AIOperateKey::repaint, 0, "server", "ai_sorting", L::progress},
+        {S::Sorting, AIOperateKey::repaint, 0, "private", "Team GPU排队中...", L::progress},
+    };
+    const LangLookup lang = [](const QString &key) { return key == "sorting_p" ? QString("sorting_p %s") : key; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        PanelSections::ButtonFacts facts{c.state, c.op, c.progress, 3, c.kind, "Team GPU"};
+        EXPECT_EQ(PanelSections::generateText(facts, lang), c.text);
+        EXPECT_EQ(PanelSections::buttonLook(c.state), c.look);
+    }
+    EXPECT_TRUE(PanelSections::showsTipStrip("server", S::Generating));
+    EXPECT_TRUE(PanelSections::showsTipStrip("server", S::Sorting));
+    EXPECT_FALSE(PanelSections::showsTipStrip("server", S::Uploading));
+    EXPECT_FALSE(PanelSections::showsTipStrip("private", S::Generating));
+}
+
+TEST(PanelSectionsTest, sizeFieldsKeepTheLeadingNumberAndStoreOnlyWholeOnes)
+{
+    const struct {
+        const char *typed, *kept;
+        std::optional<int> stored;
+    } cases[] = {
+        {"12a", "12", 12}, {"abc", "", std::nullopt}, {"0512", "0512", 512}, {"12.345", "12.34", std::nullopt},
+        {"7.", "7.", std::nullopt}, {"99999999999", "99999999999", std::nullopt}, {"١٢", "", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString kept = PanelSections::filterSizeText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(kept, QString::fromUtf8(c.kept));
+        EXPECT_EQ(PanelSections::sizeNumber(kept), c.stored);
+    }
+}
+
+TEST(CustomImageViewTest, sectionIsClampedFittedAndCentredAndAnEmptyOneIsNotDrawn)
+{
+    const QSizeF picture(1000, 800);
+    // Twice as wide as high in a square box: the full width, half the height, centred vertically.
+    EXPECT_EQ(CustomImageView::destination(CustomImageView::clampedSection({100, 100, 400, 200}, picture), {200, 200}),
+              QRectF(0, 50, 200, 100));
+    // Past the right and bottom edges: cut there, proportions kept.
+    const QRectF cut = CustomImageView::clampedSection(QRectF(QPointF(600, 400), QPointF(1400, 1200)), picture);
+    EXPECT_EQ(cut, QRectF(QPointF(600, 400), QPointF(1000, 800)));
+    EXPECT_EQ(CustomImageView::destination(cut, {100, 100}), QRectF(0, 0, 100, 100));
+    // A selection of zero size, or one starting at the picture's edge, has no area: nothing drawn.
+    EXPECT_TRUE(CustomImageView::destination({10, 10, 0, 50}, {100, 100}).isEmpty());
+    EXPECT_TRUE(CustomImageView::destination(CustomImageView::clampedSection({1000, 0, 50, 50}, picture), {100, 100}).isEmpty());
+}
+
+class PanelViewTest : public PanelFixture {
+protected:
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        texts = std::make_shared<I18N>(std::make_shared<SP>());
+        texts->initCurrentLang();
+        TestSupport::runTask(texts->LoadLangCfg());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        PanelFixture::TearDown();
+    }
+
+    ImageGenItemBloc::Collaborators tileParts()
+    {
+        ImageGenItemBloc::Collaborators c;
+        c.holder = m_holder;
+        c.ps = ps;
+        c.photoshop = gate;
+        c.dialogs = dialogs;
+        c.usage = usage;
+        c.savePaths = savePaths;
+        c.bus = &EventBus::instance();
+        c.lang = keys;
+        c.randomNumber = [] { return 42u; };
+        return c;
+    }
+
+    void makeView()
+    {
+        services.holder = m_holder;
+        services.texts = texts;
+        services.windows = windows;
+        services.usage = usage;
+        services.tiles = tileParts();
+        view = std::make_unique<IndexView>(*bloc, services);
+        view->resize(350, 672);
+        QObject::connect(bloc.get(), &BlocBase::stateChanged, view.get(), &IndexView::render);
+    }
+
+    std::shared_ptr<ImageListItem> resultIn(const QString &pid, AIOperateKey type)
+    {
+        auto item = std::make_shared<ImageListItem>();
+        item->pid = pid;
+        item->params.type = type;
+        item->params.outputFolder = usrPath + "/out_" + pid + "/";
+        item->params.ai_file_name = "ai.png";
+        QDir().mkpath(item->params.outputFolder);
+        QImage picture(64, 32, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(item->aiImg());
+        return item;
+    }
+
+    std::shared_ptr<I18N> texts;
+    std::shared_ptr<SavePaths> savePaths = std::make_shared<SavePaths>();
+    GenerationPanelServices services;
+    std::unique_ptr<IndexView> view;
+};
+
+TEST_F(PanelViewTest, theViewShowsTheSectionsOfTheChosenOperationAndTheStateOnItsButton)
+{
+    makePanel();
+    makeView();
+    const struct {
+        AIOperateKey op;
+        QStringList shown, hidden;
+    } cases[] = {
+        {AIOperateKey::text_to_pic, {"promptPanel", "sizePanel", "advancedRow", "resultGrid"}, {"targetPanel", "upscalingPanel"}},
+        {AIOperateKey::non_destructive, {"targetPanel", "upscalingPanel", "resultGrid"}, {"promptPanel", "sizePanel", "advancedRow"}},
+        {AIOperateKey::expand_pic, {"targetPanel"}, {"promptPanel", "generateAgainRow", "resultGrid", "resultsDivider"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(AIOperateKeyExtension::name(c.op).toStdString());
+        holder().aiParams.operateKey = c.op;
+        view->render();
+        for (const QString &name : c.shown)
+            EXPECT_TRUE(view->section(name)->isVisibleTo(view.get())) << name.toStdString();
+        for (const QString &name : c.hidden)
+            EXPECT_FALSE(view->section(name)->isVisibleTo(view.get())) << name.toStdString();
+    }
+    holder().genState = EnumAIState::Generating;
+    holder().genProgress = 0.5;
+    view->render();
+    EXPECT_EQ(view->generateButton()->look(), PanelSections::ButtonLook::progress);
+    EXPECT_EQ(view->generateButton()->progress(), 0.5);
+    EXPECT_TRUE(view->generateButton()->spinning());
+    // The web engine shows no slow-generation strip.
+    EXPECT_FALSE(view->tipStrip()->isVisibleTo(view.get()));
+    holder().genState = EnumAIState::Normal;
+    view->render();
+    EXPECT_FALSE(view->generateButton()->spinning());
+}
+
+TEST_F(PanelViewTest, typedSizeIsFilteredAndStoredAndTheGridFollowsTheResults)
+{
+    makePanel();
+    makeView();
+    holder().aiParams.operateKey = AIOperateKey::text_to_pic;
+    view->render();
+    view->widthField()->setFocus();
+    view->widthField()->selectAll();
+    QTest::keyClicks(view->widthField(), "0768a");
+    EXPECT_EQ(view->widthField()->text(), "0768");
+    ASSERT_TRUE(pumpUntil([&] { return view->widthField()->text() == "768"; }));
+    EXPECT_EQ(holder().aiParams.width, 768);
+
+    holder().imgList = {resultIn("2", AIOperateKey::text_to_pic), resultIn("1", AIOperateKey::text_to_pic)};
+    view->render();
+    EXPECT_EQ(view->resultGrid()->keys(), (QStringList{"2", "1"}));
+    ASSERT_NE(view->tile("1"), nullptr);
+    // A reorder reported by the grid moves the result in the panel's list.
+    emit view->resultGrid()->orderChanged({OrderUpdateEntity{1, 0}});
+    EXPECT_EQ(holder().imgList[0]->pid, "1");
+    holder().imgList.prepend(resultIn("3", AIOperateKey::text_to_pic));
+    view->render();
+    EXPECT_EQ(view->resultGrid()->keys(), (QStringList{"3", "1", "2"}));
+}
+
+TEST_F(PanelViewTest, aTilesInsertReachesThePluginOnceWhileItRuns)
+{
+    startPhotoshop(QRect(200, 150, 320, 240));
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::text_to_pic;
+    holder().aiParams.followSelection = true;
+    holder().aiParams.prompt = "lighthouse";
+    ASSERT_TRUE(generate());
+    ASSERT_EQ(holder().imgList.size(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return pushes(*photoshop) == 1; }, 20000));
+    ASSERT_TRUE(photoshop->waitIdle(10000));
+    usage->sent.clear();
+    dialogs->shown.clear();
+
+    ImageGenItemBloc tile(tileParts(), holder().imgList[0]);
+    tile.add(InsertPSEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return tile.isInserting(); }));
+    tile.add(InsertPSEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !tile.isInserting(); }, 20000));
+    EXPECT_EQ(pushes(*photoshop), 2);
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:" + ImageGenItemBloc::busyText});
+    EXPECT_EQ(usage->sent, (QStringList{"insert:click", "insert:success"}));
+    // The panel's own generation state is not the tile's.
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+}
+
+TEST_F(PanelViewTest, aTilesInsertWithoutPhotoshopShowsTheGatesDialogAndSendsNothing)
+{
+    makePanel();
+    ImageGenItemBloc tile(tileParts(), resultIn("1", AIOperateKey::text_to_pic));
+    tile.add(InsertPSEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !gate->shown.isEmpty(); }));
+    EXPECT_EQ(gate->shown, QStringList{"not_answering"});
+    EXPECT_TRUE(usage->sent.isEmpty());
+}
+
+TEST_F(PanelViewTest, saveTellsSuccessOnlyOnceTheCopyIsWritten)
+{
+    makePanel();
+    const std::shared_ptr<ImageListItem> item = resultIn("1", AIOperateKey::text_to_pic);
+    QFile source(item->aiImg());
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    ImageGenItemBloc tile(tileParts(), item);
+
+    // A file the user chose to replace is replaced.
+    const QString existing = usrPath + "/existing.png";
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    savePaths->answer = existing;
+    tile.add(DownloadPicEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
+    EXPECT_EQ(usage->sent, QStringList{"save_pic:success"});
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_succ"});
+    EXPECT_EQ(savePaths->suggested, QStringList{"pixvane_42.png"});
+    QFile written(existing);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+
+    // A path that cannot be written: no success, neither shown nor logged.
+    usage->sent.clear();
+    dialogs->shown.clear();
+    savePaths->answer = usrPath + "/no_such_folder/copy.png";
+    tile.add(DownloadPicEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
+    EXPECT_EQ(usage->sent, QStringList{"save_pic:fail"});
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_fail"});
+
+    // Cancelled.
+    usage->sent.clear();
+    dialogs->shown.clear();
+    savePaths->answer.reset();
+    tile.add(DownloadPicEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
+    EXPECT_EQ(usage->sent, QStringList{"save_pic:fail"});
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_cancel"});
+}
+
+TEST_F(PanelViewTest, aRepaintIsSavedAsItsSelectionAndDeletingTheNewestEndsGenerateAgain)
+{
+    makePanel();
+    const std::shared_ptr<ImageListItem> older = resultIn("1", AIOperateKey::text_to_pic);
+    const std::shared_ptr<ImageListItem> newest = resultIn("2", AIOperateKey::repaint);
+    newest->psConfig.pos_ui = {10, 4};
+    newest->psConfig.pos_ui_size = {100, 10};
+    holder().imgList = {newest, older};
+    holder().showGenAgain = true;
+
+    ImageGenItemBloc tile(tileParts(), newest);
+    savePaths->answer = usrPath + "/cut.jpg";
+    tile.add(DownloadPicEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
+    const QImage cut(usrPath + "/cut.jpg", "PNG");
+    EXPECT_EQ(cut.size(), QSize(54, 10));
+
+    ImageGenItemBloc olderTile(tileParts(), older);
+    olderTile.add(DeleteEvent{older});
+    ASSERT_TRUE(pumpUntil([&] { return holder().imgList.size() == 1; }));
+    EXPECT_TRUE(holder().showGenAgain);
+    tile.add(DeleteEvent{newest});
+    ASSERT_TRUE(pumpUntil([&] { return holder().imgList.isEmpty(); }));
+    EXPECT_FALSE(holder().showGenAgain);
+    EXPECT_TRUE(QFile::exists(newest->aiImg()));
+}
