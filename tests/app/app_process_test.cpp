@@ -446,11 +446,15 @@ TEST(MainWindowStart, withoutAnEngine_theFrameShowsTheNoEngineScreen_andTheDefau
     EXPECT_FALSE((*frame)["controls"]["connectEngine"].is_null());
     EXPECT_TRUE((*frame)["controls"]["nav0"].is_null());
 
+    // Measured from the route's opening, which comes before the frame starts its timer (a coarse
+    // timer may fire a little early).
+    const auto opened = main.trace.waitFor("route", route(pid, "index"));
+    ASSERT_TRUE(opened);
     const auto check = main.trace.waitFor("defaultPhotoshopCheck", [pid](const Json &r) {
         return r.value("pid", qint64(0)) == pid;
     }, 10000);
     ASSERT_TRUE(check);
-    EXPECT_GE((*check)["ms"].get<double>() - (*frame)["ms"].get<double>(), 1900.0);
+    EXPECT_GE((*check)["ms"].get<double>() - (*opened)["ms"].get<double>(), 1900.0);
 }
 
 // The settings window as its own process, with a user at its keyboard: the installation typed into
