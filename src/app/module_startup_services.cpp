@@ -5,6 +5,7 @@
 #include "app/ali_log_sink.h"
 #include "app/fleet_open_windows.h"
 #include "app/netx_common_params.h"
+#include "app/photoshop_setup.h"
 #include "app/prompt_manager_history.h"
 #include "app/routes.h"
 #include "app/uix_platform_dialogs.h"
@@ -56,6 +57,7 @@
 #include "platform/web_launcher.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
+#include "ui/ps_dialogs.h"
 #include "ui/route_navigator.h"
 #include "ui/router_x.h"
 #include "ui/tip_dialog_widgets.h"
@@ -323,8 +325,7 @@ void ModuleStartupServices::registerPhotoshopInstallations()
         return std::shared_ptr<CmdUtils>(new CmdUtils(*runner, currentOsFamily()), [runner](CmdUtils *cmd) { delete cmd; });
     });
     // The window's copy of the installations list. A plug-in that could not be copied into an
-    // existing Plug-ins folder closes the window's top dialog; the plug-in download dialog that
-    // follows it is opened by the Photoshop dialogs of the generating windows.
+    // existing Plug-ins folder gives the window's top dialog way to the plug-in download.
     registry.registerService<PhotoshopSettingManager>([assets = assets()] {
         PhotoshopSettingManager::Environment environment;
         environment.envDir = qEnvironmentVariableIsSet("PIXVANE_ENV_DIR") ? qEnvironmentVariable("PIXVANE_ENV_DIR")
@@ -333,14 +334,37 @@ void ModuleStartupServices::registerPhotoshopInstallations()
         PhotoshopSettingManager::Listeners listeners;
         listeners.pluginCopyFailed = [] {
             auto &registry = ServiceRegistry::instance();
-            if (registry.has<UIX>())
-                ErrorGuard::spawn("pluginCopyFailed", [uix = registry.of<UIX>()]() { return uix->closeDialog(); });
+            if (registry.has<PsDialogs>())
+                registry.of<PsDialogs>()->replaceWithPixvaneDownloadDialog();
         };
         auto cmd = ServiceRegistry::instance().of<CmdUtils>();
         return std::shared_ptr<PhotoshopSettingManager>(
             new PhotoshopSettingManager(PhotoshopSettingManager::filePathIn(assets->usrPath()), environment, cmd.get(),
                                         listeners),
             [cmd](PhotoshopSettingManager *store) { delete store; });
+    });
+    registry.registerService<PsDialogs>([i18n = m_i18n, window = m_window, assets = assets()] {
+        auto &registry = ServiceRegistry::instance();
+        const std::shared_ptr<UIX> uix = registry.of<UIX>();
+        PhotoshopSetup::Parts parts;
+        parts.store = registry.of<PhotoshopSettingManager>();
+        parts.cmd = registry.of<CmdUtils>();
+        parts.account = registry.has<AccountManager>() ? registry.of<AccountManager>() : nullptr;
+        parts.os = currentOsFamily();
+        parts.window = [window] { return window->data(); };
+        parts.toast = [weak = std::weak_ptr<UIX>(uix)](const QString &text) {
+            if (const std::shared_ptr<UIX> uix = weak.lock())
+                uix->showToast(text);
+        };
+        PsDialogs::Collaborators with;
+        with.uix = uix;
+        with.texts = DialogTexts::fromI18N(i18n);
+        with.setup = std::make_shared<PhotoshopSetup>(std::move(parts));
+        with.netx = NetX();
+        with.os = currentOsFamily();
+        with.fallbackFolder = assets->storage().downloadPath();
+        with.launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
+        return std::make_shared<PsDialogs>(std::move(with));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/common_single_dialog.h"
 
 #include "platform/screen_adapter2.h"
+#include "ui/picture_text.h"
 #include "ui/pill_button.h"
 #include "ui/valid_hit.h"
 
@@ -17,38 +18,26 @@ constexpr double buttonHeight = 40;
 
 // A picture that runs an action on a press, through the tap guard; without a press effect, or
 // with the default one (a slight shrink while held).
-class TapPicture : public QWidget {
+class TapPicture : public PictureText {
 public:
     TapPicture(QPixmap picture, QString text, TextStyle style, bool pressEffect, std::function<void()> onTap)
-        : m_picture(std::move(picture))
-        , m_text(std::move(text))
-        , m_style(std::move(style))
+        : PictureText(std::move(picture), std::move(text), std::move(style))
         , m_pressEffect(pressEffect)
         , m_onTap(std::move(onTap))
     {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setCursor(Qt::PointingHandCursor);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::Antialiasing);
         if (m_pressed && m_pressEffect) {
             const QPointF centre = QRectF(rect()).center();
             painter.translate(centre);
             painter.scale(PillButton::pressedScale, PillButton::pressedScale);
             painter.translate(-centre);
         }
-        if (!m_picture.isNull())
-            painter.drawPixmap(rect(), m_picture);
-        if (!m_text.isEmpty()) {
-            painter.setFont(m_style.font);
-            painter.setPen(m_style.color);
-            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
-        }
+        paintContent(painter);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -68,9 +57,6 @@ protected:
     }
 
 private:
-    QPixmap m_picture;
-    QString m_text;
-    TextStyle m_style;
     bool m_pressEffect;
     bool m_pressed = false;
     std::function<void()> m_onTap;

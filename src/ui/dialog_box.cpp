@@ -18,8 +18,9 @@ DialogBox::DialogBox(QWidget *parent)
 
 QSize DialogBox::sizeHint() const
 {
-    // As tall as the column needs at the box's fixed width: wrapped texts take their lines.
-    const int width = qRound(sd(designWidth));
+    // As tall as the column needs at the box's fixed width (a dialog may fix another): wrapped
+    // texts take their lines.
+    const int width = minimumWidth() > 0 ? minimumWidth() : qRound(sd(designWidth));
     const int height = hasHeightForWidth() ? heightForWidth(width) : QWidget::sizeHint().height();
     return QSize(width, height);
 }

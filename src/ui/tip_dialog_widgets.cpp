@@ -15,16 +15,25 @@ constexpr const char *builtInHelpUrl = "https://help.pixvane.app/desktop";
 
 } // namespace
 
+QUrl TipDialogWidgets::HelpLinks::document()
+{
+    if (qEnvironmentVariableIsSet("PIXVANE_HELP_URL"))
+        return QUrl(qEnvironmentVariable("PIXVANE_HELP_URL"));
+    return QUrl(QString::fromLatin1(builtInHelpUrl));
+}
+
+QUrl TipDialogWidgets::HelpLinks::section(const QString &anchor)
+{
+    QUrl url = document();
+    url.setFragment(anchor);
+    return url;
+}
+
 TipDialogWidgets::HelpLinks TipDialogWidgets::HelpLinks::fromBuild()
 {
-    QUrl base(QString::fromLatin1(builtInHelpUrl));
-    if (qEnvironmentVariableIsSet("PIXVANE_HELP_URL"))
-        base = QUrl(qEnvironmentVariable("PIXVANE_HELP_URL"));
     HelpLinks links;
-    links.aiFailure = base;
-    links.aiFailure.setFragment(QStringLiteral("ai-failure"));
-    links.controlNet = base;
-    links.controlNet.setFragment(QStringLiteral("controlnet"));
+    links.aiFailure = section(QStringLiteral("ai-failure"));
+    links.controlNet = section(QStringLiteral("controlnet"));
     return links;
 }
 

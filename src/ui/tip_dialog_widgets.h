@@ -38,6 +38,9 @@ public:
         QUrl controlNet;
         // The build's links; PIXVANE_HELP_URL replaces the document's address (tests, mirrors).
         static HelpLinks fromBuild();
+        // The help document's address in this build, and a section of it.
+        static QUrl document();
+        static QUrl section(const QString &anchor);
     };
 
     TipDialogWidgets(std::shared_ptr<UIX> uix, DialogTexts texts, std::function<void(const QUrl &)> launchWeb,

@@ -14,6 +14,8 @@ QList<GallerySection> gallerySections()
         {QStringLiteral("Title bars"), &makeToolbarsGallerySection},
         {QStringLiteral("Loading and status"), &makeLoadingGallerySection},
         galleryLists(),
+        galleryPsDialogs(),
+        galleryUpgradeDialog(),
         galleryReorderable(),
     };
 }

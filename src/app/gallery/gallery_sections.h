@@ -10,6 +10,8 @@ GallerySection galleryButtons();
 GallerySection galleryCheckbox();
 GallerySection galleryDialogs();
 GallerySection galleryLists();
+GallerySection galleryPsDialogs();
+GallerySection galleryUpgradeDialog();
 GallerySection galleryReorderable();
 
 // Every section, in the order the gallery lists them.

@@ -2,6 +2,9 @@
 
 #include <QFutureWatcher>
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -63,13 +66,29 @@ HttpDoubleServer::HttpDoubleServer(QObject *parent)
     , m_server(new QTcpServer(this))
 {
     m_fallback = [](const RecordedRequest &) { return Answer{404, "text/plain", "not found"}; };
-    connect(m_server, &QTcpServer::newConnection, this, &HttpDoubleServer::accept);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &HttpDoubleServer::accept);
 }
 
 HttpDoubleServer::~HttpDoubleServer() = default;
 
 bool HttpDoubleServer::listen(quint16 port)
 {
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+bool HttpDoubleServer::listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
+{
+    auto *server = new QSslServer(this);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setLocalCertificate(certificate);
+    ssl.setPrivateKey(key);
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(ssl);
+    // A connection is handed over once its handshake is done.
+    connect(server, &QTcpServer::pendingConnectionAvailable, this, &HttpDoubleServer::accept);
+    delete m_server;
+    m_server = server;
+    m_tls = true;
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
@@ -80,7 +99,7 @@ quint16 HttpDoubleServer::port() const
 
 QString HttpDoubleServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port());
 }
 
 void HttpDoubleServer::route(const QString &path, Handler handler)
@@ -244,7 +263,9 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";
-    if (answer.streamLength != endlessStream)
+    for (const auto &[name, value] : answer.headers)
+        head += name + ": " + value + "\r\n";
+    if (answer.streamLength != endlessStream && !answer.withoutLength)
         head += "Content-Length: "
             + QByteArray::number(answer.streamLength != 0 ? answer.streamLength : answer.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
@@ -260,6 +281,26 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
             socket->abort();
         return;
     }
+    if (answer.trickleMs > 0) {
+        socket->write(head);
+        trickle(socket, answer, 0);
+        return;
+    }
     socket->write(head + answer.body);
     socket->disconnectFromHost();
+}
+
+void HttpDoubleServer::trickle(QTcpSocket *socket, const Answer &answer, int part)
+{
+    const int parts = qMax(1, answer.trickleParts);
+    if (part == parts) {
+        socket->disconnectFromHost();
+        return;
+    }
+    const qsizetype from = answer.body.size() * part / parts;
+    const qsizetype to = answer.body.size() * (part + 1) / parts;
+    socket->write(answer.body.mid(from, to - from));
+    socket->flush();
+    // The socket owns the timer: a client that leaves ends the trickle.
+    QTimer::singleShot(answer.trickleMs, socket, [this, socket, answer, part] { trickle(socket, answer, part + 1); });
 }

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 
 #include <atomic>
@@ -29,6 +31,13 @@ public:
         QByteArray body;
         Stall stall = Stall::none;
         int delayMs = 0; // answer after this many milliseconds (real time)
+        // Headers sent besides Content-Type and Content-Length.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // Sends no Content-Length: the body ends when the double closes the connection.
+        bool withoutLength = false;
+        // When not 0 the body goes out in `trickleParts` pieces this many milliseconds apart.
+        int trickleMs = 0;
+        int trickleParts = 4;
         // When not 0 the body is made on the fly instead of `body`: this many bytes of streamSlice(),
         // or without end for endlessStream (no Content-Length; the body ends only when the client
         // lets go). It is written as fast as the client takes it, so the double's memory stays flat.
@@ -46,8 +55,10 @@ public:
 
     // Listens on 127.0.0.1; port 0 takes a free port.
     bool listen(quint16 port = 0);
+    // Listens on 127.0.0.1 over TLS with this certificate and key (before any listen()).
+    bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", "https://..." over TLS
     QString baseUrl() const;
 
     // Handles requests whose path is exactly `path`.
@@ -79,9 +90,11 @@ private:
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     void write(QTcpSocket *socket, const Answer &answer);
     void stream(QTcpSocket *socket, qint64 length);
+    void trickle(QTcpSocket *socket, const Answer &answer, int part);
     Handler handlerFor(const QString &path) const;
 
     QTcpServer *m_server;
+    bool m_tls = false;
     QHash<QString, Handler> m_routes;
     QList<QPair<QString, Handler>> m_prefixRoutes;
     Handler m_fallback;

@@ -1,0 +1,20 @@
+#include "app/ps_gate_dialogs.h"
+
+#include "ui/ps_dialogs.h"
+
+DialogOverlay *showPsGateDialog(PsDialogs &dialogs, PsGateDialog dialog)
+{
+    switch (dialog) {
+    case PsGateDialog::none:
+        return nullptr;
+    case PsGateDialog::noPs:
+        return dialogs.showNoPsDialog();
+    case PsGateDialog::pixvaneDownload:
+        return dialogs.showPixvaneDownloadDialog();
+    case PsGateDialog::psRestart:
+        return dialogs.showPsRestartDialog();
+    case PsGateDialog::psOpen:
+        return dialogs.showPsOpenDialog();
+    }
+    return nullptr;
+}

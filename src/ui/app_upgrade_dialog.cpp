@@ -1,0 +1,110 @@
+#include "ui/app_upgrade_dialog.h"
+
+#include "platform/screen_adapter2.h"
+#include "ui/app_upgrade_logic.h"
+#include "ui/button_widgets.h"
+#include "ui/packaged_picture.h"
+#include "ui/picture_icon.h"
+#include "ui/pill_button.h"
+#include "ui/progress_pill.h"
+#include "ui/tip_dialog_widgets.h"
+#include "ui/uix.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double buttonWidth = 120;
+constexpr double buttonHeight = 40;
+constexpr double buttonGap = 10;
+const QList<QColor> gradient{ButtonWidgets::activeStart, ButtonWidgets::activeEnd};
+const QList<QColor> grey{ButtonWidgets::plainGrey};
+
+} // namespace
+
+AppUpgradeDialog::AppUpgradeDialog(AppUpgradeLogic *logic, const DialogTexts &texts, std::function<void()> closeTop,
+                                   QWidget *parent)
+    : DialogBox(parent)
+    , m_logic(logic)
+    , m_texts(texts)
+    , m_closeTop(std::move(closeTop))
+{
+    m_logic->setParent(this);
+    QVBoxLayout *layout = column();
+    auto *logo = new PictureIcon(packagedPicture(texts.fileOf(LangImgKey::logo_name)),
+                                 QSize(qRound(sd(82)), qRound(sd(96))));
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addSpacing(qRound(sd(12)));
+    layout->addWidget(label(m_logic->entity().title, Font_Medium_500(Qt::white, 18), true));
+    layout->addSpacing(qRound(sd(12)));
+    m_desc = label(QString(), Font_Semibold_600(14), true);
+    layout->addWidget(m_desc);
+    m_progress = new ProgressPill;
+    layout->addWidget(m_progress);
+    layout->addSpacing(qRound(sd(24)));
+    m_buttons = new QHBoxLayout;
+    m_buttons->setContentsMargins(0, 0, 0, 0);
+    m_buttons->setSpacing(0);
+    layout->addLayout(m_buttons);
+
+    connect(m_logic, &AppUpgradeLogic::changed, this, &AppUpgradeDialog::render);
+    render();
+}
+
+DialogOverlay *AppUpgradeDialog::show(const std::shared_ptr<UIX> &uix, NewVersionEntity entity,
+                                      AppUpgradeLogic::Collaborators collaborators, const DialogTexts &texts)
+{
+    auto *logic = new AppUpgradeLogic(std::move(entity), std::move(collaborators));
+    return uix->showDialog(new AppUpgradeDialog(logic, texts, TipDialogWidgets::closeTopOf(uix)), false);
+}
+
+void AppUpgradeDialog::render()
+{
+    const AppUpgradeLogic::State &state = m_logic->state();
+    const NewVersionEntity &entity = m_logic->entity();
+    const bool failed = state.failure != AppUpgradeLogic::Failure::none;
+
+    // Before the download the description; while it runs the bar; after a failure what went wrong.
+    m_progress->setVisible(state.downloading && !failed);
+    m_progress->setProgress(state.progress, state.progressText);
+    m_desc->setVisible(!state.downloading || failed);
+    if (state.failure == AppUpgradeLogic::Failure::download)
+        m_desc->setText(m_texts.of(LangKey::upgrade_download_failed));
+    else if (state.failure == AppUpgradeLogic::Failure::check)
+        m_desc->setText(m_texts.of(LangKey::upgrade_check_failed));
+    else
+        m_desc->setText(entity.infoCode);
+
+    // The buttons are made again only when they change, not on every progress report.
+    const int shape = !state.downloading ? 0 : failed ? 1 : m_logic->canInstall() ? 3 : 2;
+    if (shape == m_buttonsShape)
+        return;
+    m_buttonsShape = shape;
+    while (QLayoutItem *item = m_buttons->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_cancel = nullptr;
+    const TextStyle text = Font_Semibold_600(16);
+    m_buttons->addStretch();
+    if (m_logic->canDecline()) {
+        m_cancel = ButtonWidgets::CommonButton(entity.cancelText, grey, {}, buttonHeight, m_closeTop, text, buttonWidth);
+        m_buttons->addWidget(m_cancel);
+        m_buttons->addSpacing(qRound(sd(buttonGap)));
+    }
+    const auto act = [logic = m_logic] { logic->confirm(); };
+    if (!state.downloading)
+        m_right = ButtonWidgets::CommonButton(entity.confirmText, gradient, {}, buttonHeight, act, text, buttonWidth);
+    else if (failed)
+        m_right = ButtonWidgets::CommonButton(m_texts.of(LangKey::download_again), gradient, {}, buttonHeight, act,
+                                              text, buttonWidth);
+    else
+        m_right = ButtonWidgets::CommonButton(entity.completeText, m_logic->canInstall() ? gradient : grey, {},
+                                              buttonHeight, [logic = m_logic] { logic->install(); }, text,
+                                              buttonWidth);
+    m_buttons->addWidget(m_right);
+    m_buttons->addStretch();
+}
