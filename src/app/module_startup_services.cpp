@@ -2,6 +2,7 @@
 
 #include "app/account_login_data.h"
 #include "app/account_script_base_info.h"
+#include "app/engine_window_link.h"
 #include "app/ali_log_sink.h"
 #include "app/fleet_open_windows.h"
 #include "app/netx_common_params.h"
@@ -138,6 +139,7 @@ void ModuleStartupServices::registerMainWindowEvents()
     registry.registerInstance(events);
     m_windowChannel = std::make_shared<GrpcWindowChannel>(events);
     registry.registerInstance<IMainWindowParams>(m_windowChannel);
+    registry.registerInstance<IEngineWindowLink>(std::make_shared<EngineWindowLink>(m_windowChannel));
 }
 
 void ModuleStartupServices::registerPhotoshopClients()

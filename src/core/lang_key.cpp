@@ -84,6 +84,7 @@ const char *const langKeyNames[] = {
     "batch_management", "exit_management", "select_all", "sorting_p", "ps_restart",
     "tip_error_miss_data", "fixHD", "ill_fixHD", "prompt_unset_name", "tip_close_hotkey_confirm",
     "tip_restore_hotkey_confirm", "how_to_expand_pic", "fix_hd",
+    "tip_conn_cfg_unsaved",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

@@ -76,9 +76,10 @@ enum class LangKey {
     ill_text_input, ill_text_input1, words, generated_records, batch_management, exit_management,
     select_all, sorting_p, ps_restart, tip_error_miss_data, fixHD, ill_fixHD, prompt_unset_name,
     tip_close_hotkey_confirm, tip_restore_hotkey_confirm, how_to_expand_pic, fix_hd,
+    tip_conn_cfg_unsaved,
 };
 
-inline constexpr int langKeyCount = 405;
+inline constexpr int langKeyCount = 406;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.
