@@ -55,6 +55,21 @@ std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const 
     return std::nullopt;
 }
 
+// Starts the real main window on the X server, logged in against `peers` (so that the splash goes
+// on to the main page) and tracing into `trace`.
+bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendForStart &peers)
+{
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const auto &[name, value] : peers.settings())
+        environment.insert(name, value);
+    mainWindow.setProcessEnvironment(environment);
+    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    return mainWindow.waitForStarted();
+}
+
 // This process as the window host of tool-window processes that trace what they do.
 struct HostedWindowsX11 : testing::Test {
     TraceFile trace;
@@ -105,18 +120,9 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs xdotool";
     TraceFile trace;
-    // Logged in, so that the splash goes on to the main page.
     BackendForStart peers;
-    BackendForStart::storeToken(BackendDouble::demoUser().token);
     QProcess mainWindow;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const auto &[name, value] : peers.settings())
-        environment.insert(name, value);
-    mainWindow.setProcessEnvironment(environment);
-    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
-    ASSERT_TRUE(mainWindow.waitForStarted());
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     auto fromMain = [mainPid](const char *lang) {
         return [mainPid, lang](const Json &r) { return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang; };
@@ -198,16 +204,8 @@ TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngin
 
     TraceFile trace;
     BackendForStart peers;
-    BackendForStart::storeToken(BackendDouble::demoUser().token);
     QProcess mainWindow;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const auto &[name, value] : peers.settings())
-        environment.insert(name, value);
-    mainWindow.setProcessEnvironment(environment);
-    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
-    ASSERT_TRUE(mainWindow.waitForStarted());
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     auto mainEngine = [mainPid](const char *reason, const char *id, double after) {
         return [=](const Json &r) {
