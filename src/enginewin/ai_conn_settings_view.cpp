@@ -199,3 +199,11 @@ void AiConnSettingsView::paintEvent(QPaintEvent *)
     panel.addRoundedRect(QRectF(rect()), sd(12), sd(12));
     painter.fillPath(panel, QColor::fromRgba(panelColour));
 }
+
+void AiConnSettingsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()), sd(12), sd(12));
+    setMask(QRegion(panel.toFillPolygon().toPolygon()));
+}

@@ -37,6 +37,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The title bar and the fields reach the panel's edge: the rounded corners cut them too.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
