@@ -252,3 +252,28 @@ TEST_F(AiConnSettingsTest, engineFileNotWritable_afterAGoodTest_stillTellsTheUse
     EXPECT_EQ(toastText(), texts->text(LangKey::tip_conn_cfg_unsaved));
     ASSERT_EQ(connected.size(), 1u);
 }
+
+// A private-engine entry shows its kind; choosing Stable Diffusion turns it into a Stable
+// Diffusion entry, whose test reaches the host the input holds.
+TEST_F(AiConnSettingsTest, privateEntry_turnedIntoStableDiffusion_isTestedAndStoredAsOne)
+{
+    writeList({trialEntry(true)});
+    AIEngineItemEntity privateEntry = AIEngineItemEntity::newDefEntity(false, QStringLiteral("private"), QStringLiteral("77"));
+    AiConnSettingsView *view = open(privateEntry, false);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->bloc().kindText(), QString::fromLatin1(AiConnSettingsBloc::privateKind));
+    type(view->hostInput(), server.baseUrl());
+    view->bloc().chooseKind(QString::fromLatin1(AiConnSettingsBloc::stableDiffusionKind));
+    EXPECT_EQ(view->bloc().kindText(), QString::fromLatin1(AiConnSettingsBloc::stableDiffusionKind));
+    TestSupport::settle();
+    tap(view->connectButton());
+
+    ASSERT_TRUE(waitUntil([&] { return !dialogOpen() && !refreshes.empty(); }));
+    EXPECT_EQ(sdModelRequests(), 1);
+    const Json list = storedList()["list"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], "77");
+    EXPECT_EQ(list[0]["engine"], "stable_diffusion");
+    EXPECT_EQ(list[0]["stableDiffusionCfg"]["host"], server.baseUrl().toStdString());
+    EXPECT_TRUE(QFile::exists(engineFile("77")));
+}
