@@ -69,6 +69,7 @@ AiConnSettingsView::~AiConnSettingsView()
 
 void AiConnSettingsView::build()
 {
+    m_lang = m_texts->currentLang();
     const AIEngineItemEntity &entity = *m_bloc->state().entity;
     const bool server = entity.engine == AIEngineKindExtension::name(AIEngineKind::server);
     const bool form = server || entity.engine == AIEngineKindExtension::name(AIEngineKind::stable_diffusion)
@@ -164,8 +165,33 @@ void AiConnSettingsView::build()
         setFixedHeight(sizeHint().height());
 }
 
+void AiConnSettingsView::rebuildInLanguage()
+{
+    // The inputs are the user's: they keep what they hold across the new build.
+    const QString host = m_host ? m_host->text() : QString();
+    const QString nickname = m_nickname ? m_nickname->text() : QString();
+    delete layout();
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        delete child;
+    m_kindText = nullptr;
+    m_kind = nullptr;
+    m_host = nullptr;
+    m_nickname = nullptr;
+    m_connect = nullptr;
+    m_delete = nullptr;
+    build();
+    for (const auto &[input, text] : {std::pair{m_host, host}, std::pair{m_nickname, nickname}}) {
+        if (!input)
+            continue;
+        const QSignalBlocker quiet(input);
+        input->setText(text);
+    }
+}
+
 void AiConnSettingsView::render()
 {
+    if (m_texts->currentLang() != m_lang && m_connect)
+        rebuildInLanguage();
     if (!m_connect)
         return;
     const AiConnSettingsState &state = m_bloc->state();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lang.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -42,6 +44,8 @@ protected:
 
 private:
     void build();
+    // A language change draws every text again.
+    void rebuildInLanguage();
     void render();
 
     std::unique_ptr<AiConnSettingsBloc> m_bloc;
@@ -55,4 +59,5 @@ private:
     PictureButton *m_connect = nullptr;
     PictureButton *m_delete = nullptr;
     bool m_filled = false;
+    Lang m_lang = Lang::zh_CN;
 };

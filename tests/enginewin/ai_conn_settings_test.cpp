@@ -277,3 +277,21 @@ TEST_F(AiConnSettingsTest, privateEntry_turnedIntoStableDiffusion_isTestedAndSto
     EXPECT_EQ(list[0]["stableDiffusionCfg"]["host"], server.baseUrl().toStdString());
     EXPECT_TRUE(QFile::exists(engineFile("77")));
 }
+
+// A language change while the dialog shows draws its texts again; what the user typed stays.
+TEST_F(AiConnSettingsTest, languageChange_redrawsTheDialogInTheNewLanguage_keepingTheInputs)
+{
+    writeList({trialEntry(true)});
+    AiConnSettingsView *view = open(AIEngineItemEntity::newDefEntity(), true);
+    ASSERT_TRUE(view);
+    type(view->hostInput(), "http://10.9.9.9:7860");
+    EXPECT_EQ(view->connectButton()->text(), texts->text(LangKey::connect));
+    const QString chinese = view->connectButton()->text();
+
+    runTask(texts->reloadLang(QStringLiteral("en_US")));
+    ASSERT_TRUE(waitUntil([&] { return view->connectButton()->text() != chinese; }));
+    EXPECT_EQ(view->connectButton()->text(), "Connect");
+    EXPECT_EQ(view->hostInput()->text(), "http://10.9.9.9:7860");
+    EXPECT_EQ(view->hostInput()->placeholderText(), texts->text(LangKey::engine_host_hint));
+    EXPECT_EQ(view->bloc().state().trimmedHost(), "http://10.9.9.9:7860");
+}
