@@ -209,7 +209,9 @@ void AiConnSettingsView::render()
         }
     }
     const bool hasHost = !state.trimmedHost().isEmpty();
-    m_connect->setLook(QPixmap(m_texts->imgFile(hasHost ? LangImgKey::bg_conn_active : LangImgKey::bg_conn_inactive)),
+    // While a test runs the button is a box on the inactive picture with the loading animation.
+    const bool activeLook = hasHost && !state.isConnecting;
+    m_connect->setLook(QPixmap(m_texts->imgFile(activeLook ? LangImgKey::bg_conn_active : LangImgKey::bg_conn_inactive)),
                        m_texts->text(LangKey::connect), hasHost ? QColor(Qt::white) : QColor(0xFF9E9E9E));
     m_connect->setBusy(state.isConnecting);
     if (m_delete)

@@ -295,3 +295,32 @@ TEST_F(AiConnSettingsTest, languageChange_redrawsTheDialogInTheNewLanguage_keepi
     EXPECT_EQ(view->hostInput()->placeholderText(), texts->text(LangKey::engine_host_hint));
     EXPECT_EQ(view->bloc().state().trimmedHost(), "http://10.9.9.9:7860");
 }
+
+// Closing the dialog does not cancel its test: a test that succeeds afterwards still stores the
+// entry as the current engine and tells the lists.
+TEST_F(AiConnSettingsTest, dialogClosedWhileTheTestRuns_theEntryIsStillStoredWhenItSucceeds)
+{
+    writeList({trialEntry(true)});
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::held);
+    AIEngineItemEntity fresh = AIEngineItemEntity::newDefEntity();
+    AiConnSettingsView *view = open(fresh, true);
+    ASSERT_TRUE(view);
+    type(view->hostInput(), server.baseUrl());
+    tap(view->connectButton());
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
+    EXPECT_TRUE(view->connectButton()->busy());
+
+    runTask(uix->closeDialog());
+    TestSupport::settle();
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(storedList()["list"].size(), 1u);
+    server.feedHeld(1 << 20);
+
+    ASSERT_TRUE(waitUntil([&] { return !refreshes.empty(); }));
+    const Json list = storedList()["list"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], fresh.id.toStdString());
+    EXPECT_EQ(list[0]["curUse"], true);
+    EXPECT_TRUE(QFile::exists(engineFile(fresh.id)));
+    EXPECT_EQ(connected.size(), 1u);
+}
