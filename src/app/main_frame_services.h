@@ -24,7 +24,7 @@ public:
         // The upgrade dialog downloads and starts the installer through these.
         std::shared_ptr<ProcessRunner> runner;
         QString downloadFallbackFolder;
-        // Opens the add-engine dialog; nothing happens without it.
+        // Opens the engine connection dialog for a new entry; nothing happens without it.
         std::function<void()> addEngine;
         // Reads the hot key file and registers its enabled keys with the global hot key service;
         // without it the window registers none.

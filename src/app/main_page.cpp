@@ -3,12 +3,13 @@
 #include "app/main_bloc.h"
 #include "app/main_frame_services.h"
 #include "app/stand_in_main_page.h"
-#include "core/error_guard.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "engine/ai_engine_manager.h"
-#include "fleet/enum_window.h"
-#include "fleet/multi_window_launcher.h"
+#include "engine/ai_factory.h"
+#include "enginewin/ai_conn_settings_page.h"
+#include "enginewin/i_engine_window_link.h"
+#include "ui/tip_dialog_widgets.h"
 #include "net/netx.h"
 #include "panel/generation_panel_page.h"
 #include "panel/generation_panel_services.h"
@@ -51,9 +52,16 @@ QWidget *MainPage::make(const RouteSettings &)
         with.texts = DialogTexts::fromI18N(texts);
     with.runner = registry.of<ProcessRunner>();
     with.downloadFallbackFolder = StringExtensions::getNativePath(QStringLiteral("Download"));
-    // The engine list window adds engines; it reports every change back ("refresh_engine_connect").
-    with.addEngine = [] {
-        ErrorGuard::spawn("open engine list", [] { return MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST); });
+    // A new Stable Diffusion entry; the dialog's successful connection tells the frame itself.
+    AiConnSettingsBloc::Collaborators dialog;
+    dialog.engines = with.engines;
+    dialog.factory = registry.of<AIFactory>();
+    dialog.link = registry.of<IEngineWindowLink>();
+    dialog.uix = with.uix;
+    dialog.dialogs = registry.of<TipDialogWidgets>();
+    dialog.texts = texts;
+    with.addEngine = [dialog] {
+        AiConnSettingsPage::open(std::make_shared<AIEngineItemEntity>(AIEngineItemEntity::newDefEntity()), true, dialog);
     };
     MainPages pages;
     // A window whose start-up filed no panel services (the process tests' bare windows) shows the

@@ -34,7 +34,7 @@ NoEngineView::NoEngineView(std::shared_ptr<I18N> texts, std::function<void()> co
     const int margin = qRound(sd(32));
     layout->setContentsMargins(margin, qRound(sd(48)), margin, qRound(sd(12)));
     layout->setSpacing(0);
-    layout->addWidget(pictureLabel(picture(LangImgKey::logo_name), QSize(qRound(sd(150)), qRound(sd(48))), this));
+    layout->addWidget(pictureLabel(picture(LangImgKey::logo_name), QSize(qRound(sd(150)), qRound(sd(72))), this));
     layout->addSpacing(qRound(sd(24)));
     EmptyStateWidget::Button button{text(LangKey::connect_engine), picture(LangImgKey::bg_gen_btn), std::move(connect)};
     auto *empty = new EmptyStateWidget(pictureLabel(picture(LangImgKey::ic_empty), QSize(qRound(sd(120)), qRound(sd(120))), nullptr),
