@@ -63,6 +63,8 @@ QWidget *MainPage::make(const RouteSettings &)
     with.addEngine = [dialog] {
         AiConnSettingsPage::open(std::make_shared<AIEngineItemEntity>(AIEngineItemEntity::newDefEntity()), true, dialog);
     };
+    // The hot key file and its registration come with the hot key settings, as in the splash;
+    // until then the window registers none (registerHotkeys stays empty).
     MainPages pages;
     // A window whose start-up filed no panel services (the process tests' bare windows) shows the
     // language and tool-window page there too.

@@ -12,7 +12,7 @@ class I18N;
 class QLabel;
 class QPushButton;
 
-// The main window's page while the generation panel is being built: the logo, a choice of the
+// The main window's second page until the settings screen is built: the logo, a choice of the
 // three languages and a button for each tool window, all in the current language. Choosing a
 // language switches this window and every open tool window (switchLanguage).
 //
