@@ -195,7 +195,7 @@ void BM_SdAnswerWrite(benchmark::State &state)
     const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
     auto once = [&] {
-        std::optional<std::string> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
+        std::optional<EnginePictureIO::AnswerPicture> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
         if (!picture || EnginePictureIO::writeBase64PictureNow(std::move(*picture), target))
             state.SkipWithError("the picture was refused");
     };

@@ -324,22 +324,25 @@ QCoro::Task<StableDiffusionEngine::Prepared> StableDiffusionEngine::prepare(QStr
 
 namespace {
 
-QCoro::Task<std::string> inputPicture(const Json &map, const char *key)
+QCoro::Task<QByteArray> inputPicture(const Json &map, const char *key)
 {
     const QString path = textOf(map, key);
-    auto reading = EnginePictureIO::readBase64(path);
-    std::optional<std::string> base64 = co_await reading;
-    if (!base64)
+    auto reading = EnginePictureIO::readFile(path);
+    std::optional<QByteArray> bytes = co_await reading;
+    if (!bytes)
         failOperation(QStringLiteral("the input picture cannot be read: ") + QString::fromLatin1(key) + QStringLiteral(" = ") + path);
-    co_return std::move(*base64);
+    co_return std::move(*bytes);
 }
 
 } // namespace
 
-QCoro::Task<StableDiffusionEngine::Step<std::string>> StableDiffusionEngine::post(QString origin, QString path,
-                                                                                  Json payload)
+QCoro::Task<StableDiffusionEngine::Step<EnginePictureIO::AnswerPicture>>
+StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJsonBody pictures)
 {
-    auto request = jsonPost(origin + path, std::move(payload));
+    auto request = jsonPost(origin + path, pictures.logged(payload));
+    // The body is written off the UI thread, with the pictures encoded straight into it.
+    auto building = PictureJsonBody::build(std::move(payload), std::move(pictures));
+    request->body = co_await building;
     request->receiveTimeout = m_timeout;
     request->cancelToken = m_cancelToken;
     request->answerErrorStatus = true;
@@ -364,19 +367,20 @@ QCoro::Task<StableDiffusionEngine::Step<std::string>> StableDiffusionEngine::pos
     }
     const bool single = path.endsWith(QLatin1String("extra-single-image"));
     auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"), single);
-    std::optional<std::string> picture = co_await reading;
+    std::optional<EnginePictureIO::AnswerPicture> picture = co_await reading;
     if (!picture)
         failOperation(QStringLiteral("the answer holds no picture"));
     co_return std::move(*picture);
 }
 
-QCoro::Task<AITaskResult> StableDiffusionEngine::postAndWrite(QString origin, QString path, Json payload, QString aiPath)
+QCoro::Task<AITaskResult> StableDiffusionEngine::postAndWrite(QString origin, QString path, Json payload,
+                                                              PictureJsonBody pictures, QString aiPath)
 {
-    auto posting = post(origin, path, std::move(payload));
-    Step<std::string> answer = co_await posting;
+    auto posting = post(origin, path, std::move(payload), std::move(pictures));
+    Step<EnginePictureIO::AnswerPicture> answer = co_await posting;
     if (auto *ended = std::get_if<AITaskResult>(&answer))
         co_return *ended;
-    auto writing = EnginePictureIO::writeBase64Picture(std::move(std::get<std::string>(answer)), aiPath);
+    auto writing = EnginePictureIO::writeBase64Picture(std::move(std::get<EnginePictureIO::AnswerPicture>(answer)), aiPath);
     const std::optional<QString> refused = co_await writing;
     if (refused)
         failOperation(*refused);
@@ -391,7 +395,7 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::txt2img(Json map, QString setti
     const Prepared prepared = co_await preparing;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["init_images"] = Json::array();
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), {}, textOf(map, "ai"));
     co_return co_await posting;
 }
 
@@ -400,29 +404,30 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::inpaint(Json map, QString setti
     auto preparing = prepare(settingsKey);
     const Prepared prepared = co_await preparing;
     auto reading = inputPicture(map, "img");
-    std::string picture = co_await reading;
+    PictureJsonBody pictures;
+    Json picture = pictures.add(co_await reading);
     Json payload = StableDiffusionPayloads::img2img(map, prepared.settings, std::move(picture));
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/img2img"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/img2img"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
-QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString settingsKey, Json upscalingResize)
+QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString settingsKey, Json upscalingResize,
+                                                         std::optional<EnginePictureIO::AnswerPicture> handedOn)
 {
     auto loading = loadConfig(true);
     const std::shared_ptr<StableDiffusionGlobalCfg> cfg = co_await loading;
     const std::optional<QString> origin = originOf(cfg->stableDiffusion.host);
     if (!origin)
         failOperation(QStringLiteral("not an http or https address: ") + cfg->stableDiffusion.host);
-    std::string picture;
-    if (settingsKey == AIOperateKeyExtension::name(AIOperateKey::expand_pic)) {
-        // The chained upscale of expand: "img" already holds the expanded picture's base64.
-        const auto it = map.find("img");
-        if (it == map.end() || !it->is_string())
-            failOperation(QStringLiteral("no picture to upscale"));
-        picture = std::move(it->get_ref<std::string &>());
+    PictureJsonBody pictures;
+    Json picture;
+    if (handedOn) {
+        // The chained upscale of expand: the expanded picture's text goes on as the service sent it.
+        picture = pictures.addBase64(handedOn->holder, handedOn->text());
     } else {
         auto reading = inputPicture(map, "img");
-        picture = co_await reading;
+        picture = pictures.add(co_await reading);
     }
     Json upscaler = map.value("upscaler_1", Json());
     if (upscaler.is_string()) {
@@ -431,7 +436,8 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString setti
         upscaler = named.toStdString();
     }
     Json payload = StableDiffusionPayloads::extraSingleImage(upscalingResize, upscaler, std::move(picture));
-    auto posting = postAndWrite(*origin, QStringLiteral("/sdapi/v1/extra-single-image"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(*origin, QStringLiteral("/sdapi/v1/extra-single-image"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
@@ -489,16 +495,18 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::draftColoring(Json map, QString
         co_return result;
     }
     auto reading = inputPicture(map, "img");
-    const std::string picture = co_await reading;
+    const QByteArray picture = co_await reading;
+    PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(
-        Json::array({unit({{"input_image", picture}, {"module", "canny"}, {"model", model->toStdString()}})}));
-    payload["init_images"] = Json::array({picture});
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+        Json::array({unit({{"input_image", pictures.add(picture)}, {"module", "canny"}, {"model", model->toStdString()}})}));
+    payload["init_images"] = Json::array({pictures.add(picture)});
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
-QCoro::Task<std::string> StableDiffusionEngine::stylePicture(QString source)
+QCoro::Task<QByteArray> StableDiffusionEngine::stylePicture(QString source)
 {
     const QUrl url(source);
     const QString scheme = url.scheme().toLower();
@@ -512,8 +520,8 @@ QCoro::Task<std::string> StableDiffusionEngine::stylePicture(QString source)
         NetXResponse<QByteArray> response = co_await fetching;
         if (!response.data || !statusOk(response.code))
             failOperation(QStringLiteral("the style picture cannot be fetched (%1)").arg(response.code.value_or(0)));
-        auto encoding = EnginePictureIO::pictureBase64(std::move(*response.data));
-        std::optional<std::string> picture = co_await encoding;
+        auto checking = EnginePictureIO::checkedPicture(std::move(*response.data));
+        std::optional<QByteArray> picture = co_await checking;
         if (!picture)
             failOperation(QStringLiteral("the style picture is not a picture"));
         co_return std::move(*picture);
@@ -521,8 +529,8 @@ QCoro::Task<std::string> StableDiffusionEngine::stylePicture(QString source)
     // Any other address form is refused: only a local path or an http(s) address is a source.
     if (source.contains(QLatin1String("://")))
         failOperation(QStringLiteral("the style picture's address is neither http nor https"));
-    auto reading = EnginePictureIO::readBase64(source);
-    std::optional<std::string> picture = co_await reading;
+    auto reading = EnginePictureIO::readFile(source);
+    std::optional<QByteArray> picture = co_await reading;
     if (!picture)
         failOperation(QStringLiteral("the style picture cannot be read: ") + source);
     co_return std::move(*picture);
@@ -546,18 +554,19 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString set
         co_return result;
     }
     auto fetching = stylePicture(textOf(map, "img1"));
-    const std::string stylePic = co_await fetching;
+    const QByteArray stylePic = co_await fetching;
     auto reading = inputPicture(map, "img");
-    const std::string picture = co_await reading;
+    const QByteArray picture = co_await reading;
+    PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
-        unit({{"input_image", stylePic},
+        unit({{"input_image", pictures.add(stylePic)},
               {"weight", map.value("weight", Json())},
               {"module", "ip-adapter_clip_sd15"},
               {"model", style->toStdString()},
               {"pixel_perfect", true},
               {"control_mode", "Balanced"}}),
-        unit({{"input_image", picture},
+        unit({{"input_image", pictures.add(picture)},
               {"module", map.value("module", Json())},
               {"model", structure->toStdString()},
               {"pixel_perfect", true},
@@ -565,7 +574,8 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString set
               {"threshold_b", map.value("threshold_b", Json())},
               {"control_mode", "Balanced"}}),
     }));
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
@@ -573,10 +583,12 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
 {
     auto preparing = prepare(settingsKey);
     const Prepared prepared = co_await preparing;
+    // The three files are read side by side; each is awaited where the operation needs it.
     auto readingPicture = inputPicture(map, "img1");
-    const std::string expanded = co_await readingPicture;
     auto readingMask = inputPicture(map, "img1_mask");
-    const std::string mask = co_await readingMask;
+    auto readingReference = inputPicture(map, "img");
+    const QByteArray expanded = co_await readingPicture;
+    const QByteArray mask = co_await readingMask;
     const Json factor = map.value("need_upscale", Json(1));
 
     auto listing = controlNetModels(prepared.origin);
@@ -590,18 +602,18 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
         result.setNoControlNetModelFail();
         co_return result;
     }
-    auto readingReference = inputPicture(map, "img");
-    const std::string reference = co_await readingReference;
+    const QByteArray reference = co_await readingReference;
 
+    PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
-        unit({{"input_image", expanded},
-              {"mask", mask},
+        unit({{"input_image", pictures.add(expanded)},
+              {"mask", pictures.add(mask)},
               {"module", "inpaint_only+lama"},
               {"model", model->toStdString()},
               {"pixel_perfect", true},
               {"control_mode", "ControlNet is more important"}}),
-        unit({{"input_image", reference},
+        unit({{"input_image", pictures.add(reference)},
               {"module", "reference_only"},
               {"model", noModel},
               {"pixel_perfect", true},
@@ -609,17 +621,17 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
     }));
     const bool chained = factor.is_number() && factor != Json(1);
     if (!chained) {
-        auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+        auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
+                                    std::move(pictures), textOf(map, "ai"));
         co_return co_await posting;
     }
-    auto posting = post(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload));
-    Step<std::string> answer = co_await posting;
+    auto posting = post(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), std::move(pictures));
+    Step<EnginePictureIO::AnswerPicture> answer = co_await posting;
     if (auto *ended = std::get_if<AITaskResult>(&answer))
         co_return *ended;
     LogX::d(QStringLiteral("扩图进行了高清修复 倍率") + QString::fromStdString(factor.dump()));
     map["upscaling_resize"] = factor;
-    map["img"] = std::move(std::get<std::string>(answer));
     map["upscaler_1"] = expandUpscaler;
-    auto upscaling = upscale(std::move(map), settingsKey, factor);
+    auto upscaling = upscale(std::move(map), settingsKey, factor, std::move(std::get<EnginePictureIO::AnswerPicture>(answer)));
     co_return co_await upscaling;
 }

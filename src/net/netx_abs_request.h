@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -20,6 +21,9 @@ public:
 
     // Parameters in insertion order; every value is kept as its text form.
     Json params = Json::object();
+    // A body made ahead (a JSON body with pictures in it), sent as it is in place of params; params
+    // then only serve the log.
+    QByteArray body;
     // Request headers, sent as given (text values).
     Json headers = Json::object();
     int connectTimeout = 5000;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+// A JSON request body that carries pictures as base64 texts, made in one pass. A payload holds a
+// placeholder where each picture goes; the body is written with each picture's base64 encoded
+// straight into its place, so a picture is never copied into a document, never escaped character
+// by character and never held as text twice. The body is byte for byte what Json::dump() gives for
+// the payload with the pictures' texts in their places.
+class PictureJsonBody {
+public:
+    // The placeholder for a picture whose bytes go out as base64 text.
+    Json add(QByteArray bytes);
+    // The placeholder for a picture that is base64 text already (one answer handed on to the next
+    // request); `owner` holds the bytes `text` points into.
+    Json addBase64(QByteArray owner, QByteArrayView text);
+
+    // The body of `payload`, made on a worker thread.
+    static QCoro::Task<QByteArray> build(Json payload, PictureJsonBody pictures);
+    // The body of `payload` on the calling thread (the pictures are encoded on the thread pool).
+    QByteArray buildNow(const Json &payload) const;
+    // `payload` as the request log shows it: each picture becomes a short note of its size.
+    Json logged(const Json &payload) const;
+
+private:
+    struct Picture {
+        QByteArray bytes; // the picture, or the owner of its base64 text
+        QByteArrayView base64; // set when the picture is base64 text already
+        bool encoded = false;
+    };
+    const Picture *pictureOf(const Json &value) const;
+
+    std::vector<Picture> m_pictures;
+};
