@@ -3,9 +3,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
-
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <cstring>
 #include <string>
 
@@ -112,116 +112,209 @@ const PictureJsonBody::Picture *PictureJsonBody::pictureOf(const Json &value) co
     return &m_pictures[size_t(binary.subtype())];
 }
 
-QCoro::Task<QByteArray> PictureJsonBody::build(Json payload, PictureJsonBody pictures)
-{
-    QFuture<QByteArray> building = QtConcurrent::run(
-        [](const Json &body, const PictureJsonBody &withPictures) { return withPictures.buildNow(body); },
-        std::move(payload), std::move(pictures));
-    co_return co_await building;
-}
+// The body laid out: the text around the pictures, and the pieces that write the body in order,
+// each with its place. Pieces point into the layout and into the pictures it keeps, so a layout
+// never moves.
+class PictureJsonBody::Layout {
+public:
+    Layout(const PictureJsonBody &pictures, const Json &payload);
+    Q_DISABLE_COPY_MOVE(Layout)
 
-QByteArray PictureJsonBody::buildNow(const Json &payload) const
-{
-    // The text around the pictures is written first, with the place of each picture noted; then
-    // the body is sized once and every picture written into it.
-    std::string text;
+    qsizetype size() const { return m_size; }
+    const std::vector<Piece> &pieces() const { return m_pieces; }
+    // Writes `piece` into `out`, which holds the body from offset `at` on.
+    static void place(const Piece &piece, char *out, qsizetype at);
+
+private:
+    void write(const Json &value);
+    void addText(size_t until);
+
+    PictureJsonBody m_pictures;
+    std::string m_text;
     struct Slot {
         size_t at;
         const Picture *picture;
-        std::string escaped; // a base64 text the service sent that needs JSON escapes
+        const std::string *escaped; // a base64 text the service sent that needs JSON escapes
     };
-    std::vector<Slot> places;
-    const auto write = [&](const auto &self, const Json &value) -> void {
-        if (const Picture *picture = pictureOf(value)) {
-            Slot slot{text.size(), picture, {}};
-            if (picture->encoded && !plainBase64(picture->base64))
-                slot.escaped = Json(std::string(picture->base64.data(), size_t(picture->base64.size()))).dump();
-            places.push_back(std::move(slot));
-            return;
-        }
-        switch (value.type()) {
-        case Json::value_t::object: {
-            text += '{';
-            bool first = true;
-            for (auto it = value.cbegin(); it != value.cend(); ++it) {
-                if (!first)
-                    text += ',';
-                first = false;
-                text += Json(it.key()).dump();
-                text += ':';
-                self(self, it.value());
-            }
-            text += '}';
-            return;
-        }
-        case Json::value_t::array: {
-            text += '[';
-            bool first = true;
-            for (const Json &item : value) {
-                if (!first)
-                    text += ',';
-                first = false;
-                self(self, item);
-            }
-            text += ']';
-            return;
-        }
-        default:
-            text += value.dump();
-            return;
-        }
-    };
-    write(write, payload);
+    std::vector<Slot> m_places;
+    std::deque<std::string> m_escaped;
+    std::vector<Piece> m_pieces;
+    qsizetype m_size = 0;
+    size_t m_textAt = 0;
+};
 
-    std::vector<Piece> pieces;
-    qsizetype size = 0;
-    size_t textAt = 0;
-    const auto copyText = [&](size_t until) {
-        if (until > textAt)
-            pieces.push_back(Piece{text.data() + textAt, qsizetype(until - textAt), size, false});
-        size += qsizetype(until - textAt);
-        textAt = until;
-    };
+PictureJsonBody::Layout::Layout(const PictureJsonBody &pictures, const Json &payload)
+    : m_pictures(pictures)
+{
+    // The text around the pictures is written first, with the place of each picture noted; then
+    // the pieces are laid out in body order.
+    write(payload);
     static const char quote = '"';
-    for (const Slot &slot : places) {
-        copyText(slot.at);
-        if (!slot.escaped.empty()) {
-            pieces.push_back(Piece{slot.escaped.data(), qsizetype(slot.escaped.size()), size, false});
-            size += qsizetype(slot.escaped.size());
+    for (const Slot &slot : m_places) {
+        addText(slot.at);
+        if (slot.escaped) {
+            m_pieces.push_back(Piece{slot.escaped->data(), qsizetype(slot.escaped->size()), m_size, false});
+            m_size += qsizetype(slot.escaped->size());
             continue;
         }
-        pieces.push_back(Piece{&quote, 1, size, false});
-        ++size;
+        m_pieces.push_back(Piece{&quote, 1, m_size, false});
+        ++m_size;
         if (slot.picture->encoded) {
-            pieces.push_back(Piece{slot.picture->base64.data(), slot.picture->base64.size(), size, false});
-            size += slot.picture->base64.size();
+            m_pieces.push_back(Piece{slot.picture->base64.data(), slot.picture->base64.size(), m_size, false});
+            m_size += slot.picture->base64.size();
         } else {
             const QByteArray &bytes = slot.picture->bytes;
             for (qsizetype from = 0; from < bytes.size(); from += pieceBytes) {
                 const qsizetype run = qMin(pieceBytes, bytes.size() - from);
-                pieces.push_back(Piece{bytes.constData() + from, run, size + from / 3 * 4, true});
+                m_pieces.push_back(Piece{bytes.constData() + from, run, m_size + from / 3 * 4, true});
             }
-            size += base64Size(bytes.size());
+            m_size += base64Size(bytes.size());
         }
-        pieces.push_back(Piece{&quote, 1, size, false});
-        ++size;
+        m_pieces.push_back(Piece{&quote, 1, m_size, false});
+        ++m_size;
     }
-    copyText(text.size());
+    addText(m_text.size());
+}
 
-    QByteArray body(size, Qt::Uninitialized);
-    char *out = body.data();
-    const auto place = [out](const Piece &piece) {
-        if (piece.encode)
-            encodeInto(reinterpret_cast<const unsigned char *>(piece.from), piece.size, out + piece.to);
-        else
-            std::memcpy(out + piece.to, piece.from, size_t(piece.size));
-    };
-    if (size < poolBodyBytes) {
-        for (const Piece &piece : pieces)
-            place(piece);
-    } else {
-        QtConcurrent::blockingMap(pieces, place);
+void PictureJsonBody::Layout::write(const Json &value)
+{
+    if (const Picture *picture = m_pictures.pictureOf(value)) {
+        const std::string *escaped = nullptr;
+        if (picture->encoded && !plainBase64(picture->base64))
+            escaped = &m_escaped.emplace_back(
+                Json(std::string(picture->base64.data(), size_t(picture->base64.size()))).dump());
+        m_places.push_back(Slot{m_text.size(), picture, escaped});
+        return;
     }
+    switch (value.type()) {
+    case Json::value_t::object: {
+        m_text += '{';
+        bool first = true;
+        for (auto it = value.cbegin(); it != value.cend(); ++it) {
+            if (!first)
+                m_text += ',';
+            first = false;
+            m_text += Json(it.key()).dump();
+            m_text += ':';
+            write(it.value());
+        }
+        m_text += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        m_text += '[';
+        bool first = true;
+        for (const Json &item : value) {
+            if (!first)
+                m_text += ',';
+            first = false;
+            write(item);
+        }
+        m_text += ']';
+        return;
+    }
+    default:
+        m_text += value.dump();
+        return;
+    }
+}
+
+void PictureJsonBody::Layout::addText(size_t until)
+{
+    if (until > m_textAt)
+        m_pieces.push_back(Piece{m_text.data() + m_textAt, qsizetype(until - m_textAt), m_size, false});
+    m_size += qsizetype(until - m_textAt);
+    m_textAt = until;
+}
+
+void PictureJsonBody::Layout::place(const Piece &piece, char *out, qsizetype at)
+{
+    if (piece.encode)
+        encodeInto(reinterpret_cast<const unsigned char *>(piece.from), piece.size, out + piece.to - at);
+    else
+        std::memcpy(out + piece.to - at, piece.from, size_t(piece.size));
+}
+
+// The body in parts of about one picture piece each, a few made ahead on the thread pool.
+class PictureJsonBody::Stream : public StreamedBody {
+public:
+    Stream(const PictureJsonBody &pictures, const Json &payload)
+        : m_layout(std::make_shared<Layout>(pictures, payload))
+    {
+        // Consecutive pieces are joined into parts of up to a picture piece's base64.
+        const std::vector<Piece> &pieces = m_layout->pieces();
+        for (size_t first = 0; first < pieces.size();) {
+            size_t last = first + 1;
+            qsizetype bytes = pieces[first].encode ? base64Size(pieces[first].size) : pieces[first].size;
+            while (last < pieces.size()) {
+                const qsizetype more = pieces[last].encode ? base64Size(pieces[last].size) : pieces[last].size;
+                if (bytes + more > partBytes)
+                    break;
+                bytes += more;
+                ++last;
+            }
+            m_parts.push_back({first, last});
+            first = last;
+        }
+    }
+
+    qint64 size() const override { return m_layout->size(); }
+
+    QFuture<QByteArray> next() override
+    {
+        while (m_ahead.size() < partsAhead && m_nextPart < m_parts.size())
+            m_ahead.push_back(make(m_parts[m_nextPart++]));
+        if (m_ahead.empty())
+            return QtFuture::makeReadyFuture(QByteArray());
+        QFuture<QByteArray> part = m_ahead.front();
+        m_ahead.pop_front();
+        if (m_nextPart < m_parts.size())
+            m_ahead.push_back(make(m_parts[m_nextPart++]));
+        return part;
+    }
+
+private:
+    // A part's bytes, made from its pieces on the thread pool.
+    QFuture<QByteArray> make(std::pair<size_t, size_t> range) const
+    {
+        return QtConcurrent::run([layout = m_layout, range] {
+            const std::vector<Piece> &pieces = layout->pieces();
+            const qsizetype at = pieces[range.first].to;
+            const Piece &lastPiece = pieces[range.second - 1];
+            const qsizetype end = lastPiece.to + (lastPiece.encode ? base64Size(lastPiece.size) : lastPiece.size);
+            QByteArray part(end - at, Qt::Uninitialized);
+            for (size_t i = range.first; i < range.second; ++i)
+                Layout::place(pieces[i], part.data(), at);
+            return part;
+        });
+    }
+
+    // About 4 MB a part, three parts ahead of the one being sent: enough to keep the socket fed
+    // while the pool encodes, little enough to keep the body's memory small.
+    static constexpr qsizetype partBytes = pieceBytes / 3 * 4;
+    static constexpr size_t partsAhead = 3;
+
+    std::shared_ptr<const Layout> m_layout;
+    std::vector<std::pair<size_t, size_t>> m_parts;
+    size_t m_nextPart = 0;
+    std::deque<QFuture<QByteArray>> m_ahead;
+};
+
+std::shared_ptr<StreamedBody> PictureJsonBody::stream(const Json &payload) const
+{
+    return std::make_shared<Stream>(*this, payload);
+}
+
+QByteArray PictureJsonBody::buildNow(const Json &payload) const
+{
+    const Layout layout(*this, payload);
+    QByteArray body(layout.size(), Qt::Uninitialized);
+    char *out = body.data();
+    const auto place = [out](const Piece &piece) { Layout::place(piece, out, 0); };
+    if (layout.size() < poolBodyBytes)
+        std::for_each(layout.pieces().begin(), layout.pieces().end(), place);
+    else
+        QtConcurrent::blockingMap(layout.pieces(), place);
     return body;
 }
 

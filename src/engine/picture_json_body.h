@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/json.h"
+#include "net/streamed_body.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <vector>
 
 // A JSON request body that carries pictures as base64 texts, made in one pass. A payload holds a
@@ -22,9 +24,10 @@ public:
     // request); `owner` holds the bytes `text` points into.
     Json addBase64(QByteArray owner, QByteArrayView text);
 
-    // The body of `payload`, made on a worker thread.
-    static QCoro::Task<QByteArray> build(Json payload, PictureJsonBody pictures);
-    // The body of `payload` on the calling thread (the pictures are encoded on the thread pool).
+    // The body of `payload`, made while it is sent: the text around the pictures is laid out at
+    // once (it is small), the pictures are encoded part by part on the thread pool.
+    std::shared_ptr<StreamedBody> stream(const Json &payload) const;
+    // The whole body of `payload` on the calling thread (the pictures are encoded on the pool).
     QByteArray buildNow(const Json &payload) const;
     // `payload` as the request log shows it: each picture becomes a short note of its size.
     Json logged(const Json &payload) const;
@@ -36,6 +39,9 @@ private:
         bool encoded = false;
     };
     const Picture *pictureOf(const Json &value) const;
+
+    class Layout;
+    class Stream;
 
     std::vector<Picture> m_pictures;
 };

@@ -340,9 +340,8 @@ QCoro::Task<StableDiffusionEngine::Step<EnginePictureIO::AnswerPicture>>
 StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJsonBody pictures)
 {
     auto request = jsonPost(origin + path, pictures.logged(payload));
-    // The body is written off the UI thread, with the pictures encoded straight into it.
-    auto building = PictureJsonBody::build(std::move(payload), std::move(pictures));
-    request->body = co_await building;
+    // The body is made while it is sent, its pictures encoded on the thread pool.
+    request->body = pictures.stream(payload);
     request->receiveTimeout = m_timeout;
     request->cancelToken = m_cancelToken;
     request->answerErrorStatus = true;

@@ -160,8 +160,8 @@ QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<
             LogX::i(QStringLiteral("post req url = ") + exchange.url + QStringLiteral(" | params = ")
                         + request->paramText(true),
                     logTag());
-        exchange.madeAhead = !request->body.isNull();
-        exchange.body = exchange.madeAhead ? request->body
+        exchange.streamedBody = request->body;
+        exchange.body = exchange.streamedBody ? QByteArray()
             : request->contentType.contains(QLatin1String("application/json"))
             ? QByteArray::fromStdString(request->params.dump())
             : formBody(request->params);
@@ -206,7 +206,7 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
         if (exchange.cancelToken && exchange.cancelToken->isCancelled())
             throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled"));
 
-        if (exchange.madeAhead) {
+        if (exchange.streamedBody) {
             const Answer answer = co_await performOnSocket(std::move(exchange));
             co_return answer;
         }
@@ -279,7 +279,7 @@ QCoro::Task<KivoClient::Answer> KivoClient::performOnSocket(Exchange exchange)
     request.headers.append({"Content-Type", exchange.contentType.toUtf8()});
     for (const auto &[key, value] : exchange.headers.items())
         request.headers.append({QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8()});
-    request.body = std::move(exchange.body);
+    request.body = std::move(exchange.streamedBody);
     request.connectMs = exchange.connectMs;
     request.sendMs = exchange.sendMs;
     request.receiveMs = exchange.receiveMs;

@@ -3,6 +3,7 @@
 #include "net/netx_abs_request.h"
 #include "net/netx_requester.h"
 #include "net/reply_timeouts.h"
+#include "net/streamed_body.h"
 
 #include <QNetworkReply>
 
@@ -46,7 +47,7 @@ private:
         qint64 maxReplyBytes = 0;
         std::shared_ptr<CancelToken> cancelToken;
         QString downloadPath; // set for downloads: the body goes there, whole or not at all
-        bool madeAhead = false; // the body was made ahead: sent through SocketExchange
+        std::shared_ptr<StreamedBody> streamedBody; // sent through SocketExchange in place of body
     };
     // How an exchange ended, whichever way it was sent.
     struct Outcome {

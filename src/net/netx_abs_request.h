@@ -2,12 +2,12 @@
 
 #include "core/json.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
 
 class CancelToken;
+class StreamedBody;
 
 enum class HttpMethod { GET, POST, DOWNLOAD };
 
@@ -21,9 +21,9 @@ public:
 
     // Parameters in insertion order; every value is kept as its text form.
     Json params = Json::object();
-    // A body made ahead (a JSON body with pictures in it), sent as it is in place of params; params
+    // A body made while it is sent (a JSON body with pictures in it), in place of params; params
     // then only serve the log.
-    QByteArray body;
+    std::shared_ptr<StreamedBody> body;
     // Request headers, sent as given (text values).
     Json headers = Json::object();
     int connectTimeout = 5000;

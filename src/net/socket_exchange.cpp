@@ -10,6 +10,9 @@
 
 namespace {
 
+// The body is fed to the socket while less than this waits in its buffer: enough to keep the
+// kernel's buffer full between two turns of the loop.
+constexpr qint64 queuedBytes = 8 << 20;
 // The largest answer head taken; a peer that sends more is not an HTTP service.
 constexpr qsizetype maxHeadBytes = 64 << 10;
 
@@ -111,10 +114,34 @@ void SocketExchange::onConnected()
         + m_request.url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toUtf8() + "\r\n";
     for (const auto &[name, value] : std::as_const(m_request.headers))
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\nConnection: close\r\n\r\n";
+    m_bodyLeft = m_request.body->size();
+    head += "Content-Length: " + QByteArray::number(m_bodyLeft) + "\r\nConnection: close\r\n\r\n";
     arm(ReplyTimeouts::Phase::send, m_request.sendMs);
     m_socket->write(head);
-    m_socket->write(m_request.body);
+    feed();
+}
+
+void SocketExchange::feed()
+{
+    if (m_ended || m_waitingForPart || m_bodyLeft == 0 || m_socket->bytesToWrite() > queuedBytes)
+        return;
+    m_waitingForPart = true;
+    // The part arrives on this thread; a part made after the exchange ended is dropped with it.
+    m_request.body->next().then(this, [this](const QByteArray &part) { onPart(part); });
+}
+
+void SocketExchange::onPart(const QByteArray &part)
+{
+    m_waitingForPart = false;
+    if (m_ended)
+        return;
+    if (part.isEmpty() || part.size() > m_bodyLeft) {
+        abortWith(QNetworkReply::UnknownNetworkError, QStringLiteral("the body's parts do not add up to its size"));
+        return;
+    }
+    m_bodyLeft -= part.size();
+    m_socket->write(part);
+    feed();
 }
 
 void SocketExchange::onBytesWritten()
@@ -124,11 +151,12 @@ void SocketExchange::onBytesWritten()
     qint64 pending = m_socket->bytesToWrite();
     if (auto *ssl = qobject_cast<QSslSocket *>(m_socket.get()))
         pending += ssl->encryptedBytesToWrite();
-    if (pending > 0) {
+    if (pending > 0 || m_bodyLeft > 0) {
         arm(ReplyTimeouts::Phase::send, m_request.sendMs);
+        feed();
         return;
     }
-    m_request.body = QByteArray();
+    m_request.body.reset();
     arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
 }
 

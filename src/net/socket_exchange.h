@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/reply_timeouts.h"
+#include "net/streamed_body.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,11 +20,11 @@ class CancelToken;
 class QTcpSocket;
 class TimerHandle;
 
-// One HTTP/1.1 POST on a connection of its own, for bodies made ahead that run to megabytes (an
-// engine's request with its pictures). Qt's network manager feeds an upload to its HTTP thread
-// 16 KB at a time, each piece fetched through the calling thread, which makes a 48 MB body take ten
-// times what the socket needs; here the whole body is queued on the socket at once and leaves as
-// fast as the peer reads it.
+// One HTTP/1.1 POST on a connection of its own, for bodies that run to megabytes and are made
+// while they are sent (an engine's request with its pictures). Qt's network manager feeds an
+// upload to its HTTP thread 16 KB at a time, each piece fetched through the calling thread, which
+// makes a 48 MB body take ten times what the socket needs; here the body's parts are queued on the
+// socket as they are made, a few megabytes ahead of the peer, and leave as fast as it reads them.
 //
 // The time-outs are those of ReplyTimeouts (connect, then the longest pause while sending, then the
 // longest pause while waiting for and reading the answer), on the window's timer service.
@@ -33,7 +34,7 @@ public:
     struct Request {
         QUrl url;
         QList<QPair<QByteArray, QByteArray>> headers; // sent as given, after Host
-        QByteArray body;
+        std::shared_ptr<StreamedBody> body;
         int connectMs = 0;
         int sendMs = 0;
         int receiveMs = 0;
@@ -65,6 +66,9 @@ private:
     void start();
     void onConnected();
     void onBytesWritten();
+    // Asks the body for its next part while the socket has room for it.
+    void feed();
+    void onPart(const QByteArray &part);
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
@@ -84,6 +88,8 @@ private:
     bool m_headRead = false;
     std::optional<qint64> m_length; // Content-Length, when the answer gives one
     bool m_chunked = false;
+    qint64 m_bodyLeft = 0; // body bytes not yet handed to the socket
+    bool m_waitingForPart = false;
     Outcome m_outcome;
     bool m_ended = false;
 };

@@ -52,10 +52,36 @@ private:
     bool m_answered = false;
 };
 
+// A body given in parts of `partBytes`, each ready at once; `size` may be told wrong.
+class PartsBody : public StreamedBody {
+public:
+    PartsBody(QByteArray bytes, qsizetype partBytes, std::optional<qint64> size = std::nullopt)
+        : m_bytes(std::move(bytes))
+        , m_partBytes(partBytes)
+        , m_size(size.value_or(m_bytes.size()))
+    {
+    }
+    qint64 size() const override { return m_size; }
+    QFuture<QByteArray> next() override
+    {
+        const QByteArray part = m_bytes.mid(m_at, m_partBytes);
+        m_at += part.size();
+        return QtFuture::makeReadyFuture(part);
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_partBytes;
+    qint64 m_size;
+    qsizetype m_at = 0;
+};
+
 class SocketExchangeTest : public NetFixture {
 protected:
-    SocketExchange::Outcome post(ScriptedPeer &peer, QByteArray body = "{\"a\":1}", qint64 maxReplyBytes = 1 << 20)
+    SocketExchange::Outcome post(ScriptedPeer &peer, std::shared_ptr<StreamedBody> body = {}, qint64 maxReplyBytes = 1 << 20)
     {
+        if (!body)
+            body = std::make_shared<PartsBody>("{\"a\":1}", 100);
         SocketExchange::Request request;
         request.url = peer.url(QStringLiteral("/sdapi/v1/txt2img?x=1"));
         request.headers = {{"Content-Type", "application/json; charset=utf-8"}, {"accept", "application/json"}};
@@ -66,11 +92,14 @@ protected:
     }
 };
 
-TEST_F(SocketExchangeTest, theRequestGoesOutAsOneHttp11PostWithItsBodyUnchanged)
+TEST_F(SocketExchangeTest, theRequestGoesOutAsOneHttp11PostWithItsPartsInOrder)
 {
     ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", true);
-    const QByteArray body = QByteArray("{\"image\":\"") + QByteArray(300000, 'A') + "\"}";
-    const SocketExchange::Outcome outcome = post(peer, body);
+    QByteArray body = "{\"image\":\"";
+    for (int i = 0; i < 300000; ++i)
+        body += char('A' + i % 26);
+    body += "\"}";
+    const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>(body, 65536));
     EXPECT_EQ(outcome.error, QNetworkReply::NoError) << outcome.errorString.toStdString();
     const QByteArray head = "POST /sdapi/v1/txt2img?x=1 HTTP/1.1\r\nHost: " + peer.url({}).authority().toUtf8()
         + "\r\nContent-Type: application/json; charset=utf-8\r\naccept: application/json\r\nContent-Length: "
@@ -128,7 +157,7 @@ TEST_F(SocketExchangeTest, anAnswerOverTheLimitIsRefusedWhetherDeclaredOrSent)
     const QByteArray unframed = "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(101, 'x');
     for (const QByteArray &answer : {declared, chunked, unframed}) {
         ScriptedPeer peer(answer, true);
-        const SocketExchange::Outcome outcome = post(peer, "{}", 100);
+        const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 2), 100);
         EXPECT_TRUE(outcome.tooLarge) << answer.left(60).toStdString();
         EXPECT_TRUE(outcome.body.isEmpty());
         EXPECT_EQ(outcome.error, QNetworkReply::OperationCanceledError);
@@ -143,10 +172,22 @@ TEST_F(SocketExchangeTest, aPeerThatIsNotThereIsARefusedConnection)
     closed.close();
     SocketExchange::Request request;
     request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-    request.body = "{}";
+    request.body = std::make_shared<PartsBody>("{}", 2);
     request.maxReplyBytes = 100;
     const SocketExchange::Outcome outcome = drive(SocketExchange::post(std::move(request)));
     EXPECT_EQ(outcome.error, QNetworkReply::ConnectionRefusedError);
+    EXPECT_FALSE(outcome.status);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SocketExchangeTest, aBodyWhosePartsFallShortOfItsSizeEndsTheExchange)
+{
+    ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", true);
+    const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 1, 5));
+    EXPECT_EQ(outcome.error, QNetworkReply::UnknownNetworkError);
     EXPECT_FALSE(outcome.status);
 }
 

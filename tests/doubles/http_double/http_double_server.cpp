@@ -18,6 +18,7 @@ constexpr qint64 streamPeriod = 65521;
 // pace sets the double's.
 constexpr qint64 streamQueueBytes = 1 << 20;
 constexpr qint64 streamChunkBytes = 256 << 10;
+constexpr qint64 readBufferBytes = 256 << 10;
 
 const QByteArray &streamPeriodBytes()
 {
@@ -128,6 +129,9 @@ void HttpDoubleServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_buffers.insert(socket, {});
+        // The socket's own buffer stays small and is emptied into the request's buffer at once:
+        // a big body then passes through a few reused blocks instead of fresh memory.
+        socket->setReadBufferSize(readBufferBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
