@@ -185,12 +185,12 @@ private:
     const char *m_end;
 };
 
-std::optional<QByteArray> fileBytes(const QString &path)
+std::optional<qint64> openableSize(const QString &path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    return file.size();
 }
 
 std::optional<QByteArray> checked(const QByteArray &bytes)
@@ -225,11 +225,11 @@ QCoro::Task<T> takeResult(QFuture<T> future)
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> EnginePictureIO::readFile(QString path)
+QCoro::Task<std::optional<qint64>> EnginePictureIO::readableSize(QString path)
 {
     // Tasks are awaited by name: GCC mishandles temporaries inside a co_await expression.
-    auto reading = takeResult(QtConcurrent::run(fileBytes, path));
-    co_return co_await reading;
+    auto opening = takeResult(QtConcurrent::run(openableSize, path));
+    co_return co_await opening;
 }
 
 QCoro::Task<std::optional<QByteArray>> EnginePictureIO::checkedPicture(QByteArray bytes)

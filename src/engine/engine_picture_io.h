@@ -27,8 +27,8 @@ public:
         QByteArrayView text() const { return QByteArrayView(holder).sliced(from, size); }
     };
 
-    // The file's bytes; nothing when it cannot be read.
-    static QCoro::Task<std::optional<QByteArray>> readFile(QString path);
+    // The size of the file at `path`; nothing when it cannot be opened for reading.
+    static QCoro::Task<std::optional<qint64>> readableSize(QString path);
     // `bytes` themselves when they decode as a picture of any format Qt reads; nothing otherwise.
     static QCoro::Task<std::optional<QByteArray>> checkedPicture(QByteArray bytes);
     // Decodes the picture's text (strict: no stray characters, correct padding), checks that it is

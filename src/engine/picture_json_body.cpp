@@ -1,10 +1,12 @@
 #include "engine/picture_json_body.h"
 
+#include <QFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <cstring>
 #include <string>
@@ -79,7 +81,24 @@ struct Piece {
     qsizetype size = 0;
     qsizetype to = 0;
     bool encode = false;
+    const QString *file = nullptr; // read from this file at `fileAt` in place of `from`
+    qint64 fileAt = 0;
+
+    qsizetype written() const { return encode ? base64Size(size) : size; }
 };
+
+// A picture file's run of bytes, read into a buffer the pool's thread keeps: nothing when the file
+// no longer holds the run.
+const char *readRun(const QString &path, qint64 at, qsizetype size)
+{
+    thread_local QByteArray buffer;
+    if (buffer.size() < size)
+        buffer.resize(size);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(at) || file.read(buffer.data(), size) != size)
+        return nullptr;
+    return buffer.constData();
+}
 
 // Pictures are cut into pieces of this many bytes (a multiple of 3, so each piece's base64 stands
 // alone) to share the encoding between the pool's threads.
@@ -92,6 +111,12 @@ constexpr qsizetype poolBodyBytes = 1 << 20;
 Json PictureJsonBody::add(QByteArray bytes)
 {
     m_pictures.push_back(Picture{std::move(bytes), {}, false});
+    return Json::binary(placeholderTag(), m_pictures.size() - 1);
+}
+
+Json PictureJsonBody::addFile(QString path, qint64 size)
+{
+    m_pictures.push_back(Picture{{}, {}, false, std::move(path), size});
     return Json::binary(placeholderTag(), m_pictures.size() - 1);
 }
 
@@ -122,8 +147,9 @@ public:
 
     qsizetype size() const { return m_size; }
     const std::vector<Piece> &pieces() const { return m_pieces; }
-    // Writes `piece` into `out`, which holds the body from offset `at` on.
-    static void place(const Piece &piece, char *out, qsizetype at);
+    // Writes `piece` into `out`, which holds the body from offset `at` on; false when its file no
+    // longer reads.
+    static bool place(const Piece &piece, char *out, qsizetype at);
 
 private:
     void write(const Json &value);
@@ -159,7 +185,14 @@ PictureJsonBody::Layout::Layout(const PictureJsonBody &pictures, const Json &pay
         }
         m_pieces.push_back(Piece{&quote, 1, m_size, false});
         ++m_size;
-        if (slot.picture->encoded) {
+        if (!slot.picture->path.isEmpty()) {
+            const qint64 size = slot.picture->fileSize;
+            for (qint64 from = 0; from < size; from += pieceBytes) {
+                const qsizetype run = qsizetype(qMin<qint64>(pieceBytes, size - from));
+                m_pieces.push_back(Piece{nullptr, run, m_size + qsizetype(from / 3 * 4), true, &slot.picture->path, from});
+            }
+            m_size += base64Size(size);
+        } else if (slot.picture->encoded) {
             m_pieces.push_back(Piece{slot.picture->base64.data(), slot.picture->base64.size(), m_size, false});
             m_size += slot.picture->base64.size();
         } else {
@@ -227,12 +260,16 @@ void PictureJsonBody::Layout::addText(size_t until)
     m_textAt = until;
 }
 
-void PictureJsonBody::Layout::place(const Piece &piece, char *out, qsizetype at)
+bool PictureJsonBody::Layout::place(const Piece &piece, char *out, qsizetype at)
 {
+    const char *from = piece.file ? readRun(*piece.file, piece.fileAt, piece.size) : piece.from;
+    if (!from)
+        return false;
     if (piece.encode)
-        encodeInto(reinterpret_cast<const unsigned char *>(piece.from), piece.size, out + piece.to - at);
+        encodeInto(reinterpret_cast<const unsigned char *>(from), piece.size, out + piece.to - at);
     else
-        std::memcpy(out + piece.to - at, piece.from, size_t(piece.size));
+        std::memcpy(out + piece.to - at, from, size_t(piece.size));
+    return true;
 }
 
 // The body in parts of about one picture piece each, a few made ahead on the thread pool.
@@ -245,9 +282,9 @@ public:
         const std::vector<Piece> &pieces = m_layout->pieces();
         for (size_t first = 0; first < pieces.size();) {
             size_t last = first + 1;
-            qsizetype bytes = pieces[first].encode ? base64Size(pieces[first].size) : pieces[first].size;
+            qsizetype bytes = pieces[first].written();
             while (last < pieces.size()) {
-                const qsizetype more = pieces[last].encode ? base64Size(pieces[last].size) : pieces[last].size;
+                const qsizetype more = pieces[last].written();
                 if (bytes + more > partBytes)
                     break;
                 bytes += more;
@@ -281,10 +318,13 @@ private:
             const std::vector<Piece> &pieces = layout->pieces();
             const qsizetype at = pieces[range.first].to;
             const Piece &lastPiece = pieces[range.second - 1];
-            const qsizetype end = lastPiece.to + (lastPiece.encode ? base64Size(lastPiece.size) : lastPiece.size);
-            QByteArray part(end - at, Qt::Uninitialized);
-            for (size_t i = range.first; i < range.second; ++i)
-                Layout::place(pieces[i], part.data(), at);
+            QByteArray part(lastPiece.to + lastPiece.written() - at, Qt::Uninitialized);
+            for (size_t i = range.first; i < range.second; ++i) {
+                // A part that cannot be made is given empty: the body falls short and its
+                // request fails.
+                if (!Layout::place(pieces[i], part.data(), at))
+                    return QByteArray();
+            }
             return part;
         });
     }
@@ -305,23 +345,31 @@ std::shared_ptr<StreamedBody> PictureJsonBody::stream(const Json &payload) const
     return std::make_shared<Stream>(*this, payload);
 }
 
-QByteArray PictureJsonBody::buildNow(const Json &payload) const
+std::optional<QByteArray> PictureJsonBody::buildNow(const Json &payload) const
 {
     const Layout layout(*this, payload);
     QByteArray body(layout.size(), Qt::Uninitialized);
     char *out = body.data();
-    const auto place = [out](const Piece &piece) { Layout::place(piece, out, 0); };
+    std::atomic<bool> whole = true;
+    const auto place = [out, &whole](const Piece &piece) {
+        if (!Layout::place(piece, out, 0))
+            whole = false;
+    };
     if (layout.size() < poolBodyBytes)
         std::for_each(layout.pieces().begin(), layout.pieces().end(), place);
     else
         QtConcurrent::blockingMap(layout.pieces(), place);
+    if (!whole)
+        return std::nullopt;
     return body;
 }
 
 Json PictureJsonBody::logged(const Json &payload) const
 {
     if (const Picture *picture = pictureOf(payload)) {
-        const qsizetype chars = picture->encoded ? picture->base64.size() : base64Size(picture->bytes.size());
+        const qsizetype chars = picture->encoded ? picture->base64.size()
+            : picture->path.isEmpty()            ? base64Size(picture->bytes.size())
+                                                 : base64Size(qsizetype(picture->fileSize));
         return "<picture: " + std::to_string(chars) + " base64 characters>";
     }
     if (payload.is_object()) {

@@ -324,14 +324,25 @@ QCoro::Task<StableDiffusionEngine::Prepared> StableDiffusionEngine::prepare(QStr
 
 namespace {
 
-QCoro::Task<QByteArray> inputPicture(const Json &map, const char *key)
+// An input picture file, read while its request's body is made.
+struct InputFile {
+    QString path;
+    qint64 size = 0;
+};
+
+QCoro::Task<InputFile> inputPicture(const Json &map, const char *key)
 {
     const QString path = textOf(map, key);
-    auto reading = EnginePictureIO::readFile(path);
-    std::optional<QByteArray> bytes = co_await reading;
-    if (!bytes)
+    auto opening = EnginePictureIO::readableSize(path);
+    const std::optional<qint64> size = co_await opening;
+    if (!size)
         failOperation(QStringLiteral("the input picture cannot be read: ") + QString::fromLatin1(key) + QStringLiteral(" = ") + path);
-    co_return std::move(*bytes);
+    co_return InputFile{path, *size};
+}
+
+Json addFile(PictureJsonBody &pictures, const InputFile &file)
+{
+    return pictures.addFile(file.path, file.size);
 }
 
 } // namespace
@@ -404,7 +415,7 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::inpaint(Json map, QString setti
     const Prepared prepared = co_await preparing;
     auto reading = inputPicture(map, "img");
     PictureJsonBody pictures;
-    Json picture = pictures.add(co_await reading);
+    Json picture = addFile(pictures, co_await reading);
     Json payload = StableDiffusionPayloads::img2img(map, prepared.settings, std::move(picture));
     auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/img2img"), std::move(payload),
                                 std::move(pictures), textOf(map, "ai"));
@@ -426,7 +437,7 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString setti
         picture = pictures.addBase64(handedOn->holder, handedOn->text());
     } else {
         auto reading = inputPicture(map, "img");
-        picture = pictures.add(co_await reading);
+        picture = addFile(pictures, co_await reading);
     }
     Json upscaler = map.value("upscaler_1", Json());
     if (upscaler.is_string()) {
@@ -494,18 +505,18 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::draftColoring(Json map, QString
         co_return result;
     }
     auto reading = inputPicture(map, "img");
-    const QByteArray picture = co_await reading;
+    const InputFile picture = co_await reading;
     PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(
-        Json::array({unit({{"input_image", pictures.add(picture)}, {"module", "canny"}, {"model", model->toStdString()}})}));
-    payload["init_images"] = Json::array({pictures.add(picture)});
+        Json::array({unit({{"input_image", addFile(pictures, picture)}, {"module", "canny"}, {"model", model->toStdString()}})}));
+    payload["init_images"] = Json::array({addFile(pictures, picture)});
     auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
                                 std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
-QCoro::Task<QByteArray> StableDiffusionEngine::stylePicture(QString source)
+QCoro::Task<Json> StableDiffusionEngine::stylePicture(QString source, PictureJsonBody &pictures)
 {
     const QUrl url(source);
     const QString scheme = url.scheme().toLower();
@@ -523,16 +534,16 @@ QCoro::Task<QByteArray> StableDiffusionEngine::stylePicture(QString source)
         std::optional<QByteArray> picture = co_await checking;
         if (!picture)
             failOperation(QStringLiteral("the style picture is not a picture"));
-        co_return std::move(*picture);
+        co_return pictures.add(std::move(*picture));
     }
     // Any other address form is refused: only a local path or an http(s) address is a source.
     if (source.contains(QLatin1String("://")))
         failOperation(QStringLiteral("the style picture's address is neither http nor https"));
-    auto reading = EnginePictureIO::readFile(source);
-    std::optional<QByteArray> picture = co_await reading;
-    if (!picture)
+    auto opening = EnginePictureIO::readableSize(source);
+    const std::optional<qint64> size = co_await opening;
+    if (!size)
         failOperation(QStringLiteral("the style picture cannot be read: ") + source);
-    co_return std::move(*picture);
+    co_return pictures.addFile(source, *size);
 }
 
 QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString settingsKey)
@@ -552,20 +563,20 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString set
         result.setNoControlNetModelFail();
         co_return result;
     }
-    auto fetching = stylePicture(textOf(map, "img1"));
-    const QByteArray stylePic = co_await fetching;
-    auto reading = inputPicture(map, "img");
-    const QByteArray picture = co_await reading;
     PictureJsonBody pictures;
+    auto fetching = stylePicture(textOf(map, "img1"), pictures);
+    Json stylePic = co_await fetching;
+    auto reading = inputPicture(map, "img");
+    const InputFile picture = co_await reading;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
-        unit({{"input_image", pictures.add(stylePic)},
+        unit({{"input_image", std::move(stylePic)},
               {"weight", map.value("weight", Json())},
               {"module", "ip-adapter_clip_sd15"},
               {"model", style->toStdString()},
               {"pixel_perfect", true},
               {"control_mode", "Balanced"}}),
-        unit({{"input_image", pictures.add(picture)},
+        unit({{"input_image", addFile(pictures, picture)},
               {"module", map.value("module", Json())},
               {"model", structure->toStdString()},
               {"pixel_perfect", true},
@@ -582,12 +593,12 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
 {
     auto preparing = prepare(settingsKey);
     const Prepared prepared = co_await preparing;
-    // The three files are read side by side; each is awaited where the operation needs it.
+    // The three files are opened side by side; each is awaited where the operation needs it.
     auto readingPicture = inputPicture(map, "img1");
     auto readingMask = inputPicture(map, "img1_mask");
     auto readingReference = inputPicture(map, "img");
-    const QByteArray expanded = co_await readingPicture;
-    const QByteArray mask = co_await readingMask;
+    const InputFile expanded = co_await readingPicture;
+    const InputFile mask = co_await readingMask;
     const Json factor = map.value("need_upscale", Json(1));
 
     auto listing = controlNetModels(prepared.origin);
@@ -601,18 +612,18 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
         result.setNoControlNetModelFail();
         co_return result;
     }
-    const QByteArray reference = co_await readingReference;
+    const InputFile reference = co_await readingReference;
 
     PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
-        unit({{"input_image", pictures.add(expanded)},
-              {"mask", pictures.add(mask)},
+        unit({{"input_image", addFile(pictures, expanded)},
+              {"mask", addFile(pictures, mask)},
               {"module", "inpaint_only+lama"},
               {"model", model->toStdString()},
               {"pixel_perfect", true},
               {"control_mode", "ControlNet is more important"}}),
-        unit({{"input_image", pictures.add(reference)},
+        unit({{"input_image", addFile(pictures, reference)},
               {"module", "reference_only"},
               {"model", noModel},
               {"pixel_perfect", true},

@@ -72,8 +72,8 @@ private:
     QCoro::Task<Step<QStringList>> controlNetModels(QString origin);
     // The service's spelling of `wanted`, or `wanted` when the list cannot be read.
     QCoro::Task<QString> upscalerNamed(QString origin, QString wanted);
-    // The art-fusion style picture's bytes from an http(s) address or a file.
-    QCoro::Task<QByteArray> stylePicture(QString source);
+    // The art-fusion style picture from an http(s) address or a file, added to `pictures`.
+    QCoro::Task<Json> stylePicture(QString source, PictureJsonBody &pictures);
 
     NetX m_netx;
 };

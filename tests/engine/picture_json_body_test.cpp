@@ -3,7 +3,9 @@
 // tests read it back off the wire.
 #include "engine/picture_json_body.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,8 +59,9 @@ TEST(PictureJsonBody, theBodyIsTheCompactJsonOfThePayloadWithEachPictureInItsPla
     units[0]["mask"] = "";
     units[1]["input_image"] = handedText.toByteArray().toStdString();
 
-    const QByteArray body = pictures.buildNow(payload);
-    EXPECT_EQ(body.toStdString(), expected.dump());
+    const std::optional<QByteArray> body = pictures.buildNow(payload);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->toStdString(), expected.dump());
 }
 
 TEST(PictureJsonBody, aHandedOnTextThatIsNotPlainBase64IsEscapedAsJson)
@@ -66,7 +69,7 @@ TEST(PictureJsonBody, aHandedOnTextThatIsNotPlainBase64IsEscapedAsJson)
     const QByteArray odd = "ab\"c\\d\ne";
     PictureJsonBody pictures;
     const Json payload = Json::object({{"image", pictures.addBase64(odd, odd)}});
-    EXPECT_EQ(pictures.buildNow(payload).toStdString(), Json::object({{"image", odd.toStdString()}}).dump());
+    EXPECT_EQ(pictures.buildNow(payload).value_or("").toStdString(), Json::object({{"image", odd.toStdString()}}).dump());
 }
 
 TEST(PictureJsonBody, theLoggedPayloadNamesEachPictureBySizeAndHoldsNoPicture)
@@ -75,6 +78,56 @@ TEST(PictureJsonBody, theLoggedPayloadNamesEachPictureBySizeAndHoldsNoPicture)
     const Json payload = Json::object({{"prompt", "p"}, {"init_images", Json::array({pictures.add(noise(300, 5))})}});
     const Json logged = pictures.logged(payload);
     EXPECT_EQ(logged.dump(), R"({"prompt":"p","init_images":["<picture: 400 base64 characters>"]})");
+}
+
+QByteArray streamed(StreamedBody &body)
+{
+    QByteArray out;
+    while (true) {
+        QFuture<QByteArray> part = body.next();
+        const QByteArray bytes = part.result();
+        if (bytes.isEmpty())
+            return out;
+        out += bytes;
+    }
+}
+
+// Files are read part by part while the body is made; the parts, in order, are the whole body.
+TEST(PictureJsonBody, filesAreReadIntoTheirPlacesAndTheStreamsPartsMakeTheWholeBody)
+{
+    const QTemporaryDir dir;
+    const QByteArray bytes = noise((3 << 20) + 5, 6);
+    const QString path = dir.filePath(QStringLiteral("in.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    PictureJsonBody pictures;
+    const Json payload = Json::object({{"prompt", "p"},
+                                       {"init_images", Json::array({pictures.addFile(path, bytes.size()), pictures.add("ab")})},
+                                       {"mask", pictures.addFile(path, bytes.size())}});
+    const std::string expected
+        = Json::object({{"prompt", "p"}, {"init_images", Json::array({base64(bytes), "YWI="})}, {"mask", base64(bytes)}}).dump();
+    EXPECT_EQ(pictures.buildNow(payload).value_or("").toStdString(), expected);
+    const std::shared_ptr<StreamedBody> stream = pictures.stream(payload);
+    EXPECT_EQ(stream->size(), qint64(expected.size()));
+    EXPECT_EQ(streamed(*stream).toStdString(), expected);
+}
+
+TEST(PictureJsonBody, aFileThatNoLongerReadsWholeLeavesTheBodyShort)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noise(1000, 7));
+    file.close();
+    PictureJsonBody pictures;
+    const Json payload = Json::object({{"image", pictures.addFile(path, 2000)}});
+    EXPECT_FALSE(pictures.buildNow(payload));
+    const std::shared_ptr<StreamedBody> stream = pictures.stream(payload);
+    EXPECT_LT(streamed(*stream).size(), stream->size());
 }
 
 } // namespace
