@@ -1,9 +1,10 @@
 // Process start to first painted frame, and idle memory once settled, of the main window and of
 // a tool window, beside a bare Qt window built in this tree. Each iteration starts one process.
 // Counters: first_frame_ms (mean), rss_MB (idle resident memory, mean), private_MB (idle memory
-// the process holds alone: its private clean and dirty pages, mean). Resident memory is mostly the
-// pages of the binary and the shared libraries, which every Qt program maps; private memory is
-// what the window itself made.
+// the process made for itself: its private dirty pages, heap, stacks and written data, mean).
+// Resident memory is mostly the pages of the binary and the shared libraries; clean pages of a
+// file only this process maps count as private too, so they are left out: whether another
+// process maps the same binary would change the figure.
 #include "core/constants.h"
 #include "core/json.h"
 #include "core/run_secret.h"
@@ -122,7 +123,7 @@ double residentMB(qint64 pid)
     return 0;
 }
 
-// Private_Clean + Private_Dirty of the whole process.
+// Private_Dirty of the whole process.
 double privateMB(qint64 pid)
 {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
@@ -130,7 +131,7 @@ double privateMB(qint64 pid)
         return 0;
     double kb = 0;
     for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+        if (line.startsWith("Private_Dirty:"))
             kb += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble();
     }
     return kb / 1024.0;

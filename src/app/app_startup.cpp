@@ -31,6 +31,7 @@
 #include "platform/window_adapter.h"
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
+#include "ui/packaged_picture.h"
 #include "ui/sub_window_drag_to_resize_area.h"
 
 #include <QApplication>
@@ -260,7 +261,7 @@ QCoro::Task<> AppStartup::runMainApp()
     co_await initApp();
     auto texts = ServiceRegistry::instance().has<I18N>() ? ServiceRegistry::instance().of<I18N>() : nullptr;
     auto *root = new EntryPage(m_services->makeMainContent(), frame, std::make_shared<WidgetAppWindowManager>(frame),
-                               texts ? QPixmap(texts->imgFile(LangImgKey::floating)) : QPixmap());
+                               texts ? packagedPicture(texts->imgFile(LangImgKey::floating)) : QPixmap());
     layout->addWidget(root);
     step("rootView");
     traceStartup("MainWindow");
