@@ -16,7 +16,12 @@ int freePort()
 SimProcess::SimProcess(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(PS_SIM_PATH), arguments);
+    // Left to itself the simulator takes the plug-in's port, which Photoshop, a demo or the
+    // simulator of a test running beside this one may hold: a test's takes a free one.
+    QStringList withPort = arguments;
+    if (!withPort.contains(QStringLiteral("--port")))
+        withPort << QStringLiteral("--port") << QStringLiteral("0");
+    m_process.start(QStringLiteral(PS_SIM_PATH), withPort);
     QByteArray output;
     TestSupport::waitUntil(
         [&] {
