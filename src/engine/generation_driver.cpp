@@ -495,8 +495,12 @@ QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
             fail(run, failText(), QStringLiteral("fail output msg-") + opName(run));
             co_return;
         }
-        const std::optional<QString> broken = co_await EnginePictureIO::writeBase64Picture(
-            EnginePictureIO::AnswerPicture{output, 0, output.size()}, run->params.outputFolder + tempPrefix + run->params.ai_file_name);
+        // Tasks are awaited from named locals: GCC 12 destroys a temporary of the awaited
+        // expression twice.
+        const qsizetype size = output.size();
+        auto writing = EnginePictureIO::writeBase64Picture(EnginePictureIO::AnswerPicture{std::move(output), 0, size},
+                                                           run->params.outputFolder + tempPrefix + run->params.ai_file_name);
+        const std::optional<QString> broken = co_await writing;
         if (!*alive || isOver(run))
             co_return;
         if (broken) {
