@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,41 @@ std::optional<Json> openSettingsPage(const TraceFile &trace, qint64 mainPid)
                       [mainPid](const Json &r) { return r.value("pid", qint64(0)) == mainPid; });
 }
 
+// What xdotool printed, trimmed; empty when it failed.
+QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+// Whether a window manager serves the display, waiting up to `timeoutMs` for one that is still
+// starting: runners start it beside the tests (scripts/test does), and on a busy machine it can come
+// up after a test's first window. It announces itself early in its start, but a window mapped before
+// it serves requests may never be managed: never focused, never painted. A desktop switch is served
+// only then, so the tests begin once one has been carried out (and undone).
+bool windowManagerServes(int timeoutMs = 10000)
+{
+    auto switchTo = [timeoutMs](const QString &desktop) {
+        return TestSupport::waitUntil(
+            [&] {
+                xdotool({QStringLiteral("set_desktop"), desktop});
+                if (xdotool({QStringLiteral("get_desktop")}) == desktop)
+                    return true;
+                // Each try is two new X clients: a display flooded with them turns away the
+                // window manager's own connection.
+                QThread::msleep(100);
+                return false;
+            },
+            timeoutMs);
+    };
+    return switchTo(QStringLiteral("1")) && switchTo(QStringLiteral("0"));
+}
+
+const char *const noWindowManager = "no window manager serves the display";
+
 // This process as the window host of tool-window processes that trace what they do.
 struct HostedWindowsX11 : testing::Test {
     TraceFile trace;
@@ -96,6 +132,9 @@ struct HostedWindowsX11 : testing::Test {
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs an X server";
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(windowManagerServes()) << noWindowManager;
         trace.useForChildren();
         qputenv("QT_QPA_PLATFORM", "xcb");
         host.setProgram(QStringLiteral(PIXVANE_EXECUTABLE));
@@ -154,6 +193,8 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
         };
     };
     ASSERT_TRUE(trace.waitFor("mainFrame", frame(false, 0), 20000));
+    // Focused: a window manager serves the display and manages the main window.
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus")));
     const auto shown = openSettingsPage(trace, mainPid);
     ASSERT_TRUE(shown);
     EXPECT_EQ((*shown)["lang"], "zh_CN");
@@ -169,6 +210,10 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     ASSERT_TRUE(focused);
     const auto masked = trace.waitFor("mainFrame", frame(true, 0));
     ASSERT_TRUE(masked);
+    // Beside the main window, so that the clicks below land on the main window.
+    const QString toolWindow = xdotool({QStringLiteral("getactivewindow")});
+    ASSERT_FALSE(toolWindow.isEmpty());
+    xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), toolWindow, QStringLiteral("1240"), QStringLiteral("0")});
 
     // The language under the mask is not chosen; the tool window is called to the front.
     const double beforeClick = (*masked)["ms"].get<double>();
@@ -295,19 +340,13 @@ QSize windowSize(const QString &window)
 
 QString activeWindow()
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-    xdotool.waitForFinished(5000);
-    return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+    return xdotool({QStringLiteral("getactivewindow")});
 }
 
 } // namespace
 
 TEST_F(HostedWindowsX11, draggingTheBottomRightGrip_resizesTheToolWindow)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs xdotool";
-
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::TEST), 20000);
     const auto focused = trace.waitFor("windowEvent", windowEvent(90, "focus"));
     ASSERT_TRUE(focused);
