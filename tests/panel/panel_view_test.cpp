@@ -4,7 +4,12 @@
 #include "core/sp.h"
 #include "panel/custom_image_view.h"
 #include "panel/generate_button.h"
+#include "panel/generation_panel_page.h"
 #include "panel/generation_panel_services.h"
+#include "panel/panel_look.h"
+#include "core/service_registry.h"
+#include "ui/ai_conn_state_view.h"
+#include "ui/valid_hit.h"
 #include "panel/image_gen_item_bloc.h"
 #include "panel/index_view.h"
 #include "panel/panel_sections.h"
@@ -360,4 +365,54 @@ TEST_F(PanelViewTest, aRepaintIsSavedAsItsSelectionAndDeletingTheNewestEndsGener
     ASSERT_TRUE(pumpUntil([&] { return holder().imgList.isEmpty(); }));
     EXPECT_FALSE(holder().showGenAgain);
     EXPECT_TRUE(QFile::exists(newest->aiImg()));
+}
+
+TEST_F(PanelViewTest, thePageMakesItsLogicFromTheRegistryAndShowsThePanelOnceReady)
+{
+    makePanel();
+    auto &registry = ServiceRegistry::instance();
+    registry.clearForTests();
+    auto filed = std::make_shared<GenerationPanelServices>();
+    filed->holder = m_holder;
+    filed->texts = texts;
+    filed->windows = windows;
+    filed->tiles = tileParts();
+    IndexBloc::Collaborators parts;
+    parts.holder = m_holder;
+    parts.engines = engines;
+    parts.ps = ps;
+    parts.photoshop = gate;
+    parts.dialogs = dialogs;
+    parts.windows = windows;
+    parts.lists = lists;
+    parts.lang = keys;
+    filed->makeBloc = [parts] { return std::make_unique<IndexBloc>(parts); };
+    registry.registerInstance(filed);
+
+    auto page = std::make_unique<GenerationPanelPage>(registry);
+    EXPECT_EQ(page->sizeHint(), QSize(PanelLook::px(350), PanelLook::px(672)));
+    ASSERT_TRUE(pumpUntil([&] { return page->bloc().state().connState == AIConnState::connected; }));
+    EXPECT_EQ(page->bloc().state().viewStat, ViewStat::INITED);
+    EXPECT_TRUE(page->view()->isVisibleTo(page.get()));
+    page.reset();
+    registry.clearForTests();
+}
+
+TEST_F(PanelViewTest, theGenerateButtonRefusesWhilePhotoshopIsCheckedOrAsked)
+{
+    makePanel();
+    makeView();
+    const auto tap = [&] {
+        clock.advance(ValidHit::guardMs + 1);
+        view->render();
+        QTest::mouseClick(view->generateButton(), Qt::LeftButton);
+    };
+    holder().checkPsState = true;
+    tap();
+    holder().checkPsState = false;
+    holder().genState = EnumAIState::GetImage;
+    tap();
+    EXPECT_EQ(view->generateButton()->look(), PanelSections::ButtonLook::inactive);
+    EXPECT_EQ(dialogs->shown, (QStringList{"toast:Photoshop检测中", "toast:" + texts->textSpecial("obtain_ps_area_tip")}));
+    holder().genState = EnumAIState::Normal;
 }
