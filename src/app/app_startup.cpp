@@ -3,6 +3,7 @@
 #include "app/app_constants.h"
 #include "app/app_error_handler.h"
 #include "app/entry_page.h"
+#include "app/main_engine_watch.h"
 #include "app/gallery/gallery_window.h"
 #include "app/multi_sub_window.h"
 #include "app/module_startup_services.h"
@@ -14,6 +15,11 @@
 #include "core/log_x.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
+#include "enginewin/ai_conn_settings_page.h"
+#include "enginewin/ai_engine_list_page.h"
+#include "enginewin/i_engine_window_link.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -34,6 +40,7 @@
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
+#include "ui/loading_manager.h"
 #include "ui/sub_window_drag_to_resize_area.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
@@ -93,6 +100,33 @@ ProcessMarks &processMarks()
 {
     static ProcessMarks marks;
     return marks;
+}
+
+// The engine list window and the connection dialog it opens, on the window's services.
+QWidget *engineListPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
+                        std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
+{
+    auto &registry = ServiceRegistry::instance();
+    AiConnSettingsBloc::Collaborators dialog;
+    dialog.engines = registry.of<AIEngineManager>();
+    dialog.factory = registry.of<AIFactory>();
+    dialog.link = registry.of<IEngineWindowLink>();
+    dialog.uix = registry.of<UIX>();
+    dialog.dialogs = registry.of<TipDialogWidgets>();
+    dialog.texts = registry.of<I18N>();
+    AiEngineListBloc::Collaborators list;
+    list.engines = dialog.engines;
+    list.factory = dialog.factory;
+    list.link = dialog.link;
+    list.mainWindow = std::move(mainWindow);
+    list.uix = dialog.uix;
+    list.loading = registry.of<LoadingManager>();
+    list.texts = dialog.texts;
+    list.openDialog = [dialog](std::shared_ptr<AIEngineItemEntity> entity, bool isNew) {
+        AiConnSettingsPage::open(std::move(entity), isNew, dialog);
+    };
+    list.dragResizeEnabled = dragResizeEnabled;
+    return new AiEngineListPage(std::move(controller), route, std::move(list));
 }
 
 } // namespace
@@ -264,6 +298,8 @@ QCoro::Task<> AppStartup::runMainApp()
     step("windowSize");
     co_await initApp();
     auto texts = ServiceRegistry::instance().has<I18N>() ? ServiceRegistry::instance().of<I18N>() : nullptr;
+    if (ServiceRegistry::instance().has<AIEngineManager>())
+        new MainEngineWatch(ServiceRegistry::instance().of<AIEngineManager>(), frame);
     auto *root = new EntryPage(m_services->makeMainContent(), frame, std::make_shared<WidgetAppWindowManager>(frame),
                                texts ? QPixmap(texts->imgFile(LangImgKey::floating)) : QPixmap());
     layout->addWidget(root);
@@ -406,6 +442,8 @@ void AppStartup::registerPages()
                 page = new TestPageView(controller, route, texts);
             else if (name == EnumWindow::PS_SETTING.windowName())
                 page = photoshopSettingPage(controller, route, services->mainWindowLink(), texts, grips);
+            else if (name == EnumWindow::AI_ENGINE_LIST.windowName())
+                page = engineListPage(controller, route, services->mainWindowLink(), grips);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

@@ -2,6 +2,7 @@
 
 #include "app/account_login_data.h"
 #include "app/account_script_base_info.h"
+#include "app/engine_window_link.h"
 #include "app/ali_log_sink.h"
 #include "app/fleet_open_windows.h"
 #include "app/netx_common_params.h"
@@ -46,6 +47,7 @@
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
+#include "photoshop/i_generation_state_source.h"
 #include "photoshop/https_script_fetcher.h"
 #include "photoshop/jsx_client.h"
 #include "photoshop/photoshop_setting_manager.h"
@@ -153,6 +155,7 @@ void ModuleStartupServices::registerMainWindowEvents()
     registry.registerInstance(events);
     m_windowChannel = std::make_shared<GrpcWindowChannel>(events);
     registry.registerInstance<IMainWindowParams>(m_windowChannel);
+    registry.registerInstance<IEngineWindowLink>(EngineWindowLink::overChannel(m_windowChannel));
 }
 
 void ModuleStartupServices::registerPhotoshopClients()
@@ -456,8 +459,18 @@ QCoro::Task<> ModuleStartupServices::registerUsageLog()
 {
     auto log = std::make_shared<AliLog>(m_account);
     co_await log->UpdateAppInfo();
-    if (m_eventProviders)
+    if (m_eventProviders) {
         m_eventProviders->usageLog = std::make_shared<AliLogSink>(log);
+        // The main window's engine dialogs answer from its own generation state and log.
+        EngineWindowLink::Sources sources;
+        sources.isGenerating = [panel = std::weak_ptr<IGenerationStateSource>(m_eventProviders->generationState)]()
+            -> QCoro::Task<bool> {
+            const auto state = panel.lock();
+            co_return state && state->isGenerating();
+        };
+        sources.log = [log](const QString &event, const QString &value) { log->Send(event, value); };
+        ServiceRegistry::instance().registerInstance<IEngineWindowLink>(std::make_shared<EngineWindowLink>(std::move(sources)));
+    }
     ServiceRegistry::instance().registerInstance(log);
 }
 

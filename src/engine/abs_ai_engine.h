@@ -84,7 +84,8 @@ public:
     QCoro::Task<bool> writeCfg(QString text);
     // Deletes the file; true also when there was none.
     QCoro::Task<bool> delConfig();
-    // Whether an entry of the window's engine list connects to exactly `host`; never for "".
+    // Whether an entry of the window's engine list connects to the service `host` names; never
+    // for "".
     bool checkExist(const QString &host) const;
 
     int timeout() const { return m_timeout; }

@@ -86,3 +86,8 @@ std::optional<QString> AIEngineItemEntity::cfgFileName() const
         return std::nullopt;
     return engine + QLatin1Char('_') + id + QStringLiteral(".json");
 }
+
+QString AIEngineItemEntity::connectionHost() const
+{
+    return stableDiffusionCfg ? stableDiffusionCfg->host.value_or(QString()) : QString();
+}

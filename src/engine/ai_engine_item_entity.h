@@ -38,6 +38,9 @@ public:
     // (also an empty one), else the label of its kind.
     QString name(const LangLookup &lookup) const;
 
+    // The connection's host; empty for an entry without a connection or host.
+    QString connectionHost() const;
+
     // The entry's engine configuration file name, "<engine>_<id>.json". Only a known kind and an
     // id the program makes ("-9" or decimal digits) name a file: the entry comes from a file the
     // user can edit, and its name must not reach outside the user data folder. Nothing otherwise.

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/log_x.h"
 #include "engine/ai_engine_kind.h"
+#include "engine/engine_host.h"
 
 #include <algorithm>
 
@@ -170,9 +171,7 @@ QCoro::Task<bool> AIEngineManager::createTrialEngine()
 
 bool AIEngineManager::checkExist(const QString &host) const
 {
-    if (host.isEmpty())
-        return false;
     return std::any_of(m_data.list.cbegin(), m_data.list.cend(), [&](const AIEngineItemEntity &item) {
-        return item.stableDiffusionCfg && item.stableDiffusionCfg->host == host;
+        return EngineHost::sameService(item.connectionHost(), host);
     });
 }

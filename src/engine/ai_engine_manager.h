@@ -57,7 +57,8 @@ public:
     // Puts the cloud trial engine at the head of the list, current, when no entry has its id.
     QCoro::Task<bool> createTrialEngine();
 
-    // Whether an entry of the list as loaded connects to exactly this host; never for an empty one.
+    // Whether an entry of the list as loaded connects to the service `host` names (the same
+    // origin, however it is written: EngineHost::sameService); never for an empty host.
     bool checkExist(const QString &host) const;
 
 protected:

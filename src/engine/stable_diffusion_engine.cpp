@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/log_x.h"
+#include "engine/engine_host.h"
 #include "engine/engine_picture_io.h"
 #include "engine/stable_diffusion_payloads.h"
 #include "net/cancel_token.h"
@@ -105,15 +106,7 @@ StableDiffusionEngine::StableDiffusionEngine(AIEngineItemEntity entity, AIEngine
 
 std::optional<QString> StableDiffusionEngine::originOf(const QString &host)
 {
-    const QUrl url(host.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return std::nullopt;
-    const int defaultPort = scheme == QLatin1String("http") ? 80 : 443;
-    QString origin = scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
-    if (url.port() != -1 && url.port() != defaultPort)
-        origin += QLatin1Char(':') + QString::number(url.port());
-    return origin;
+    return EngineHost::originOf(host);
 }
 
 QCoro::Task<AITaskResult> StableDiffusionEngine::tryConnect(std::shared_ptr<CancelToken> cancelToken)

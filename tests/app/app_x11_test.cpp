@@ -9,8 +9,11 @@
 #include "core/json_file.h"
 #include "support/test_support.h"
 #include "backend_for_start.h"
+#include "http_double_server.h"
+#include "sd_webui_double.h"
 #include "trace_file.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -50,6 +53,21 @@ std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const 
             return record;
     }
     return std::nullopt;
+}
+
+// Starts the real main window on the X server, logged in against `peers` (so that the splash goes
+// on to the main page) and tracing into `trace`.
+bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendForStart &peers)
+{
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const auto &[name, value] : peers.settings())
+        environment.insert(name, value);
+    mainWindow.setProcessEnvironment(environment);
+    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    return mainWindow.waitForStarted();
 }
 
 // This process as the window host of tool-window processes that trace what they do.
@@ -102,18 +120,9 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs xdotool";
     TraceFile trace;
-    // Logged in, so that the splash goes on to the main page.
     BackendForStart peers;
-    BackendForStart::storeToken(BackendDouble::demoUser().token);
     QProcess mainWindow;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const auto &[name, value] : peers.settings())
-        environment.insert(name, value);
-    mainWindow.setProcessEnvironment(environment);
-    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
-    ASSERT_TRUE(mainWindow.waitForStarted());
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     auto fromMain = [mainPid](const char *lang) {
         return [mainPid, lang](const Json &r) { return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang; };
@@ -153,6 +162,90 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
     EXPECT_EQ((*toolInTraditional)["title"], "提示詞庫 (50)");
     // The main window stored the choice for the windows that open later.
     EXPECT_EQ(JsonFile::read(AppPaths::preferencesFile()).value.value("lang", ""), "zh_HK");
+
+    mainWindow.kill();
+    mainWindow.waitForFinished();
+}
+
+namespace {
+
+// Brings a window forward with the X server's own activation, as a click on its frame would.
+bool activate(qulonglong window)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
+        == 0;
+}
+
+} // namespace
+
+// The main window opens the engine list window; a card chosen there becomes the stored current
+// engine, which the main window reads when it next gains the focus.
+TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngineOnItsNextFocus)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    HttpDoubleServer sdServer;
+    SdWebuiDouble sd(sdServer);
+    ASSERT_TRUE(sdServer.listen());
+    const QString host = sdServer.baseUrl();
+    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+    QDir().mkpath(usr);
+    Json list = Json::array();
+    list.push_back({{"id", "-9"}, {"engine", "server"}, {"name", nullptr}, {"curUse", true}, {"stableDiffusionCfg", {{"host", ""}}}});
+    list.push_back({{"id", "4711"}, {"engine", "stable_diffusion"}, {"name", "Studio box"}, {"curUse", false},
+                    {"stableDiffusionCfg", {{"host", host.toStdString()}}}});
+    ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(Json{{"list", list}}.dump())));
+    const Json engineFile{{"stable_diffusion", {{"host", host.toStdString()}}}, {"advanceds", Json::object()}};
+    ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/stable_diffusion_4711.json"),
+                                      QByteArray::fromStdString(engineFile.dump())));
+
+    TraceFile trace;
+    BackendForStart peers;
+    QProcess mainWindow;
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
+    const qint64 mainPid = mainWindow.processId();
+    auto mainEngine = [mainPid](const char *reason, const char *id, double after) {
+        return [=](const Json &r) {
+            return r.value("pid", qint64(0)) == mainPid && r.value("reason", "") == reason && r.value("id", "") == id
+                && r.value("ms", 0.0) > after;
+        };
+    };
+    EXPECT_TRUE(trace.waitFor("mainEngine", mainEngine("start", "-9", 0), 20000));
+    const auto shown = trace.waitFor("mainPage", [mainPid](const Json &r) { return r.value("pid", qint64(0)) == mainPid; }, 20000);
+    ASSERT_TRUE(shown);
+    const qulonglong mainNative = (*shown)["nativeWindow"].get<qulonglong>();
+
+    ASSERT_TRUE(clickIn(mainNative, (*shown)["controls"]["window:AI_ENGINE_LIST"]));
+    const auto listShown = trace.waitFor("engineList", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) != mainPid && r["cards"].size() == 2;
+    }, 20000);
+    ASSERT_TRUE(listShown);
+    EXPECT_EQ((*listShown)["cards"][0]["id"], "-9");
+    EXPECT_EQ((*listShown)["cards"][0]["current"], true);
+    ASSERT_EQ((*listShown)["cards"][1]["id"], "4711");
+    EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(10, "focus")));
+
+    const double beforeSwitch = (*listShown)["ms"].get<double>();
+    const auto switched = clickUntil(trace, (*listShown)["nativeWindow"].get<qulonglong>(), (*listShown)["cards"][1]["centre"],
+                                     "engineList", [beforeSwitch](const Json &r) {
+                                         return r.value("ms", 0.0) > beforeSwitch && r["cards"].size() == 2
+                                             && r["cards"][1]["current"] == true;
+                                     });
+    ASSERT_TRUE(switched);
+    // The switch's test reached the service, and its outcome went to the usage log through the main window.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !sd.requests(QStringLiteral("/sdapi/v1/sd-models")).isEmpty(); }, 10000));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return peers.sentUsageEvent(QStringLiteral("switch_connection"), QStringLiteral("succeed-host-") + host); }, 10000));
+    EXPECT_EQ(JsonFile::read(usr + QStringLiteral("/ai_cfg.json")).value["list"][1]["curUse"], true);
+
+    const double beforeFocus = (*switched)["ms"].get<double>();
+    ASSERT_TRUE(activate(mainNative));
+    const auto focused = trace.waitFor("mainEngine", mainEngine("focus", "4711", beforeFocus), 15000);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ((*focused)["host"], host.toStdString());
 
     mainWindow.kill();
     mainWindow.waitForFinished();

@@ -275,16 +275,32 @@ TEST_F(EngineConfigTest, delConfigRemovesTheFileAndAMissingFileIsNoFailure)
     EXPECT_TRUE(TestSupport::runTask(sd->delConfig()));
 }
 
-TEST_F(EngineConfigTest, checkExistMatchesAStoredHostExactlyAndNeverAnEmptyOne)
+// A host is the service it names: forms a server cannot tell apart count as the stored one.
+TEST_F(EngineConfigTest, checkExistMatchesTheStoredServiceInAnyOfItsFormsAndNeverAnEmptyHost)
 {
     ASSERT_TRUE(TestSupport::runTask(engines->createTrialEngine()));  // host ""
     AIEngineItemEntity local = entry("stable_diffusion", "11");
     local.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("http://192.168.1.7:7860");
+    AIEngineItemEntity plain = entry("stable_diffusion", "12");
+    plain.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("https://render.example.com");
     ASSERT_TRUE(TestSupport::runTask(engines->add(local)));
+    ASSERT_TRUE(TestSupport::runTask(engines->add(plain)));
     auto sd = engine(entry());
-    EXPECT_TRUE(sd->checkExist("http://192.168.1.7:7860"));
-    EXPECT_FALSE(sd->checkExist("http://192.168.1.7:7860/"));
-    EXPECT_FALSE(sd->checkExist(""));
+    const std::pair<const char *, bool> cases[] = {
+        {"http://192.168.1.7:7860", true},
+        {"http://192.168.1.7:7860/", true},
+        {"  http://192.168.1.7:7860/sdapi/v1/ ", true},
+        {"HTTP://192.168.1.7:7860", true},
+        {"https://RENDER.Example.com", true},
+        {"https://render.example.com:443/", true},
+        {"http://192.168.1.7:7861", false},
+        {"https://192.168.1.7:7860", false},
+        {"http://render.example.com", false},
+        {"192.168.1.7:7860", false},
+        {"", false},
+    };
+    for (const auto &[host, exists] : cases)
+        EXPECT_EQ(sd->checkExist(QString::fromUtf8(host)), exists) << host;
 }
 
 TEST(StableDiffusionConstTest, choicesOfTheSettingsWindows)

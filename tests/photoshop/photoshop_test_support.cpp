@@ -16,7 +16,12 @@ int freePort()
 SimProcess::SimProcess(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(PS_SIM_PATH), arguments);
+    // Without a port the simulator takes the plug-in's own, which tests running side by side
+    // would share: each takes a free one unless it asks for a port.
+    QStringList withPort = arguments;
+    if (!withPort.contains(QStringLiteral("--port")))
+        withPort << QStringLiteral("--port") << QStringLiteral("0");
+    m_process.start(QStringLiteral(PS_SIM_PATH), withPort);
     QByteArray output;
     TestSupport::waitUntil(
         [&] {

@@ -149,6 +149,7 @@ void HttpDoubleServer::accept()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_held.remove(socket);
             socket->deleteLater();
         });
     }
@@ -248,6 +249,22 @@ void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length)
     refill();
 }
 
+void HttpDoubleServer::feedHeld(qint64 bytes)
+{
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        QTcpSocket *socket = it.key();
+        socket->write(it->left(bytes));
+        socket->flush();
+        it->remove(0, bytes);
+        if (!it->isEmpty()) {
+            ++it;
+            continue;
+        }
+        it = m_held.erase(it);
+        socket->disconnectFromHost();
+    }
+}
+
 void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
 {
     switch (answer.stall) {
@@ -259,6 +276,7 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
     case Stall::none:
     case Stall::midBody:
     case Stall::closeMidBody:
+    case Stall::held:
         break;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
@@ -272,6 +290,12 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
     if (answer.streamLength != 0) {
         socket->write(head);
         stream(socket, answer.streamLength);
+        return;
+    }
+    if (answer.stall == Stall::held) {
+        socket->write(head);
+        socket->flush();
+        m_held.insert(socket, answer.body);
         return;
     }
     if (answer.stall == Stall::midBody || answer.stall == Stall::closeMidBody) {

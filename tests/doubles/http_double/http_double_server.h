@@ -17,13 +17,14 @@ class QTcpServer;
 class QTcpSocket;
 
 // A scriptable HTTP/1.1 server on loopback for tests, benchmarks and the demo. Each path gets a
-// handler; every request is recorded; an answer can stall before its headers, stall in the middle
+// handler; every request is recorded; an answer can stall before its headers, be held after its
+// headers and let out piece by piece on the test's word (feedHeld), stall in the middle
 // of its body, drop the connection in the middle of its body, close the connection without answering, or stream a body too large to hold (up to
 // an endless one).
 class HttpDoubleServer : public QObject {
     Q_OBJECT
 public:
-    enum class Stall { none, beforeHeaders, midBody, closeMidBody, closeWithoutAnswer };
+    enum class Stall { none, beforeHeaders, midBody, closeMidBody, closeWithoutAnswer, held };
 
     struct Answer {
         int status = 200;
@@ -71,6 +72,13 @@ public:
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
+    // Writes up to `bytes` more of every held answer's body; an answer whose body is all out ends.
+    // A client that sees a piece now and then waits as long as the test pleases without running
+    // into its time-out for a pause.
+    void feedHeld(qint64 bytes);
+    // Held answers whose body is not all out yet.
+    int heldAnswers() const { return int(m_held.size()); }
+
     // Connections the clients still hold open (stalled answers keep theirs).
     int openConnections() const { return int(m_buffers.size()); }
 
@@ -99,6 +107,8 @@ private:
     QList<QPair<QString, Handler>> m_prefixRoutes;
     Handler m_fallback;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // The body still to write of each held answer.
+    QHash<QTcpSocket *, QByteArray> m_held;
     QList<RecordedRequest> m_requests;
     std::atomic<qint64> m_streamed{0};
 };

@@ -101,6 +101,7 @@ SdWebuiDouble::Fault SdWebuiDouble::faultFromName(const QString &name)
     static const QHash<QString, Fault> names{
         {QStringLiteral("none"), Fault::none},
         {QStringLiteral("stall-before-headers"), Fault::stallBeforeHeaders},
+        {QStringLiteral("held"), Fault::held},
         {QStringLiteral("stall-mid-body"), Fault::stallMidBody},
         {QStringLiteral("drop-mid-body"), Fault::dropMidBody},
         {QStringLiteral("close-without-answer"), Fault::closeWithoutAnswer},
@@ -180,6 +181,12 @@ HttpDoubleServer::Answer SdWebuiDouble::handleUnguarded(const QString &route, co
         return answerRoute(route, request);
     case Fault::stallBeforeHeaders:
         answer.stall = HttpDoubleServer::Stall::beforeHeaders;
+        return answer;
+    case Fault::held:
+        // The route's real answer, let out by the test (HttpDoubleServer::feedHeld).
+        answer = answerRoute(route, request);
+        answer.later = nullptr;
+        answer.stall = HttpDoubleServer::Stall::held;
         return answer;
     case Fault::stallMidBody:
     case Fault::dropMidBody:

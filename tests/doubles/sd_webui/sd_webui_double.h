@@ -20,7 +20,7 @@
 class SdWebuiDouble : public QObject {
     Q_OBJECT
 public:
-    enum class Fault { none, stallBeforeHeaders, stallMidBody, dropMidBody, closeWithoutAnswer, status404, status500, nonsense };
+    enum class Fault { none, stallBeforeHeaders, held, stallMidBody, dropMidBody, closeWithoutAnswer, status404, status500, nonsense };
 
     struct Model {
         std::string title;      // path under the models folder, " [<10 hex>]" once hashed

@@ -1,0 +1,326 @@
+// The engine connection dialog against the Stable Diffusion web service double: what it stores,
+// what it refuses, and what the user sees.
+#include "engine_window_fixture.h"
+
+#include "core/i18n.h"
+#include "core/json.h"
+#include "engine/ai_engine_manager.h"
+#include "enginewin/ai_conn_settings_page.h"
+#include "enginewin/ai_conn_settings_view.h"
+#include "enginewin/engine_cards.h"
+#include "support/test_support.h"
+#include "ui/common_center_dialog.h"
+#include "ui/dialog_overlay.h"
+#include "ui/pill_button.h"
+#include "ui/uix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+
+namespace {
+
+class AiConnSettingsTest : public EngineWindowTest {
+protected:
+    // Opens the dialog for `entity` and lets its start finish.
+    AiConnSettingsView *open(const AIEngineItemEntity &entity, bool isNew)
+    {
+        overlay = AiConnSettingsPage::open(std::make_shared<AIEngineItemEntity>(entity), isNew, dialogCollaborators());
+        if (!overlay)
+            return nullptr;
+        auto *view = qobject_cast<AiConnSettingsView *>(overlay->view());
+        waitUntil([view] { return view->bloc().state().viewStat == ViewStat::INITED; });
+        return view;
+    }
+    bool dialogOpen() const { return overlay && !overlay->isClosed(); }
+    // Types into an input as the user does, replacing what it held.
+    static void type(QLineEdit *input, const QString &text)
+    {
+        input->selectAll();
+        QTest::keyClick(input, Qt::Key_Backspace);
+        QTest::keyClicks(input, text);
+    }
+
+    QPointer<DialogOverlay> overlay;
+};
+
+} // namespace
+
+TEST_F(AiConnSettingsTest, newEngine_connected_storesItFirstAndCurrent_withItsOwnFileHoldingTheOrigin)
+{
+    writeList({trialEntry(true)});
+    AIEngineItemEntity fresh = AIEngineItemEntity::newDefEntity();
+    AiConnSettingsView *view = open(fresh, true);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->hostInput()->text(), "http://127.0.0.1:7860");
+    EXPECT_EQ(view->deleteButton(), nullptr);
+
+    // Ideographs never reach the input, typed or pasted; what the user meant stays.
+    type(view->hostInput(), server.baseUrl() + "/");
+    view->hostInput()->insert(QStringLiteral("中文"));  // as a paste
+    QTest::keyClicks(view->hostInput(), "sdapi/");
+    EXPECT_EQ(view->hostInput()->text(), server.baseUrl() + "/sdapi/");
+    type(view->nicknameInput(), "Studio box");
+    tap(view->connectButton());
+
+    ASSERT_TRUE(waitUntil([&] { return !dialogOpen() && !refreshes.empty(); }));
+    EXPECT_EQ(sdModelRequests(), 1);
+    const Json stored = storedList();
+    ASSERT_EQ(stored["list"].size(), 2u);
+    EXPECT_EQ(stored["list"][0].dump(), Json({{"id", fresh.id.toStdString()},
+                                              {"engine", "stable_diffusion"},
+                                              {"name", "Studio box"},
+                                              {"curUse", true},
+                                              {"stableDiffusionCfg", {{"host", (server.baseUrl() + "/sdapi/").toStdString()}}}})
+                                            .dump());
+    EXPECT_EQ(stored["list"][1]["id"], "-9");
+    EXPECT_EQ(stored["list"][1]["curUse"], false);
+    // The engine's own file keeps the service's origin, the entry the address as typed.
+    QFile file(engineFile(fresh.id));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json engineCfg = Json::parse(file.readAll().toStdString());
+    EXPECT_EQ(engineCfg["stable_diffusion"]["host"], server.baseUrl().toStdString());
+    EXPECT_EQ(toastText(), texts->text(LangKey::tip_conn_suc));
+    ASSERT_EQ(link->usageEvents.size(), 1u);
+    EXPECT_EQ(link->usageEvents[0], std::pair(QString("connection"), QString("success-ok")));
+    ASSERT_EQ(connected.size(), 1u);
+    EXPECT_TRUE(connected[0].connected);
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_FALSE(refreshes[0].fromUser);
+}
+
+// A new engine whose host names a service already in the list is refused before any test, however
+// the address is written.
+TEST_F(AiConnSettingsTest, newEngineForAStoredService_isRefusedWithoutATest_inEveryFormOfItsAddress)
+{
+    const QString base = server.baseUrl();  // http://127.0.0.1:<port>
+    const struct {
+        const char *name;
+        QString stored;
+        QString typed;
+    } cases[] = {
+        {"same text", base, base},
+        {"trailing slash", base, base + "/"},
+        {"upper-case scheme", base, base.toUpper()},
+        {"host case", "http://Render.Example.com:8080", "http://render.example.COM:8080/"},
+        {"default port written out", "http://render.example.com", "http://Render.Example.com:80/"},
+        {"path after the port", base + "/", base + "/sdapi/v1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeList({trialEntry(false), sdEntry("31", c.stored, true)});
+        const QByteArray before = Json(storedList()).dump().c_str();
+        runTask(engines->getCurrent());
+        AiConnSettingsView *view = open(AIEngineItemEntity::newDefEntity(), true);
+        ASSERT_TRUE(view);
+        type(view->hostInput(), c.typed);
+        const int requests = sdModelRequests();
+        tap(view->connectButton());
+        EXPECT_EQ(toastText(), QString::fromUtf8(AiConnSettingsBloc::duplicateHostText));
+        EXPECT_TRUE(dialogOpen());
+        EXPECT_EQ(sdModelRequests(), requests);
+        EXPECT_EQ(Json(storedList()).dump(), before.toStdString());
+        runTask(uix->closeDialog());
+        clock.advance(UIX::toastDisplayMs + UIX::centreToastDebounceMs);
+        TestSupport::settle();
+    }
+}
+
+// A test that fails keeps the dialog and everything stored as it was.
+TEST_F(AiConnSettingsTest, failedTest_keepsTheDialogOpen_storesNothing_andTellsTheUser)
+{
+    writeList({trialEntry(true)});
+    const std::string before = storedList().dump();
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
+    AIEngineItemEntity fresh = AIEngineItemEntity::newDefEntity();
+    AiConnSettingsView *view = open(fresh, true);
+    ASSERT_TRUE(view);
+    type(view->hostInput(), server.baseUrl());
+    tap(view->connectButton());
+
+    ASSERT_TRUE(waitUntil([&] { return !link->usageEvents.empty(); }));
+    EXPECT_EQ(link->usageEvents[0], std::pair(QString("connection"), QString("fail-data is null")));
+    EXPECT_EQ(toastText(), texts->text(LangKey::tip_conn_error));
+    EXPECT_TRUE(dialogOpen());
+    EXPECT_FALSE(view->connectButton()->busy());
+    EXPECT_EQ(storedList().dump(), before);
+    EXPECT_FALSE(QFile::exists(engineFile(fresh.id)));
+    EXPECT_TRUE(refreshes.empty());
+    EXPECT_TRUE(connected.empty());
+}
+
+// An existing entry that is not current, changed to another entry's host: accepted (only new
+// entries are checked), kept in its place, made current, its file written.
+TEST_F(AiConnSettingsTest, existingEntryChanged_replacesItInPlace_andMakesItCurrent)
+{
+    writeList({trialEntry(true), sdEntry("41", "http://10.0.0.9:7860", false, QString("Old")), sdEntry("42", server.baseUrl())});
+    runTask(engines->getCurrent());
+    AiConnSettingsView *view = open(sdEntry("41", "http://10.0.0.9:7860", false, QString("Old")), false);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->hostInput()->text(), "http://10.0.0.9:7860");
+    EXPECT_EQ(view->nicknameInput()->text(), "Old");
+    ASSERT_TRUE(view->deleteButton());
+    type(view->hostInput(), server.baseUrl());
+    tap(view->connectButton());
+
+    ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
+    const Json list = storedList()["list"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1]["id"], "41");
+    EXPECT_EQ(list[1]["name"], "Old");
+    EXPECT_EQ(list[1]["curUse"], true);
+    EXPECT_EQ(list[1]["stableDiffusionCfg"]["host"], server.baseUrl().toStdString());
+    EXPECT_EQ(list[0]["curUse"], false);
+    EXPECT_TRUE(QFile::exists(engineFile("41")));
+}
+
+// The test must reach the host the dialog shows, also when the entry's own file was written for
+// another host (or is missing and would give the default one).
+TEST_F(AiConnSettingsTest, existingEntryWithAStaleFile_isTestedAtTheHostItShows)
+{
+    writeList({sdEntry("43", server.baseUrl(), true)});
+    QFile stale(engineFile("43"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(R"({"stable_diffusion":{"host":"http://127.0.0.1:9"},"advanceds":{}})");
+    stale.close();
+    AiConnSettingsView *view = open(sdEntry("43", server.baseUrl(), true), false);
+    ASSERT_TRUE(view);
+    tap(view->connectButton());
+    ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
+    EXPECT_EQ(sdModelRequests(), 1);
+    EXPECT_EQ(toastText(), texts->text(LangKey::tip_conn_suc));
+}
+
+// Deleting asks first (after the dialog closed); the current entry's removal makes the new head
+// current and takes its file away.
+TEST_F(AiConnSettingsTest, deleteConfirmed_removesTheEntryAndItsFile_theHeadBecomesCurrent)
+{
+    writeList({trialEntry(false), sdEntry("51", server.baseUrl(), true)});
+    QFile file(engineFile("51"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    runTask(engines->getCurrent());
+    AiConnSettingsView *view = open(sdEntry("51", server.baseUrl(), true), false);
+    ASSERT_TRUE(view);
+    tap(view->deleteButton());
+
+    EXPECT_FALSE(dialogOpen());
+    const QList<DialogOverlay *> open = uix->openDialogs();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(storedList()["list"].size(), 2u);
+    auto *confirmation = qobject_cast<CommonCenterDialog *>(open.first()->view());
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->rightButton()->text(), texts->text(LangKey::delete_));
+    tap(confirmation->rightButton());
+
+    ASSERT_TRUE(waitUntil([&] { return !refreshes.empty(); }));
+    const Json list = storedList()["list"];
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["id"], "-9");
+    EXPECT_EQ(list[0]["curUse"], true);
+    EXPECT_FALSE(QFile::exists(engineFile("51")));
+    EXPECT_EQ(toastText(), texts->text(LangKey::delete_suc));
+    EXPECT_FALSE(refreshes[0].fromUser);
+    EXPECT_EQ(sdModelRequests(), 0);
+}
+
+// When the engine's own file cannot be written after a good test, the entry is stored and current
+// all the same: the user is told that its settings were not saved, and the lists reload.
+TEST_F(AiConnSettingsTest, engineFileNotWritable_afterAGoodTest_stillTellsTheUserAndRefreshes)
+{
+    writeList({trialEntry(true)});
+    AIEngineItemEntity fresh = AIEngineItemEntity::newDefEntity();
+    // A folder where the file should go: the write cannot replace it.
+    ASSERT_TRUE(QDir().mkpath(engineFile(fresh.id)));
+    AiConnSettingsView *view = open(fresh, true);
+    ASSERT_TRUE(view);
+    type(view->hostInput(), server.baseUrl());
+    tap(view->connectButton());
+
+    ASSERT_TRUE(waitUntil([&] { return !refreshes.empty(); }));
+    EXPECT_FALSE(dialogOpen());
+    const Json list = storedList()["list"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], fresh.id.toStdString());
+    EXPECT_EQ(list[0]["curUse"], true);
+    EXPECT_EQ(toastText(), texts->text(LangKey::tip_conn_cfg_unsaved));
+    ASSERT_EQ(connected.size(), 1u);
+}
+
+// A private-engine entry shows its kind; choosing Stable Diffusion turns it into a Stable
+// Diffusion entry, whose test reaches the host the input holds.
+TEST_F(AiConnSettingsTest, privateEntry_turnedIntoStableDiffusion_isTestedAndStoredAsOne)
+{
+    writeList({trialEntry(true)});
+    AIEngineItemEntity privateEntry = AIEngineItemEntity::newDefEntity(false, QStringLiteral("private"), QStringLiteral("77"));
+    AiConnSettingsView *view = open(privateEntry, false);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->bloc().kindText(), QString::fromLatin1(AiConnSettingsBloc::privateKind));
+    type(view->hostInput(), server.baseUrl());
+    view->bloc().chooseKind(QString::fromLatin1(AiConnSettingsBloc::stableDiffusionKind));
+    EXPECT_EQ(view->bloc().kindText(), QString::fromLatin1(AiConnSettingsBloc::stableDiffusionKind));
+    TestSupport::settle();
+    tap(view->connectButton());
+
+    ASSERT_TRUE(waitUntil([&] { return !dialogOpen() && !refreshes.empty(); }));
+    EXPECT_EQ(sdModelRequests(), 1);
+    const Json list = storedList()["list"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], "77");
+    EXPECT_EQ(list[0]["engine"], "stable_diffusion");
+    EXPECT_EQ(list[0]["stableDiffusionCfg"]["host"], server.baseUrl().toStdString());
+    EXPECT_TRUE(QFile::exists(engineFile("77")));
+}
+
+// A language change while the dialog shows draws its texts again; what the user typed stays.
+TEST_F(AiConnSettingsTest, languageChange_redrawsTheDialogInTheNewLanguage_keepingTheInputs)
+{
+    writeList({trialEntry(true)});
+    AiConnSettingsView *view = open(AIEngineItemEntity::newDefEntity(), true);
+    ASSERT_TRUE(view);
+    type(view->hostInput(), "http://10.9.9.9:7860");
+    EXPECT_EQ(view->connectButton()->text(), texts->text(LangKey::connect));
+    const QString chinese = view->connectButton()->text();
+
+    runTask(texts->reloadLang(QStringLiteral("en_US")));
+    ASSERT_TRUE(waitUntil([&] { return view->connectButton()->text() != chinese; }));
+    EXPECT_EQ(view->connectButton()->text(), "Connect");
+    EXPECT_EQ(view->hostInput()->text(), "http://10.9.9.9:7860");
+    EXPECT_EQ(view->hostInput()->placeholderText(), texts->text(LangKey::engine_host_hint));
+    EXPECT_EQ(view->bloc().state().trimmedHost(), "http://10.9.9.9:7860");
+}
+
+// Closing the dialog does not cancel its test: a test that succeeds afterwards still stores the
+// entry as the current engine and tells the lists.
+TEST_F(AiConnSettingsTest, dialogClosedWhileTheTestRuns_theEntryIsStillStoredWhenItSucceeds)
+{
+    writeList({trialEntry(true)});
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::held);
+    AIEngineItemEntity fresh = AIEngineItemEntity::newDefEntity();
+    AiConnSettingsView *view = open(fresh, true);
+    ASSERT_TRUE(view);
+    type(view->hostInput(), server.baseUrl());
+    tap(view->connectButton());
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
+    EXPECT_TRUE(view->connectButton()->busy());
+
+    runTask(uix->closeDialog());
+    TestSupport::settle();
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(storedList()["list"].size(), 1u);
+    server.feedHeld(1 << 20);
+
+    ASSERT_TRUE(waitUntil([&] { return !refreshes.empty(); }));
+    const Json list = storedList()["list"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], fresh.id.toStdString());
+    EXPECT_EQ(list[0]["curUse"], true);
+    EXPECT_TRUE(QFile::exists(engineFile(fresh.id)));
+    EXPECT_EQ(connected.size(), 1u);
+}
