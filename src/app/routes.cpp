@@ -5,8 +5,6 @@
 #include "app/stand_in_main_page.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
-#include "panel/generation_panel_page.h"
-#include "panel/generation_panel_services.h"
 #include "platform/startup_trace.h"
 #include "ui/router_x.h"
 
@@ -33,14 +31,10 @@ void Routes::initRoutes()
 {
     RouterX::setRoutePages({
         traced("splash", &SplashPage::make),
-        // The generation panel, in a window whose start-up filed its services; the stand-in page
-        // (languages and tool windows) elsewhere.
+        // The generation panel grows here; until it exists the page offers the languages and the
+        // tool windows.
         traced("index", [](const RouteSettings &) {
-            auto &registry = ServiceRegistry::instance();
-            QWidget *page = registry.has<GenerationPanelServices>()
-                                ? static_cast<QWidget *>(new GenerationPanelPage(registry))
-                                : new StandInMainPage(texts());
-            return new RouteFrame(QStringLiteral("index"), texts(), page);
+            return new RouteFrame(QStringLiteral("index"), texts(), new StandInMainPage(texts()));
         }),
         // The login form and the invitation form come with the account screens.
         traced("login", [](const RouteSettings &) { return new RouteFrame(QStringLiteral("login"), texts(), nullptr); }),

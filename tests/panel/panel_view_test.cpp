@@ -377,15 +377,7 @@ TEST_F(PanelViewTest, thePageMakesItsLogicFromTheRegistryAndShowsThePanelOnceRea
     filed->texts = texts;
     filed->windows = windows;
     filed->tiles = tileParts();
-    IndexBloc::Collaborators parts;
-    parts.holder = m_holder;
-    parts.engines = engines;
-    parts.ps = ps;
-    parts.photoshop = gate;
-    parts.dialogs = dialogs;
-    parts.windows = windows;
-    parts.lists = lists;
-    parts.lang = keys;
+    const IndexBloc::Collaborators parts = collaborators;
     filed->makeBloc = [parts] { return std::make_unique<IndexBloc>(parts); };
     registry.registerInstance(filed);
 
