@@ -32,6 +32,9 @@ void settle(int ms)
 void BM_ProgressTick(benchmark::State &state)
 {
     const int results = static_cast<int>(state.range(0));
+    // 0: what the tick marks dirty is painted (the button, the strip), as the window does;
+    // 1: the whole visible panel is painted again, the bound for a tick that touches everything.
+    const bool wholePanel = state.range(1) != 0;
     QTemporaryDir folder;
     SP::init();
     auto texts = std::make_shared<I18N>(std::make_shared<SP>());
@@ -70,13 +73,14 @@ void BM_ProgressTick(benchmark::State &state)
     for (auto _ : state) {
         holder->genProgress = (tick++ % 100) / 100.0;
         bloc.emitClone();
-        QCoreApplication::sendPostedEvents();
-        window->repaint();
+        if (wholePanel)
+            window->repaint();
+        else
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
-    state.counters["results"] = results;
     window.reset();
     holder->setGenState(EnumAIState::Normal);
 }
-BENCHMARK(BM_ProgressTick)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgressTick)->ArgNames({"results", "wholePanel"})->ArgsProduct({{0, 100}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 } // namespace
