@@ -1,6 +1,7 @@
 // The Stable Diffusion engine's picture paths beside their floors:
 //   BM_SdExpandRequest     one expand request with three input pictures of range(0) px square,
-//                          built and sent to a loopback service that answers a small picture;
+//                          built and sent to a loopback service (on a thread of its own) that
+//                          answers a small picture;
 //   BM_ReadBase64Floor     reading and base64-encoding the same three files;
 //   BM_TaskRepaintJob      the same three pictures read through the window's file gate (each
 //                          decoded once as a check) into a private task descriptor, then encoded
@@ -10,6 +11,7 @@
 //   BM_Base64WriteFloor    base64-decoding the same picture and writing it.
 // peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
 // picture file's bytes. scripts/bench --smoke runs the small sizes only.
+#include "bench_await.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 
@@ -31,7 +33,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -76,16 +80,48 @@ void reportPeak(benchmark::State &state, qint64 fileBytes, const std::function<v
     state.counters["peak_x_file"] = riseKb < 0 ? -1 : double(riseKb) * 1024 / double(fileBytes);
 }
 
-template<typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto waiter = [&]() -> QCoro::Task<> { result.emplace(co_await task); };
-    auto running = waiter();
-    while (!result)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return std::move(*result);
-}
+// The web service double on a thread of its own, as the real service runs in a process of its own:
+// its reading and answering run beside the engine's work, not on the engine's event loop.
+class DoubleThread : public QThread {
+public:
+    using Setup = std::function<void(HttpDoubleServer &)>;
+    explicit DoubleThread(Setup setup)
+        : m_setup(std::move(setup))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~DoubleThread() override
+    {
+        quit();
+        wait();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    // Lets go of the recorded requests, on the double's thread.
+    void clearRequests()
+    {
+        QMetaObject::invokeMethod(m_server, [server = m_server] { server->clearRequests(); },
+                                  Qt::BlockingQueuedConnection);
+    }
+
+protected:
+    void run() override
+    {
+        HttpDoubleServer server;
+        m_setup(server);
+        server.listen();
+        m_server = &server;
+        m_port = server.port();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    Setup m_setup;
+    QSemaphore m_ready;
+    HttpDoubleServer *m_server = nullptr;
+    quint16 m_port = 0;
+};
 
 AIEngineItemEntity benchEntry()
 {
@@ -95,17 +131,17 @@ AIEngineItemEntity benchEntry()
 void BM_SdExpandRequest(benchmark::State &state)
 {
     const int side = int(state.range(0));
-    HttpDoubleServer server;
-    server.listen();
     QFile answerFile(pictureFile(8, QStringLiteral("answer")));
     answerFile.open(QIODevice::ReadOnly);
     const QByteArray small = answerFile.readAll().toBase64();
-    server.route(QStringLiteral("/sdapi/v1/txt2img"), [&](const RecordedRequest &) {
-        return HttpDoubleServer::Answer{200, "application/json", R"({"images":[")" + small + R"("]})"};
-    });
-    server.route(QStringLiteral("/controlnet/model_list"), [](const RecordedRequest &) {
-        return HttpDoubleServer::Answer{200, "application/json",
-                                        R"({"model_list":["control_v11p_sd15_inpaint [ebff9138]"]})"};
+    DoubleThread server([&](HttpDoubleServer &double_) {
+        double_.route(QStringLiteral("/sdapi/v1/txt2img"), [small](const RecordedRequest &) {
+            return HttpDoubleServer::Answer{200, "application/json", R"({"images":[")" + small + R"("]})"};
+        });
+        double_.route(QStringLiteral("/controlnet/model_list"), [](const RecordedRequest &) {
+            return HttpDoubleServer::Answer{200, "application/json",
+                                            R"({"model_list":["control_v11p_sd15_inpaint [ebff9138]"]})"};
+        });
     });
     const QString usr = folder().filePath(QStringLiteral("usr"));
     QDir().mkpath(usr);
@@ -124,7 +160,7 @@ void BM_SdExpandRequest(benchmark::State &state)
     const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("a"))).size() * 3;
     auto once = [&] {
         server.clearRequests();
-        const AITaskResult result = finish(engine.aiFunc(AIOperateKey::repaint, map, nullptr));
+        const AITaskResult result = await(engine.aiFunc(AIOperateKey::repaint, map, nullptr));
         if (!result.isSuc())
             state.SkipWithError("the request failed");
     };
@@ -166,8 +202,8 @@ void BM_TaskRepaintJob(benchmark::State &state)
     const DescriptorPictures pictures(NetX(), gate);
     auto once = [&] {
         Json descriptor = *TaskDescriptor::build(AIEngineKind::private_server, AIOperateKey::repaint, kept, &settings);
-        Json filled = finish(pictures.fill(AIOperateKey::repaint, std::move(descriptor), kept));
-        benchmark::DoNotOptimize(finish(TaskRequests::encode(std::move(filled))).size());
+        Json filled = await(pictures.fill(AIOperateKey::repaint, std::move(descriptor), kept));
+        benchmark::DoNotOptimize(await(TaskRequests::encode(std::move(filled))).size());
     };
     reportPeak(state, fileBytes, once);
     for (auto _ : state)
@@ -189,7 +225,7 @@ void BM_SdAnswerWrite(benchmark::State &state)
     const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
     auto once = [&] {
-        std::optional<std::string> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
+        std::optional<EnginePictureIO::AnswerPicture> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
         if (!picture || EnginePictureIO::writeBase64PictureNow(std::move(*picture), target))
             state.SkipWithError("the picture was refused");
     };

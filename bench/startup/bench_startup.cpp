@@ -1,6 +1,10 @@
 // Process start to first painted frame, and idle memory once settled, of the main window and of
 // a tool window, beside a bare Qt window built in this tree. Each iteration starts one process.
-// Counters: first_frame_ms (mean), rss_MB (idle resident memory, mean).
+// Counters: first_frame_ms (mean), rss_MB (idle resident memory, mean), private_MB (idle memory
+// the process made for itself: its private dirty pages, heap, stacks and written data, mean).
+// Resident memory is mostly the pages of the binary and the shared libraries; clean pages of a
+// file only this process maps count as private too, so they are left out: whether another
+// process maps the same binary would change the figure.
 #include "core/constants.h"
 #include "core/json.h"
 #include "core/run_secret.h"
@@ -119,9 +123,24 @@ double residentMB(qint64 pid)
     return 0;
 }
 
+// Private_Dirty of the whole process.
+double privateMB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    double kb = 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Private_Dirty:"))
+            kb += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble();
+    }
+    return kb / 1024.0;
+}
+
 struct Sample {
     double firstFrameMs;
     double rssMB;
+    double privateMB;
 };
 
 // Starts a process (by `launch`, which answers its pid), waits for its first frame, lets it
@@ -145,7 +164,7 @@ std::optional<Sample> measure(const QString &trace, const std::function<qint64()
     std::optional<Sample> sample;
     if (frame) {
         runLoopUntil([] { return false; }, settleMs);
-        sample = Sample{*frame - started, residentMB(pid)};
+        sample = Sample{*frame - started, residentMB(pid), privateMB(pid)};
     }
     stop();
     return sample;
@@ -178,6 +197,7 @@ void report(benchmark::State &state, const std::function<std::optional<Sample>(c
     Environment environment;
     double frames = 0;
     double memory = 0;
+    double own = 0;
     int samples = 0;
     for (auto _ : state) {
         const std::optional<Sample> sample = once(environment.trace);
@@ -188,10 +208,12 @@ void report(benchmark::State &state, const std::function<std::optional<Sample>(c
         state.SetIterationTime(sample->firstFrameMs / 1000.0);
         frames += sample->firstFrameMs;
         memory += sample->rssMB;
+        own += sample->privateMB;
         ++samples;
     }
     state.counters["first_frame_ms"] = frames / samples;
     state.counters["rss_MB"] = memory / samples;
+    state.counters["private_MB"] = own / samples;
 }
 
 std::optional<Sample> standaloneProcess(const QString &trace, const QString &program)

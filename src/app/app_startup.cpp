@@ -41,6 +41,7 @@
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
 #include "ui/loading_manager.h"
+#include "ui/packaged_picture.h"
 #include "ui/sub_window_drag_to_resize_area.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
@@ -301,7 +302,7 @@ QCoro::Task<> AppStartup::runMainApp()
     if (ServiceRegistry::instance().has<AIEngineManager>())
         new MainEngineWatch(ServiceRegistry::instance().of<AIEngineManager>(), frame);
     auto *root = new EntryPage(m_services->makeMainContent(), frame, std::make_shared<WidgetAppWindowManager>(frame),
-                               texts ? QPixmap(texts->imgFile(LangImgKey::floating)) : QPixmap());
+                               texts ? packagedPicture(texts->imgFile(LangImgKey::floating)) : QPixmap());
     layout->addWidget(root);
     step("rootView");
     traceStartup("MainWindow");

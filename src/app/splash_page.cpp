@@ -1,6 +1,8 @@
 #include "app/splash_page.h"
+#include "app/splash_poster_cache.h"
 
 #include "app/splash_view.h"
+#include "core/app_paths.h"
 #include "core/error_guard.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
@@ -44,5 +46,7 @@ QWidget *SplashPage::make(const RouteSettings &settings)
 {
     auto &registry = ServiceRegistry::instance();
     auto makeBloc = [settings] { return std::make_unique<SplashBloc>(settings, collaboratorsFromRegistry()); };
-    return new SplashView(std::move(makeBloc), registry.has<I18N>() ? registry.of<I18N>() : nullptr);
+    auto posterCache = std::make_shared<SplashPosterCache>(AppPaths::applicationSupportDir() + QStringLiteral("/cache"));
+    return new SplashView(std::move(makeBloc), registry.has<I18N>() ? registry.of<I18N>() : nullptr,
+                          std::move(posterCache));
 }

@@ -4,19 +4,23 @@
 #include "core/i18n.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
+#include "app/splash_poster_cache.h"
 #include "ui/packaged_picture.h"
 
 #include <QPainter>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
-SplashView::SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts, QWidget *parent)
+SplashView::SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts,
+                       std::shared_ptr<const SplashPosterCache> posterCache, QWidget *parent)
     : QWidget(parent)
     , m_makeBloc(std::move(makeBloc))
+    , m_posterCache(std::move(posterCache))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (texts) {
+        // The poster is read when the window's size is known: its cut may be cached.
         m_posterFile = texts->imgFile(LangImgKey::bg_poster);
-        m_poster = packagedPicture(m_posterFile);
         m_logo = packagedPicture(texts->imgFile(LangImgKey::logo_name));
     }
     // A window that is not painted (started minimised) still logs in.
@@ -46,6 +50,14 @@ const QPixmap &SplashView::posterFor(QSize size)
         && m_scaledPoster.width() >= size.width() && m_scaledPoster.height() >= size.height();
     if (covers && (m_posterSmooth || !m_bloc))
         return m_scaledPoster;
+    if (m_posterCache && !m_posterFile.isEmpty()) {
+        if (std::optional<QImage> cut = m_posterCache->load(m_posterFile, size)) {
+            m_scaledPoster = QPixmap::fromImage(std::move(*cut));
+            m_posterSmooth = true;
+            m_poster = QPixmap();
+            return m_scaledPoster;
+        }
+    }
     if (m_poster.isNull() && !m_posterFile.isEmpty())
         m_poster = packagedPicture(m_posterFile);
     if (m_poster.isNull())
@@ -54,8 +66,15 @@ const QPixmap &SplashView::posterFor(QSize size)
     m_posterSmooth = bool(m_bloc);
     m_scaledPoster = m_poster.scaled(covering, Qt::IgnoreAspectRatio,
                                      m_posterSmooth ? Qt::SmoothTransformation : Qt::FastTransformation);
-    if (m_posterSmooth)
+    if (m_posterSmooth) {
         m_poster = QPixmap();
+        if (m_posterCache) {
+            // Written off the UI thread: the file is synced before it replaces an older one.
+            (void)QtConcurrent::run([cache = m_posterCache, file = m_posterFile, size, cut = m_scaledPoster.toImage()] {
+                cache->store(file, size, cut);
+            });
+        }
+    }
     return m_scaledPoster;
 }
 

@@ -7,6 +7,7 @@
 
 class I18N;
 class SplashBloc;
+class SplashPosterCache;
 
 // The splash screen: the poster of the current language filling the window, the logo in the
 // middle and the progress in white below it. It only renders the SplashBloc's states.
@@ -18,7 +19,9 @@ public:
     // The logic object is made, and its initialisation started, once the view has painted its
     // first frame: the splash is the first thing a designer sees, and the services the log-in
     // needs are made on their first lookup, which would hold that frame back.
-    SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts, QWidget *parent = nullptr);
+    // `posterCache` keeps the poster's cut to the window between runs (none: cut on every start).
+    SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts,
+               std::shared_ptr<const SplashPosterCache> posterCache = nullptr, QWidget *parent = nullptr);
     ~SplashView() override;
 
     // Null until the first frame has been painted.
@@ -29,13 +32,16 @@ protected:
 
 private:
     void startBloc();
-    // The poster cut to the window's size: quickly for the first frame, smoothly right after.
+    // The poster cut to the window's size: from the cache when a run before stored it, else
+    // quickly for the first frame and smoothly right after (then stored for the next run).
     const QPixmap &posterFor(QSize size);
 
     BlocMaker m_makeBloc;
+    std::shared_ptr<const SplashPosterCache> m_posterCache;
     std::unique_ptr<SplashBloc> m_bloc;
-    // The full-size poster is read again only if the window's size changes: kept, it would hold
-    // 4 MB for the whole run under the routes that cover the splash.
+    // The full-size poster is read only when no cut for the window's size is cached, and again
+    // only if the window's size changes: kept, it would hold 4 MB for the whole run under the
+    // routes that cover the splash.
     QString m_posterFile;
     QPixmap m_poster;
     QPixmap m_scaledPoster;

@@ -68,16 +68,26 @@ void SP::init()
     if (s.open)
         return;
     s.path = AppPaths::preferencesFile();
-    StoreLock lock(s.path);
-    lock.lock();
+    // Every write replaces the file whole, so a read needs no lock: taking one (a lock file made
+    // and synced to disk) held back every window's start. Only moving a damaged file aside does,
+    // and the file is read again under it, since another window may have just replaced it.
+    const auto damaged = [](const JsonFile::ReadResult &read) {
+        return read.status == JsonFile::ReadStatus::Damaged
+            || (read.status == JsonFile::ReadStatus::Ok && !read.value.is_object());
+    };
     JsonFile::ReadResult result = JsonFile::read(s.path);
+    StoreLock lock(s.path);
+    if (damaged(result)) {
+        lock.lock();
+        result = JsonFile::read(s.path);
+    }
     s.values = Json::object();
     if (result.status == JsonFile::ReadStatus::Ok && result.value.is_object()) {
         for (auto it = result.value.begin(); it != result.value.end(); ++it) {
             if (it.value().is_string())
                 s.values[it.key()] = it.value();
         }
-    } else if (result.status == JsonFile::ReadStatus::Damaged || result.status == JsonFile::ReadStatus::Ok) {
+    } else if (damaged(result)) {
         LogX::e(QStringLiteral("偏好设置文件已损坏，已移开并重新开始：") + s.path);
         JsonFile::moveAside(s.path);
     }

@@ -12,6 +12,10 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -42,12 +46,6 @@ bool decodes(const QByteArray &bytes, const QByteArray &format)
     const QImage picture = reader.read();
     return !picture.isNull() && picture.width() <= EnginePictureIO::maxSidePx
         && picture.height() <= EnginePictureIO::maxSidePx;
-}
-
-std::optional<std::string> base64Of(const QByteArray &bytes)
-{
-    const QByteArray encoded = bytes.toBase64();
-    return std::string(encoded.constData(), size_t(encoded.size()));
 }
 
 // A tiny scan of an answer's top level that finds where the picture's text lies, so the picture
@@ -187,54 +185,91 @@ private:
     const char *m_end;
 };
 
-std::optional<std::string> readFile(const QString &path)
+std::optional<qint64> openableSize(const QString &path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return base64Of(file.readAll());
+    return file.size();
 }
 
-std::optional<std::string> checkedBase64(const QByteArray &bytes)
+std::optional<QByteArray> checked(const QByteArray &bytes)
 {
     if (!decodes(bytes, {}))
         return std::nullopt;
-    return base64Of(bytes);
+    return bytes;
+}
+
+// Writes the file's data through to the disk, so that the commit after the picture's check only
+// renames. Where no such call is at hand the commit syncs on its own.
+bool syncToDisk(QSaveFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
+
+// The future's result, moved out of it: a result awaited the usual way is copied and its original
+// stays in the future, which holds a picture for as long as any copy of the future lives.
+template<typename T>
+QCoro::Task<T> takeResult(QFuture<T> future)
+{
+    QFuture<void> done(future);
+    co_await done;
+    co_return future.takeResult();
 }
 
 } // namespace
 
-QCoro::Task<std::optional<std::string>> EnginePictureIO::readBase64(QString path)
+QCoro::Task<std::optional<qint64>> EnginePictureIO::readableSize(QString path)
 {
-    // Futures are awaited by name: GCC mishandles temporaries inside a co_await expression.
-    QFuture<std::optional<std::string>> reading = QtConcurrent::run(readFile, path);
-    co_return co_await reading;
+    // Tasks are awaited by name: GCC mishandles temporaries inside a co_await expression.
+    auto opening = takeResult(QtConcurrent::run(openableSize, path));
+    co_return co_await opening;
+}
+
+QCoro::Task<std::optional<QByteArray>> EnginePictureIO::checkedPicture(QByteArray bytes)
+{
+    auto checking = takeResult(QtConcurrent::run(checked, std::move(bytes)));
+    co_return co_await checking;
 }
 
 QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureBase64(QByteArray bytes)
 {
-    QFuture<std::optional<std::string>> encoding = QtConcurrent::run(checkedBase64, std::move(bytes));
+    auto encoding = takeResult(QtConcurrent::run(
+        [](const QByteArray &picture) -> std::optional<std::string> {
+            if (!checked(picture))
+                return std::nullopt;
+            const QByteArray text = picture.toBase64();
+            return std::string(text.constData(), size_t(text.size()));
+        },
+        std::move(bytes)));
     co_return co_await encoding;
 }
 
-QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(std::string base64, QString path)
+QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(AnswerPicture picture, QString path)
 {
-    QFuture<std::optional<QString>> writing = QtConcurrent::run(&EnginePictureIO::writeBase64PictureNow, std::move(base64), path);
+    auto writing = takeResult(QtConcurrent::run(
+        [](AnswerPicture text, const QString &to) { return writeBase64PictureNow(std::move(text), to); },
+        std::move(picture), path));
     co_return co_await writing;
 }
 
-QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureOfAnswer(QByteArray answer, QString key, bool single)
+QCoro::Task<std::optional<EnginePictureIO::AnswerPicture>> EnginePictureIO::pictureOfAnswer(QByteArray answer,
+                                                                                              QString key, bool single)
 {
-    QFuture<std::optional<std::string>> reading = QtConcurrent::run(
-        [](QByteArray body, std::string name, bool one) {
-            std::optional<std::string> picture = pictureOfAnswerNow(body, name, one);
-            return picture;
-        },
-        std::move(answer), key.toStdString(), single);
+    auto reading = takeResult(QtConcurrent::run(
+        [](QByteArray body, const std::string &name, bool one) { return pictureOfAnswerNow(body, name, one); },
+        std::move(answer), key.toStdString(), single));
     co_return co_await reading;
 }
 
-std::optional<std::string> EnginePictureIO::pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single)
+std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNow(const QByteArray &answer,
+                                                                                 const std::string &key, bool single)
 {
     const std::optional<std::pair<qsizetype, qsizetype>> span = AnswerScan(answer).find(answer, key, single);
     if (!span)
@@ -246,25 +281,26 @@ std::optional<std::string> EnginePictureIO::pictureOfAnswerNow(const QByteArray 
     const Json form = Json::parse(rest.constBegin(), rest.constEnd(), nullptr, false);
     if (!form.is_object())
         return std::nullopt;
-    std::string picture(answer.constData() + span->first, size_t(span->second));
     // A text with escapes is not what the scan took it for: let the parser read it.
-    if (picture.find('\\') != std::string::npos) {
+    if (QByteArrayView(answer).sliced(span->first, span->second).contains('\\')) {
         const Json whole = Json::parse(answer.constBegin(), answer.constEnd(), nullptr, false);
         const Json *value = whole.is_object() && whole.contains(key) ? &whole[key] : nullptr;
         if (value && !single)
             value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;
         if (!value || !value->is_string())
             return std::nullopt;
-        return value->get<std::string>();
+        const QByteArray text = QByteArray::fromStdString(value->get_ref<const std::string &>());
+        return AnswerPicture{text, 0, text.size()};
     }
-    return picture;
+    return AnswerPicture{answer, span->first, span->second};
 }
 
-std::optional<QString> EnginePictureIO::writeBase64PictureNow(std::string base64, const QString &path)
+std::optional<QString> EnginePictureIO::writeBase64PictureNow(AnswerPicture picture, const QString &path)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(base64.data(), qsizetype(base64.size())),
+    const QByteArrayView text = picture.text();
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), text.size()),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-    std::string().swap(base64);
+    picture = {};
     if (!decoded || decoded.decoded.isEmpty())
         return QStringLiteral("the picture is not base64");
     return writePictureNow(decoded.decoded, path);
@@ -283,10 +319,17 @@ std::optional<QString> EnginePictureIO::writePictureNow(const QByteArray &bytes,
     const QByteArray format = resultFormat(bytes);
     if (format.isEmpty())
         return QStringLiteral("the picture is neither PNG nor JPEG");
-    if (!decodes(bytes, format))
-        return QStringLiteral("the picture does not decode or is too large");
+    // The check decodes the whole picture; the write and its sync to disk go on meanwhile, and
+    // only a picture that passed is committed. A refused one leaves the old file untouched.
+    QFuture<bool> checking = QtConcurrent::run(decodes, bytes, format);
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const bool written = !path.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+        && syncToDisk(file);
+    if (!checking.result()) {
+        file.cancelWriting();
+        return QStringLiteral("the picture does not decode or is too large");
+    }
+    if (!written || !file.commit())
         return QStringLiteral("the picture cannot be written to ") + path;
     return std::nullopt;
 }

@@ -18,15 +18,26 @@ public:
     // The largest picture fetched from an address (a style picture).
     static constexpr qint64 maxFetchedBytes = 64LL << 20;
 
-    // The file's bytes as standard base64; nothing when it cannot be read.
-    static QCoro::Task<std::optional<std::string>> readBase64(QString path);
+    // The picture text of an answer, read in place: `holder` is the answer itself (or, for a text
+    // with JSON escapes, the text unescaped) and the text lies at [from, from + size).
+    struct AnswerPicture {
+        QByteArray holder;
+        qsizetype from = 0;
+        qsizetype size = 0;
+        QByteArrayView text() const { return QByteArrayView(holder).sliced(from, size); }
+    };
+
+    // The size of the file at `path`; nothing when it cannot be opened for reading.
+    static QCoro::Task<std::optional<qint64>> readableSize(QString path);
+    // `bytes` themselves when they decode as a picture of any format Qt reads; nothing otherwise.
+    static QCoro::Task<std::optional<QByteArray>> checkedPicture(QByteArray bytes);
     // `bytes` as standard base64 when they decode as a picture of any format Qt reads; nothing
     // otherwise.
     static QCoro::Task<std::optional<std::string>> pictureBase64(QByteArray bytes);
-    // Decodes `base64` (strict: no stray characters, correct padding), checks that it is a whole
-    // PNG or JPEG picture within maxSidePx, and writes it to `path`, replacing any file there
-    // atomically. The reason when any step fails (nothing is written then), else nothing.
-    static QCoro::Task<std::optional<QString>> writeBase64Picture(std::string base64, QString path);
+    // Decodes the picture's text (strict: no stray characters, correct padding), checks that it is
+    // a whole PNG or JPEG picture within maxSidePx, and writes it to `path`, replacing any file
+    // there atomically. The reason when any step fails (nothing is written then), else nothing.
+    static QCoro::Task<std::optional<QString>> writeBase64Picture(AnswerPicture picture, QString path);
 
     // The checks and the atomic write of writeBase64Picture for a picture's bytes (a download).
     static QCoro::Task<std::optional<QString>> writePicture(QByteArray bytes, QString path);
@@ -34,12 +45,14 @@ public:
 
     // The picture text of a generation answer: the first element of the top-level list `key`
     // ("images"), or with `single` the top-level text `key` ("image"). Read without building the
-    // answer's document, so the picture's text is held once beside the answer; nothing when the
+    // answer's document, so the picture's text stays where it is in the answer; nothing when the
     // answer is not a JSON object or holds no such text.
-    static QCoro::Task<std::optional<std::string>> pictureOfAnswer(QByteArray answer, QString key, bool single);
-    static std::optional<std::string> pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single);
+    static QCoro::Task<std::optional<AnswerPicture>> pictureOfAnswer(QByteArray answer, QString key, bool single);
+    static std::optional<AnswerPicture> pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single);
 
-    // The checks and the write of writeBase64Picture, on the calling thread. The text is let go
-    // as soon as it is decoded, so the text and the decoded picture never take memory together.
-    static std::optional<QString> writeBase64PictureNow(std::string base64, const QString &path);
+    // The checks and the write of writeBase64Picture, on the calling thread. The answer is let go
+    // as soon as the picture is decoded, so the text and the decoded picture never take memory
+    // together; the decoded picture is checked on another thread while it is written and synced,
+    // and the write is only committed once the check has passed.
+    static std::optional<QString> writeBase64PictureNow(AnswerPicture picture, const QString &path);
 };

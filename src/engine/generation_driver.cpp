@@ -489,14 +489,18 @@ QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
         m_cancelToken.reset();
         m_c.holder->schedulerX.cancel();
         // The picture's text is let go from the holder: it is the largest thing a poll carries.
-        std::string output = detail->output.toStdString();
+        QByteArray output = detail->output.toLatin1();
         m_c.holder->aiTaskDetail->output.clear();
-        if (output.empty()) {
+        if (output.isEmpty()) {
             fail(run, failText(), QStringLiteral("fail output msg-") + opName(run));
             co_return;
         }
-        const std::optional<QString> broken = co_await EnginePictureIO::writeBase64Picture(
-            std::move(output), run->params.outputFolder + tempPrefix + run->params.ai_file_name);
+        // Tasks are awaited from named locals: GCC 12 destroys a temporary of the awaited
+        // expression twice.
+        const qsizetype size = output.size();
+        auto writing = EnginePictureIO::writeBase64Picture(EnginePictureIO::AnswerPicture{std::move(output), 0, size},
+                                                           run->params.outputFolder + tempPrefix + run->params.ai_file_name);
+        const std::optional<QString> broken = co_await writing;
         if (!*alive || isOver(run))
             co_return;
         if (broken) {

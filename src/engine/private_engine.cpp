@@ -200,7 +200,10 @@ QCoro::Task<AITaskResult> PrivateEngine::saveOutput(AiTaskDetail detail, QString
         result.setFailReason(QStringLiteral("the task server sent no picture"));
         co_return result;
     }
-    auto writing = EnginePictureIO::writeBase64Picture(detail.output.toStdString(), path);
+    QByteArray text = detail.output.toLatin1();
+    detail.output.clear();
+    const qsizetype size = text.size();
+    auto writing = EnginePictureIO::writeBase64Picture(EnginePictureIO::AnswerPicture{std::move(text), 0, size}, path);
     const std::optional<QString> refused = co_await writing;
     if (refused) {
         LogX::w(QStringLiteral("私有化任务结果无效：") + *refused);

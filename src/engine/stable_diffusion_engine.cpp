@@ -317,22 +317,35 @@ QCoro::Task<StableDiffusionEngine::Prepared> StableDiffusionEngine::prepare(QStr
 
 namespace {
 
-QCoro::Task<std::string> inputPicture(const Json &map, const char *key)
+// An input picture file, read while its request's body is made.
+struct InputFile {
+    QString path;
+    qint64 size = 0;
+};
+
+QCoro::Task<InputFile> inputPicture(const Json &map, const char *key)
 {
     const QString path = textOf(map, key);
-    auto reading = EnginePictureIO::readBase64(path);
-    std::optional<std::string> base64 = co_await reading;
-    if (!base64)
+    auto opening = EnginePictureIO::readableSize(path);
+    const std::optional<qint64> size = co_await opening;
+    if (!size)
         failOperation(QStringLiteral("the input picture cannot be read: ") + QString::fromLatin1(key) + QStringLiteral(" = ") + path);
-    co_return std::move(*base64);
+    co_return InputFile{path, *size};
+}
+
+Json addFile(PictureJsonBody &pictures, const InputFile &file)
+{
+    return pictures.addFile(file.path, file.size);
 }
 
 } // namespace
 
-QCoro::Task<StableDiffusionEngine::Step<std::string>> StableDiffusionEngine::post(QString origin, QString path,
-                                                                                  Json payload)
+QCoro::Task<StableDiffusionEngine::Step<EnginePictureIO::AnswerPicture>>
+StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJsonBody pictures)
 {
-    auto request = jsonPost(origin + path, std::move(payload));
+    auto request = jsonPost(origin + path, pictures.logged(payload));
+    // The body is made while it is sent, its pictures encoded on the thread pool.
+    request->body = pictures.stream(payload);
     request->receiveTimeout = m_timeout;
     request->cancelToken = m_cancelToken;
     request->answerErrorStatus = true;
@@ -357,19 +370,20 @@ QCoro::Task<StableDiffusionEngine::Step<std::string>> StableDiffusionEngine::pos
     }
     const bool single = path.endsWith(QLatin1String("extra-single-image"));
     auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"), single);
-    std::optional<std::string> picture = co_await reading;
+    std::optional<EnginePictureIO::AnswerPicture> picture = co_await reading;
     if (!picture)
         failOperation(QStringLiteral("the answer holds no picture"));
     co_return std::move(*picture);
 }
 
-QCoro::Task<AITaskResult> StableDiffusionEngine::postAndWrite(QString origin, QString path, Json payload, QString aiPath)
+QCoro::Task<AITaskResult> StableDiffusionEngine::postAndWrite(QString origin, QString path, Json payload,
+                                                              PictureJsonBody pictures, QString aiPath)
 {
-    auto posting = post(origin, path, std::move(payload));
-    Step<std::string> answer = co_await posting;
+    auto posting = post(origin, path, std::move(payload), std::move(pictures));
+    Step<EnginePictureIO::AnswerPicture> answer = co_await posting;
     if (auto *ended = std::get_if<AITaskResult>(&answer))
         co_return *ended;
-    auto writing = EnginePictureIO::writeBase64Picture(std::move(std::get<std::string>(answer)), aiPath);
+    auto writing = EnginePictureIO::writeBase64Picture(std::move(std::get<EnginePictureIO::AnswerPicture>(answer)), aiPath);
     const std::optional<QString> refused = co_await writing;
     if (refused)
         failOperation(*refused);
@@ -384,7 +398,7 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::txt2img(Json map, QString setti
     const Prepared prepared = co_await preparing;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["init_images"] = Json::array();
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), {}, textOf(map, "ai"));
     co_return co_await posting;
 }
 
@@ -393,29 +407,30 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::inpaint(Json map, QString setti
     auto preparing = prepare(settingsKey);
     const Prepared prepared = co_await preparing;
     auto reading = inputPicture(map, "img");
-    std::string picture = co_await reading;
+    PictureJsonBody pictures;
+    Json picture = addFile(pictures, co_await reading);
     Json payload = StableDiffusionPayloads::img2img(map, prepared.settings, std::move(picture));
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/img2img"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/img2img"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
-QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString settingsKey, Json upscalingResize)
+QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString settingsKey, Json upscalingResize,
+                                                         std::optional<EnginePictureIO::AnswerPicture> handedOn)
 {
     auto loading = loadConfig(true);
     const std::shared_ptr<StableDiffusionGlobalCfg> cfg = co_await loading;
     const std::optional<QString> origin = originOf(cfg->stableDiffusion.host);
     if (!origin)
         failOperation(QStringLiteral("not an http or https address: ") + cfg->stableDiffusion.host);
-    std::string picture;
-    if (settingsKey == AIOperateKeyExtension::name(AIOperateKey::expand_pic)) {
-        // The chained upscale of expand: "img" already holds the expanded picture's base64.
-        const auto it = map.find("img");
-        if (it == map.end() || !it->is_string())
-            failOperation(QStringLiteral("no picture to upscale"));
-        picture = std::move(it->get_ref<std::string &>());
+    PictureJsonBody pictures;
+    Json picture;
+    if (handedOn) {
+        // The chained upscale of expand: the expanded picture's text goes on as the service sent it.
+        picture = pictures.addBase64(handedOn->holder, handedOn->text());
     } else {
         auto reading = inputPicture(map, "img");
-        picture = co_await reading;
+        picture = addFile(pictures, co_await reading);
     }
     Json upscaler = map.value("upscaler_1", Json());
     if (upscaler.is_string()) {
@@ -424,7 +439,8 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::upscale(Json map, QString setti
         upscaler = named.toStdString();
     }
     Json payload = StableDiffusionPayloads::extraSingleImage(upscalingResize, upscaler, std::move(picture));
-    auto posting = postAndWrite(*origin, QStringLiteral("/sdapi/v1/extra-single-image"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(*origin, QStringLiteral("/sdapi/v1/extra-single-image"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
@@ -482,16 +498,18 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::draftColoring(Json map, QString
         co_return result;
     }
     auto reading = inputPicture(map, "img");
-    const std::string picture = co_await reading;
+    const InputFile picture = co_await reading;
+    PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(
-        Json::array({unit({{"input_image", picture}, {"module", "canny"}, {"model", model->toStdString()}})}));
-    payload["init_images"] = Json::array({picture});
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+        Json::array({unit({{"input_image", addFile(pictures, picture)}, {"module", "canny"}, {"model", model->toStdString()}})}));
+    payload["init_images"] = Json::array({addFile(pictures, picture)});
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
-QCoro::Task<std::string> StableDiffusionEngine::stylePicture(QString source)
+QCoro::Task<Json> StableDiffusionEngine::stylePicture(QString source, PictureJsonBody &pictures)
 {
     const QUrl url(source);
     const QString scheme = url.scheme().toLower();
@@ -505,20 +523,20 @@ QCoro::Task<std::string> StableDiffusionEngine::stylePicture(QString source)
         NetXResponse<QByteArray> response = co_await fetching;
         if (!response.data || !statusOk(response.code))
             failOperation(QStringLiteral("the style picture cannot be fetched (%1)").arg(response.code.value_or(0)));
-        auto encoding = EnginePictureIO::pictureBase64(std::move(*response.data));
-        std::optional<std::string> picture = co_await encoding;
+        auto checking = EnginePictureIO::checkedPicture(std::move(*response.data));
+        std::optional<QByteArray> picture = co_await checking;
         if (!picture)
             failOperation(QStringLiteral("the style picture is not a picture"));
-        co_return std::move(*picture);
+        co_return pictures.add(std::move(*picture));
     }
     // Any other address form is refused: only a local path or an http(s) address is a source.
     if (source.contains(QLatin1String("://")))
         failOperation(QStringLiteral("the style picture's address is neither http nor https"));
-    auto reading = EnginePictureIO::readBase64(source);
-    std::optional<std::string> picture = co_await reading;
-    if (!picture)
+    auto opening = EnginePictureIO::readableSize(source);
+    const std::optional<qint64> size = co_await opening;
+    if (!size)
         failOperation(QStringLiteral("the style picture cannot be read: ") + source);
-    co_return std::move(*picture);
+    co_return pictures.addFile(source, *size);
 }
 
 QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString settingsKey)
@@ -538,19 +556,20 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString set
         result.setNoControlNetModelFail();
         co_return result;
     }
-    auto fetching = stylePicture(textOf(map, "img1"));
-    const std::string stylePic = co_await fetching;
+    PictureJsonBody pictures;
+    auto fetching = stylePicture(textOf(map, "img1"), pictures);
+    Json stylePic = co_await fetching;
     auto reading = inputPicture(map, "img");
-    const std::string picture = co_await reading;
+    const InputFile picture = co_await reading;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
-        unit({{"input_image", stylePic},
+        unit({{"input_image", std::move(stylePic)},
               {"weight", map.value("weight", Json())},
               {"module", "ip-adapter_clip_sd15"},
               {"model", style->toStdString()},
               {"pixel_perfect", true},
               {"control_mode", "Balanced"}}),
-        unit({{"input_image", picture},
+        unit({{"input_image", addFile(pictures, picture)},
               {"module", map.value("module", Json())},
               {"model", structure->toStdString()},
               {"pixel_perfect", true},
@@ -558,7 +577,8 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString set
               {"threshold_b", map.value("threshold_b", Json())},
               {"control_mode", "Balanced"}}),
     }));
-    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+    auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
+                                std::move(pictures), textOf(map, "ai"));
     co_return co_await posting;
 }
 
@@ -566,10 +586,12 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
 {
     auto preparing = prepare(settingsKey);
     const Prepared prepared = co_await preparing;
+    // The three files are opened side by side; each is awaited where the operation needs it.
     auto readingPicture = inputPicture(map, "img1");
-    const std::string expanded = co_await readingPicture;
     auto readingMask = inputPicture(map, "img1_mask");
-    const std::string mask = co_await readingMask;
+    auto readingReference = inputPicture(map, "img");
+    const InputFile expanded = co_await readingPicture;
+    const InputFile mask = co_await readingMask;
     const Json factor = map.value("need_upscale", Json(1));
 
     auto listing = controlNetModels(prepared.origin);
@@ -583,18 +605,18 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
         result.setNoControlNetModelFail();
         co_return result;
     }
-    auto readingReference = inputPicture(map, "img");
-    const std::string reference = co_await readingReference;
+    const InputFile reference = co_await readingReference;
 
+    PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
-        unit({{"input_image", expanded},
-              {"mask", mask},
+        unit({{"input_image", addFile(pictures, expanded)},
+              {"mask", addFile(pictures, mask)},
               {"module", "inpaint_only+lama"},
               {"model", model->toStdString()},
               {"pixel_perfect", true},
               {"control_mode", "ControlNet is more important"}}),
-        unit({{"input_image", reference},
+        unit({{"input_image", addFile(pictures, reference)},
               {"module", "reference_only"},
               {"model", noModel},
               {"pixel_perfect", true},
@@ -602,17 +624,17 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
     }));
     const bool chained = factor.is_number() && factor != Json(1);
     if (!chained) {
-        auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), textOf(map, "ai"));
+        auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
+                                    std::move(pictures), textOf(map, "ai"));
         co_return co_await posting;
     }
-    auto posting = post(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload));
-    Step<std::string> answer = co_await posting;
+    auto posting = post(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload), std::move(pictures));
+    Step<EnginePictureIO::AnswerPicture> answer = co_await posting;
     if (auto *ended = std::get_if<AITaskResult>(&answer))
         co_return *ended;
     LogX::d(QStringLiteral("扩图进行了高清修复 倍率") + QString::fromStdString(factor.dump()));
     map["upscaling_resize"] = factor;
-    map["img"] = std::move(std::get<std::string>(answer));
     map["upscaler_1"] = expandUpscaler;
-    auto upscaling = upscale(std::move(map), settingsKey, factor);
+    auto upscaling = upscale(std::move(map), settingsKey, factor, std::move(std::get<EnginePictureIO::AnswerPicture>(answer)));
     co_return co_await upscaling;
 }

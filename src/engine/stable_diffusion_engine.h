@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/abs_ai_engine.h"
+#include "engine/engine_picture_io.h"
+#include "engine/picture_json_body.h"
 #include "net/netx.h"
 
 #include <QStringList>
@@ -49,7 +51,9 @@ private:
 
     QCoro::Task<AITaskResult> txt2img(Json map, QString settingsKey);
     QCoro::Task<AITaskResult> inpaint(Json map, QString settingsKey);
-    QCoro::Task<AITaskResult> upscale(Json map, QString settingsKey, Json upscalingResize);
+    // `handedOn` is the picture expand hands on to its chained upscale; else "img" names the file.
+    QCoro::Task<AITaskResult> upscale(Json map, QString settingsKey, Json upscalingResize,
+                                      std::optional<EnginePictureIO::AnswerPicture> handedOn = std::nullopt);
     QCoro::Task<AITaskResult> draftColoring(Json map, QString settingsKey);
     QCoro::Task<AITaskResult> artFusion(Json map, QString settingsKey);
     QCoro::Task<AITaskResult> expand(Json map, QString settingsKey);
@@ -57,17 +61,19 @@ private:
     // Reloads the file and gives the origin of its host and the operation's settings.
     struct Prepared;
     QCoro::Task<Prepared> prepare(QString settingsKey);
-    // POSTs `payload` to `path`; the answer's picture as base64 (the first of "images", or "image"
-    // of the upscale route), or the result that ends the operation.
-    QCoro::Task<Step<std::string>> post(QString origin, QString path, Json payload);
+    // POSTs `payload`, with `pictures` in their places, to `path`; the answer's picture text (the
+    // first of "images", or "image" of the upscale route), or the result that ends the operation.
+    QCoro::Task<Step<EnginePictureIO::AnswerPicture>> post(QString origin, QString path, Json payload,
+                                                           PictureJsonBody pictures = {});
     // post(), then the picture checked and written to `aiPath`.
-    QCoro::Task<AITaskResult> postAndWrite(QString origin, QString path, Json payload, QString aiPath);
+    QCoro::Task<AITaskResult> postAndWrite(QString origin, QString path, Json payload, PictureJsonBody pictures,
+                                           QString aiPath);
     // ControlNet's model list: no_controlnet when the service has no such route.
     QCoro::Task<Step<QStringList>> controlNetModels(QString origin);
     // The service's spelling of `wanted`, or `wanted` when the list cannot be read.
     QCoro::Task<QString> upscalerNamed(QString origin, QString wanted);
-    // The base64 of the art-fusion style picture from an http(s) address or a file.
-    QCoro::Task<std::string> stylePicture(QString source);
+    // The art-fusion style picture from an http(s) address or a file, added to `pictures`.
+    QCoro::Task<Json> stylePicture(QString source, PictureJsonBody &pictures);
 
     NetX m_netx;
 };

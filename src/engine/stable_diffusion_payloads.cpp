@@ -112,7 +112,7 @@ Json StableDiffusionPayloads::txt2img(const Json &request, const Settings &setti
     return body;
 }
 
-Json StableDiffusionPayloads::img2img(const Json &request, const Settings &settings, std::string initImage)
+Json StableDiffusionPayloads::img2img(const Json &request, const Settings &settings, Json initImage)
 {
     Json body = commonHead(request, settings);
     body["eta"] = nullptr;
@@ -147,7 +147,7 @@ Json StableDiffusionPayloads::img2img(const Json &request, const Settings &setti
     return body;
 }
 
-Json StableDiffusionPayloads::extraSingleImage(const Json &upscalingResize, const Json &upscaler, std::string image)
+Json StableDiffusionPayloads::extraSingleImage(const Json &upscalingResize, const Json &upscaler, Json image)
 {
     Json body = Json::object();
     body["resize_mode"] = 0;

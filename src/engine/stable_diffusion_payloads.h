@@ -27,10 +27,11 @@ public:
 
     // The text-to-picture body, "alwayson_scripts" {} (ControlNet adds its units there).
     static Json txt2img(const Json &request, const Settings &settings);
-    // The similar-picture body around one base64 input picture.
-    static Json img2img(const Json &request, const Settings &settings, std::string initImage);
-    // The single-picture upscale body.
-    static Json extraSingleImage(const Json &upscalingResize, const Json &upscaler, std::string image);
+    // The similar-picture body around one input picture (its base64 text, or a PictureJsonBody
+    // placeholder).
+    static Json img2img(const Json &request, const Settings &settings, Json initImage);
+    // The single-picture upscale body, the picture given as for img2img.
+    static Json extraSingleImage(const Json &upscalingResize, const Json &upscaler, Json image);
 
     // "alwayson_scripts" holding the ControlNet units.
     static Json controlNetScripts(Json units);

@@ -12,6 +12,7 @@
 #include "net/netx_exception.h"
 #include "net/reply_body.h"
 #include "net/reply_timeouts.h"
+#include "net/socket_exchange.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,18 +35,16 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-void applyProxy(QNetworkAccessManager &manager)
+// Direct connections unless the user set a proxy; the system's proxy is not consulted.
+QNetworkProxy userProxy()
 {
     QString address;
     if (NetSettings::proxyAllowed() && SP::isOpen())
         address = SP::getString(QString::fromLatin1(SpKeys::proxyIp)).trimmed();
-    if (address.isEmpty()) {
-        // Direct connections unless the user set a proxy; the system's proxy is not consulted.
-        manager.setProxy(QNetworkProxy::NoProxy);
-        return;
-    }
+    if (address.isEmpty())
+        return QNetworkProxy(QNetworkProxy::NoProxy);
     const QUrl parsed = QUrl::fromUserInput(QStringLiteral("http://") + address);
-    manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, parsed.host(), quint16(parsed.port(1080))));
+    return QNetworkProxy(QNetworkProxy::HttpProxy, parsed.host(), quint16(parsed.port(1080)));
 }
 
 bool isJsonType(const QByteArray &contentType)
@@ -161,7 +160,9 @@ QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<
             LogX::i(QStringLiteral("post req url = ") + exchange.url + QStringLiteral(" | params = ")
                         + request->paramText(true),
                     logTag());
-        exchange.body = request->contentType.contains(QLatin1String("application/json"))
+        exchange.streamedBody = request->body;
+        exchange.body = exchange.streamedBody ? QByteArray()
+            : request->contentType.contains(QLatin1String("application/json"))
             ? QByteArray::fromStdString(request->params.dump())
             : formBody(request->params);
         break;
@@ -205,8 +206,12 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
         if (exchange.cancelToken && exchange.cancelToken->isCancelled())
             throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled"));
 
+        if (exchange.streamedBody) {
+            const Answer answer = co_await performOnSocket(std::move(exchange));
+            co_return answer;
+        }
         std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-        applyProxy(*manager);
+        manager->setProxy(userProxy());
 
         QNetworkRequest request(QUrl::fromEncoded(exchange.url.toUtf8()));
         for (const auto &[key, value] : exchange.headers.items())
@@ -235,10 +240,6 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
             QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, &scope, [reply] {
                 QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
             });
-        const auto statusOk = [reply] {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            return status >= 200 && status <= 299;
-        };
         ReplyBody body(reply, sink.get(), exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes());
         if (sink && onReceiveProgress)
             QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
@@ -249,40 +250,15 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
         body.finish();
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // A failure after the status line arrived carries that status; the fixed codes stand for
-        // failures without an answer.
-        const auto failureCode = [&statusAttribute](int withoutAnswer) {
-            return statusAttribute.isValid() ? statusAttribute.toInt() : withoutAnswer;
-        };
-        const auto statusText = [&statusAttribute] {
-            return QStringLiteral("the server answered with status %1").arg(statusAttribute.toInt());
-        };
-        if (body.tooLarge())
-            throw NetXServerError(failureCode(NetXException::incorrectCode),
-                                  statusOk() ? QStringLiteral("the answer is larger than the limit of %1 MB")
-                                                   .arg(body.maxBytes() >> 20)
-                                             : statusText());
-        const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-            if (timeouts.expired() != ReplyTimeouts::Phase::none)
-                throw NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(timeouts.expired()));
-            if (error == QNetworkReply::TimeoutError)
-                throw NetXTimeoutError(failureCode(NetXException::timeoutCode), reply->errorString());
-            throw NetXInterruptError(failureCode(NetXException::interruptCode), QStringLiteral("the request was cancelled"));
-        }
-        // Qt reports an error status as a content or server error; only those are the answer itself.
-        const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-        const bool errorAnswer = exchange.answerErrorStatus && statusAttribute.isValid() && !statusOk()
-            && (error == QNetworkReply::NoError || statusError);
-        if (statusAttribute.isValid() && !statusOk() && !errorAnswer)
-            throw NetXServerError(statusAttribute.toInt(), statusText());
-        // NetX hands an unknown failure's code to its caller as is, and a caller reads 200 as a
-        // delivered answer: a connection lost after a success status keeps the fixed code.
-        if (error != QNetworkReply::NoError && !errorAnswer)
-            throw NetXUnknownError(statusOk() ? NetXException::unknownCode : failureCode(NetXException::unknownCode),
-                                   reply->errorString());
-
+        Outcome outcome;
+        if (statusAttribute.isValid())
+            outcome.status = statusAttribute.toInt();
+        outcome.error = reply->error();
+        outcome.errorString = reply->errorString();
+        outcome.tooLarge = body.tooLarge();
+        outcome.maxBytes = body.maxBytes();
+        outcome.expired = timeouts.expired();
+        checkOutcome(outcome, exchange.answerErrorStatus);
         if (sink && !sink->commit())
             throw NetXUnknownError(NetXException::unknownCode, sink->errorString());
         Answer answer;
@@ -294,4 +270,71 @@ QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
         LogX::e(QStringLiteral("network error: ") + e.msg(), logTag());
         throw;
     }
+}
+
+QCoro::Task<KivoClient::Answer> KivoClient::performOnSocket(Exchange exchange)
+{
+    SocketExchange::Request request;
+    request.url = QUrl::fromEncoded(exchange.url.toUtf8());
+    request.headers.append({"Content-Type", exchange.contentType.toUtf8()});
+    for (const auto &[key, value] : exchange.headers.items())
+        request.headers.append({QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8()});
+    request.body = std::move(exchange.streamedBody);
+    request.connectMs = exchange.connectMs;
+    request.sendMs = exchange.sendMs;
+    request.receiveMs = exchange.receiveMs;
+    request.maxReplyBytes = exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes();
+    request.proxy = userProxy();
+    request.cancelToken = exchange.cancelToken;
+    const qint64 maxBytes = request.maxReplyBytes;
+    auto posting = SocketExchange::post(std::move(request));
+    SocketExchange::Outcome result = co_await posting;
+    Outcome outcome;
+    outcome.status = result.status;
+    outcome.error = result.error;
+    outcome.errorString = result.errorString;
+    outcome.tooLarge = result.tooLarge;
+    outcome.maxBytes = maxBytes;
+    outcome.expired = result.expired;
+    checkOutcome(outcome, exchange.answerErrorStatus);
+    Answer answer;
+    answer.status = result.status.value_or(0);
+    answer.contentType = std::move(result.contentType);
+    answer.body = std::move(result.body);
+    co_return answer;
+}
+
+void KivoClient::checkOutcome(const Outcome &outcome, bool answerErrorStatus)
+{
+    const bool statusOk = outcome.status && *outcome.status >= 200 && *outcome.status <= 299;
+    // A failure after the status line arrived carries that status; the fixed codes stand for
+    // failures without an answer.
+    const auto failureCode = [&outcome](int withoutAnswer) { return outcome.status.value_or(withoutAnswer); };
+    const auto statusText = [&outcome] {
+        return QStringLiteral("the server answered with status %1").arg(outcome.status.value_or(0));
+    };
+    if (outcome.tooLarge)
+        throw NetXServerError(failureCode(NetXException::incorrectCode),
+                              statusOk ? QStringLiteral("the answer is larger than the limit of %1 MB").arg(outcome.maxBytes >> 20)
+                                       : statusText());
+    const QNetworkReply::NetworkError error = outcome.error;
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        if (outcome.expired != ReplyTimeouts::Phase::none)
+            throw NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(outcome.expired));
+        if (error == QNetworkReply::TimeoutError)
+            throw NetXTimeoutError(failureCode(NetXException::timeoutCode), outcome.errorString);
+        throw NetXInterruptError(failureCode(NetXException::interruptCode), QStringLiteral("the request was cancelled"));
+    }
+    // Qt reports an error status as a content or server error; only those are the answer itself.
+    const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    const bool errorAnswer = answerErrorStatus && outcome.status && !statusOk
+        && (error == QNetworkReply::NoError || statusError);
+    if (outcome.status && !statusOk && !errorAnswer)
+        throw NetXServerError(*outcome.status, statusText());
+    // NetX hands an unknown failure's code to its caller as is, and a caller reads 200 as a
+    // delivered answer: a connection lost after a success status keeps the fixed code.
+    if (error != QNetworkReply::NoError && !errorAnswer)
+        throw NetXUnknownError(statusOk ? NetXException::unknownCode : failureCode(NetXException::unknownCode),
+                               outcome.errorString);
 }

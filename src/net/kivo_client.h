@@ -2,6 +2,10 @@
 
 #include "net/netx_abs_request.h"
 #include "net/netx_requester.h"
+#include "net/reply_timeouts.h"
+#include "net/streamed_body.h"
+
+#include <QNetworkReply>
 
 #include <QByteArray>
 
@@ -43,9 +47,22 @@ private:
         qint64 maxReplyBytes = 0;
         std::shared_ptr<CancelToken> cancelToken;
         QString downloadPath; // set for downloads: the body goes there, whole or not at all
+        std::shared_ptr<StreamedBody> streamedBody; // sent through SocketExchange in place of body
+    };
+    // How an exchange ended, whichever way it was sent.
+    struct Outcome {
+        std::optional<int> status;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        QString errorString;
+        bool tooLarge = false;
+        qint64 maxBytes = 0;
+        ReplyTimeouts::Phase expired = ReplyTimeouts::Phase::none;
     };
 
     // std::nullopt for a method the client does not send.
     QCoro::Task<std::optional<Answer>> send(std::shared_ptr<NetXAbsRequest> request);
     QCoro::Task<Answer> perform(Exchange exchange);
+    QCoro::Task<Answer> performOnSocket(Exchange exchange);
+    // Throws the NetXException an outcome stands for; returns for an answer the caller takes.
+    static void checkOutcome(const Outcome &outcome, bool answerErrorStatus);
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CancelToken;
+class StreamedBody;
 
 enum class HttpMethod { GET, POST, DOWNLOAD };
 
@@ -20,6 +21,9 @@ public:
 
     // Parameters in insertion order; every value is kept as its text form.
     Json params = Json::object();
+    // A body made while it is sent (a JSON body with pictures in it), in place of params; params
+    // then only serve the log.
+    std::shared_ptr<StreamedBody> body;
     // Request headers, sent as given (text values).
     Json headers = Json::object();
     int connectTimeout = 5000;

@@ -24,8 +24,13 @@ std::shared_ptr<grpc::Channel> createChannel(const QString &target)
     // gRPC's own back-off grows to two minutes; a Photoshop started a minute after Pixvane would
     // look absent for that long. A local peer is retried at most a second apart instead.
     args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
-    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 100);
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+    // Despite its name, gRPC takes the "minimum reconnect back-off" as the time one connection
+    // attempt may take, up to the peer's first HTTP/2 frame; a call whose attempt runs out fails as
+    // if the peer were absent. A busy machine can hold a peer's greeting back for far longer than
+    // the back-off above, so an attempt keeps gRPC's own allowance. An absent peer refuses at once
+    // and is still retried at the pace above.
+    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 20 * 1000);
     // Each window keeps its own connections; a shared subchannel pool would tie their states.
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     return grpc::CreateCustomChannel(target.toStdString(), grpc::InsecureChannelCredentials(), args);

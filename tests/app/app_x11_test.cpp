@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,41 @@ bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendFo
     return mainWindow.waitForStarted();
 }
 
+// What xdotool printed, trimmed; empty when it failed.
+QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+// Whether a window manager serves the display, waiting up to `timeoutMs` for one that is still
+// starting: runners start it beside the tests (scripts/test does), and on a busy machine it can come
+// up after a test's first window. It announces itself early in its start, but a window mapped before
+// it serves requests may never be managed: never focused, never painted. A desktop switch is served
+// only then, so the tests begin once one has been carried out (and undone).
+bool windowManagerServes(int timeoutMs = 10000)
+{
+    auto switchTo = [timeoutMs](const QString &desktop) {
+        return TestSupport::waitUntil(
+            [&] {
+                xdotool({QStringLiteral("set_desktop"), desktop});
+                if (xdotool({QStringLiteral("get_desktop")}) == desktop)
+                    return true;
+                // Each try is two new X clients: a display flooded with them turns away the
+                // window manager's own connection.
+                QThread::msleep(100);
+                return false;
+            },
+            timeoutMs);
+    };
+    return switchTo(QStringLiteral("1")) && switchTo(QStringLiteral("0"));
+}
+
+const char *const noWindowManager = "no window manager serves the display";
+
 // This process as the window host of tool-window processes that trace what they do.
 struct HostedWindowsX11 : testing::Test {
     TraceFile trace;
@@ -79,6 +115,9 @@ struct HostedWindowsX11 : testing::Test {
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs an X server";
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(windowManagerServes()) << noWindowManager;
         trace.useForChildren();
         qputenv("QT_QPA_PLATFORM", "xcb");
         host.setProgram(QStringLiteral(PIXVANE_EXECUTABLE));
@@ -119,6 +158,7 @@ TEST(WindowProcessesX11, languageChosenInTheMainWindow_reachesTheOpenToolWindow_
         GTEST_SKIP() << "needs an X server";
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
     TraceFile trace;
     BackendForStart peers;
     QProcess mainWindow;
@@ -272,19 +312,13 @@ QSize windowSize(const QString &window)
 
 QString activeWindow()
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-    xdotool.waitForFinished(5000);
-    return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+    return xdotool({QStringLiteral("getactivewindow")});
 }
 
 } // namespace
 
 TEST_F(HostedWindowsX11, draggingTheBottomRightGrip_resizesTheToolWindow)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs xdotool";
-
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::TEST), 20000);
     const auto focused = trace.waitFor("windowEvent", windowEvent(90, "focus"));
     ASSERT_TRUE(focused);

@@ -288,8 +288,11 @@ TEST(EnginePictureAnswer, thePictureIsTheTopLevelKeysTextOrItsListsFirstElement)
         {R"({"info":"say \"images\"","images" : [ "a\/b\\" ] })", "images", false, "a/b\\"},
         {R"({"images":["a"],"images":["b"]})", "images", false, "a"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(EnginePictureIO::pictureOfAnswerNow(c.answer, c.key, c.single), c.picture) << c.answer;
+    for (const Case &c : cases) {
+        const auto picture = EnginePictureIO::pictureOfAnswerNow(c.answer, c.key, c.single);
+        EXPECT_EQ(picture ? std::optional(picture->text().toByteArray().toStdString()) : std::nullopt, c.picture)
+            << c.answer;
+    }
 }
 
 } // namespace

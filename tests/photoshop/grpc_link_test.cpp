@@ -1,5 +1,6 @@
 #include "photoshop_test_support.h"
 #include "ps_simulator.h"
+#include "slow_greeting_relay.h"
 #include "support/descriptor_flood.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -148,6 +149,28 @@ TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
     while (!reached && present.elapsed() < 2500)
         reached = runTask(client.docommand(QStringLiteral("jsCode")));
     EXPECT_TRUE(reached) << "not reached " << present.elapsed() << " ms after the peer appeared";
+}
+
+// On a busy machine the peer's side of a new connection can stay quiet for a good part of a
+// second. The script and the window's request still get through, instead of failing as if the
+// peer were not there.
+TEST(GrpcLink, peerSlowToGreetANewConnectionIsStillReached)
+{
+    constexpr int greetingDelayMs = 500;
+    PsSimulator sim({});
+    ASSERT_TRUE(sim.start(0));
+    SlowGreetingRelay slowPlugin(sim.port(), greetingDelayMs);
+    ASSERT_GT(slowPlugin.port(), 0);
+    JsxClient jsx(NewGrpcChannel(loopback, slowPlugin.port()));
+    EXPECT_TRUE(runTask(jsx.docommand(QStringLiteral("jsCode"))));
+    EXPECT_EQ(sim.scripts(), QStringList{QStringLiteral("jsCode")});
+
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0));
+    SlowGreetingRelay slowMainWindow(server.port(), greetingDelayMs);
+    ASSERT_GT(slowMainWindow.port(), 0);
+    EXPECT_TRUE(answersFocus(slowMainWindow.port()));
 }
 
 TEST(GrpcServer, secondServerOnTheSamePortFailsVisibly)

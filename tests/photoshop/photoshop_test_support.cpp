@@ -16,8 +16,8 @@ int freePort()
 SimProcess::SimProcess(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Without a port the simulator takes the plug-in's own, which tests running side by side
-    // would share: each takes a free one unless it asks for a port.
+    // Left to itself the simulator takes the plug-in's port, which Photoshop, a demo or the
+    // simulator of a test running beside this one may hold: a test's takes a free one.
     QStringList withPort = arguments;
     if (!withPort.contains(QStringLiteral("--port")))
         withPort << QStringLiteral("--port") << QStringLiteral("0");

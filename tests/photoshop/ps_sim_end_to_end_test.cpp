@@ -3,11 +3,13 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 
+#include "core/constants.h"
 #include "model/export_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 using PhotoshopTestSupport::SimProcess;
@@ -122,6 +124,20 @@ TEST_F(PsSimEndToEnd, aPluginThatNeverAnswersTimesOut)
     clock.advance(200);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }, 2000));
     EXPECT_EQ(answer, PSCmdResponseEntity::local(-2001));
+}
+
+// The plug-in's own port may be held by Photoshop, by a demo or by the simulator of a test running
+// beside this one: a test's simulator takes a free port of its own.
+TEST_F(PsSimEndToEnd, simulatorStartsWhileThePluginPortIsTaken)
+{
+    QTcpServer plugin;
+    // Should another program hold the port already, it is just as taken.
+    plugin.listen(QHostAddress::LocalHost, quint16(Constants::psPort()));
+    SimProcess sim({});
+    ASSERT_GT(sim.port(), 0);
+    EXPECT_NE(sim.port(), Constants::psPort());
+    auto client = makeClient(sim.port());
+    EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig)).response->code, 1);
 }
 
 TEST_F(PsSimEndToEnd, noPluginGivesNotSentAtOnce)

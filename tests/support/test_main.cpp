@@ -23,6 +23,10 @@ int main(int argc, char **argv)
         home = std::make_unique<QTemporaryDir>();
         qputenv("PIXVANE_DATA_DIR", (home->path() + QStringLiteral("/support")).toLocal8Bit());
         qputenv("PIXVANE_DOWNLOAD_DIR", (home->path() + QStringLiteral("/downloads")).toLocal8Bit());
+        // A development build finds its environment folder from the working folder, so a test run
+        // from the checkout would start its windows with the checkout's default installations.
+        if (qEnvironmentVariableIsEmpty("PIXVANE_ENV_DIR"))
+            qputenv("PIXVANE_ENV_DIR", (home->path() + QStringLiteral("/env")).toLocal8Bit());
     }
 
     // Test processes and the windows they start never reach past the loopback doubles, and every

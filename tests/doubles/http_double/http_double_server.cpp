@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr qint64 streamPeriod = 65521;
 // pace sets the double's.
 constexpr qint64 streamQueueBytes = 1 << 20;
 constexpr qint64 streamChunkBytes = 256 << 10;
+constexpr qint64 readBufferBytes = 256 << 10;
 
 const QByteArray &streamPeriodBytes()
 {
@@ -146,6 +148,9 @@ void HttpDoubleServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_buffers.insert(socket, {});
+        // The socket's own buffer stays small and is emptied into the request's buffer at once:
+        // a big body then passes through a few reused blocks instead of fresh memory.
+        socket->setReadBufferSize(readBufferBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
@@ -158,7 +163,12 @@ void HttpDoubleServer::accept()
 void HttpDoubleServer::readFrom(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    // Read straight into the buffer, which takes the whole request's size once its head is known:
+    // a body of many megabytes is then neither regrown nor copied piece by piece.
+    const qsizetype had = buffer.size();
+    const qint64 available = socket->bytesAvailable();
+    buffer.resize(had + available);
+    buffer.resize(had + qMax<qint64>(0, socket->read(buffer.data() + had, available)));
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
@@ -174,13 +184,22 @@ void HttpDoubleServer::readFrom(QTcpSocket *socket)
             request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
     const qsizetype length = request.header("content-length").toLongLong();
-    if (buffer.size() < headerEnd + 4 + length)
+    if (buffer.size() < headerEnd + 4 + length) {
+        buffer.reserve(headerEnd + 4 + length);
         return;
-    request.body = buffer.mid(headerEnd + 4, length);
-    buffer.remove(0, headerEnd + 4 + length);
-    // The buffer keeps its capacity after the removal: let it go, so that a big body is held once
-    // (in the record) while it is answered.
-    buffer.squeeze();
+    }
+    if (buffer.size() == headerEnd + 4 + length) {
+        // The usual case: the buffer holds this request alone and becomes its body (dropping the
+        // head only moves the start of the data).
+        request.body = std::exchange(buffer, QByteArray());
+        request.body.remove(0, headerEnd + 4);
+    } else {
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        // The buffer keeps its capacity after the removal: let it go, so that a big body is held
+        // once (in the record) while it is answered.
+        buffer.squeeze();
+    }
 
     QByteArray originForm = request.target;
     if (originForm.startsWith("http://") || originForm.startsWith("https://")) {

@@ -1,0 +1,194 @@
+// The socket exchange that carries bodies made ahead: what it puts on the wire, and how it reads
+// every framing of answer a service may send, against a scripted peer that answers byte for byte.
+#include "net_fixture.h"
+
+#include "net/socket_exchange.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+// A peer that reads one request (head and Content-Length body), then writes `answer` as it stands
+// and, with `close`, closes the connection.
+class ScriptedPeer : public QObject {
+public:
+    ScriptedPeer(QByteArray answer, bool close)
+        : m_answer(std::move(answer))
+        , m_close(close)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        });
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    QByteArray received;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        received += socket->readAll();
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        const qsizetype lengthAt = received.indexOf("Content-Length: ");
+        if (headEnd < 0 || lengthAt < 0)
+            return;
+        const qsizetype length = received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
+        if (received.size() < headEnd + 4 + length || m_answered)
+            return;
+        m_answered = true;
+        socket->write(m_answer);
+        if (m_close)
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_answer;
+    bool m_close;
+    bool m_answered = false;
+};
+
+// A body given in parts of `partBytes`, each ready at once; `size` may be told wrong.
+class PartsBody : public StreamedBody {
+public:
+    PartsBody(QByteArray bytes, qsizetype partBytes, std::optional<qint64> size = std::nullopt)
+        : m_bytes(std::move(bytes))
+        , m_partBytes(partBytes)
+        , m_size(size.value_or(m_bytes.size()))
+    {
+    }
+    qint64 size() const override { return m_size; }
+    QFuture<QByteArray> next() override
+    {
+        const QByteArray part = m_bytes.mid(m_at, m_partBytes);
+        m_at += part.size();
+        return QtFuture::makeReadyFuture(part);
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_partBytes;
+    qint64 m_size;
+    qsizetype m_at = 0;
+};
+
+class SocketExchangeTest : public NetFixture {
+protected:
+    SocketExchange::Outcome post(ScriptedPeer &peer, std::shared_ptr<StreamedBody> body = {}, qint64 maxReplyBytes = 1 << 20)
+    {
+        if (!body)
+            body = std::make_shared<PartsBody>("{\"a\":1}", 100);
+        SocketExchange::Request request;
+        request.url = peer.url(QStringLiteral("/sdapi/v1/txt2img?x=1"));
+        request.headers = {{"Content-Type", "application/json; charset=utf-8"}, {"accept", "application/json"}};
+        request.body = std::move(body);
+        request.connectMs = request.sendMs = request.receiveMs = 5000;
+        request.maxReplyBytes = maxReplyBytes;
+        return drive(SocketExchange::post(std::move(request)));
+    }
+};
+
+TEST_F(SocketExchangeTest, theRequestGoesOutAsOneHttp11PostWithItsPartsInOrder)
+{
+    ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", true);
+    QByteArray body = "{\"image\":\"";
+    for (int i = 0; i < 300000; ++i)
+        body += char('A' + i % 26);
+    body += "\"}";
+    const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>(body, 65536));
+    EXPECT_EQ(outcome.error, QNetworkReply::NoError) << outcome.errorString.toStdString();
+    const QByteArray head = "POST /sdapi/v1/txt2img?x=1 HTTP/1.1\r\nHost: " + peer.url({}).authority().toUtf8()
+        + "\r\nContent-Type: application/json; charset=utf-8\r\naccept: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(peer.received, head + body);
+}
+
+TEST_F(SocketExchangeTest, everyFramingOfTheAnswerIsReadWhole)
+{
+    struct Case {
+        const char *why;
+        QByteArray answer;
+        bool close;
+        std::optional<int> status;
+        QByteArray body;
+        QNetworkReply::NetworkError error;
+    };
+    const Case cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 7\r\n\r\n{\"a\":1}", false, 200,
+         "{\"a\":1}", QNetworkReply::NoError},
+        {"length, peer keeps the connection", "HTTP/1.1 422 Unprocessable Entity\r\ncontent-length: 3\r\n\r\nbad", false,
+         422, "bad", QNetworkReply::NoError},
+        {"chunked with an extension and trailers",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;x=y\r\nab\r\n\r\nA\r\n0123456789\r\n0\r\nX-T: 1\r\n\r\n", false,
+         200, "ab\r\n0123456789", QNetworkReply::NoError},
+        {"until the connection closes", "HTTP/1.1 500 Internal Server Error\r\n\r\nboom", true, 500, "boom",
+         QNetworkReply::NoError},
+        {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
+         200, "ok", QNetworkReply::NoError},
+        {"cut short of its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", true, 200, "",
+         QNetworkReply::RemoteHostClosedError},
+        {"cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", true, 200, "",
+         QNetworkReply::RemoteHostClosedError},
+        {"closed without an answer", "", true, std::nullopt, "", QNetworkReply::RemoteHostClosedError},
+        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", true, std::nullopt, "", QNetworkReply::ProtocolFailure},
+        {"a malformed chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n", true, 200, "",
+         QNetworkReply::ProtocolFailure},
+    };
+    for (const Case &c : cases) {
+        ScriptedPeer peer(c.answer, c.close);
+        const SocketExchange::Outcome outcome = post(peer);
+        EXPECT_EQ(outcome.status, c.status) << c.why;
+        EXPECT_EQ(outcome.error, c.error) << c.why << ": " << outcome.errorString.toStdString();
+        if (c.error == QNetworkReply::NoError) {
+            EXPECT_EQ(outcome.body, c.body) << c.why;
+        }
+    }
+}
+
+TEST_F(SocketExchangeTest, anAnswerOverTheLimitIsRefusedWhetherDeclaredOrSent)
+{
+    const QByteArray declared = "HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n" + QByteArray(101, 'x');
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\n" + QByteArray(101, 'x')
+        + "\r\n0\r\n\r\n";
+    const QByteArray unframed = "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(101, 'x');
+    for (const QByteArray &answer : {declared, chunked, unframed}) {
+        ScriptedPeer peer(answer, true);
+        const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 2), 100);
+        EXPECT_TRUE(outcome.tooLarge) << answer.left(60).toStdString();
+        EXPECT_TRUE(outcome.body.isEmpty());
+        EXPECT_EQ(outcome.error, QNetworkReply::OperationCanceledError);
+    }
+}
+
+TEST_F(SocketExchangeTest, aPeerThatIsNotThereIsARefusedConnection)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    SocketExchange::Request request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    request.body = std::make_shared<PartsBody>("{}", 2);
+    request.maxReplyBytes = 100;
+    const SocketExchange::Outcome outcome = drive(SocketExchange::post(std::move(request)));
+    EXPECT_EQ(outcome.error, QNetworkReply::ConnectionRefusedError);
+    EXPECT_FALSE(outcome.status);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SocketExchangeTest, aBodyWhosePartsFallShortOfItsSizeEndsTheExchange)
+{
+    ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", true);
+    const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 1, 5));
+    EXPECT_EQ(outcome.error, QNetworkReply::UnknownNetworkError);
+    EXPECT_FALSE(outcome.status);
+}
+
+} // namespace
