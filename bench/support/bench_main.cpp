@@ -2,7 +2,10 @@
 
 #include <QTemporaryDir>
 
-#ifdef PIXVANE_BENCH_GUI
+#if defined(PIXVANE_BENCH_WIDGETS)
+#include <QApplication>
+using Application = QApplication;
+#elif defined(PIXVANE_BENCH_GUI)
 #include <QGuiApplication>
 using Application = QGuiApplication;
 #else

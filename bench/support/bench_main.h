@@ -7,7 +7,8 @@
 //   - points PIXVANE_DATA_DIR at a folder of the run's own, so that no store of the user's is read
 //     or written, and sets PIXVANE_LOG_STDERR=0: the benchmarks measure the code, not the console;
 //   - makes the application object: a QCoreApplication (pixvane::bench_main), or a
-//     QGuiApplication (pixvane::bench_main_gui) for the programs that start or host windows.
+//     QGuiApplication (pixvane::bench_main_gui) for the programs that start or host windows, or a
+//     QApplication (pixvane::bench_main_widgets) for those that build widgets.
 // A program with a step of its own defines one BenchSetup at namespace scope.
 class BenchSetup {
 public:

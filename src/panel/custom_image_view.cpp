@@ -8,6 +8,15 @@
 
 #include "core/error_guard.h"
 
+namespace {
+
+QImage decodeFile(const QString &path)
+{
+    return QImageReader(path).read();
+}
+
+} // namespace
+
 CustomImageView::CustomImageView(QRectF section, QString path, SizeListener onPainted, QWidget *parent)
     : QWidget(parent)
     , m_section(section)
@@ -53,7 +62,9 @@ void CustomImageView::load()
     m_loading = true;
     QPointer<CustomImageView> self(this);
     ErrorGuard::spawn("CustomImageView::load", [self, path = m_path]() -> QCoro::Task<> {
-        const QImage picture = co_await QtConcurrent::run([path] { return QImageReader(path).read(); });
+        // A function and its argument, not a lambda: a lambda made inside the awaited expression
+        // is destroyed twice by the compiler's coroutine code (GCC 12).
+        const QImage picture = co_await QtConcurrent::run(decodeFile, path);
         if (!self)
             co_return;
         self->m_loading = false;

@@ -12,9 +12,9 @@ GenerationPanelPage::GenerationPanelPage(ServiceRegistry &registry, QWidget *par
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("generationPanel"));
-    const std::shared_ptr<GenerationPanelServices> services = registry.of<GenerationPanelServices>();
-    m_bloc = services->makeBloc();
-    m_view = new IndexView(*m_bloc, *services);
+    m_services = registry.of<GenerationPanelServices>();
+    m_bloc = m_services->makeBloc();
+    m_view = new IndexView(*m_bloc, *m_services);
     m_wrapper = new LoadingPageWrapper(m_view, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@ class IndexBloc;
 class IndexView;
 class LoadingPageWrapper;
 class ServiceRegistry;
+struct GenerationPanelServices;
 
 // The main window's generation page: makes the panel's logic from the window's registry
 // (GenerationPanelServices), starts it and shows its view in the loading wrapper until the logic
@@ -26,6 +27,8 @@ public:
 private:
     void render();
 
+    // The view reads the services for its whole life.
+    std::shared_ptr<GenerationPanelServices> m_services;
     std::unique_ptr<IndexBloc> m_bloc;
     IndexView *m_view;
     LoadingPageWrapper *m_wrapper;

@@ -24,9 +24,10 @@ namespace {
 constexpr double radius = 6;
 constexpr double cornerIcon = 24;
 constexpr double insertIcon = 36;
-// Tiles show at most a few hundred pixels: the picture is decoded no larger, so a hundred results
-// of 8192 px cost what a hundred thumbnails cost.
-constexpr int decodedSide = 512;
+// A tile is about 150 design units wide, some 220 px on a dense display: the picture is decoded
+// no larger than that needs, so a hundred results of 8192 px cost what a hundred thumbnails cost
+// (about 400 KB each).
+constexpr int decodedSide = 320;
 
 QImage decodeSmall(const QString &path)
 {

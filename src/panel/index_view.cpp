@@ -652,13 +652,17 @@ void IndexView::render()
 
     renderEngine();
     const LangLookup lang = [this](const QString &key) { return m_texts->textSpecial(key); };
-    m_operation->setValue(AIOperateKeyExtension::value(operation, lang));
+    const auto choose = [](DropdownBtn *dropdown, const QString &value) {
+        if (dropdown->value() != value)
+            dropdown->setValue(value);
+    };
+    choose(m_operation, AIOperateKeyExtension::value(operation, lang));
     if (shown.target) {
         m_targetText->setText(text(PanelSections::targetKey(operation).toLatin1().constData()));
         m_expandLink->setVisible(operation == AIOperateKey::expand_pic);
     }
     if (shown.upscaling)
-        m_amplify->setValue(QString::number(holder.aiParams.upscalingResize) + QStringLiteral("x"));
+        choose(m_amplify, QString::number(holder.aiParams.upscalingResize) + QStringLiteral("x"));
     renderPrompt();
     renderSize();
     m_again->setVisible(holder.showGenAgain);
@@ -708,8 +712,12 @@ void IndexView::renderSize()
 {
     const IndexState &state = m_bloc.state();
     const AIParamsEntity &params = m_services.holder->aiParams;
-    m_followIcon->setPixmap(PanelLook::picture(
-        *m_texts, params.followSelection ? LangImgKey::ic_agree_1 : LangImgKey::ic_noagree_1, {16, 16}));
+    // The picture is rendered only when the flag changed: every progress tick renders the panel.
+    if (m_followShown != params.followSelection) {
+        m_followShown = params.followSelection;
+        m_followIcon->setPixmap(PanelLook::picture(
+            *m_texts, params.followSelection ? LangImgKey::ic_agree_1 : LangImgKey::ic_noagree_1, {16, 16}));
+    }
     const bool editable = params.operateKey == AIOperateKey::text_to_pic && !params.followSelection;
     for (auto [field, controller] : {std::pair{m_width, state.widthEditCtrl}, std::pair{m_height, state.heightEditCtrl}}) {
         field->setEnabled(editable);

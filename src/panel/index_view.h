@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AIConnStateView;
 class DropdownBtn;
@@ -99,6 +100,7 @@ private:
     bool m_syncingPrompt = false;
 
     QLabel *m_followIcon = nullptr;
+    std::optional<bool> m_followShown;
     QLineEdit *m_width = nullptr;
     QLineEdit *m_height = nullptr;
     bool m_syncingSize = false;

@@ -115,6 +115,7 @@ void PanelFixture::makePanel()
     c.usage = usage;
     c.promptHistory = std::make_shared<PromptHistoryFile>();
     c.lang = [](const QString &key) { return key; };
+    collaborators = c;
     bloc = std::make_unique<IndexBloc>(std::move(c));
     bloc->add(IndexInitEvent{});
     ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState != AIConnState::connecting; }));

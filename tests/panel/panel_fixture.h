@@ -149,5 +149,7 @@ protected:
     std::shared_ptr<PSClient> ps;
     std::shared_ptr<AIEngineManager> engines;
     std::unique_ptr<IndexBloc> bloc;
+    // What the panel's logic was made with, for a test that makes another one.
+    IndexBloc::Collaborators collaborators;
     QString usrPath;
 };

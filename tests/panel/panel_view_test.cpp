@@ -4,8 +4,14 @@
 #include "core/sp.h"
 #include "panel/custom_image_view.h"
 #include "panel/generate_button.h"
+#include "panel/generation_panel_page.h"
 #include "panel/generation_panel_services.h"
+#include "panel/panel_look.h"
+#include "core/service_registry.h"
+#include "ui/ai_conn_state_view.h"
+#include "ui/valid_hit.h"
 #include "panel/image_gen_item_bloc.h"
+#include "panel/image_gen_item_view.h"
 #include "panel/index_view.h"
 #include "panel/panel_sections.h"
 #include "panel/save_path_chooser.h"
@@ -13,6 +19,7 @@
 #include "ui/reorderable_grid.h"
 
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -360,4 +367,86 @@ TEST_F(PanelViewTest, aRepaintIsSavedAsItsSelectionAndDeletingTheNewestEndsGener
     ASSERT_TRUE(pumpUntil([&] { return holder().imgList.isEmpty(); }));
     EXPECT_FALSE(holder().showGenAgain);
     EXPECT_TRUE(QFile::exists(newest->aiImg()));
+}
+
+TEST_F(PanelViewTest, thePageMakesItsLogicFromTheRegistryAndShowsThePanelOnceReady)
+{
+    makePanel();
+    auto &registry = ServiceRegistry::instance();
+    registry.clearForTests();
+    auto filed = std::make_shared<GenerationPanelServices>();
+    filed->holder = m_holder;
+    filed->texts = texts;
+    filed->windows = windows;
+    filed->tiles = tileParts();
+    const IndexBloc::Collaborators parts = collaborators;
+    filed->makeBloc = [parts] { return std::make_unique<IndexBloc>(parts); };
+    registry.registerInstance(filed);
+
+    auto page = std::make_unique<GenerationPanelPage>(registry);
+    EXPECT_EQ(page->sizeHint(), QSize(PanelLook::px(350), PanelLook::px(672)));
+    ASSERT_TRUE(pumpUntil([&] { return page->bloc().state().connState == AIConnState::connected; }));
+    EXPECT_EQ(page->bloc().state().viewStat, ViewStat::INITED);
+    EXPECT_TRUE(page->view()->isVisibleTo(page.get()));
+    page.reset();
+    registry.clearForTests();
+}
+
+TEST_F(PanelViewTest, theGenerateButtonRefusesWhilePhotoshopIsCheckedOrAsked)
+{
+    makePanel();
+    makeView();
+    const auto tap = [&] {
+        clock.advance(ValidHit::guardMs + 1);
+        view->render();
+        QTest::mouseClick(view->generateButton(), Qt::LeftButton);
+    };
+    holder().checkPsState = true;
+    tap();
+    holder().checkPsState = false;
+    holder().genState = EnumAIState::GetImage;
+    tap();
+    EXPECT_EQ(view->generateButton()->look(), PanelSections::ButtonLook::inactive);
+    EXPECT_EQ(dialogs->shown, (QStringList{"toast:Photoshop检测中", "toast:" + texts->textSpecial("obtain_ps_area_tip")}));
+    holder().genState = EnumAIState::Normal;
+}
+
+TEST_F(PanelViewTest, aTileShowsItsPictureByTheSelectionAndItsLayerOnlyWhileHovered)
+{
+    makePanel();
+    const std::shared_ptr<ImageListItem> whole = resultIn("1", AIOperateKey::text_to_pic);
+    const std::shared_ptr<ImageListItem> resized = resultIn("2", AIOperateKey::repaint);
+    resized->psConfig.pos_ui = {4, 4};
+    resized->psConfig.pos_ui_size = {20, 10};
+    QImage copy(32, 16, QImage::Format_RGB32);
+    copy.fill(Qt::blue);
+    copy.save(resized->resizeImg());
+    const std::shared_ptr<ImageListItem> section = resultIn("3", AIOperateKey::repaint);
+    section->psConfig.pos_ui = {4, 4};
+    section->psConfig.pos_ui_size = {20, 10};
+    const struct {
+        std::shared_ptr<ImageListItem> item;
+        ImageGenItemView::PictureMode mode;
+    } cases[] = {{whole, ImageGenItemView::PictureMode::stretched},
+                 {resized, ImageGenItemView::PictureMode::fitted},
+                 {section, ImageGenItemView::PictureMode::section}};
+    for (const auto &c : cases) {
+        ImageGenItemView tile(tileParts(), c.item, texts, nullptr);
+        EXPECT_EQ(tile.pictureMode(), c.mode) << c.item->pid.toStdString();
+    }
+
+    ImageGenItemView tile(tileParts(), whole, texts, nullptr);
+    tile.resize(150, 150);
+    tile.show();
+    EXPECT_EQ(tile.insertButton(), nullptr);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&tile, &enter);
+    EXPECT_TRUE(whole->isHover);
+    ASSERT_NE(tile.insertButton(), nullptr);
+    EXPECT_NE(tile.deleteButton(), nullptr);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&tile, &leave);
+    // Hidden at once, not at the logic's next state.
+    EXPECT_FALSE(tile.hoverShown());
+    EXPECT_FALSE(whole->isHover);
 }
