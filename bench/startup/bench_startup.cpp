@@ -1,5 +1,6 @@
 // Process start to first painted frame, and idle memory once settled, of the main window and of
 // a tool window, beside a bare Qt window built in this tree. Each iteration starts one process.
+// BM_OtherMainWindow measures another build of pixvane beside this one (see there).
 // Counters: first_frame_ms (mean), rss_MB (idle resident memory, mean), private_MB (idle memory
 // the process made for itself: its private dirty pages, heap, stacks and written data, mean).
 // Resident memory is mostly the pages of the binary and the shared libraries; clean pages of a
@@ -242,6 +243,19 @@ void BM_MainWindow(benchmark::State &state)
     report(state, [](const QString &trace) { return standaloneProcess(trace, sibling("../../src/app/pixvane")); });
 }
 BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Another build of the main window (PIXVANE_PROBE_OTHER_PROGRAM names its program), measured in
+// the same run as this one: a change's before and after, side by side under the same load.
+void BM_OtherMainWindow(benchmark::State &state)
+{
+    const QString program = qEnvironmentVariable("PIXVANE_PROBE_OTHER_PROGRAM");
+    if (program.isEmpty()) {
+        state.SkipWithError("PIXVANE_PROBE_OTHER_PROGRAM names no program");
+        return;
+    }
+    report(state, [&program](const QString &trace) { return standaloneProcess(trace, program); });
+}
+BENCHMARK(BM_OtherMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The tool window as the main window opens it: this process hosts it and serves its start-up
 // requests on the event service `services`, whose port and `secret` the host hands the window.

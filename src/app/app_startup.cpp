@@ -303,8 +303,11 @@ QCoro::Task<> AppStartup::runMainApp()
     auto texts = ServiceRegistry::instance().has<I18N>() ? ServiceRegistry::instance().of<I18N>() : nullptr;
     if (ServiceRegistry::instance().has<AIEngineManager>())
         new MainEngineWatch(ServiceRegistry::instance().of<AIEngineManager>(), frame);
+    EntryPage::BallPicture ball;
+    if (texts)
+        ball = [texts] { return packagedPicture(texts->imgFile(LangImgKey::floating)); };
     auto *root = new EntryPage(m_services->makeMainContent(), frame, std::make_shared<WidgetAppWindowManager>(frame),
-                               texts ? packagedPicture(texts->imgFile(LangImgKey::floating)) : QPixmap());
+                               std::move(ball));
     layout->addWidget(root);
     step("rootView");
     traceStartup("MainWindow");

@@ -4,17 +4,18 @@
 #include "core/global_events.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_fleet.h"
+#include "model/global_const.h"
 #include "ui/floating_ball_wrapper.h"
 
 #include <QFont>
 #include <QLocale>
 #include <QVBoxLayout>
 
-EntryPage::EntryPage(QWidget *content, QWidget *parent, std::shared_ptr<AppWindowManager> window, const QPixmap &ball)
+EntryPage::EntryPage(QWidget *content, QWidget *parent, std::shared_ptr<AppWindowManager> window, BallPicture ball)
     : QWidget(parent)
     , m_layout(new QVBoxLayout(this))
     , m_content(content)
-    , m_ball(ball)
+    , m_readBall(std::move(ball))
 {
     setFont(QFont(QStringLiteral("ComicNeue")));
     setLocale(QLocale(QLocale::Chinese, QLocale::China));
@@ -50,6 +51,10 @@ void EntryPage::rebuild()
         m_content->setParent(this);
     if (m_shown && m_shown != m_content)
         delete m_shown;
+    if (GlobalConst::windowMode == WindowMode::floating && m_readBall) {
+        m_ball = m_readBall();
+        m_readBall = nullptr;
+    }
     m_shown = FloatingBallWrapper::wrapPage(m_content, m_ball);
     m_layout->addWidget(m_shown);
     m_shown->show();

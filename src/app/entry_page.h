@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AppBloc;
@@ -18,10 +19,14 @@ class QVBoxLayout;
 class EntryPage : public QWidget {
     Q_OBJECT
 public:
+    // Reads the floating ball's picture. The window starts as the panel, so the picture is read
+    // the first time the ball shows, not before the window's first frame.
+    using BallPicture = std::function<QPixmap()>;
+
     // `window` drives the main window for the root logic; without one the page never switches to
-    // the ball. `ball` is the floating ball's picture.
+    // the ball.
     explicit EntryPage(QWidget *content, QWidget *parent = nullptr,
-                       std::shared_ptr<AppWindowManager> window = nullptr, const QPixmap &ball = {});
+                       std::shared_ptr<AppWindowManager> window = nullptr, BallPicture ball = {});
     ~EntryPage() override;
 
 private:
@@ -32,5 +37,6 @@ private:
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_shown;
+    BallPicture m_readBall;
     QPixmap m_ball;
 };

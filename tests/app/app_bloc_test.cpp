@@ -213,9 +213,15 @@ TEST_F(AppBlocTest, entryPage_showsTheBallWhileFloating_andTheSameContentAgainAf
     // The page makes its own root logic: the fixture's would take the same requests.
     bloc.reset();
     auto *content = new QLabel(QStringLiteral("panel"));
-    QPixmap ball(70, 70);
-    ball.fill(Qt::cyan);
-    EntryPage page(content, nullptr, window, ball);
+    // The picture is read when the ball first shows, once: the panel's first frame waits for no
+    // picture it does not draw.
+    int ballReads = 0;
+    EntryPage page(content, nullptr, window, [&ballReads] {
+        ++ballReads;
+        QPixmap ball(70, 70);
+        ball.fill(Qt::cyan);
+        return ball;
+    });
     page.resize(350, 672);
     page.show();
     auto ballShown = [&] {
@@ -224,6 +230,7 @@ TEST_F(AppBlocTest, entryPage_showsTheBallWhileFloating_andTheSameContentAgainAf
     };
     drainEvents();
     EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(ballReads, 0);
 
     EventBus::instance().post(ToolBarFloatingEvent{});
     advanceTo(100);
@@ -233,6 +240,7 @@ TEST_F(AppBlocTest, entryPage_showsTheBallWhileFloating_andTheSameContentAgainAf
     advanceTo(500);
     EXPECT_TRUE(ballShown());
     EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(ballReads, 1);
 
     EventBus::instance().post(ToolBarFloatingEvent{});
     advanceTo(1000);
@@ -240,6 +248,12 @@ TEST_F(AppBlocTest, entryPage_showsTheBallWhileFloating_andTheSameContentAgainAf
     EXPECT_FALSE(ballShown());
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(content->text(), QStringLiteral("panel"));
+
+    EventBus::instance().post(ToolBarFloatingEvent{});
+    advanceTo(3000);
+    advanceTo(3500);
+    EXPECT_TRUE(ballShown());
+    EXPECT_EQ(ballReads, 1);
 }
 
 } // namespace

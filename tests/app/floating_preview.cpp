@@ -39,8 +39,8 @@ int main(int argc, char **argv)
 
     ErrorGuard::spawn("floating preview", [frame, layout, panel, texts]() -> QCoro::Task<> {
         co_await texts->LoadLangCfg();
-        const QPixmap ball(texts->imgFile(LangImgKey::floating));
-        layout->addWidget(new EntryPage(panel, frame, std::make_shared<WidgetAppWindowManager>(frame), ball));
+        layout->addWidget(new EntryPage(panel, frame, std::make_shared<WidgetAppWindowManager>(frame),
+                                        [texts] { return QPixmap(texts->imgFile(LangImgKey::floating)); }));
         const QSizeF design(500 * Constants::mainPanelFactor, 960 * Constants::mainPanelFactor);
         co_await ScreenAdapter2::initialize(design);
         const QSizeF size = co_await ScreenAdapter2::calScaledWindowSize(design, false);
