@@ -398,7 +398,11 @@ QCoro::Task<> GenerationDriver::machinePoll(std::shared_ptr<Run> run)
     if (!*alive || isOver(run) || run->completing)
         co_return;
     const AIMachineProgress *progress = result.data ? std::get_if<AIMachineProgress>(&*result.data) : nullptr;
-    if (!result.isSuc() || !progress)
+    if (!progress)
+        co_return;
+    // A failed poll with a progress is the machine giving up on the task (timed out, or no longer
+    // knowing it): it will never finish.
+    if (!result.isSuc() && progress->progress != -1)
         co_return;
     if (progress->progress >= 100) {
         TestTimeUtils::time(QStringLiteral("AI进度完成100%时间"));

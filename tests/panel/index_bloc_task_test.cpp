@@ -175,6 +175,69 @@ TEST_F(IndexBlocTaskTest, aWholePrivateGenerationTakesThePictureOfTheLastPollInt
     EXPECT_FALSE(group->task(taskId)->cancelled);
 }
 
+// Every way the task servers end a task without a picture: the AI-failure dialog, no result, the
+// timers stopped and the task deleted on its server.
+TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDialogAndDeletesTheTask)
+{
+    using Outcome = AiMachineDouble::Outcome;
+    const struct {
+        const char *name;
+        AIEngineKind kind;
+        std::function<void()> fault;
+        const char *usage;
+    } cases[] = {
+        {"queue fails", AIEngineKind::server,
+         [this] { backend->setTaskOutcome(BackendDouble::TaskOutcome::fails); }, "fail aipro msg-similarity_graph"},
+        {"machine fails", AIEngineKind::server, [this] { machine->setOutcome(Outcome::fails); },
+         "fail aipro msg-similarity_graph"},
+        {"machine times out", AIEngineKind::server, [this] { machine->setOutcome(Outcome::timesOut); },
+         "fail aipro msg-similarity_graph"},
+        {"machine forgets the task", AIEngineKind::server,
+         [this] { machine->setOutcome(Outcome::forgetsTask); }, "fail aipro msg-similarity_graph"},
+        {"hand-over refused", AIEngineKind::server,
+         [this] { machine->setFault(AiMachineDouble::submitRoute, RouteFault::status500); },
+         "fail aipro msg-similarity_graph"},
+        {"download missing", AIEngineKind::server,
+         [this] { machine->setOutcome(Outcome::downloadMissing); }, "fail download msg-similarity_graph"},
+        // The empty file is found out when it is cropped.
+        {"download empty", AIEngineKind::server, [this] { machine->setOutcome(Outcome::downloadEmpty); }, "fail crop"},
+        {"download stalls", AIEngineKind::server,
+         [this] { machine->setFault(AiMachineDouble::downloadRoute, RouteFault::stallMidBody); },
+         "fail download msg-similarity_graph"},
+        {"private task fails", AIEngineKind::private_server,
+         [this] { group->setOutcome(PrivateTaskDouble::Outcome::fails); }, "fail aipro msg-similarity_graph"},
+        {"private output empty", AIEngineKind::private_server,
+         [this] { group->setOutcome(PrivateTaskDouble::Outcome::emptyOutput); },
+         "fail output msg-similarity_graph"},
+    };
+    backend->setQueue(0, 5);
+    machine->setRunSeconds(3);
+    group->setQueue(0, 5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->setTaskOutcome(BackendDouble::TaskOutcome::machineAssigned);
+        machine->setOutcome(Outcome::finishes);
+        machine->setFault({}, RouteFault::none);
+        group->setOutcome(PrivateTaskDouble::Outcome::finishes);
+        c.fault();
+        prepare(c.kind);
+        bloc->add(AICreateEvent{});
+        ASSERT_TRUE(pumpUntil([this] { return holder().genState != EnumAIState::Normal; }, 10000));
+        ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 30000, 50));
+        EXPECT_EQ(dialogs->shown, QStringList{"ai_fail"});
+        EXPECT_TRUE(usage->sent.contains(QStringLiteral("generate:") + c.usage)) << usage->sent.join("|").toStdString();
+        EXPECT_TRUE(holder().imgList.isEmpty());
+        EXPECT_EQ(holder().genProgress, 0);
+        EXPECT_FALSE(holder().schedulerX.isRunning());
+        EXPECT_FALSE(holder().schedulerAIMachine.isRunning());
+        const QString taskId = heldTaskId();
+        ASSERT_FALSE(taskId.isEmpty());
+        EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }, 5000));
+        ASSERT_TRUE(photoshop->waitIdle(5000));
+        EXPECT_FALSE(ranCall("RunPushImage"));
+    }
+}
+
 // A cancel in each state of a task: the panel is Normal at once without a message, nothing polls
 // the task again, and its server deletes it (the one the submission returns after the cancel too).
 TEST_F(IndexBlocTaskTest, aCancelInEachStateOfATaskDeletesItOnItsServer)
