@@ -10,6 +10,7 @@
 #include "engine/ai_utils.h"
 #include "engine/engine_picture_io.h"
 #include "engine/generation_host.h"
+#include "engine/server_engine.h"
 #include "model/image_list_item.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
@@ -398,20 +399,25 @@ QCoro::Task<> GenerationDriver::machinePoll(std::shared_ptr<Run> run)
     if (!*alive || isOver(run) || run->completing)
         co_return;
     const AIMachineProgress *progress = result.data ? std::get_if<AIMachineProgress>(&*result.data) : nullptr;
-    if (!result.isSuc() || !progress)
+    if (!progress)
+        co_return;
+    // A failed poll with a progress is the machine giving up on the task (timed out, or no longer
+    // knowing it): it will never finish.
+    if (!result.isSuc() && progress->progress != -1)
         co_return;
     if (progress->progress >= 100) {
         TestTimeUtils::time(QStringLiteral("AI进度完成100%时间"));
         run->completing = true;
         m_cancelToken.reset();
         m_c.holder->schedulerAIMachine.cancel();
-        const QString url = QString::fromStdString(run->machineBody.value("al_api", std::string()))
-            + QStringLiteral("/api/aiTask/download?task_id=") + run->taskId;
-        const bool downloaded = co_await m_c.storage->downloadFile(url, run->params.outputFolder,
-                                                                   tempPrefix + run->params.ai_file_name);
+        // The checked download: the machine's address is vetted, the task id goes into the query
+        // encoded, and only a whole picture replaces the file.
+        auto downloading = ServerEngine::downloadResult(
+            NetX(), run->machineBody, run->params.outputFolder + tempPrefix + run->params.ai_file_name);
+        const AITaskResult downloaded = co_await downloading;
         if (!*alive || isOver(run))
             co_return;
-        if (!downloaded) {
+        if (!downloaded.isSuc()) {
             fail(run, failText(), QStringLiteral("fail download msg-") + opName(run));
             co_return;
         }

@@ -39,6 +39,18 @@ AITaskResult nullDataFail()
     return result;
 }
 
+// A failed poll that is the machine's last word on the task: it no longer knows the task or gave
+// up on it. The progress -1 it carries lets the driver end the generation instead of polling a
+// task that can never finish.
+AITaskResult machineGaveUp()
+{
+    AITaskResult result = nullDataFail();
+    AIMachineProgress progress;
+    progress.progress = -1;
+    result.data = progress;
+    return result;
+}
+
 } // namespace
 
 ServerEngine::ServerEngine(AIEngineItemEntity entity, AIEngineContext context, NetX netx,
@@ -169,11 +181,13 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineProgress(Json query, Json body,
         co_return nullDataFail();
     const Json &answer = *response.data;
     const Json replyId = answer.value("task_id", Json());
+    if (replyId == Json(-1))
+        co_return machineGaveUp();
     if (replyId.is_number() || !answer.contains("progress") || !answer["progress"].is_number_integer())
         co_return nullDataFail();
     if (answer["progress"].get<qint64>() == -2) {
         LogX::d(QStringLiteral("-2 timeout"));
-        co_return nullDataFail();
+        co_return machineGaveUp();
     }
     const std::optional<AIMachineProgress> progress =
         TypedJson::tryRead<AIMachineProgress>([&] { return AIMachineProgress::fromJson(answer); });

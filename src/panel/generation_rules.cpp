@@ -51,8 +51,9 @@ Json requestMap(const QString &folder, const PSConfig &config, const QString &pr
     map["img"] = (folder + QStringLiteral("ori.png")).toStdString();
     map["ai"] = (folder + QStringLiteral("ai.png")).toStdString();
     map["mask"] = (folder + QStringLiteral("mask.jpg")).toStdString();
-    map["w"] = config.size_ai.value(0);
-    map["h"] = config.size_ai.value(1);
+    // Whole pixels: the services read the sizes as integers, and a task server refuses 512.0.
+    map["w"] = std::lround(config.size_ai.value(0));
+    map["h"] = std::lround(config.size_ai.value(1));
     map["prompt"] = prompt.toStdString();
     map["negative_prompt"] = (negativePrompt + QStringLiteral(", ") + defaultNegativePrompt).toStdString();
     map["upscaling_resize"] = upscaling;

@@ -688,8 +688,8 @@ QCoro::Task<> IndexBloc::startGenerate(std::shared_ptr<GenerationDriver::Run> ru
             co_return;
         }
         config.size_expend = {size->width(), size->height()};
-        map["w"] = size->width();
-        map["h"] = size->height();
+        map["w"] = qRound(size->width());
+        map["h"] = qRound(size->height());
         map["ai"] = (folder + GenerationDriver::tempPrefix + params.ai_file_name).toStdString();
         ExportFolder::saveConfig(configPath, config);
     }

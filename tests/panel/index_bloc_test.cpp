@@ -4,7 +4,6 @@
 #include "core/sp_keys.h"
 #include "model/prompt_manager.h"
 #include "panel/generation_rules.h"
-#include "sim_document.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -17,14 +16,6 @@ namespace {
 QString stored(const char *key)
 {
     return SP::getString(QString::fromLatin1(key));
-}
-
-bool ranCall(const PsSimulator &sim, const QString &call)
-{
-    for (const PsSimulator::Run &run : sim.runs())
-        if (run.call.contains(call) && run.completed)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -257,20 +248,7 @@ TEST_F(IndexBlocTest, wholeGenerationsEndWithThePictureInTheDocumentWhereTheSele
             EXPECT_EQ(body["prompt"], ("lighthouse," + op).toStdString());
         }
         // The push reached the plug-in and placed the result over the selection.
-        ASSERT_TRUE(pumpUntil([&] { return ranCall(*photoshop, "RunPushImage"); }, 20000));
-        ASSERT_TRUE(photoshop->waitIdle(10000));
-        const SimPhotoshop snapshot = photoshop->snapshot();
-        const auto &doc = snapshot.documents().at(0);
-        ASSERT_EQ(doc->layers().size(), 2u);
-        const SimLayer &placed = doc->layers().front();
-        EXPECT_EQ(placed.shown().contentBounds(), selection);
-        const QImage result(item.aiImg());
-        ASSERT_FALSE(result.isNull());
-        const QColor expected = result.pixelColor(result.width() / 2, result.height() / 2);
-        const std::vector<double> got = placed.shown().colorAt(selection.center());
-        EXPECT_NEAR(got[0] * 255, expected.red(), 12);
-        EXPECT_NEAR(got[1] * 255, expected.green(), 12);
-        EXPECT_NEAR(got[2] * 255, expected.blue(), 12);
+        ASSERT_NO_FATAL_FAILURE(expectPlacedOver(selection, item.aiImg()));
         EXPECT_TRUE(usage->sent.contains("generate:success msg-" + op));
     }
     // Every prompt went into the prompt history, the newest first.

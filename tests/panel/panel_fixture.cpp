@@ -1,13 +1,20 @@
 #include "panel_fixture.h"
 
+#include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
 #include "core/sp.h"
+#include "engine/api_task_remover.h"
+#include "engine/engine_file_gate.h"
+#include "engine/private_engine.h"
+#include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
 #include "model/history_list_item.h"
 #include "model/prompt_manager.h"
+#include "net/ai_apis.h"
 #include "net/assets_cloud_storage.h"
 #include "photoshop/grpc_channel.h"
+#include "sim_document.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -15,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 QString PanelLists::filterForbidden(const QString &prompt) const
@@ -35,11 +43,8 @@ QCoro::Task<> PromptHistoryFile::addHistory(Json item)
 
 void PanelFixture::SetUp()
 {
-    clock.install();
-    SP::init();
-    Constants::resetForTests();
+    NetFixture::SetUp();
     PromptManager::resetForTests();
-    ASSERT_TRUE(server.listen());
     usrPath = TestSupport::dataDir() + "/Usr";
     QDir().mkpath(usrPath);
 }
@@ -49,6 +54,7 @@ void PanelFixture::TearDown()
     bloc.reset();
     photoshop.reset();
     PromptManager::resetForTests();
+    NetFixture::TearDown();
 }
 
 void PanelFixture::startPhotoshop(QRect selection, int port, PsSimulator::Fault fault)
@@ -63,10 +69,10 @@ void PanelFixture::startPhotoshop(QRect selection, int port, PsSimulator::Fault 
     ASSERT_TRUE(photoshop->start(port));
 }
 
-void PanelFixture::makePanel()
+void PanelFixture::makePanel(AIEngineKind kind)
 {
-    // The current engine: the web service double.
-    const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true, QStringLiteral("stable_diffusion"),
+    // The current engine: the web service double, or the cloud or private engine on the task doubles.
+    const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true, AIEngineKindExtension::name(kind),
                                                                       QStringLiteral("1700000000000"));
     StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::defCfg();
     cfg.stableDiffusion.host = server.baseUrl();
@@ -75,12 +81,24 @@ void PanelFixture::makePanel()
     file.write(QByteArray::fromStdString(cfg.toJson().dump()));
     file.close();
     engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
+    // The list drops a private entry whenever it picks the current one: a private engine is only
+    // reached when the list holds a second one.
+    if (kind == AIEngineKind::private_server)
+        ASSERT_TRUE(TestSupport::runTask(engines->add(AIEngineItemEntity::newDefEntity(
+            true, AIEngineKindExtension::name(kind), QStringLiteral("1699999999999")))));
     ASSERT_TRUE(TestSupport::runTask(engines->add(entry)));
 
     auto storage = std::make_shared<AssetsCloudStorage>();
     AIFactory::Makers makers;
     makers.stableDiffusion = [](const AIEngineItemEntity &item, const AIEngineContext &context) {
         return std::make_shared<StableDiffusionEngine>(item, context);
+    };
+    const auto files = std::make_shared<EngineFileGate>(QStringList{AppPaths::applicationSupportDir()});
+    makers.server = [this, files](const AIEngineItemEntity &item, const AIEngineContext &context) {
+        return std::make_shared<ServerEngine>(item, context, netx, files);
+    };
+    makers.privateServer = [files](const AIEngineItemEntity &item, const AIEngineContext &context) {
+        return std::make_shared<PrivateEngine>(item, context, NetX(), files, [] { return Constants::privateHost; });
     };
     auto factory = std::make_shared<AIFactory>(std::move(makers), AIEngineContext{usrPath, storage, engines});
 
@@ -107,7 +125,7 @@ void PanelFixture::makePanel()
     c.factory = factory;
     c.ps = ps;
     c.storage = storage;
-    c.remover = remover;
+    c.remover = std::make_shared<ApiTaskRemover>(AIApis(netx));
     c.photoshop = gate;
     c.dialogs = dialogs;
     c.windows = windows;
@@ -121,7 +139,7 @@ void PanelFixture::makePanel()
     ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState != AIConnState::connecting; }));
 }
 
-bool PanelFixture::pumpUntil(const std::function<bool()> &done, int realTimeoutMs)
+bool PanelFixture::pumpUntil(const std::function<bool()> &done, int realTimeoutMs, int stepMs)
 {
     QElapsedTimer real;
     real.start();
@@ -137,8 +155,11 @@ bool PanelFixture::pumpUntil(const std::function<bool()> &done, int realTimeoutM
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
-        if (!done())
-            clock.advance(10);
+        if (!done()) {
+            clock.advance(stepMs);
+            for (DoubleClock *following : followingClocks)
+                following->advance(stepMs);
+        }
     }
     return true;
 }
@@ -149,4 +170,30 @@ bool PanelFixture::generate()
     if (!pumpUntil([this] { return holder().genState != EnumAIState::Normal || !dialogs->shown.isEmpty(); }, 5000))
         return false;
     return pumpUntil([this] { return holder().genState == EnumAIState::Normal; });
+}
+
+bool PanelFixture::ranCall(const QString &call) const
+{
+    for (const PsSimulator::Run &run : photoshop->runs())
+        if (run.call.contains(call) && run.completed)
+            return true;
+    return false;
+}
+
+void PanelFixture::expectPlacedOver(const QRect &selection, const QString &aiImg)
+{
+    ASSERT_TRUE(pumpUntil([&] { return ranCall(QStringLiteral("RunPushImage")); }, 20000));
+    ASSERT_TRUE(photoshop->waitIdle(10000));
+    const SimPhotoshop snapshot = photoshop->snapshot();
+    const auto &doc = snapshot.documents().at(0);
+    ASSERT_EQ(doc->layers().size(), 2u);
+    const SimLayer &placed = doc->layers().front();
+    EXPECT_EQ(placed.shown().contentBounds(), selection);
+    const QImage result(aiImg);
+    ASSERT_FALSE(result.isNull());
+    const QColor expected = result.pixelColor(result.width() / 2, result.height() / 2);
+    const std::vector<double> got = placed.shown().colorAt(selection.center());
+    EXPECT_NEAR(got[0] * 255, expected.red(), 12);
+    EXPECT_NEAR(got[1] * 255, expected.green(), 12);
+    EXPECT_NEAR(got[2] * 255, expected.blue(), 12);
 }

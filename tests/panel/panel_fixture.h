@@ -4,9 +4,11 @@
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "engine/ai_panel_manager.h"
+#include "engine/ai_engine_kind.h"
 #include "engine/generation_host.h"
 #include "fleet/enum_window.h"
-#include "http_double_server.h"
+#include "double_clock.h"
+#include "net/net_fixture.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_ports.h"
 #include "photoshop/i_prompt_history_sink.h"
@@ -16,7 +18,6 @@
 #include "photoshop/ps_client.h"
 #include "ps_simulator.h"
 #include "sd_webui_double.h"
-#include "support/virtual_timer_service.h"
 
 #include <QStringList>
 
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct PanelDialogs : IPanelDialogs {
     void toast(const QString &text) override { shown.append("toast:" + text); }
@@ -104,20 +106,17 @@ struct PromptHistoryFile : IPromptHistorySink {
     QCoro::Task<> addHistory(Json item) override;
 };
 
-struct Remover : IAITaskRemover {
-    void deleteTask(AIEngineKind kind, const QString &taskId) override { deleted.append({kind, taskId}); }
-    QList<std::pair<AIEngineKind, QString>> deleted;
-};
-
 struct ScriptInfo : IScriptBaseInfoSource {
     BaseInfo baseInfo() const override { return {}; }
     QString cdnDomain() const override { return QStringLiteral("https://cdn.invalid/"); }
 };
 
-// The generation panel's logic with the window's real engine list, engine factory, script client
-// and generation state, against the Stable Diffusion web service double and the plug-in simulator
-// (running the program's script library on a simulated document), on the virtual clock.
-class PanelFixture : public testing::Test {
+// The generation panel's logic with the window's real engine list, engine factory, script client,
+// generation state and task remover, against the Stable Diffusion web service double and the
+// plug-in simulator (running the program's script library on a simulated document), on the
+// virtual clock. The window's network objects and the backend double are there for the cloud and
+// private engines.
+class PanelFixture : public NetFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -125,26 +124,32 @@ protected:
     // The plug-in simulator with one 1024 x 768 document and this selection (none when empty).
     // `port` 0: a free one; else the port of the simulator it replaces.
     void startPhotoshop(QRect selection, int port = 0, PsSimulator::Fault fault = PsSimulator::Fault::none);
-    // The panel, after its start-up.
-    void makePanel();
-    // Moves the virtual clock in small steps, letting real replies in, until `done`.
-    bool pumpUntil(const std::function<bool()> &done, int realTimeoutMs = 30000);
+    // The panel, after its start-up, with an engine of this kind as the current one.
+    void makePanel(AIEngineKind kind = AIEngineKind::stable_diffusion);
+    // Moves the virtual clock (and the clocks that follow it) in steps of `stepMs`, letting real
+    // replies in, until `done`.
+    bool pumpUntil(const std::function<bool()> &done, int realTimeoutMs = 30000, int stepMs = 10);
     // Adds the event and waits until the panel's generation state is idle again (the dialogs
     // shown so far must be cleared first: a new one also tells that the create ended).
     bool generate();
 
+    // Whether the plug-in simulator ran a script call naming `call` to its end.
+    bool ranCall(const QString &call) const;
+    // Waits for the insert, then checks that the document holds the picture of `aiImg` as a new
+    // layer exactly over `selection`.
+    void expectPlacedOver(const QRect &selection, const QString &aiImg);
+
     AIPanelManager &holder() { return *m_holder; }
 
-    VirtualTimerService clock;
-    HttpDoubleServer server;
     SdWebuiDouble sd{server};
+    // The task doubles' clocks that move with the virtual one (their steps per poll set to 0).
+    std::vector<DoubleClock *> followingClocks;
     std::unique_ptr<PsSimulator> photoshop;
     std::shared_ptr<PanelDialogs> dialogs = std::make_shared<PanelDialogs>();
     std::shared_ptr<PanelWindows> windows = std::make_shared<PanelWindows>();
     std::shared_ptr<PanelLists> lists = std::make_shared<PanelLists>();
     std::shared_ptr<PhotoshopGate> gate = std::make_shared<PhotoshopGate>();
     std::shared_ptr<UsageLog> usage = std::make_shared<UsageLog>();
-    std::shared_ptr<Remover> remover = std::make_shared<Remover>();
     std::shared_ptr<AIPanelManager> m_holder;
     std::shared_ptr<PSClient> ps;
     std::shared_ptr<AIEngineManager> engines;
