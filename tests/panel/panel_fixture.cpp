@@ -63,17 +63,21 @@ void PanelFixture::startPhotoshop(QRect selection, int port, PsSimulator::Fault 
     ASSERT_TRUE(photoshop->start(port));
 }
 
-void PanelFixture::makePanel()
+AIEngineItemEntity PanelFixture::webServiceEntry(const QString &id)
 {
-    // The current engine: the web service double.
-    const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true, QStringLiteral("stable_diffusion"),
-                                                                      QStringLiteral("1700000000000"));
+    const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true, QStringLiteral("stable_diffusion"), id);
     StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::defCfg();
     cfg.stableDiffusion.host = server.baseUrl();
     QFile file(usrPath + "/" + *entry.cfgFileName());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(cfg.toJson().dump()));
-    file.close();
+    return entry;
+}
+
+void PanelFixture::makePanel()
+{
+    // The current engine: the web service double.
+    const AIEngineItemEntity entry = webServiceEntry(QStringLiteral("1700000000000"));
     engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
     ASSERT_TRUE(TestSupport::runTask(engines->add(entry)));
 
@@ -115,6 +119,7 @@ void PanelFixture::makePanel()
     c.usage = usage;
     c.promptHistory = std::make_shared<PromptHistoryFile>();
     c.lang = [](const QString &key) { return key; };
+    c.engineSink = engineSink;
     collaborators = c;
     bloc = std::make_unique<IndexBloc>(std::move(c));
     bloc->add(IndexInitEvent{});

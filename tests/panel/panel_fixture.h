@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct PanelDialogs : IPanelDialogs {
     void toast(const QString &text) override { shown.append("toast:" + text); }
@@ -99,6 +100,15 @@ struct UsageLog : IUsageLogSink {
     QStringList sent;
 };
 
+struct EngineSink : IPanelEngineSink {
+    void engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry) override
+    {
+        taken.push_back({reason.toStdString(), entry ? entry->id.toStdString() : "none"});
+    }
+    // Reason and entry id; plain strings so a failure prints them readably.
+    std::vector<std::pair<std::string, std::string>> taken;
+};
+
 // Adds to the prompt history file of the test's data folder, as the main window does.
 struct PromptHistoryFile : IPromptHistorySink {
     QCoro::Task<> addHistory(Json item) override;
@@ -127,6 +137,8 @@ protected:
     void startPhotoshop(QRect selection, int port = 0, PsSimulator::Fault fault = PsSimulator::Fault::none);
     // The panel, after its start-up.
     void makePanel();
+    // A Stable Diffusion entry with this id whose configuration file names the web service double.
+    AIEngineItemEntity webServiceEntry(const QString &id);
     // Moves the virtual clock in small steps, letting real replies in, until `done`.
     bool pumpUntil(const std::function<bool()> &done, int realTimeoutMs = 30000);
     // Adds the event and waits until the panel's generation state is idle again (the dialogs
@@ -145,6 +157,7 @@ protected:
     std::shared_ptr<PhotoshopGate> gate = std::make_shared<PhotoshopGate>();
     std::shared_ptr<UsageLog> usage = std::make_shared<UsageLog>();
     std::shared_ptr<Remover> remover = std::make_shared<Remover>();
+    std::shared_ptr<EngineSink> engineSink = std::make_shared<EngineSink>();
     std::shared_ptr<AIPanelManager> m_holder;
     std::shared_ptr<PSClient> ps;
     std::shared_ptr<AIEngineManager> engines;
