@@ -3,7 +3,6 @@
 #include "app/app_constants.h"
 #include "app/app_error_handler.h"
 #include "app/entry_page.h"
-#include "app/main_engine_watch.h"
 #include "app/gallery/gallery_window.h"
 #include "app/multi_sub_window.h"
 #include "app/module_startup_services.h"
@@ -301,8 +300,6 @@ QCoro::Task<> AppStartup::runMainApp()
     step("windowSize");
     co_await initApp();
     auto texts = ServiceRegistry::instance().has<I18N>() ? ServiceRegistry::instance().of<I18N>() : nullptr;
-    if (ServiceRegistry::instance().has<AIEngineManager>())
-        new MainEngineWatch(ServiceRegistry::instance().of<AIEngineManager>(), frame);
     EntryPage::BallPicture ball;
     if (texts)
         ball = [texts] { return packagedPicture(texts->imgFile(LangImgKey::floating)); };

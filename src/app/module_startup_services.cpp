@@ -368,6 +368,7 @@ void ModuleStartupServices::registerGenerationPanel()
         bloc.usage = usage;
         bloc.promptHistory = std::make_shared<PromptManagerHistory>(PromptManager::instance());
         bloc.lang = lang;
+        bloc.engineSink = std::make_shared<PanelEngineTrace>();
         services->makeBloc = [bloc] { return std::make_unique<IndexBloc>(bloc); };
 
         services->tiles.holder = holder;

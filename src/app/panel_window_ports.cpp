@@ -11,6 +11,7 @@
 #include "photoshop/plugin_checker.h"
 #include "photoshop/ps_gate.h"
 #include "platform/os_family.h"
+#include "platform/startup_trace.h"
 #include "platform/web_launcher.h"
 #include "ui/common_single_dialog.h"
 #include "ui/ps_dialogs.h"
@@ -204,6 +205,15 @@ QCoro::Task<> PanelAccountLists::reloadHotkeys()
 {
     if (m_reloadHotkeys)
         co_await m_reloadHotkeys();
+}
+
+void PanelEngineTrace::engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry)
+{
+    // The generation panel lives only in the main window, window 0.
+    StartupTrace::record("mainEngine", Json{{"windowId", 0},
+                                            {"reason", reason.toStdString()},
+                                            {"id", entry ? entry->id.toStdString() : std::string()},
+                                            {"host", entry ? entry->connectionHost().toStdString() : std::string()}});
 }
 
 QtSavePathChooser::QtSavePathChooser(std::function<QWidget *()> window)

@@ -89,6 +89,14 @@ private:
     std::function<QCoro::Task<>()> m_reloadHotkeys;
 };
 
+// The engine entries the panel takes, recorded in the start-up trace ("mainEngine") for the
+// multi-process tests, which check that the engine chosen in the engine list window is the one
+// the main window's panel uses next.
+class PanelEngineTrace : public IPanelEngineSink {
+public:
+    void engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry) override;
+};
+
 // The system's save dialog, opened window-modal (no nested event loop) and awaited.
 class QtSavePathChooser : public ISavePathChooser {
 public:

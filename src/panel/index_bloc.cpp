@@ -114,7 +114,7 @@ IndexBloc::IndexBloc(Collaborators collaborators)
     driver.lastOperate = [this] { return SP::getString(QString::fromLatin1(SpKeys::lastAiOperate), opName()); };
     m_driver = std::make_unique<GenerationDriver>(std::move(driver));
 
-    on<IndexInitEvent>([this](const IndexInitEvent &) { return init(); });
+    on<IndexInitEvent>([this](const IndexInitEvent &event) { return init(event.reason); });
     on<IndexRefreshEvent>([this](const IndexRefreshEvent &) { emitClone(); });
     on<AICreateEvent>([this](const AICreateEvent &) { return onCreate(); });
     on<AICreateAgainEvent>([this](const AICreateAgainEvent &) { return onCreateAgain(); });
@@ -131,7 +131,7 @@ IndexBloc::IndexBloc(Collaborators collaborators)
     registerEvent<TimerRefresh>([this](const TimerRefresh &) { refresh(); });
     registerEvent<OnFocusEvent>([this](const OnFocusEvent &event) {
         if (event.isResume)
-            ErrorGuard::spawn("panel focus", [this]() { return checkConnectionOnFocus(); });
+            ErrorGuard::spawn("panel focus", [this]() { return checkConnectionOnFocus(QStringLiteral("focus")); });
     });
     registerEvent<MacPsFocusEvent>([this](const MacPsFocusEvent &event) { handleMacPSFocusEvent(event.text); });
     registerEvent<OnMultiWindowEvent>([this](const OnMultiWindowEvent &event) {
@@ -166,7 +166,7 @@ void IndexBloc::storeLastOperate()
     SP::set(QString::fromLatin1(SpKeys::lastAiOperate), opName());
 }
 
-QCoro::Task<> IndexBloc::init()
+QCoro::Task<> IndexBloc::init(QString reason)
 {
     const Lifeline alive = lifeline();
     current().viewStat = ViewStat::INITED;
@@ -179,7 +179,7 @@ QCoro::Task<> IndexBloc::init()
     current().promptEditCtrl->setText(params.prompt);
     current().negativePromptEditCtrl->setText(params.negativePrompt);
     add(RefreshSizeEvent{});
-    co_await checkConnectionOnFocus();
+    co_await checkConnectionOnFocus(std::move(reason));
     if (!alive)
         co_return;
     if (m_c.lists) {
@@ -190,7 +190,7 @@ QCoro::Task<> IndexBloc::init()
         ErrorGuard::spawn("Photoshop installations", [gate = m_c.photoshop]() { return gate->reload(); });
 }
 
-QCoro::Task<> IndexBloc::checkConnectionOnFocus()
+QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
 {
     const Lifeline alive = lifeline();
     if (current().connCancelToken)
@@ -201,6 +201,8 @@ QCoro::Task<> IndexBloc::checkConnectionOnFocus()
         if (!alive)
             co_return;
         current().curEngineCfg = entry;
+        if (m_c.engineSink)
+            m_c.engineSink->engineTaken(reason, entry);
         if (!entry) {
             current().connState = AIConnState::disconnected;
             refresh();
@@ -239,7 +241,7 @@ QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
 {
     const Lifeline alive = lifeline();
     if (event.method == QLatin1String("refresh_engine_connect")) {
-        add(IndexInitEvent{});
+        add(IndexInitEvent{event.method});
     } else if (event.method == QLatin1String("advanced_changed")) {
         m_c.holder->showGenAgain = false;
         storeLastOperate();

@@ -19,6 +19,7 @@ class AIPanelManager;
 class AssetsCloudStorage;
 class IAITaskRemover;
 class IPanelDialogs;
+class IPanelEngineSink;
 class IPanelLists;
 class IPanelWindows;
 class IPhotoshopGate;
@@ -46,6 +47,8 @@ public:
         std::shared_ptr<IPanelLists> lists;
         std::shared_ptr<IUsageLogSink> usage;
         std::shared_ptr<IPromptHistorySink> promptHistory;
+        // Optional: told which engine entry the panel takes, and why.
+        std::shared_ptr<IPanelEngineSink> engineSink;
         LangLookup lang;
     };
 
@@ -63,8 +66,8 @@ public:
 private:
     class Host;
 
-    QCoro::Task<> init();
-    QCoro::Task<> checkConnectionOnFocus();
+    QCoro::Task<> init(QString reason);
+    QCoro::Task<> checkConnectionOnFocus(QString reason);
     QCoro::Task<> handleWindowEvent(OnMultiWindowEvent event);
     void handleHotkeyEvent(HotKeyEnum action);
     void handleMacPSFocusEvent(const QString &text);

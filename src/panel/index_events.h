@@ -3,7 +3,10 @@
 #include <QString>
 
 // The events of the generation panel's page logic (IndexBloc).
-struct IndexInitEvent {};
+// Starts the panel and takes the current engine again; `reason` says why (see IPanelEngineSink).
+struct IndexInitEvent {
+    QString reason = QStringLiteral("start");
+};
 struct IndexRefreshEvent {};
 struct AICreateEvent {};
 struct AICreateAgainEvent {};

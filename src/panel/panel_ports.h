@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "engine/ai_engine_item_entity.h"
 
 #include <QString>
 
@@ -68,4 +69,14 @@ public:
     virtual QString filterForbidden(const QString &prompt) const = 0;
     virtual QCoro::Task<> reloadForbiddenWords() = 0;
     virtual QCoro::Task<> reloadHotkeys() = 0;
+};
+
+// Told each time the panel takes the current entry of the engine list (nothing when the list has
+// none) and why: "start" when the panel starts, "focus" when its window gains the focus,
+// "refresh_engine_connect" when a tool window asks for it. It is the entry the panel connects to
+// and generates with from then on.
+class IPanelEngineSink {
+public:
+    virtual ~IPanelEngineSink() = default;
+    virtual void engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry) = 0;
 };

@@ -248,7 +248,8 @@ bool activate(qulonglong window)
 } // namespace
 
 // The main window opens the engine list window; a card chosen there becomes the stored current
-// engine, which the main window reads when it next gains the focus.
+// engine, which the main window's generation panel takes, and connects to, when its window next
+// gains the focus.
 TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngineOnItsNextFocus)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -310,10 +311,14 @@ TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngin
     EXPECT_EQ(JsonFile::read(usr + QStringLiteral("/ai_cfg.json")).value["list"][1]["curUse"], true);
 
     const double beforeFocus = (*switched)["ms"].get<double>();
+    const qsizetype testsBeforeFocus = sd.requests(QStringLiteral("/sdapi/v1/sd-models")).size();
     ASSERT_TRUE(activate(mainNative));
     const auto focused = trace.waitFor("mainEngine", mainEngine("focus", "4711", beforeFocus), 15000);
     ASSERT_TRUE(focused);
     EXPECT_EQ((*focused)["host"], host.toStdString());
+    // The panel's connection test of the engine it took reached the service.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return sd.requests(QStringLiteral("/sdapi/v1/sd-models")).size() > testsBeforeFocus; }, 10000));
 
     mainWindow.kill();
     mainWindow.waitForFinished();

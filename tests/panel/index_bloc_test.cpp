@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <variant>
 
 namespace {
 
@@ -119,6 +120,49 @@ TEST_F(IndexBlocTest, windowMessagesOfTheToolWindows)
     sendEvent(OnMultiWindowEvent{70, "hotkey_update", std::nullopt});
     TestSupport::drainEvents();
     EXPECT_TRUE(dialogs->shown.contains("toast:保存成功"));
+}
+
+// The panel takes the engine list's current entry anew at its start, on each focus gained and when
+// a tool window asks for it, so a switch made in the engine list window is the engine it uses next.
+TEST_F(IndexBlocTest, theCurrentEngineIsTakenAnewAtStartOnFocusAndWhenAToolWindowAsks)
+{
+    makePanel();
+    using Taken = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(engineSink->taken, (Taken{{"start", "1700000000000"}}));
+    const AIEngineItemEntity first = engines->list().value(0);
+    const AIEngineItemEntity second = webServiceEntry(QStringLiteral("1700000000001"));
+
+    struct Step {
+        std::function<void()> change;
+        std::variant<OnFocusEvent, OnMultiWindowEvent> event;
+        std::pair<std::string, std::string> taken;
+    };
+    // Each store is a window's own: the list is changed as another window would, through its file.
+    const auto store = [this] { return AIEngineManager(AIEngineManager::filePathIn(usrPath)); };
+    const std::vector<Step> steps{
+        {[&] { auto other = store(); ASSERT_TRUE(TestSupport::runTask(other.add(second))); }, OnFocusEvent{true},
+         {"focus", "1700000000001"}},
+        {[&] { auto other = store(); ASSERT_TRUE(TestSupport::runTask(other.use(first))); },
+         OnMultiWindowEvent{10, "refresh_engine_connect", std::nullopt}, {"refresh_engine_connect", "1700000000000"}},
+        {[&] {
+             auto other = store();
+             ASSERT_TRUE(TestSupport::runTask(other.del(first)));
+             ASSERT_TRUE(TestSupport::runTask(other.del(second)));
+         },
+         OnFocusEvent{true}, {"focus", "none"}},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const size_t before = engineSink->taken.size();
+        // A focus lost takes nothing.
+        sendEvent(OnFocusEvent{false});
+        std::visit([](const auto &event) { sendEvent(event); }, step.event);
+        ASSERT_TRUE(pumpUntil([&] { return engineSink->taken.size() > before; }, 10000)) << step.taken.first;
+        ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState != AIConnState::connecting; }, 10000));
+        EXPECT_EQ(engineSink->taken.size(), before + 1);
+        EXPECT_EQ(engineSink->taken.back(), step.taken);
+    }
+    EXPECT_EQ(bloc->state().curEngineCfg, std::nullopt);
 }
 
 TEST_F(IndexBlocTest, hotkeysOpenWindowsOnlyWhereTheOperationHasThem)

@@ -69,17 +69,21 @@ void PanelFixture::startPhotoshop(QRect selection, int port, PsSimulator::Fault 
     ASSERT_TRUE(photoshop->start(port));
 }
 
-void PanelFixture::makePanel(AIEngineKind kind)
+AIEngineItemEntity PanelFixture::webServiceEntry(const QString &id, AIEngineKind kind)
 {
-    // The current engine: the web service double, or the cloud or private engine on the task doubles.
-    const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true, AIEngineKindExtension::name(kind),
-                                                                      QStringLiteral("1700000000000"));
+    const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true, AIEngineKindExtension::name(kind), id);
     StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::defCfg();
     cfg.stableDiffusion.host = server.baseUrl();
     QFile file(usrPath + "/" + *entry.cfgFileName());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(cfg.toJson().dump()));
-    file.close();
+    return entry;
+}
+
+void PanelFixture::makePanel(AIEngineKind kind)
+{
+    // The current engine: the web service double, or the cloud or private engine on the task doubles.
+    const AIEngineItemEntity entry = webServiceEntry(QStringLiteral("1700000000000"), kind);
     engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
     // The list drops a private entry whenever it picks the current one: a private engine is only
     // reached when the list holds a second one.
@@ -133,6 +137,7 @@ void PanelFixture::makePanel(AIEngineKind kind)
     c.usage = usage;
     c.promptHistory = std::make_shared<PromptHistoryFile>();
     c.lang = [](const QString &key) { return key; };
+    c.engineSink = engineSink;
     collaborators = c;
     bloc = std::make_unique<IndexBloc>(std::move(c));
     bloc->add(IndexInitEvent{});

@@ -101,6 +101,15 @@ struct UsageLog : IUsageLogSink {
     QStringList sent;
 };
 
+struct EngineSink : IPanelEngineSink {
+    void engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry) override
+    {
+        taken.push_back({reason.toStdString(), entry ? entry->id.toStdString() : "none"});
+    }
+    // Reason and entry id; plain strings so a failure prints them readably.
+    std::vector<std::pair<std::string, std::string>> taken;
+};
+
 // Adds to the prompt history file of the test's data folder, as the main window does.
 struct PromptHistoryFile : IPromptHistorySink {
     QCoro::Task<> addHistory(Json item) override;
@@ -126,6 +135,8 @@ protected:
     void startPhotoshop(QRect selection, int port = 0, PsSimulator::Fault fault = PsSimulator::Fault::none);
     // The panel, after its start-up, with an engine of this kind as the current one.
     void makePanel(AIEngineKind kind = AIEngineKind::stable_diffusion);
+    // An entry of this kind with this id, whose configuration file names the web service double.
+    AIEngineItemEntity webServiceEntry(const QString &id, AIEngineKind kind = AIEngineKind::stable_diffusion);
     // Moves the virtual clock (and the clocks that follow it) in steps of `stepMs`, letting real
     // replies in, until `done`.
     bool pumpUntil(const std::function<bool()> &done, int realTimeoutMs = 30000, int stepMs = 10);
@@ -150,6 +161,7 @@ protected:
     std::shared_ptr<PanelLists> lists = std::make_shared<PanelLists>();
     std::shared_ptr<PhotoshopGate> gate = std::make_shared<PhotoshopGate>();
     std::shared_ptr<UsageLog> usage = std::make_shared<UsageLog>();
+    std::shared_ptr<EngineSink> engineSink = std::make_shared<EngineSink>();
     std::shared_ptr<AIPanelManager> m_holder;
     std::shared_ptr<PSClient> ps;
     std::shared_ptr<AIEngineManager> engines;
