@@ -12,6 +12,7 @@
 // peak_MB is the rise of the resident high-water mark over one run.
 #include "bench_main.h"
 #include "bench_memory.h"
+#include "bench_pictures.h"
 
 #include "core/event_bus.h"
 #include "engine/ai_engine_item_entity.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,33 +40,9 @@
 
 namespace {
 
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir;
-    return dir;
-}
+using BenchPictures::folder;
+using BenchPictures::noisyPng;
 
-// A noisy gradient PNG of `side` px, written once per run: a generated picture PNG cannot shrink.
-QString pictureFile(int side, const QString &name)
-{
-    const QString path = folder().filePath(QStringLiteral("%1_%2.png").arg(name).arg(side));
-    if (QFile::exists(path))
-        return path;
-    QImage picture(side, side, QImage::Format_RGB32);
-    quint32 seed = 7u + quint32(name.size());
-    for (int y = 0; y < side; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28) - 8;
-            line[x] = qRgb(qBound(0, x * 255 / side + noise, 255), 90, qBound(0, y * 255 / side + noise, 255));
-        }
-    }
-    QImageWriter writer(path, "png");
-    writer.setQuality(90);
-    writer.write(picture);
-    return path;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -94,7 +70,7 @@ public:
     explicit PreparedService(int side)
     {
         server.listen();
-        const QByteArray answer = R"({"image":")" + readAll(pictureFile(side, QStringLiteral("result"))).toBase64()
+        const QByteArray answer = R"({"image":")" + readAll(noisyPng(side, QStringLiteral("result"))).toBase64()
             + R"(","html_info":""})";
         server.route(QStringLiteral("/sdapi/v1/extra-single-image"), [answer](const RecordedRequest &) {
             HttpDoubleServer::Answer reply;
@@ -152,7 +128,7 @@ void BM_GenerationOverhead(benchmark::State &state)
     const QString exportDir = folder().filePath(QStringLiteral("export/%1/").arg(side));
     QDir().mkpath(exportDir);
     QFile::remove(exportDir + "ori.png");
-    QFile::copy(pictureFile(side, QStringLiteral("input")), exportDir + "ori.png");
+    QFile::copy(noisyPng(side, QStringLiteral("input")), exportDir + "ori.png");
     Params params;
     params.pid = QString::number(side);
     params.type = AIOperateKey::non_destructive;
@@ -181,7 +157,7 @@ void BM_GenerationOverhead(benchmark::State &state)
             state.SkipWithError("the generation did not succeed");
     };
     once();  // the engine's first request loads its configuration
-    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
+    const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("result"))).size();
     const qint64 riseKb = BenchMemory::peakRiseKb(once);
     state.counters["peak_MB"] = double(riseKb) / 1024;
     for (auto _ : state)
@@ -199,8 +175,8 @@ void BM_GenerationOverhead(benchmark::State &state)
 void BM_GenerationFloor(benchmark::State &state)
 {
     const int side = int(state.range(0));
-    const QString input = pictureFile(side, QStringLiteral("input"));
-    const QByteArray answer = readAll(pictureFile(side, QStringLiteral("result"))).toBase64();
+    const QString input = noisyPng(side, QStringLiteral("input"));
+    const QByteArray answer = readAll(noisyPng(side, QStringLiteral("result"))).toBase64();
     const QString target = folder().filePath(QStringLiteral("floor_%1.png").arg(side));
     auto once = [&] {
         const QByteArray sent = readAll(input).toBase64();

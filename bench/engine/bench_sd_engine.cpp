@@ -12,6 +12,7 @@
 // peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
 // picture file's bytes. scripts/bench --smoke runs the small sizes only.
 #include "bench_await.h"
+#include "bench_pictures.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 
@@ -31,7 +32,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -45,33 +45,9 @@
 
 namespace {
 
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir dir;
-    return dir;
-}
+using BenchPictures::folder;
+using BenchPictures::noisyPng;
 
-// A noisy gradient PNG of `side` px, written once per run: a generated picture PNG cannot shrink.
-QString pictureFile(int side, const QString &name)
-{
-    const QString path = folder().filePath(QStringLiteral("%1_%2.png").arg(name).arg(side));
-    if (QFile::exists(path))
-        return path;
-    QImage picture(side, side, QImage::Format_RGB32);
-    quint32 seed = 99u + quint32(name.size());
-    for (int y = 0; y < side; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28) - 8;
-            line[x] = qRgb(qBound(0, x * 255 / side + noise, 255), qBound(0, y * 255 / side + noise, 255), 120);
-        }
-    }
-    QImageWriter writer(path, "png");
-    writer.setQuality(90);
-    writer.write(picture);
-    return path;
-}
 
 void reportPeak(benchmark::State &state, qint64 fileBytes, const std::function<void()> &work)
 {
@@ -131,7 +107,7 @@ AIEngineItemEntity benchEntry()
 void BM_SdExpandRequest(benchmark::State &state)
 {
     const int side = int(state.range(0));
-    QFile answerFile(pictureFile(8, QStringLiteral("answer")));
+    QFile answerFile(noisyPng(8, QStringLiteral("answer")));
     answerFile.open(QIODevice::ReadOnly);
     const QByteArray small = answerFile.readAll().toBase64();
     DoubleThread server([&](HttpDoubleServer &double_) {
@@ -153,11 +129,11 @@ void BM_SdExpandRequest(benchmark::State &state)
     cfgFile.close();
     StableDiffusionEngine engine(benchEntry(), AIEngineContext{usr, std::make_shared<AssetsCloudStorage>(), nullptr});
     Json map = Json{{"prompt", "a harbour"}, {"negative_prompt", ""}, {"w", 512.0}, {"h", 512.0}, {"resize_mode", 0},
-                    {"img", pictureFile(side, QStringLiteral("a")).toStdString()},
-                    {"img1", pictureFile(side, QStringLiteral("b")).toStdString()},
-                    {"img1_mask", pictureFile(side, QStringLiteral("c")).toStdString()},
+                    {"img", noisyPng(side, QStringLiteral("a")).toStdString()},
+                    {"img1", noisyPng(side, QStringLiteral("b")).toStdString()},
+                    {"img1_mask", noisyPng(side, QStringLiteral("c")).toStdString()},
                     {"ai", folder().filePath(QStringLiteral("expand_ai.png")).toStdString()}};
-    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("a"))).size() * 3;
+    const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("a"))).size() * 3;
     auto once = [&] {
         server.clearRequests();
         const AITaskResult result = await(engine.aiFunc(AIOperateKey::repaint, map, nullptr));
@@ -173,8 +149,8 @@ void BM_SdExpandRequest(benchmark::State &state)
 void BM_ReadBase64Floor(benchmark::State &state)
 {
     const int side = int(state.range(0));
-    const QStringList files = {pictureFile(side, QStringLiteral("a")), pictureFile(side, QStringLiteral("b")),
-                               pictureFile(side, QStringLiteral("c"))};
+    const QStringList files = {noisyPng(side, QStringLiteral("a")), noisyPng(side, QStringLiteral("b")),
+                               noisyPng(side, QStringLiteral("c"))};
     const qint64 fileBytes = QFile(files[0]).size() * 3;
     auto once = [&] {
         for (const QString &path : files) {
@@ -194,11 +170,11 @@ void BM_TaskRepaintJob(benchmark::State &state)
     const int side = int(state.range(0));
     const auto gate = std::make_shared<EngineFileGate>(QStringList{folder().path()});
     const Json kept = Json{{"prompt", "a harbour"}, {"negative_prompt", ""}, {"w", 512}, {"h", 512},
-                           {"img", pictureFile(side, QStringLiteral("a")).toStdString()},
-                           {"img1", pictureFile(side, QStringLiteral("b")).toStdString()},
-                           {"img1_mask", pictureFile(side, QStringLiteral("c")).toStdString()}};
+                           {"img", noisyPng(side, QStringLiteral("a")).toStdString()},
+                           {"img1", noisyPng(side, QStringLiteral("b")).toStdString()},
+                           {"img1_mask", noisyPng(side, QStringLiteral("c")).toStdString()}};
     const StableDiffusionAdvanceCfg settings = StableDiffusionAdvanceCfg::defCfg();
-    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("a"))).size() * 3;
+    const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("a"))).size() * 3;
     const DescriptorPictures pictures(NetX(), gate);
     auto once = [&] {
         Json descriptor = *TaskDescriptor::build(AIEngineKind::private_server, AIOperateKey::repaint, kept, &settings);
@@ -213,7 +189,7 @@ void BM_TaskRepaintJob(benchmark::State &state)
 
 QByteArray answerBody(int side)
 {
-    QFile file(pictureFile(side, QStringLiteral("result")));
+    QFile file(noisyPng(side, QStringLiteral("result")));
     file.open(QIODevice::ReadOnly);
     return R"({"images":[")" + file.readAll().toBase64() + R"("],"parameters":{},"info":"{}"})";
 }
@@ -222,7 +198,7 @@ void BM_SdAnswerWrite(benchmark::State &state)
 {
     const int side = int(state.range(0));
     const QByteArray body = answerBody(side);
-    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
+    const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
     auto once = [&] {
         std::optional<EnginePictureIO::AnswerPicture> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
@@ -240,7 +216,7 @@ void BM_Base64WriteFloor(benchmark::State &state)
     const int side = int(state.range(0));
     const QByteArray body = answerBody(side);
     const QByteArray base64 = body.mid(12, body.indexOf('"', 12) - 12);
-    const qint64 fileBytes = QFile(pictureFile(side, QStringLiteral("result"))).size();
+    const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("floor_ai.png"));
     auto once = [&] {
         const QByteArray bytes = QByteArray::fromBase64(base64);
