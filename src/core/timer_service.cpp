@@ -3,6 +3,7 @@
 #include "core/error_guard.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -18,9 +19,15 @@ public:
         m_timer.setInterval(intervalMs);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_callback)
-                ErrorGuard::run("timer", m_callback);
-            emit fired();
+            // The callback may drop this handle (its owner resetting the timer, or going): it
+            // runs from a copy, and nothing of the handle is touched once it is gone.
+            const QPointer<TimerHandle> alive(this);
+            if (m_callback) {
+                const std::function<void()> callback = m_callback;
+                ErrorGuard::run("timer", callback);
+            }
+            if (alive)
+                emit fired();
         });
         m_timer.start();
     }

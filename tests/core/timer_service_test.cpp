@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(TimerServiceTest, virtualClockFiresRepeatingAndOneShotTimersInOrder)
@@ -49,6 +51,33 @@ TEST(TimerServiceTest, droppedHandleStopsItsTimer)
     clock.advance(1000);
     EXPECT_EQ(ticks, 2);
     EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+// An owner that drops its timer in the timer's own callback (a one-shot reset when it fires, or the
+// owner itself going): the rest of the callback still runs with its captures, and the handle is
+// not touched after it is gone.
+TEST(TimerServiceTest, callbackMayDropItsOwnHandle)
+{
+    for (const bool virtualClock : {true, false}) {
+        SCOPED_TRACE(virtualClock ? "virtual clock" : "real time");
+        std::optional<VirtualTimerService> clock;
+        if (virtualClock) {
+            clock.emplace();
+            clock->install();
+        }
+        std::unique_ptr<TimerHandle> handle;
+        QStringList seen;
+        const QString label = QStringLiteral("captured by value, read after the drop");
+        handle = TimerService::instance().start(1, true, [&seen, &handle, label] {
+            handle.reset();
+            seen << label;
+        });
+        if (clock)
+            clock->advance(10);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !seen.isEmpty(); }, 2000));
+        EXPECT_EQ(seen, QStringList{label});
+        EXPECT_EQ(handle, nullptr);
+    }
 }
 
 TEST(TimerServiceTest, realTimersRunOnTheEventLoop)

@@ -3,6 +3,7 @@
 #include "core/error_guard.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -26,9 +27,14 @@ public:
             due += std::max(1, interval);
         else
             active = false;
-        if (callback)
-            ErrorGuard::run("timer", callback);
-        emit fired();
+        // The callback may drop this handle, as with the real timers.
+        const QPointer<TimerHandle> alive(this);
+        if (callback) {
+            const std::function<void()> running = callback;
+            ErrorGuard::run("timer", running);
+        }
+        if (alive)
+            emit fired();
     }
 
     VirtualTimerService *owner;
