@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+#include <time.h>
+
 namespace {
 
 class BareWindow : public QWidget {
@@ -27,11 +29,19 @@ private:
     {
         using namespace std::chrono;
         const double ms = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1000.0;
+        const auto cpuMs = [](clockid_t clock) {
+            timespec spent{};
+            clock_gettime(clock, &spent);
+            return spent.tv_sec * 1000.0 + spent.tv_nsec / 1e6;
+        };
         QFile trace(qEnvironmentVariable("PIXVANE_TRACE_FILE"));
         if (trace.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            trace.write(QStringLiteral("{\"event\":\"firstFrame\",\"pid\":%1,\"ms\":%2}\n")
+            trace.write(QStringLiteral("{\"event\":\"firstFrame\",\"pid\":%1,\"ms\":%2,\"uiThreadCpuMs\":%3,"
+                                       "\"processCpuMs\":%4}\n")
                             .arg(QCoreApplication::applicationPid())
                             .arg(ms, 0, 'f', 3)
+                            .arg(cpuMs(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 3)
+                            .arg(cpuMs(CLOCK_PROCESS_CPUTIME_ID), 0, 'f', 3)
                             .toUtf8());
     }
     bool m_painted = false;

@@ -1,7 +1,8 @@
 // Process start to first painted frame, and idle memory once settled, of the main window and of
 // a tool window, beside a bare Qt window built in this tree. Each iteration starts one process.
 // BM_OtherMainWindow measures another build of pixvane beside this one (see there).
-// Counters: first_frame_ms (mean), rss_MB (idle resident memory, mean), private_MB (idle memory
+// Counters: first_frame_ms (mean), ui_cpu_ms and cpu_ms (CPU time up to the first frame, of the UI
+// thread and of all threads, mean), rss_MB (idle resident memory, mean), private_MB (idle memory
 // the process made for itself: its private dirty pages, heap, stacks and written data, mean).
 // Resident memory is mostly the pages of the binary and the shared libraries; clean pages of a
 // file only this process maps count as private too, so they are left out: whether another
@@ -82,7 +83,13 @@ public:
     FrameWatch(const FrameWatch &) = delete;
     FrameWatch &operator=(const FrameWatch &) = delete;
 
-    std::optional<double> poll()
+    struct Frame {
+        double ms;
+        double uiThreadCpuMs;
+        double processCpuMs;
+    };
+
+    std::optional<Frame> poll()
     {
         // Plain reads: Qt's file device keeps the size it saw when opened and would miss what
         // the window appends later.
@@ -100,7 +107,8 @@ public:
                 continue;
             const Json record = Json::parse(line.toStdString(), nullptr, false);
             if (record.is_object() && record.value("pid", qint64(0)) == m_pid)
-                return record["ms"].get<double>();
+                return Frame{record["ms"].get<double>(), record.value("uiThreadCpuMs", 0.0),
+                             record.value("processCpuMs", 0.0)};
         }
         return std::nullopt;
     }
@@ -140,6 +148,8 @@ double privateMB(qint64 pid)
 
 struct Sample {
     double firstFrameMs;
+    double uiThreadCpuMs;
+    double processCpuMs;
     double rssMB;
     double privateMB;
 };
@@ -151,7 +161,7 @@ std::optional<Sample> measure(const QString &trace, const std::function<qint64()
 {
     const double started = wallClockMs();
     const qint64 pid = launch();
-    std::optional<double> frame;
+    std::optional<FrameWatch::Frame> frame;
     if (pid > 0) {
         FrameWatch watch(trace, pid);
         runLoopUntil(
@@ -165,7 +175,7 @@ std::optional<Sample> measure(const QString &trace, const std::function<qint64()
     std::optional<Sample> sample;
     if (frame) {
         runLoopUntil([] { return false; }, settleMs);
-        sample = Sample{*frame - started, residentMB(pid), privateMB(pid)};
+        sample = Sample{frame->ms - started, frame->uiThreadCpuMs, frame->processCpuMs, residentMB(pid), privateMB(pid)};
     }
     stop();
     return sample;
@@ -197,6 +207,8 @@ void report(benchmark::State &state, const std::function<std::optional<Sample>(c
 {
     Environment environment;
     double frames = 0;
+    double uiCpu = 0;
+    double cpu = 0;
     double memory = 0;
     double own = 0;
     int samples = 0;
@@ -208,11 +220,15 @@ void report(benchmark::State &state, const std::function<std::optional<Sample>(c
         }
         state.SetIterationTime(sample->firstFrameMs / 1000.0);
         frames += sample->firstFrameMs;
+        uiCpu += sample->uiThreadCpuMs;
+        cpu += sample->processCpuMs;
         memory += sample->rssMB;
         own += sample->privateMB;
         ++samples;
     }
     state.counters["first_frame_ms"] = frames / samples;
+    state.counters["ui_cpu_ms"] = uiCpu / samples;
+    state.counters["cpu_ms"] = cpu / samples;
     state.counters["rss_MB"] = memory / samples;
     state.counters["private_MB"] = own / samples;
 }

@@ -48,6 +48,7 @@
 #include "ui/uix.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <set>
@@ -170,10 +171,13 @@ int AppStartup::run(int argc, char **argv)
         hostLink = FleetClient::takeFromEnvironment();
     auto services = std::make_unique<ModuleStartupServices>();
     services->warmUp(entry.mode == EntryArguments::Mode::ToolWindow);
-    const std::jthread fontWarmUp = WarmUpFonts();
+    FontWarmUp fontWarmUp;
     QApplication app(argc, argv);
     processMarks().applicationMs = StartupTrace::nowMs();
     FontFamilies::install();
+    // The first text either kind of window draws is in the program's family.
+    fontWarmUp.warmDatabase(QFont(QString::fromLatin1(FontFamilies::regular)), QStringLiteral("0%"));
+    const auto fontsWarmed = qScopeGuard([&fontWarmUp] { fontWarmUp.finish(); });
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
     AppStartup startup(std::move(entry), std::move(services), std::move(hostLink));

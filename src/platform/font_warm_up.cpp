@@ -1,16 +1,51 @@
 #include "platform/font_warm_up.h"
 
+#include <QFontMetricsF>
+
 #ifdef PIXVANE_HAS_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
 
-std::jthread WarmUpFonts()
+FontWarmUp::FontWarmUp()
+    : m_worker([this](std::stop_token stop) { run(std::move(stop)); })
+{
+}
+
+FontWarmUp::~FontWarmUp()
+{
+    finish();
+}
+
+void FontWarmUp::warmDatabase(const QFont &font, const QString &sample)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_sample = Sample{font, sample};
+    }
+    m_wake.notify_all();
+}
+
+void FontWarmUp::finish()
+{
+    if (!m_worker.joinable())
+        return;
+    m_worker.request_stop();
+    m_worker.join();
+}
+
+void FontWarmUp::run(std::stop_token stop)
 {
 #ifdef PIXVANE_HAS_FONTCONFIG
-    // FcInit() publishes the loaded configuration atomically: a caller that comes first loads its
-    // own, and the one that loses the race drops its copy. Either way nobody waits for the other.
-    return std::jthread([] { FcInit(); });
-#else
-    return {};
+    FcInit();
 #endif
+    std::optional<Sample> sample;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, stop, [this] { return m_sample.has_value(); });
+        sample = std::move(m_sample);
+    }
+    // A sample handed over just before finish() is still measured: the caller holds the
+    // application object until the worker is joined.
+    if (sample)
+        (void)QFontMetricsF(sample->font).horizontalAdvance(sample->text);
 }

@@ -9,11 +9,20 @@
 
 #include <chrono>
 
+#include <time.h>
+
 namespace {
 
 QString traceFile()
 {
     return qEnvironmentVariable("PIXVANE_TRACE_FILE");
+}
+
+double cpuClockMs(clockid_t clock)
+{
+    timespec spent{};
+    clock_gettime(clock, &spent);
+    return spent.tv_sec * 1000.0 + spent.tv_nsec / 1e6;
 }
 
 double wallClockMs()
@@ -46,6 +55,10 @@ protected:
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
+                        // The CPU time spent so far tells work from waiting: by the UI thread alone
+                        // and by every thread of the process.
+                        m_fields["uiThreadCpuMs"] = cpuClockMs(CLOCK_THREAD_CPUTIME_ID);
+                        m_fields["processCpuMs"] = cpuClockMs(CLOCK_PROCESS_CPUTIME_ID);
                         StartupTrace::record("firstFrame", m_fields);
                         deleteLater();
                     },
