@@ -18,17 +18,7 @@ public:
         m_timer.setSingleShot(!repeat);
         m_timer.setInterval(intervalMs);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            // The callback may drop this handle (its owner resetting the timer, or going): it
-            // runs from a copy, and nothing of the handle is touched once it is gone.
-            const QPointer<TimerHandle> alive(this);
-            if (m_callback) {
-                const std::function<void()> callback = m_callback;
-                ErrorGuard::run("timer", callback);
-            }
-            if (alive)
-                emit fired();
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { fire(m_callback); });
         m_timer.start();
     }
     void stop() override { m_timer.stop(); }
@@ -40,6 +30,17 @@ private:
 };
 
 } // namespace
+
+void TimerHandle::fire(const std::function<void()> &callback)
+{
+    const QPointer<TimerHandle> alive(this);
+    if (callback) {
+        const std::function<void()> running = callback;
+        ErrorGuard::run("timer", running);
+    }
+    if (alive)
+        emit fired();
+}
 
 TimerService &TimerService::builtIn()
 {

@@ -18,6 +18,12 @@ public:
 
 signals:
     void fired();
+
+protected:
+    // Runs `callback` inside the error guard, then emits fired(). The callback may drop this
+    // handle (its owner resetting the timer, or going): it runs from a copy, and nothing of the
+    // handle is touched once it is gone.
+    void fire(const std::function<void()> &callback);
 };
 
 // The clock and timers of one window process. Every timer of program logic (polling, schedulers,

@@ -1,9 +1,6 @@
 #include "support/virtual_timer_service.h"
 
-#include "core/error_guard.h"
-
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -21,20 +18,13 @@ public:
     void stop() override { active = false; }
     bool isActive() const override { return active; }
 
-    void fire()
+    void fireNow()
     {
         if (repeat)
             due += std::max(1, interval);
         else
             active = false;
-        // The callback may drop this handle, as with the real timers.
-        const QPointer<TimerHandle> alive(this);
-        if (callback) {
-            const std::function<void()> running = callback;
-            ErrorGuard::run("timer", running);
-        }
-        if (alive)
-            emit fired();
+        fire(callback);
     }
 
     VirtualTimerService *owner;
@@ -94,7 +84,7 @@ void VirtualTimerService::advance(qint64 ms)
         if (!next)
             break;
         m_now = next->due;
-        next->fire();
+        next->fireNow();
         // Let coroutines resumed by the timer run before the clock moves on.
         QCoreApplication::processEvents();
     }
