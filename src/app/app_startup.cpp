@@ -58,6 +58,7 @@
 #endif
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
@@ -135,11 +136,13 @@ QWidget *engineListPage(std::shared_ptr<WindowController> controller, const Rout
 } // namespace
 
 AppStartup::AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services,
-                       std::optional<FleetClient::Settings> hostLink, QObject *parent)
+                       std::optional<FleetClient::Settings> hostLink, std::function<void()> fontsReady,
+                       QObject *parent)
     : QObject(parent)
     , m_entry(std::move(entry))
     , m_services(std::move(services))
     , m_hostLink(std::move(hostLink))
+    , m_fontsReady(std::move(fontsReady))
 {
 }
 
@@ -176,11 +179,19 @@ int AppStartup::run(int argc, char **argv)
     processMarks().applicationMs = StartupTrace::nowMs();
     FontFamilies::install();
     // The first text either kind of window draws is in the program's family.
-    fontWarmUp.warmDatabase(QFont(QString::fromLatin1(FontFamilies::regular)), QStringLiteral("0%"));
+    // The program's own font is added on the worker, which has the font configuration loaded
+    // long before the window's first page; the page waits for it there.
+    std::atomic<bool> bundledFont = false;
+    fontWarmUp.warmDatabase(QFont(QString::fromLatin1(FontFamilies::regular)), QStringLiteral("0%"),
+                            [&bundledFont] { bundledFont = FontFamilies::addBundledFont(); });
     const auto fontsWarmed = qScopeGuard([&fontWarmUp] { fontWarmUp.finish(); });
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
-    AppStartup startup(std::move(entry), std::move(services), std::move(hostLink));
+    AppStartup startup(std::move(entry), std::move(services), std::move(hostLink), [&fontWarmUp, &bundledFont] {
+        fontWarmUp.waitForFonts();
+        if (!bundledFont)
+            LogX::w(QStringLiteral("the program's font is not packaged: texts are drawn from the system's fonts"));
+    });
     // Queued: a start that fails before the event loop runs would otherwise call exit() on a loop
     // not yet running, which does nothing, and leave a process without a window running for ever.
     QObject::connect(
@@ -307,6 +318,8 @@ QCoro::Task<> AppStartup::runMainApp()
     EntryPage::BallPicture ball;
     if (texts)
         ball = [texts] { return packagedPicture(texts->imgFile(LangImgKey::floating)); };
+    if (m_fontsReady)
+        m_fontsReady();
     auto *root = new EntryPage(m_services->makeMainContent(), frame, std::make_shared<WidgetAppWindowManager>(frame),
                                std::move(ball));
     layout->addWidget(root);
@@ -497,6 +510,8 @@ void AppStartup::attachWindow(QWidget *window)
 void AppStartup::showToolWindow()
 {
     registerPages();
+    if (m_fontsReady)
+        m_fontsReady();
     MultiSubWindow *window = multiWindowEntry(m_entry);
     connect(window, &MultiSubWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     attachWindow(window);

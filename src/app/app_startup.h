@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,9 +29,11 @@ class AppStartup : public QObject {
     Q_OBJECT
 public:
     // `hostLink`: a tool window's way to the window host that started it (taken from the
-    // environment as the process starts); nothing for a window on its own.
+    // environment as the process starts); nothing for a window on its own. `fontsReady` runs
+    // right before the window's first page is built (the program's own fonts are added by then).
     AppStartup(EntryArguments entry, std::unique_ptr<StartupServices> services,
-               std::optional<FleetClient::Settings> hostLink = std::nullopt, QObject *parent = nullptr);
+               std::optional<FleetClient::Settings> hostLink = std::nullopt,
+               std::function<void()> fontsReady = {}, QObject *parent = nullptr);
     ~AppStartup() override;
 
     // The program: checks the command line, makes the application and runs main() on its loop.
@@ -81,6 +84,7 @@ private:
     EntryArguments m_entry;
     std::unique_ptr<StartupServices> m_services;
     std::optional<FleetClient::Settings> m_hostLink;
+    std::function<void()> m_fontsReady;
     QStringList m_steps;
     Json m_stepTimes = Json::array(); // wall-clock ms of each step, when tracing
     FleetHost *m_host = nullptr;

@@ -16,13 +16,20 @@ FontWarmUp::~FontWarmUp()
     finish();
 }
 
-void FontWarmUp::warmDatabase(const QFont &font, const QString &sample)
+void FontWarmUp::warmDatabase(const QFont &font, const QString &sample, std::function<void()> addFonts)
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_sample = Sample{font, sample};
+        m_sample = Sample{font, sample, std::move(addFonts)};
+        m_handedOver = true;
     }
     m_wake.notify_all();
+}
+
+void FontWarmUp::waitForFonts()
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return !m_handedOver || m_fontsDone; });
 }
 
 void FontWarmUp::finish()
@@ -46,6 +53,13 @@ void FontWarmUp::run(std::stop_token stop)
     }
     // A sample handed over just before finish() is still measured: the caller holds the
     // application object until the worker is joined.
+    if (sample && sample->addFonts)
+        sample->addFonts();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_fontsDone = true;
+    }
+    m_wake.notify_all();
     if (sample)
         (void)QFontMetricsF(sample->font).horizontalAdvance(sample->text);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,9 +25,14 @@ public:
     FontWarmUp(const FontWarmUp &) = delete;
     FontWarmUp &operator=(const FontWarmUp &) = delete;
 
-    // Goes on with the database, measuring `sample` in `font`. Call once the application object
-    // exists and the family's substitutes are installed; at most once.
-    void warmDatabase(const QFont &font, const QString &sample);
+    // Goes on with the database: first `addFonts` (the program's own fonts, added to the database
+    // before anything asks it for a family), then measuring `sample` in `font`. Call once the
+    // application object exists and the family's substitutes are installed; at most once.
+    void warmDatabase(const QFont &font, const QString &sample, std::function<void()> addFonts = {});
+    // Waits until `addFonts` has run, or the worker has ended without it. Call it before the first
+    // text is laid out: a text laid out before keeps the fonts it found on this thread. Returns
+    // at once when no database step was handed over.
+    void waitForFonts();
     // Waits for the worker, which uses the application's font database: call it before the
     // application object goes. A worker still waiting for warmDatabase() ends at once.
     void finish();
@@ -35,6 +41,7 @@ private:
     struct Sample {
         QFont font;
         QString text;
+        std::function<void()> addFonts;
     };
 
     void run(std::stop_token stop);
@@ -42,5 +49,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
     std::optional<Sample> m_sample;
+    bool m_handedOver = false;
+    bool m_fontsDone = false;
     std::jthread m_worker;
 };
