@@ -32,6 +32,7 @@
 #include "platform/font_warm_up.h"
 #include "platform/hot_key_tools.h"
 #include "platform/platform_manager.h"
+#include "platform/process_memory.h"
 #include "platform/quit_signals.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
@@ -53,9 +54,6 @@
 
 #include <set>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -544,11 +542,8 @@ MultiSubWindow *AppStartup::multiWindowEntry(const EntryArguments &entry)
 
 void AppStartup::releaseStartupMemory()
 {
-#ifdef __GLIBC__
-    // Start-up parses files and builds fonts and caches in memory it frees again; glibc keeps
-    // those pages. Hand them back once the window has shown, so an idle window stays small.
-    QTimer::singleShot(200, [] { malloc_trim(0); });
-#endif
+    // Once the window has shown, so that an idle window stays small.
+    QTimer::singleShot(200, [] { ProcessMemory::releaseFreed(); });
 }
 
 void AppStartup::traceStartup(const char *windowName)

@@ -47,6 +47,7 @@
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
+#include "platform/process_memory.h"
 #include "photoshop/i_generation_state_source.h"
 #include "photoshop/https_script_fetcher.h"
 #include "photoshop/jsx_client.h"
@@ -511,6 +512,9 @@ QWidget *ModuleStartupServices::makeMainContent()
     auto *navigator = new RouteNavigator;
     RouterX::setNavigator(navigator);
     navigator->push(RouterX::generateRoute(RouteSettings{QStringLiteral("splash"), nullptr}));
+    // The first page over the splash ends the start-up: the splash has let go of its pictures.
+    QObject::connect(navigator, &RouteNavigator::settled, navigator, [] { ProcessMemory::releaseFreed(); },
+                     Qt::SingleShotConnection);
     return navigator;
 }
 

@@ -7,6 +7,7 @@
 #include "app/splash_poster_cache.h"
 #include "ui/packaged_picture.h"
 
+#include <QHideEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -21,7 +22,8 @@ SplashView::SplashView(BlocMaker makeBloc, std::shared_ptr<I18N> texts,
     if (texts) {
         // The poster is read when the window's size is known: its cut may be cached.
         m_posterFile = texts->imgFile(LangImgKey::bg_poster);
-        m_logo = packagedPicture(texts->imgFile(LangImgKey::logo_name));
+        m_logoFile = texts->imgFile(LangImgKey::logo_name);
+        m_logo = packagedPicture(m_logoFile);
     }
     // A window that is not painted (started minimised) still logs in.
     QTimer::singleShot(1000, this, &SplashView::startBloc);
@@ -31,6 +33,18 @@ SplashView::~SplashView()
 {
     if (m_bloc)
         m_bloc->close();
+}
+
+void SplashView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides its widgets too: they keep what they draw for its return.
+    if (event->spontaneous())
+        return;
+    m_poster = QPixmap();
+    m_scaledPoster = QPixmap();
+    m_posterSmooth = false;
+    m_logo = QPixmap();
 }
 
 void SplashView::startBloc()
@@ -93,6 +107,8 @@ void SplashView::paintEvent(QPaintEvent *)
         painter.drawPixmap(target.topLeft(), poster);
     }
     const QPoint centre = rect().center();
+    if (m_logo.isNull() && !m_logoFile.isEmpty())
+        m_logo = packagedPicture(m_logoFile);
     if (!m_logo.isNull()) {
         QRect box(0, 0, qRound(sd(200)), qRound(sd(150)));
         const QSize fitted = m_logo.size().scaled(box.size(), Qt::KeepAspectRatio);

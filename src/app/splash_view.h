@@ -29,6 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Covered by the routes above it, the splash keeps none of its pictures; they are read again
+    // if it shows once more.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void startBloc();
@@ -46,5 +49,6 @@ private:
     QPixmap m_poster;
     QPixmap m_scaledPoster;
     bool m_posterSmooth = false;
+    QString m_logoFile;
     QPixmap m_logo;
 };

@@ -26,6 +26,9 @@ void RouteNavigator::replaceTop(QWidget *page)
         m_pages.back()->deleteLater();
         m_pages.pop_back();
     }
+    // The new page fades in over the page that the old one covered.
+    if (!m_pages.empty())
+        m_pages.back()->show();
     push(page);
 }
 
@@ -64,6 +67,21 @@ void RouteNavigator::fadeIn(QWidget *page)
     curve.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
     fade->setEasingCurve(curve);
     // An opacity effect renders the page through an off-screen picture: dropped once opaque.
-    connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    connect(fade, &QPropertyAnimation::finished, page, [this, page] {
+        page->setGraphicsEffect(nullptr);
+        coverBelow(page);
+    });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RouteNavigator::coverBelow(QWidget *page)
+{
+    // A later push or a pop while this page faded in leaves it elsewhere than on top: the page
+    // that is on top then covers, once its own fade ends.
+    if (m_pages.empty() || m_pages.back() != page)
+        return;
+    for (QWidget *below : m_pages)
+        if (below != page)
+            below->hide();
+    emit settled(page);
 }

@@ -8,7 +8,8 @@ class QPropertyAnimation;
 
 // The main window's page stack. Each page fills the navigator; the top page fades in over the one
 // below (opacity 0.1 to 1.0 over the route's duration, fast out and slow in), which stays built
-// and keeps its state while covered.
+// and keeps its state while covered. Once the top page is opaque the pages below are hidden: they
+// paint nothing, and may let go of what only their drawing needs until they show again.
 class RouteNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -28,12 +29,16 @@ public:
 
 signals:
     void topChanged(QWidget *page);
+    // The top page has faded in and the pages below it are hidden.
+    void settled(QWidget *top);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fadeIn(QWidget *page);
+    // Hides every page below `page` while it is the top page.
+    void coverBelow(QWidget *page);
 
     std::vector<QWidget *> m_pages;
 };

@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,59 @@ TEST_F(RouterXTest, pushedPageFadesInFromATenth_theFirstPageShowsAtOnce)
     EXPECT_NEAR(effect->opacity(), 0.1, 0.02);
     QWidget *top = navigator.top();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return top->graphicsEffect() == nullptr; }, 3000));
+}
+
+// A shown navigator with the splash at the bottom and a second page fading in over it.
+struct FadingStack {
+    RouteNavigator navigator;
+    QSignalSpy settled{&navigator, &RouteNavigator::settled};
+    QWidget *splash = new QWidget;
+    QWidget *second = new QWidget;
+
+    FadingStack()
+    {
+        navigator.resize(300, 500);
+        navigator.show();
+        navigator.push(splash);
+        navigator.push(second);
+    }
+};
+
+// Covered pages paint nothing and may drop what only their drawing needs, so they are hidden, but
+// only once the page above is opaque: each fade, a replacement's included, runs over the page below.
+TEST_F(RouterXTest, coveredPagesHideOnceTheTopHasFadedIn_andShowWhenUncovered)
+{
+    FadingStack stack;
+    EXPECT_FALSE(stack.splash->isHidden()) << "the fade needs the page below";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 1; }, 3000));
+    EXPECT_EQ(stack.settled.at(0).at(0).value<QWidget *>(), stack.second);
+    EXPECT_TRUE(stack.splash->isHidden());
+    EXPECT_TRUE(stack.second->isVisible());
+
+    stack.navigator.replaceTop(named("login"));
+    EXPECT_FALSE(stack.splash->isHidden()) << "the replacement fades in over the page below";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 2; }, 3000));
+    EXPECT_TRUE(stack.splash->isHidden());
+
+    stack.navigator.pop();
+    EXPECT_TRUE(stack.splash->isVisible());
+}
+
+// A page pushed while the one below still fades in: the first fade ends under a new top and
+// hides nothing; the last one hides both pages below it.
+TEST_F(RouterXTest, pushDuringAFade_onlyTheLastTopCovers)
+{
+    FadingStack stack;
+    TestSupport::waitUntil([] { return false; }, RouteNavigator::fadeMs / 2);
+    QWidget *third = named("index");
+    stack.navigator.push(third);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.second->graphicsEffect() == nullptr; }, 3000));
+    EXPECT_FALSE(stack.splash->isHidden());
+    EXPECT_FALSE(stack.second->isHidden());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 1; }, 3000));
+    EXPECT_EQ(stack.settled.at(0).at(0).value<QWidget *>(), third);
+    EXPECT_TRUE(stack.splash->isHidden());
+    EXPECT_TRUE(stack.second->isHidden());
 }
 
 TEST_F(RouterXTest, destroyedNavigator_isForgotten)
