@@ -105,6 +105,10 @@ def main():
         placed.add(key)
         rules.append(pattern(section, input_file) if section == '.text' else '*(%s)' % section)
     sys.stderr.write('%d functions ran, %d input sections placed\n' % (len(functions), len(rules)))
+    # A start-up runs thousands of the program's functions: far fewer means the profile could not
+    # name them, and the order would be empty.
+    if len(functions) < 1000:
+        sys.exit('startup_order: the profile names too few of the program\'s functions')
     print('/* Written by tools/startup-order: the code the main window runs up to its first idle page,')
     print('   packed at the start of the program\'s code. A name that no longer exists matches nothing. */')
     print('SECTIONS\n{\n  .text.startup_order :\n  {\n    *(.text.startup .text.startup.*)')

@@ -46,7 +46,9 @@
 
 namespace {
 
-constexpr int settleMs = 500;
+// Idle means after the start-up's last motion: the main window's first page fades in over its
+// splash for half a second right after the first frame, and lets go of the splash after that.
+constexpr int settleMs = 1500;
 
 double wallClockMs()
 {
