@@ -11,6 +11,8 @@
 #include "core/json.h"
 #include "core/run_secret.h"
 #include "fleet/enum_window.h"
+#include "http_double_server.h"
+#include "log_sink_double.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -205,9 +207,13 @@ QString sibling(const char *relative)
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(relative);
 }
 
-void report(benchmark::State &state, const std::function<std::optional<Sample>(const QString &trace)> &once)
+// `logUrl`: the usage log service the windows send to (none: unreachable).
+void report(benchmark::State &state, const std::function<std::optional<Sample>(const QString &trace)> &once,
+            const QString &logUrl = {})
 {
     Environment environment;
+    if (!logUrl.isEmpty())
+        qputenv("PIXVANE_LOG_URL", logUrl.toLocal8Bit());
     double frames = 0;
     double uiCpu = 0;
     double cpu = 0;
@@ -261,6 +267,25 @@ void BM_MainWindow(benchmark::State &state)
     report(state, [](const QString &trace) { return standaloneProcess(trace, sibling("../../src/app/pixvane")); });
 }
 BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The main window of a designer who is online: the usage log service answers, as it does for
+// most starts. BM_MainWindow's services are all unreachable, so its start-up's usage event fails,
+// and that failure's handling stays resident (the unwinding tables it reads among it).
+void BM_MainWindowOnline(benchmark::State &state)
+{
+    HttpDoubleServer logService;
+    if (!logService.listen()) {
+        state.SkipWithError("the log service double could not listen");
+        return;
+    }
+    LogSinkDouble usageLog(logService);
+    report(
+        state, [](const QString &trace) { return standaloneProcess(trace, sibling("../../src/app/pixvane")); },
+        logService.baseUrl());
+    if (usageLog.events().isEmpty())
+        state.SkipWithError("the main window sent no usage event");
+}
+BENCHMARK(BM_MainWindowOnline)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Another build of the main window (PIXVANE_PROBE_OTHER_PROGRAM names its program), measured in
 // the same run as this one: a change's before and after, side by side under the same load.
