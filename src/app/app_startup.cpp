@@ -270,6 +270,8 @@ QCoro::Task<bool> AppStartup::runSubApp()
 QCoro::Task<bool> AppStartup::debugRunSubApp()
 {
     if (AppConstants::debugWindowText() == QLatin1String(GalleryWindow::debugWindowName)) {
+        if (m_fontsReady)
+            m_fontsReady();
         auto opening = GalleryWindow::open();
         co_await opening;
         co_return true;
