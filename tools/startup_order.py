@@ -96,14 +96,17 @@ def main():
         if k < 0 or not sections[k][0] <= address < sections[k][0] + sections[k][1]:
             continue
         _, _, section, input_file = sections[k]
-        # Constructors are gathered below; cold parts stay where they are.
-        if section.startswith(('.text.startup', '.text.unlikely')):
+        # Constructors are gathered below. The cold part of a function that ran is placed too: the
+        # start-up runs some (a failed request's handling, say), and the cold parts of the whole
+        # program otherwise lie together where each one run keeps its neighbours resident.
+        if section.startswith('.text.startup'):
             continue
-        key = (section, input_file) if section == '.text' else section
+        whole = section in ('.text', '.text.unlikely')
+        key = (section, input_file) if whole else section
         if key in placed:
             continue
         placed.add(key)
-        rules.append(pattern(section, input_file) if section == '.text' else '*(%s)' % section)
+        rules.append(pattern(section, input_file) if whole else '*(%s)' % section)
     sys.stderr.write('%d functions ran, %d input sections placed\n' % (len(functions), len(rules)))
     # A start-up runs thousands of the program's functions: far fewer means the profile could not
     # name them, and the order would be empty.
