@@ -34,7 +34,11 @@ RouteFrame::RouteFrame(const QString &routeName, std::shared_ptr<I18N> texts, QW
     logo->setAlignment(Qt::AlignCenter);
     auto *slogan = new QLabel(this);
     slogan->setAlignment(Qt::AlignCenter);
-    slogan->setStyleSheet(QStringLiteral("color: #A7A7A7;"));
+    // A palette rather than a style sheet: one style sheet brings Qt's whole style sheet engine
+    // into the idle window.
+    QPalette grey = slogan->palette();
+    grey.setColor(QPalette::WindowText, QColor(0xA7, 0xA7, 0xA7));
+    slogan->setPalette(grey);
     if (texts) {
         const QPixmap picture = packagedPicture(texts->imgFile(LangImgKey::logo_name_slogan));
         logo->setPixmap(picture.scaled(QSize(qRound(sd(165)), qRound(sd(198))), Qt::KeepAspectRatio,
