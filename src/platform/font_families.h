@@ -23,8 +23,9 @@ void install();
 
 // Adds the program's own font to the font database, read in place from the program's resources.
 // Call it before the first text is laid out, and where fontconfig is in use only once its
-// configuration is loaded (FontWarmUp::waitForConfiguration): the database reads that
-// configuration to add a font. False where the font is not packaged or cannot be read.
+// configuration is loaded: the database reads that configuration to add a font (the font warm-up
+// calls it on its worker, right after loading it). False where the font is not packaged or
+// cannot be read.
 bool addBundledFont();
 
 } // namespace FontFamilies
