@@ -11,8 +11,6 @@
 #include "core/json.h"
 #include "core/run_secret.h"
 #include "fleet/enum_window.h"
-#include "http_double_server.h"
-#include "log_sink_double.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -21,6 +19,8 @@
 #include "photoshop/grpc_server.h"
 #include "photoshop/ps_event_service.h"
 
+#include "http_double_server.h"
+#include "log_sink_double.h"
 #include "photoshop_bridge_services.h"
 
 #include <grpcpp/server_context.h>

@@ -51,13 +51,11 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QTimer>
-
-#include <set>
-
 #include <QVBoxLayout>
 
 #include <atomic>
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -176,9 +174,9 @@ int AppStartup::run(int argc, char **argv)
     QApplication app(argc, argv);
     processMarks().applicationMs = StartupTrace::nowMs();
     FontFamilies::install();
-    // The first text either kind of window draws is in the program's family.
-    // The program's own font is added on the worker, which has the font configuration loaded
-    // long before the window's first page; the page waits for it there.
+    // The first text either kind of window draws is in the program's family. The program's own
+    // font is added on the worker, which has the font configuration loaded long before the
+    // window's first page; the page waits for it there.
     std::atomic<bool> bundledFont = false;
     fontWarmUp.warmDatabase(QFont(QString::fromLatin1(FontFamilies::regular)), QStringLiteral("0%"),
                             [&bundledFont] { bundledFont = FontFamilies::addBundledFont(); });

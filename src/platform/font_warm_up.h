@@ -13,8 +13,9 @@
 // both come before its first frame. First the system's font configuration: reading its files and
 // caches takes several milliseconds. Then, once the application object exists, Qt's font database:
 // the first text a process lays out fills it from the system's fonts and resolves the family and
-// its substitutes. The database is shared by all threads (only the worker's own font engine is
-// dropped), so the window's first text finds the work done, or waits for the rest of it.
+// its substitutes; the program's own fonts are added to it first. The database is shared by all
+// threads (only the worker's own font engine is dropped), so the window's first text finds the
+// work done, or waits for the rest of it.
 // One worker does both: fontconfig loads its configuration for each caller that finds none yet,
 // so a second thread racing the first would load it twice over.
 class FontWarmUp {
