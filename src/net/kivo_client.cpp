@@ -106,37 +106,83 @@ QByteArray KivoClient::formBody(const Json &params)
 
 QCoro::Task<NetXResponse<QString>> KivoClient::sendText(std::shared_ptr<NetXAbsRequest> request)
 {
-    const std::optional<Answer> answer = co_await send(request);
-    if (!answer)
-        co_return NetXResponse<QString>{};
-    co_return NetXResponse<QString>{bodyText(answer->body), answer->status};
+    Sent<QString> sent = co_await trySendText(std::move(request));
+    co_return answerOf(std::move(sent));
 }
 
 QCoro::Task<NetXResponse<QByteArray>> KivoClient::sendBytes(std::shared_ptr<NetXAbsRequest> request)
 {
-    std::optional<Answer> answer = co_await send(request);
-    if (!answer)
-        co_return NetXResponse<QByteArray>{};
-    co_return NetXResponse<QByteArray>{std::move(answer->body), answer->status};
+    Sent<QByteArray> sent = co_await trySendBytes(std::move(request));
+    co_return answerOf(std::move(sent));
 }
 
 QCoro::Task<NetXResponse<Json>> KivoClient::sendJson(std::shared_ptr<NetXAbsRequest> request)
 {
-    const std::optional<Answer> answer = co_await send(request);
-    if (!answer)
-        co_return NetXResponse<Json>{};
-    if (!isJsonType(answer->contentType) || answer->body.trimmed().isEmpty())
-        co_return NetXResponse<Json>{Json(bodyText(answer->body).toStdString()), answer->status};
-    Json decoded = Json::parse(answer->body.constData(), answer->body.constData() + answer->body.size(), nullptr, false);
-    if (decoded.is_discarded()) {
-        const NetXUnknownError error(NetXException::unknownCode, QStringLiteral("the answer is not valid JSON"));
-        LogX::e(QStringLiteral("network error: ") + error.msg(), logTag());
-        throw error;
-    }
-    co_return NetXResponse<Json>{std::move(decoded), answer->status};
+    Sent<Json> sent = co_await trySendJson(std::move(request));
+    co_return answerOf(std::move(sent));
 }
 
-QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<NetXAbsRequest> request)
+QCoro::Task<NetXResponse<QString>> KivoClient::download(std::shared_ptr<DownloadRequest> request)
+{
+    Sent<QString> sent = co_await tryDownload(std::move(request));
+    co_return answerOf(std::move(sent));
+}
+
+QCoro::Task<KivoClient::Sent<QString>> KivoClient::trySendText(std::shared_ptr<NetXAbsRequest> request)
+{
+    const std::optional<Performed> performed = co_await send(request);
+    if (!performed)
+        co_return Sent<QString>{};
+    if (performed->failure)
+        co_return Sent<QString>{{}, performed->failure};
+    co_return Sent<QString>{{bodyText(performed->answer.body), performed->answer.status}, std::nullopt};
+}
+
+QCoro::Task<KivoClient::Sent<QByteArray>> KivoClient::trySendBytes(std::shared_ptr<NetXAbsRequest> request)
+{
+    std::optional<Performed> performed = co_await send(request);
+    if (!performed)
+        co_return Sent<QByteArray>{};
+    if (performed->failure)
+        co_return Sent<QByteArray>{{}, performed->failure};
+    co_return Sent<QByteArray>{{std::move(performed->answer.body), performed->answer.status}, std::nullopt};
+}
+
+QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetXAbsRequest> request)
+{
+    const std::optional<Performed> performed = co_await send(request);
+    if (!performed)
+        co_return Sent<Json>{};
+    if (performed->failure)
+        co_return Sent<Json>{{}, performed->failure};
+    const Answer &answer = performed->answer;
+    if (!isJsonType(answer.contentType) || answer.body.trimmed().isEmpty())
+        co_return Sent<Json>{{Json(bodyText(answer.body).toStdString()), answer.status}, std::nullopt};
+    Json decoded = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
+    if (decoded.is_discarded()) {
+        NetXUnknownError error(NetXException::unknownCode, QStringLiteral("the answer is not valid JSON"));
+        LogX::e(QStringLiteral("network error: ") + error.msg(), logTag());
+        co_return Sent<Json>{{}, std::move(error)};
+    }
+    co_return Sent<Json>{{std::move(decoded), answer.status}, std::nullopt};
+}
+
+void KivoClient::raise(const NetXException &failure)
+{
+    switch (failure.errorType()) {
+    case NetXErrorType::timeout:
+        throw NetXTimeoutError(failure.code(), failure.msg());
+    case NetXErrorType::incorrect:
+        throw NetXServerError(failure.code(), failure.msg());
+    case NetXErrorType::interrupt:
+        throw NetXInterruptError(failure.code(), failure.msg());
+    case NetXErrorType::unknown:
+        break;
+    }
+    throw NetXUnknownError(failure.code(), failure.msg());
+}
+
+QCoro::Task<std::optional<KivoClient::Performed>> KivoClient::send(std::shared_ptr<NetXAbsRequest> request)
 {
     Exchange exchange;
     exchange.method = request->httpMethod();
@@ -171,15 +217,15 @@ QCoro::Task<std::optional<KivoClient::Answer>> KivoClient::send(std::shared_ptr<
         co_return std::nullopt;
     }
 
-    const Answer answer = co_await perform(std::move(exchange));
-    if (request->printLog)
+    Performed performed = co_await perform(std::move(exchange));
+    if (request->printLog && !performed.failure)
         LogX::i(QStringLiteral("ok url = ") + request->url() + QStringLiteral(" | resp = ")
-                    + Redactor::excerpt(QByteArrayView(answer.body)),
+                    + Redactor::excerpt(QByteArrayView(performed.answer.body)),
                 logTag());
-    co_return answer;
+    co_return performed;
 }
 
-QCoro::Task<NetXResponse<QString>> KivoClient::download(std::shared_ptr<DownloadRequest> request)
+QCoro::Task<KivoClient::Sent<QString>> KivoClient::tryDownload(std::shared_ptr<DownloadRequest> request)
 {
     Exchange exchange;
     exchange.method = HttpMethod::GET;
@@ -195,84 +241,88 @@ QCoro::Task<NetXResponse<QString>> KivoClient::download(std::shared_ptr<Download
     exchange.downloadPath = request->downloadPath();
 
     LogX::i(QStringLiteral("file req url = ") + exchange.url, logTag());
-    const Answer answer = co_await perform(std::move(exchange));
+    const Performed performed = co_await perform(std::move(exchange));
+    if (performed.failure)
+        co_return Sent<QString>{{}, performed.failure};
     LogX::i(QStringLiteral("ok file url = ") + request->url(), logTag());
-    co_return NetXResponse<QString>{request->downloadPath(), answer.status};
+    co_return Sent<QString>{{request->downloadPath(), performed.answer.status}, std::nullopt};
 }
 
-QCoro::Task<KivoClient::Answer> KivoClient::perform(Exchange exchange)
+QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
 {
-    try {
-        if (exchange.cancelToken && exchange.cancelToken->isCancelled())
-            throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled"));
+    const auto failed = [](NetXException failure) {
+        LogX::e(QStringLiteral("network error: ") + failure.msg(), logTag());
+        return Performed{{}, std::move(failure)};
+    };
+    if (exchange.cancelToken && exchange.cancelToken->isCancelled())
+        co_return failed(NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled")));
 
-        if (exchange.streamedBody) {
-            const Answer answer = co_await performOnSocket(std::move(exchange));
-            co_return answer;
-        }
-        std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-        manager->setProxy(userProxy());
-
-        QNetworkRequest request(QUrl::fromEncoded(exchange.url.toUtf8()));
-        for (const auto &[key, value] : exchange.headers.items())
-            request.setRawHeader(QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8());
-
-        std::unique_ptr<QSaveFile> sink;
-        if (!exchange.downloadPath.isEmpty()) {
-            QDir().mkpath(QFileInfo(exchange.downloadPath).absolutePath());
-            sink = std::make_unique<QSaveFile>(exchange.downloadPath);
-            if (!sink->open(QIODevice::WriteOnly))
-                throw NetXUnknownError(NetXException::unknownCode, sink->errorString());
-        }
-
-        QNetworkReply *reply = nullptr;
-        if (exchange.method == HttpMethod::POST) {
-            request.setHeader(QNetworkRequest::ContentTypeHeader, exchange.contentType);
-            reply = manager->post(request, exchange.body);
-        } else {
-            reply = manager->get(request);
-        }
-
-        // Receiver of every connection below: leaving this scope disconnects them all.
-        QObject scope;
-        ReplyTimeouts timeouts(reply, exchange.connectMs, exchange.sendMs, exchange.receiveMs);
-        if (exchange.cancelToken)
-            QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, &scope, [reply] {
-                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-            });
-        ReplyBody body(reply, sink.get(), exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes());
-        if (sink && onReceiveProgress)
-            QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
-                ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
-            });
-
-        co_await reply;
-        body.finish();
-
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        Outcome outcome;
-        if (statusAttribute.isValid())
-            outcome.status = statusAttribute.toInt();
-        outcome.error = reply->error();
-        outcome.errorString = reply->errorString();
-        outcome.tooLarge = body.tooLarge();
-        outcome.maxBytes = body.maxBytes();
-        outcome.expired = timeouts.expired();
-        checkOutcome(outcome, exchange.answerErrorStatus);
-        if (sink && !sink->commit())
-            throw NetXUnknownError(NetXException::unknownCode, sink->errorString());
-        Answer answer;
-        answer.status = statusAttribute.toInt();
-        answer.contentType = reply->rawHeader("Content-Type");
-        answer.body = body.takeBody();
-        co_return answer;
-    } catch (const NetXException &e) {
-        LogX::e(QStringLiteral("network error: ") + e.msg(), logTag());
-        throw;
+    if (exchange.streamedBody) {
+        Performed performed = co_await performOnSocket(std::move(exchange));
+        if (performed.failure)
+            co_return failed(std::move(*performed.failure));
+        co_return performed;
     }
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
+    manager->setProxy(userProxy());
+
+    QNetworkRequest request(QUrl::fromEncoded(exchange.url.toUtf8()));
+    for (const auto &[key, value] : exchange.headers.items())
+        request.setRawHeader(QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8());
+
+    std::unique_ptr<QSaveFile> sink;
+    if (!exchange.downloadPath.isEmpty()) {
+        QDir().mkpath(QFileInfo(exchange.downloadPath).absolutePath());
+        sink = std::make_unique<QSaveFile>(exchange.downloadPath);
+        if (!sink->open(QIODevice::WriteOnly))
+            co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+    }
+
+    QNetworkReply *reply = nullptr;
+    if (exchange.method == HttpMethod::POST) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, exchange.contentType);
+        reply = manager->post(request, exchange.body);
+    } else {
+        reply = manager->get(request);
+    }
+
+    // Receiver of every connection below: leaving this scope disconnects them all.
+    QObject scope;
+    ReplyTimeouts timeouts(reply, exchange.connectMs, exchange.sendMs, exchange.receiveMs);
+    if (exchange.cancelToken)
+        QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, &scope, [reply] {
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    ReplyBody body(reply, sink.get(), exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes());
+    if (sink && onReceiveProgress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
+            ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
+        });
+
+    co_await reply;
+    body.finish();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    Outcome outcome;
+    if (statusAttribute.isValid())
+        outcome.status = statusAttribute.toInt();
+    outcome.error = reply->error();
+    outcome.errorString = reply->errorString();
+    outcome.tooLarge = body.tooLarge();
+    outcome.maxBytes = body.maxBytes();
+    outcome.expired = timeouts.expired();
+    if (std::optional<NetXException> failure = failureOf(outcome, exchange.answerErrorStatus))
+        co_return failed(std::move(*failure));
+    if (sink && !sink->commit())
+        co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+    Performed performed;
+    performed.answer.status = statusAttribute.toInt();
+    performed.answer.contentType = reply->rawHeader("Content-Type");
+    performed.answer.body = body.takeBody();
+    co_return performed;
 }
 
-QCoro::Task<KivoClient::Answer> KivoClient::performOnSocket(Exchange exchange)
+QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange)
 {
     SocketExchange::Request request;
     request.url = QUrl::fromEncoded(exchange.url.toUtf8());
@@ -296,15 +346,17 @@ QCoro::Task<KivoClient::Answer> KivoClient::performOnSocket(Exchange exchange)
     outcome.tooLarge = result.tooLarge;
     outcome.maxBytes = maxBytes;
     outcome.expired = result.expired;
-    checkOutcome(outcome, exchange.answerErrorStatus);
-    Answer answer;
-    answer.status = result.status.value_or(0);
-    answer.contentType = std::move(result.contentType);
-    answer.body = std::move(result.body);
-    co_return answer;
+    Performed performed;
+    performed.failure = failureOf(outcome, exchange.answerErrorStatus);
+    if (performed.failure)
+        co_return performed;
+    performed.answer.status = result.status.value_or(0);
+    performed.answer.contentType = std::move(result.contentType);
+    performed.answer.body = std::move(result.body);
+    co_return performed;
 }
 
-void KivoClient::checkOutcome(const Outcome &outcome, bool answerErrorStatus)
+std::optional<NetXException> KivoClient::failureOf(const Outcome &outcome, bool answerErrorStatus)
 {
     const bool statusOk = outcome.status && *outcome.status >= 200 && *outcome.status <= 299;
     // A failure after the status line arrived carries that status; the fixed codes stand for
@@ -314,16 +366,16 @@ void KivoClient::checkOutcome(const Outcome &outcome, bool answerErrorStatus)
         return QStringLiteral("the server answered with status %1").arg(outcome.status.value_or(0));
     };
     if (outcome.tooLarge)
-        throw NetXServerError(failureCode(NetXException::incorrectCode),
-                              statusOk ? QStringLiteral("the answer is larger than the limit of %1 MB").arg(outcome.maxBytes >> 20)
-                                       : statusText());
+        return NetXServerError(failureCode(NetXException::incorrectCode),
+                               statusOk ? QStringLiteral("the answer is larger than the limit of %1 MB").arg(outcome.maxBytes >> 20)
+                                        : statusText());
     const QNetworkReply::NetworkError error = outcome.error;
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         if (outcome.expired != ReplyTimeouts::Phase::none)
-            throw NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(outcome.expired));
+            return NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(outcome.expired));
         if (error == QNetworkReply::TimeoutError)
-            throw NetXTimeoutError(failureCode(NetXException::timeoutCode), outcome.errorString);
-        throw NetXInterruptError(failureCode(NetXException::interruptCode), QStringLiteral("the request was cancelled"));
+            return NetXTimeoutError(failureCode(NetXException::timeoutCode), outcome.errorString);
+        return NetXInterruptError(failureCode(NetXException::interruptCode), QStringLiteral("the request was cancelled"));
     }
     // Qt reports an error status as a content or server error; only those are the answer itself.
     const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
@@ -331,10 +383,11 @@ void KivoClient::checkOutcome(const Outcome &outcome, bool answerErrorStatus)
     const bool errorAnswer = answerErrorStatus && outcome.status && !statusOk
         && (error == QNetworkReply::NoError || statusError);
     if (outcome.status && !statusOk && !errorAnswer)
-        throw NetXServerError(*outcome.status, statusText());
+        return NetXServerError(*outcome.status, statusText());
     // NetX hands an unknown failure's code to its caller as is, and a caller reads 200 as a
     // delivered answer: a connection lost after a success status keeps the fixed code.
     if (error != QNetworkReply::NoError && !errorAnswer)
-        throw NetXUnknownError(statusOk ? NetXException::unknownCode : failureCode(NetXException::unknownCode),
-                               outcome.errorString);
+        return NetXUnknownError(statusOk ? NetXException::unknownCode : failureCode(NetXException::unknownCode),
+                                outcome.errorString);
+    return std::nullopt;
 }

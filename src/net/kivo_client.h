@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/netx_abs_request.h"
+#include "net/netx_exception.h"
 #include "net/netx_requester.h"
 #include "net/reply_timeouts.h"
 #include "net/streamed_body.h"
@@ -24,6 +25,31 @@ public:
     QCoro::Task<NetXResponse<QString>> download(std::shared_ptr<DownloadRequest> request) override;
     // The body's bytes as they came (a picture fetched into memory).
     QCoro::Task<NetXResponse<QByteArray>> sendBytes(std::shared_ptr<NetXAbsRequest> request);
+
+    // An exchange's answer, or the transport failure the calls above throw.
+    template<typename T>
+    struct Sent {
+        NetXResponse<T> response;
+        std::optional<NetXException> failure;
+    };
+    // The calls above with a transport failure handed back instead of thrown. NetX turns every
+    // failure into a result code, and a throw would first read the program's unwinding tables,
+    // which then stay resident: every start without a network fails its first request.
+    QCoro::Task<Sent<QString>> trySendText(std::shared_ptr<NetXAbsRequest> request);
+    QCoro::Task<Sent<Json>> trySendJson(std::shared_ptr<NetXAbsRequest> request);
+    QCoro::Task<Sent<QByteArray>> trySendBytes(std::shared_ptr<NetXAbsRequest> request);
+    QCoro::Task<Sent<QString>> tryDownload(std::shared_ptr<DownloadRequest> request);
+
+    // Throws `failure` as the NetXException subclass of its type.
+    [[noreturn]] static void raise(const NetXException &failure);
+    // The response, or the failure thrown.
+    template<typename T>
+    static NetXResponse<T> answerOf(Sent<T> sent)
+    {
+        if (sent.failure)
+            raise(*sent.failure);
+        return std::move(sent.response);
+    }
 
     // The form body of a parameter map: keys and values percent-encoded, joined by "&".
     static QByteArray formBody(const Json &params);
@@ -59,10 +85,15 @@ private:
         ReplyTimeouts::Phase expired = ReplyTimeouts::Phase::none;
     };
 
+    struct Performed {
+        Answer answer;
+        std::optional<NetXException> failure;
+    };
+
     // std::nullopt for a method the client does not send.
-    QCoro::Task<std::optional<Answer>> send(std::shared_ptr<NetXAbsRequest> request);
-    QCoro::Task<Answer> perform(Exchange exchange);
-    QCoro::Task<Answer> performOnSocket(Exchange exchange);
-    // Throws the NetXException an outcome stands for; returns for an answer the caller takes.
-    static void checkOutcome(const Outcome &outcome, bool answerErrorStatus);
+    QCoro::Task<std::optional<Performed>> send(std::shared_ptr<NetXAbsRequest> request);
+    QCoro::Task<Performed> perform(Exchange exchange);
+    QCoro::Task<Performed> performOnSocket(Exchange exchange);
+    // The failure an outcome stands for; none for an answer the caller takes.
+    static std::optional<NetXException> failureOf(const Outcome &outcome, bool answerErrorStatus);
 };

@@ -15,7 +15,7 @@
 namespace {
 
 template<typename T>
-using ClientCall = QCoro::Task<NetXResponse<T>> (KivoClient::*)(std::shared_ptr<NetXAbsRequest>);
+using ClientCall = QCoro::Task<KivoClient::Sent<T>> (KivoClient::*)(std::shared_ptr<NetXAbsRequest>);
 
 // `netx` is a copy: the caller's sender may be gone by the time a failure is handled.
 template<typename T>
@@ -23,15 +23,10 @@ QCoro::Task<NetXResponse<T>> sendWith(NetX netx, std::shared_ptr<BaseRequest> re
                                       ClientCall<T> call)
 {
     KivoClient client;
-    std::optional<int> failure;
-    NetXResponse<T> response;
-    try {
-        response = co_await (client.*call)(request);
-    } catch (const NetXException &error) {
-        failure = netx.handleError(error, netErrorTip);
-    }
-    if (failure)
-        co_return NetXResponse<T>{std::nullopt, failure};
+    KivoClient::Sent<T> sent = co_await (client.*call)(request);
+    if (sent.failure)
+        co_return NetXResponse<T>{std::nullopt, netx.handleError(*sent.failure, netErrorTip)};
+    NetXResponse<T> response = std::move(sent.response);
     if constexpr (!std::is_same_v<T, QByteArray>) {
         if (response.data)
             response.data = request->decryptResponse(*response.data);
@@ -59,19 +54,19 @@ void NetX::handOverCommonParams(BaseRequest &request) const
 QCoro::Task<NetXResponse<QString>> NetX::sendText(std::shared_ptr<BaseRequest> request, bool netErrorTip) const
 {
     handOverCommonParams(*request);
-    return sendWith<QString>(*this, std::move(request), netErrorTip, &KivoClient::sendText);
+    return sendWith<QString>(*this, std::move(request), netErrorTip, &KivoClient::trySendText);
 }
 
 QCoro::Task<NetXResponse<Json>> NetX::send(std::shared_ptr<BaseRequest> request, bool netErrorTip) const
 {
     handOverCommonParams(*request);
-    return sendWith<Json>(*this, std::move(request), netErrorTip, &KivoClient::sendJson);
+    return sendWith<Json>(*this, std::move(request), netErrorTip, &KivoClient::trySendJson);
 }
 
 QCoro::Task<NetXResponse<QByteArray>> NetX::sendBytes(std::shared_ptr<BaseRequest> request, bool netErrorTip) const
 {
     handOverCommonParams(*request);
-    return sendWith<QByteArray>(*this, std::move(request), netErrorTip, &KivoClient::sendBytes);
+    return sendWith<QByteArray>(*this, std::move(request), netErrorTip, &KivoClient::trySendBytes);
 }
 
 QCoro::Task<std::optional<NetXResponse<QString>>> NetX::download(std::shared_ptr<DownloadRequest> request,
@@ -82,11 +77,10 @@ QCoro::Task<std::optional<NetXResponse<QString>>> NetX::download(std::shared_ptr
     client.onReceiveProgress = std::move(progress);
     if (!innerTcyCatch)
         co_return co_await client.download(request);
-    try {
-        co_return co_await client.download(request);
-    } catch (const NetXException &) {
-    }
-    co_return std::nullopt;
+    KivoClient::Sent<QString> sent = co_await client.tryDownload(request);
+    if (sent.failure)
+        co_return std::nullopt;
+    co_return std::move(sent.response);
 }
 
 int NetX::handleError(const NetXException &error, bool netErrorTip) const

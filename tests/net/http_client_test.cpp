@@ -263,6 +263,20 @@ TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
         EXPECT_EQ(thrown->code(), c.thrownCode);
         EXPECT_TRUE(allConnectionsClosed());
 
+        // The calls that hand the failure back give the one the others throw.
+        auto tryOne = [&make]() -> QCoro::Task<KivoClient::Sent<QString>> {
+            KivoClient client;
+            auto request = make();
+            co_return co_await client.trySendText(request);
+        };
+        const KivoClient::Sent<QString> sent = drive(tryOne(), stepMs);
+        EXPECT_FALSE(sent.response.data.has_value());
+        ASSERT_TRUE(sent.failure.has_value());
+        EXPECT_EQ(sent.failure->errorType(), c.type);
+        EXPECT_EQ(sent.failure->code(), c.thrownCode);
+        EXPECT_EQ(sent.failure->msg(), thrown->msg());
+        EXPECT_TRUE(allConnectionsClosed());
+
         for (const bool tip : {true, false}) {
             toaster->keys.clear();
             const NetXResponse<QString> response = drive(netx.sendText(make(), tip), stepMs);
