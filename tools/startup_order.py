@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes the linker script that puts the code the main window runs up to idle side by side.
 
-    startup_order.py CALLGRIND_OUT PROGRAM LINK_MAP > startup_order.ld
+    startup_order.py PROGRAM LINK_MAP CALLGRIND_OUT... > startup_order.ld
 
-CALLGRIND_OUT is a callgrind profile of the program from start to its idle first page (run with
---demangle=no), PROGRAM the program it profiled and LINK_MAP the GNU ld map of that link. The kernel
+Each CALLGRIND_OUT is a callgrind profile of the program from start to its idle first page (run with
+--demangle=no); the code any of them ran is placed. PROGRAM is the program they profiled and
+LINK_MAP the GNU ld map of that link. The kernel
 maps a code page together with the pages around it, so start-up code spread over the whole program
 keeps most of it resident; packed in one place it keeps a fraction. Functions of our own code are
 placed one by one (it is built with -ffunction-sections); the gRPC, protobuf and abseil archives are
@@ -82,10 +83,15 @@ def pattern(section, input_file):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    profile, program, link_map = sys.argv[1:]
-    functions = executed_functions(profile, program.split('/')[-1])
+    program, link_map, profiles = sys.argv[1], sys.argv[2], sys.argv[3:]
+    ran = [executed_functions(profile, program.split('/')[-1]) for profile in profiles]
+    # A start-up runs thousands of the program's functions: far fewer means a profile could not
+    # name them, and the order would be empty.
+    if min(len(functions) for functions in ran) < 1000:
+        sys.exit('startup_order: a profile names too few of the program\'s functions')
+    functions = sorted(set().union(*ran))
     addresses = symbol_addresses(program)
     sections = text_input_sections(link_map)
     starts = [s[0] for s in sections]
@@ -108,10 +114,6 @@ def main():
         placed.add(key)
         rules.append(pattern(section, input_file) if whole else '*(%s)' % section)
     sys.stderr.write('%d functions ran, %d input sections placed\n' % (len(functions), len(rules)))
-    # A start-up runs thousands of the program's functions: far fewer means the profile could not
-    # name them, and the order would be empty.
-    if len(functions) < 1000:
-        sys.exit('startup_order: the profile names too few of the program\'s functions')
     print('/* Written by tools/startup-order: the code the main window runs up to its first idle page,')
     print('   packed at the start of the program\'s code. A name that no longer exists matches nothing. */')
     print('SECTIONS\n{\n  .text.startup_order :\n  {\n    *(.text.startup .text.startup.*)')
