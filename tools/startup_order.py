@@ -75,6 +75,17 @@ def text_input_sections(link_map):
     return sorted(s for s in sections if s[1] > 0)
 
 
+# Code every start runs that no profile names. valgrind calls the program's entry point "(below
+# main)", and it runs one thread at a time, so abseil's spin lock never meets contention there; the
+# gRPC threads of a real start do contend.
+ALWAYS_RUN = [
+    '*Scrt1.o(.text)',
+    '*crtbeginS.o(.text)',
+    '*libabsl_base.a:spinlock.cc.o(.text.*)',
+    '*libabsl_spinlock_wait.a:spinlock_wait.cc.o(.text .text.*)',
+]
+
+
 def pattern(section, input_file):
     member = re.match(r'(?:.*/)?([^/(]+\.a)\((.+)\)$', input_file)
     if member:
@@ -113,6 +124,9 @@ def main():
             continue
         placed.add(key)
         rules.append(pattern(section, input_file) if whole else '*(%s)' % section)
+    for rule in ALWAYS_RUN:
+        if rule not in rules:
+            rules.append(rule)
     sys.stderr.write('%d functions ran, %d input sections placed\n' % (len(functions), len(rules)))
     print('/* Written by tools/startup-order: the code the main window runs up to its first idle page,')
     print('   packed at the start of the program\'s code. A name that no longer exists matches nothing. */')

@@ -1296,6 +1296,10 @@ SECTIONS
     *libgrpc_unsecure.a:credentials.cc.o(.text)
     *libgrpc_unsecure.a:compression.cc.o(.text)
     *libgrpc_unsecure.a:insecure_credentials.cc.o(.text)
+    *Scrt1.o(.text)
+    *crtbeginS.o(.text)
+    *libabsl_base.a:spinlock.cc.o(.text.*)
+    *libabsl_spinlock_wait.a:spinlock_wait.cc.o(.text .text.*)
   }
 }
 INSERT BEFORE .text;
