@@ -59,6 +59,7 @@ SECTIONS
     *libgrpc_unsecure.a:channel_stack_type.cc.o(.text)
     *libgrpc_unsecure.a:deadline_filter.cc.o(.text)
     *libgrpc_unsecure.a:combiner.cc.o(.text)
+    *(.text._Z31qInitResources_startup_picturesv)
     *libgrpc_unsecure.a:fork_posix.cc.o(.text)
     *(.text._Z32qCleanupResources_script_libraryv)
     *libgrpc_unsecure.a:call.cc.o(.text)
