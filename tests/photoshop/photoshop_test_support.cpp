@@ -4,6 +4,8 @@
 
 #include <QTcpServer>
 
+#include <cstdio>
+
 namespace PhotoshopTestSupport {
 
 int freePort()
@@ -22,16 +24,26 @@ SimProcess::SimProcess(const QStringList &arguments)
     if (!withPort.contains(QStringLiteral("--port")))
         withPort << QStringLiteral("--port") << QStringLiteral("0");
     m_process.start(QStringLiteral(PS_SIM_PATH), withPort);
+    // The simulator may say other things first, such as the document it records.
     QByteArray output;
+    const auto portLine = [&output] {
+        const int at = output.indexOf("port=");
+        return at >= 0 && output.indexOf('\n', at) > at;
+    };
     TestSupport::waitUntil(
         [&] {
             output += m_process.readAllStandardOutput();
-            return output.contains('\n') || m_process.state() == QProcess::NotRunning;
+            return portLine() || m_process.state() == QProcess::NotRunning;
         },
         10000);
     const int at = output.indexOf("port=");
     if (at >= 0)
         m_port = output.mid(at + 5, output.indexOf('\n', at) - at - 5).toInt();
+    // A test that finds no port says why: the program did not start, ended, or said otherwise.
+    if (m_port <= 0)
+        std::fprintf(stderr, "simulator gave no port: state %d, error %d (%s), exit %d/%d, output \"%s\"\n",
+                     int(m_process.state()), int(m_process.error()), qPrintable(m_process.errorString()),
+                     int(m_process.exitStatus()), m_process.exitCode(), output.constData());
 }
 
 SimProcess::~SimProcess()
