@@ -40,17 +40,6 @@ public:
     QCoro::Task<Sent<QByteArray>> trySendBytes(std::shared_ptr<NetXAbsRequest> request);
     QCoro::Task<Sent<QString>> tryDownload(std::shared_ptr<DownloadRequest> request);
 
-    // Throws `failure` as the NetXException subclass of its type.
-    [[noreturn]] static void raise(const NetXException &failure);
-    // The response, or the failure thrown.
-    template<typename T>
-    static NetXResponse<T> answerOf(Sent<T> sent)
-    {
-        if (sent.failure)
-            raise(*sent.failure);
-        return std::move(sent.response);
-    }
-
     // The form body of a parameter map: keys and values percent-encoded, joined by "&".
     static QByteArray formBody(const Json &params);
 
@@ -89,6 +78,17 @@ private:
         Answer answer;
         std::optional<NetXException> failure;
     };
+
+    // Throws `failure` as the NetXException subclass of its type.
+    [[noreturn]] static void raise(const NetXException &failure);
+    // The response, or the failure thrown.
+    template<typename T>
+    static NetXResponse<T> answerOf(Sent<T> sent)
+    {
+        if (sent.failure)
+            raise(*sent.failure);
+        return std::move(sent.response);
+    }
 
     // std::nullopt for a method the client does not send.
     QCoro::Task<std::optional<Performed>> send(std::shared_ptr<NetXAbsRequest> request);
