@@ -71,6 +71,9 @@ void BM_EditBoxKeystroke(benchmark::State &state)
 {
     const int loaded = static_cast<int>(state.range(0));
     const int chips = static_cast<int>(state.range(1));
+    // 0: what the keystroke marks dirty is painted, as the window does; 1: the whole window is
+    // painted again (into a picture), the bound for a keystroke that touched everything.
+    const bool wholeWindow = state.range(2) != 0;
     FontFamilies::install();
     HttpDoubleServer server;
     server.listen();
@@ -136,7 +139,10 @@ void BM_EditBoxKeystroke(benchmark::State &state)
         typeLetter = !typeLetter;
         while (renders == before)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (wholeWindow)
+            benchmark::DoNotOptimize(window.grab());
+        else
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
     state.counters["tiles"] = double(list->tiles().size());
     delete page;
@@ -144,4 +150,4 @@ void BM_EditBoxKeystroke(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_EditBoxKeystroke)->Args({300, 50})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditBoxKeystroke)->Args({300, 50, 0})->Args({300, 50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();

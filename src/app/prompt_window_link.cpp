@@ -21,7 +21,10 @@ QCoro::Task<QList<PromptTypeItem>> PromptWindowLink::getPromptTypeList()
 {
     // A copy: the source stays alive while its answer is awaited.
     const auto source = m_sources.categories;
-    co_return source ? co_await source() : QList<PromptTypeItem>{};
+    if (!source)
+        co_return QList<PromptTypeItem>{};
+    // Not in a conditional expression: GCC 12 destroys a list awaited there twice.
+    co_return co_await source();
 }
 
 void PromptWindowLink::sendAliLog(const QString &event, const QString &value)
