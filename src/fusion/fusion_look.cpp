@@ -1,11 +1,9 @@
 #include "fusion/fusion_look.h"
 
 #include "core/i18n.h"
-#include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-
-#include <QIcon>
-#include <QLabel>
+#include "ui/packaged_picture.h"
+#include "ui/text_styles.h"
 
 namespace FusionLook {
 
@@ -14,26 +12,16 @@ int px(double designUnits)
     return qRound(sd(designUnits));
 }
 
-QFont font(double designSize, int weight)
+QFont font(double designSize)
 {
-    QFont f(QString::fromLatin1(FontFamilies::regular));
-    f.setPixelSize(std::max(1, px(designSize)));
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
+    return Font_Regular_400(Qt::white, designSize).font;
 }
 
-QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize)
+QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize, qreal pixelRatio)
 {
-    return QIcon(texts.imgFile(key)).pixmap(QSize(px(designSize.width()), px(designSize.height())));
-}
-
-QLabel *label(const QString &text, double designSize, QColor colour, QWidget *parent)
-{
-    auto *shown = new QLabel(text, parent);
-    shown->setFont(font(designSize));
-    QPalette colours = shown->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    shown->setPalette(colours);
+    const QSize size(px(designSize.width() * pixelRatio), px(designSize.height() * pixelRatio));
+    QPixmap shown = packagedPicture(texts.imgFile(key)).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(pixelRatio);
     return shown;
 }
 

@@ -10,11 +10,9 @@
 #include <QSizeF>
 
 class I18N;
-class QLabel;
-class QWidget;
 
-// The art fusion window's shared look: its colours, the accent gradient that marks what is
-// selected, its texts' fonts and its pictures, in design units through sd().
+// The art fusion window's shared look: its colours and the accent gradient that marks what is
+// selected; lengths in design units through sd().
 namespace FusionLook {
 
 inline const QColor accentStart = QColor::fromRgb(0x04, 0xF1, 0xF4);
@@ -26,10 +24,10 @@ inline const QColor box = QColor::fromRgba(0xFF3A3A3A);
 inline const QColor band = QColor::fromRgba(0xFF262626);
 
 int px(double designUnits);
-QFont font(double designSize, int weight = QFont::Normal);
-// The picture of a key at a size in design units.
-QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize);
-QLabel *label(const QString &text, double designSize, QColor colour = Qt::white, QWidget *parent = nullptr);
+// The program's regular font at a design size.
+QFont font(double designSize);
+// The packaged picture of a key, drawn at a size in design units on this display.
+QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize, qreal pixelRatio = 1.0);
 // The accent gradient from the left to the right edge of `area`.
 QLinearGradient accent(const QRectF &area);
 

@@ -9,6 +9,8 @@
 #include "ui/common_tap.h"
 #include "ui/image_loader_x.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 PanelGridView::PanelGridView(MoreStyleBloc &bloc, std::shared_ptr<ImageLoaderX> loader, std::shared_ptr<I18N> texts,
@@ -18,6 +20,15 @@ PanelGridView::PanelGridView(MoreStyleBloc &bloc, std::shared_ptr<ImageLoaderX> 
     , m_loader(std::move(loader))
 {
     setObjectName(QStringLiteral("panelGridView"));
+    // A thin bar over the dark box, without the platform's arrows.
+    scrollArea()->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: %2px; min-height: %3px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                                                         .arg(FusionLook::px(6))
+                                                         .arg(FusionLook::px(3))
+                                                         .arg(FusionLook::px(24)));
 }
 
 QCoro::Task<MixStyle> PanelGridView::getItemData(int)

@@ -24,6 +24,8 @@ protected:
     QWidget *childItemBuilder(int index) override;
     int crossAxisCount() const override { return 7; }
     ListViewScene scene() const override { return ListViewScene::MORE_STYLE; }
+    // A category comes whole from one request: there is never more to load.
+    QWidget *loadMoreFooter(RefreshController::LoadStatus) override { return nullptr; }
 
 private:
     MoreStyleBloc &m_bloc;

@@ -91,8 +91,9 @@ TEST_F(ArtStyleManagerTest, anInsertPutsTheResultFirstAndAFullHistoryLosesItsOld
         const QStringList pids = pidsOf(styles->getHistoryList());
         ASSERT_EQ(pids.size(), c.kept);
         EXPECT_EQ(pids.first(), QStringLiteral("1800000000000"));
-        if (c.stored >= 50)
+        if (c.stored >= 50) {
             EXPECT_FALSE(pids.contains(QString::number(1700000000001LL)));
+        }
         EXPECT_EQ(filePids(), pids);
     }
 }
@@ -208,10 +209,10 @@ TEST_F(ArtStyleManagerTest, aCategoryIsAskedForOnceAfterASuccessAndAgainAfterAFa
     EXPECT_EQ(drive(styles->getMixStyleList(3)).list.size(), 10);
     EXPECT_EQ(backend->requests(QStringLiteral("api/editor/mixStyleList")).size(), 3);
 
-    // A category the backend does not know has no pictures, and is asked for again.
+    // A category the backend does not know has no pictures: that answer is kept like any other.
     EXPECT_TRUE(drive(styles->getMixStyleList(99)).list.isEmpty());
     EXPECT_TRUE(drive(styles->getMixStyleList(99)).list.isEmpty());
-    EXPECT_EQ(backend->requests(QStringLiteral("api/editor/mixStyleList")).size(), 5);
+    EXPECT_EQ(backend->requests(QStringLiteral("api/editor/mixStyleList")).size(), 4);
 }
 
 TEST_F(ArtStyleManagerTest, theFirstCategoryGivesTheInitialStyleAtItsCdnAddressAndIsCached)

@@ -95,7 +95,7 @@ QList<MixType> FusionFixture::loginCategories() const
     return TypedJson::records<MixType>(backend->styleCatalogue().mixTypes());
 }
 
-void FusionFixture::makeBloc(bool withEngine, std::shared_ptr<IStyleBrowserPorts> with)
+void FusionFixture::makeBloc(bool withEngine, std::shared_ptr<IStyleBrowserPorts> with, std::shared_ptr<PSClient> ps)
 {
     if (withEngine)
         addEngine();
@@ -110,6 +110,8 @@ void FusionFixture::makeBloc(bool withEngine, std::shared_ptr<IStyleBrowserPorts
     c.holder = holder;
     c.files = files;
     c.ports = with ? with : ports;
+    c.ps = std::move(ps);
+    bloc.reset();
     bloc = std::make_unique<MoreStyleBloc>(std::move(c));
     bloc->add(MoreStyleInitEvent{});
     if (withEngine)

@@ -1,17 +1,27 @@
 // The style browser's logic with the window's real store, engine and file gate.
 #include "fusion_fixture.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/engine_file_gate.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "fusion/art_style_manager.h"
+#include "model/ai_params_entity.h"
+#include "model/export_folder.h"
 #include "model/model_events.h"
+#include "photoshop/grpc_channel.h"
+#include "photoshop/i_script_base_info_source.h"
+#include "photoshop/jsx_client.h"
+#include "photoshop/ps_client.h"
+#include "ps_simulator.h"
+#include "sim_document.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -204,8 +214,9 @@ TEST_F(MoreStyleBlocTest, aPickedPictureBecomesTheStyleAndTheEnginesFileGateLets
 {
     makeBloc();
     QList<ChangeMoreStylePic> &chosen = record<ChangeMoreStylePic>();
-    const QString path = TestSupport::dataDir() + "/Pictures/my style.png";
-    QDir().mkpath(TestSupport::dataDir() + "/Pictures");
+    // A picture of the user's, outside the program's folders.
+    QTemporaryDir pictures;
+    const QString path = pictures.path() + "/my style.png";
     QImage(8, 8, QImage::Format_RGB32).save(path);
     ASSERT_FALSE(files->mayRead(path));
 
@@ -291,4 +302,114 @@ TEST_F(MoreStyleBlocTest, aModelChoiceReachesTheRequestAtOnce)
     EXPECT_EQ(styles->fusionModel, ArtFusionModel::SoftEdge);
     EXPECT_EQ(bloc->state().fusionModel, ArtFusionModel::SoftEdge);
     EXPECT_TRUE(ports->mainWindow.isEmpty());
+}
+
+namespace {
+
+struct ScriptInfo : IScriptBaseInfoSource {
+    BaseInfo baseInfo() const override { return {}; }
+    QString cdnDomain() const override { return QStringLiteral("https://cdn.invalid/"); }
+};
+
+// The browser with a script client on the plug-in simulator, and a fusion-record item whose
+// export folder the simulator wrote (its picture standing for the result).
+class FusionInsertTest : public MoreStyleBlocTest {
+protected:
+    void TearDown() override
+    {
+        bloc.reset();
+        ps.reset();
+        photoshop.reset();
+        MoreStyleBlocTest::TearDown();
+    }
+
+    void startPhotoshop(PsSimulator::Fault fault)
+    {
+        PsSimulator::Options options;
+        options.delayMs = 0;
+        options.fault = fault;
+        options.pluginMessage = QStringLiteral("插件内部错误: the layer is locked");
+        photoshop = std::make_unique<PsSimulator>(options);
+        ASSERT_TRUE(photoshop->start(0));
+        ps = std::make_shared<PSClient>(std::make_shared<ScriptInfo>(), nullptr,
+                                        std::make_shared<JsxClient>(NewGrpcChannel(QStringLiteral("127.0.0.1"), photoshop->port())));
+    }
+
+    // Runs a command to its end; the clock follows real time, so the script's callback wait
+    // keeps its meaning on a loaded machine.
+    PSClient::Outcome run(EnumPSCmd command, const Params &params)
+    {
+        PSCmdEntity cmd;
+        cmd.cmd = command;
+        cmd.params = params;
+        std::optional<PSClient::Outcome> outcome;
+        ErrorGuard::spawn("test command", [&, cmd]() -> QCoro::Task<> { outcome = co_await ps->doCommand(cmd); });
+        pumpUntil([&] { return outcome.has_value(); }, 5);
+        return outcome.value_or(PSClient::Outcome{});
+    }
+
+    ImageListItem exported()
+    {
+        AIParamsEntity entity;
+        entity.pid = QStringLiteral("1700000000123");
+        entity.operateKey = AIOperateKey::art_fusion;
+        ImageListItem item;
+        item.pid = entity.pid;
+        item.params = Params::forGeneration(entity, ExportFolder::getOutputFolder(entity.pid));
+        // Until the plug-in link is up the first command may find no one.
+        for (int attempt = 0; attempt < 20; ++attempt)
+            if (run(EnumPSCmd::getConfig, item.params).response)
+                break;
+        EXPECT_TRUE(run(EnumPSCmd::getImage, item.params).response);
+        EXPECT_TRUE(QFile::copy(item.params.outputFolder + item.params.origin_file_name, item.aiImg()));
+        return item;
+    }
+
+    std::unique_ptr<PsSimulator> photoshop;
+    std::shared_ptr<PSClient> ps;
+};
+
+} // namespace
+
+TEST_F(FusionInsertTest, aRecordItemIsInsertedOneAtATimeAndTheWindowMinimisedAfterASuccess)
+{
+    startPhotoshop(PsSimulator::Fault::none);
+    makeBloc(true, nullptr, ps);
+    styles->selectedItem = exported();
+    QList<RefreshPanelEvent> &refreshes = record<RefreshPanelEvent>();
+    int minimised = 0;
+    bool done = false;
+    ErrorGuard::spawn("test insert", [&]() -> QCoro::Task<> {
+        co_await bloc->onDoInsertPsEvent([&] { ++minimised; });
+        done = true;
+    });
+    ErrorGuard::spawn("test second insert", [&]() -> QCoro::Task<> { co_await bloc->onDoInsertPsEvent([&] { ++minimised; }); });
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 5));
+    EXPECT_EQ(ports->toasts, QStringList{QStringLiteral("centre:") + MoreStyleBloc::insertingText});
+    EXPECT_EQ(ports->usage, QStringList{"insert:success"});
+    EXPECT_EQ(minimised, 1);
+    ASSERT_TRUE(pumpUntil([&] { return !refreshes.isEmpty(); }));
+    const SimPhotoshop snapshot = photoshop->snapshot();
+    EXPECT_EQ(snapshot.documents().at(0)->layers().size(), 2u);
+}
+
+TEST_F(FusionInsertTest, anInsertPhotoshopRefusesIsLoggedWithItsMessageAndKeepsTheWindow)
+{
+    startPhotoshop(PsSimulator::Fault::none);
+    makeBloc(true, nullptr, ps);
+    styles->selectedItem = exported();
+    photoshop.reset();
+    startPhotoshop(PsSimulator::Fault::code1999);
+    // A browser whose plug-in refuses the insert.
+    makeBloc(false, nullptr, ps);
+    int minimised = 0;
+    bool done = false;
+    ErrorGuard::spawn("test insert", [&]() -> QCoro::Task<> {
+        co_await bloc->onDoInsertPsEvent([&] { ++minimised; });
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 5));
+    ASSERT_EQ(ports->usage.size(), 1);
+    EXPECT_TRUE(ports->usage[0].startsWith(QStringLiteral("insert:fail-msg-"))) << ports->usage[0].toStdString();
+    EXPECT_EQ(minimised, 0);
 }

@@ -19,8 +19,12 @@
 #include "fusion/style_browser_ports.h"
 #include "http_double_server.h"
 #include "model/typed_json.h"
+#include "net/account_manager.h"
+#include "net/assets_manager.h"
+#include "net/file_secret_store.h"
 #include "net/index_apis.h"
 #include "net/netx.h"
+#include "net/netx_manager.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "ui/image_loader_x.h"
@@ -97,10 +101,16 @@ int main(int argc, char **argv)
         auto uix = std::make_shared<UIX>([window] { return window; }, texts);
         auto loader = std::make_shared<ImageLoaderX>(home.path() + QStringLiteral("/ImageCache"),
                                                      [texts](const QString &asset) { return texts->assetFile(asset); });
+        // The backend's requests carry the common parameters of a window's account.
+        auto assets = std::make_shared<AssetsManager>();
+        co_await assets->init();
+        auto account = std::make_shared<AccountManager>(std::make_shared<FileSecretStore>(), assets);
+        auto parameters = std::make_shared<NetXManager>(account);
+        co_await parameters->initParams();
         ArtStyleManager::Collaborators with;
         with.historyPath = [&home] { return ArtStyleManager::filePathIn(home.path()); };
-        with.fetchStyles = [](qint64 id) -> QCoro::Task<BaseResponse<MixStyle>> {
-            co_return co_await IndexApis(NetX()).getMixStyleList(id);
+        with.fetchStyles = [api = IndexApis(NetX(parameters, nullptr))](qint64 id) -> QCoro::Task<BaseResponse<MixStyle>> {
+            co_return co_await api.getMixStyleList(id);
         };
         with.cdnBase = [cdn] { return cdn->url({}); };
         auto styles = std::make_shared<ArtStyleManager>(std::move(with));
