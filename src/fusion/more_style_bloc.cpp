@@ -360,7 +360,8 @@ QCoro::Task<> MoreStyleBloc::onDoInsertPsEvent(std::function<void()> minimizeWin
     if (const std::optional<PSCmdResponseEntity> &response = outcome.response) {
         if (response->code == 1) {
             ports->logUsage(QStringLiteral("insert"), QStringLiteral("success"));
-            if (minimizeWindow)
+            // The window that went with the browser is not there to minimise.
+            if (minimizeWindow && alive)
                 minimizeWindow();
         } else {
             ports->logUsage(QStringLiteral("insert"), QStringLiteral("fail-msg-") + response->msg);
