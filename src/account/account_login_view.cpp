@@ -152,7 +152,7 @@ QWidget *AccountLoginView::buildInputs(const std::function<void(const QString &)
     registerLine->setSpacing(px(4));
     registerLine->addStretch(1);
     registerLine->addWidget(AccountLook::label(m_texts->text(LangKey::no_account), 13, AccountLook::dimText));
-    m_register = AccountLook::link(m_texts->text(LangKey::to_register), 13, AccountLook::link,
+    m_register = AccountLook::link(m_texts->text(LangKey::to_register), 13, AccountLook::accent,
                                    [launchWeb] { launchWeb(Constants::registerPage()); });
     m_register->setObjectName(QStringLiteral("registerLink"));
     registerLine->addWidget(m_register);

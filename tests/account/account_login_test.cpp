@@ -7,9 +7,11 @@
 #include "net/account_manager.h"
 #include "net/auth_apis.h"
 #include "net/netx.h"
+#include "net/file_secret_store.h"
 #include "net/secret_store.h"
 
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 
 namespace {

@@ -40,6 +40,7 @@
 #include "ui/valid_hit.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
