@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net_fixture.h"
+#include "net/net_fixture.h"
 
 #include <QWidget>
 
