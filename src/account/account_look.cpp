@@ -1,10 +1,10 @@
 #include "account/account_look.h"
 
 #include "core/i18n.h"
-#include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "ui/common_tap.h"
 #include "ui/packaged_picture.h"
+#include "ui/text_styles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,14 +33,6 @@ int px(double designUnits)
     return qRound(sd(designUnits));
 }
 
-QFont font(double designSize, int weight)
-{
-    QFont f(QString::fromLatin1(FontFamilies::regular));
-    f.setPixelSize(std::max(1, px(designSize)));
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
-
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize)
 {
     const QPixmap file = packagedPicture(texts.imgFile(key));
@@ -52,10 +44,11 @@ QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize)
 
 QLabel *label(const QString &text, double designSize, QColor colour, QWidget *parent)
 {
+    const TextStyle style = Font_Regular_400(colour, designSize);
     auto *shown = new QLabel(text, parent);
-    shown->setFont(font(designSize));
+    shown->setFont(style.font);
     QPalette colours = shown->palette();
-    colours.setColor(QPalette::WindowText, colour);
+    colours.setColor(QPalette::WindowText, style.color);
     shown->setPalette(colours);
     return shown;
 }
@@ -75,7 +68,7 @@ QLineEdit *lineEdit(const QString &hint, double designSize, int maxLength)
 {
     auto *field = new QLineEdit;
     field->setFrame(false);
-    field->setFont(font(designSize));
+    field->setFont(Font_Regular_400(fieldText, designSize).font);
     field->setPlaceholderText(hint);
     if (maxLength > 0)
         field->setMaxLength(maxLength);

@@ -3,7 +3,6 @@
 #include "core/lang_img_key.h"
 
 #include <QColor>
-#include <QFont>
 #include <QPixmap>
 #include <QSizeF>
 
@@ -31,7 +30,6 @@ inline const QColor divider = QColor::fromRgba(0xFF484848);
 inline const QColor dimText = QColor::fromRgba(0xFFA7A7A7);
 
 int px(double designUnits);
-QFont font(double designSize, int weight = QFont::Normal);
 // The picture of a key at a size in design units.
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize);
 QLabel *label(const QString &text, double designSize, QColor colour = Qt::white, QWidget *parent = nullptr);

@@ -43,7 +43,7 @@ InviteView::InviteView(InviteBloc *bloc, std::shared_ptr<I18N> texts, std::funct
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
     auto *title = AccountLook::label(m_texts->text(LangKey::invite_page_txt1), 36);
-    QFont bold = AccountLook::font(36, QFont::Bold);
+    QFont bold = Font_Medium_500(Qt::white, 36).font;
     bold.setLetterSpacing(QFont::AbsoluteSpacing, sd(2));
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);

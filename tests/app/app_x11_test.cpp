@@ -50,6 +50,14 @@ bool clickIn(qulonglong window, const Json &point)
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+// Clicks like clickIn once the window's tap guard has let go of the tap before: a tap within 200 ms
+// of the last one the window took is dropped on purpose.
+bool tapIn(qulonglong window, const Json &point)
+{
+    TestSupport::waitUntil([] { return false; }, 400);
+    return clickIn(window, point);
+}
+
 // Clicks until the trace shows what the click causes. A window that is still being mapped can come up
 // over the point between the activation and the click and take it; clicking a language again is harmless.
 std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const Json &point, const char *event,
@@ -109,8 +117,8 @@ std::optional<Json> switchLanguage(const TraceFile &trace, qint64 mainPid, qulon
     const auto dialog = clickUntil(trace, window, languageRow, "dialog", [=](const Json &r) {
         return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == "language" && r.value("ms", 0.0) > before;
     });
-    if (!dialog || !clickIn(window, (*dialog)["controls"][std::string("lang:") + lang])
-        || !clickIn(window, (*dialog)["controls"]["confirm"]))
+    if (!dialog || !tapIn(window, (*dialog)["controls"][std::string("lang:") + lang])
+        || !tapIn(window, (*dialog)["controls"]["confirm"]))
         return std::nullopt;
     return trace.waitFor("settingsPage", [=](const Json &r) {
         return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang;
@@ -227,7 +235,7 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
     const Json controls = (*shown)["controls"];
 
-    ASSERT_TRUE(clickIn(window, controls["row:hotkey"]));
+    ASSERT_TRUE(tapIn(window, controls["row:hotkey"]));
     const auto opened = trace.waitFor("windowEvent", windowEvent(70, "focus"), 20000);
     ASSERT_TRUE(opened);
     const qint64 toolPid = (*opened)["pid"].get<qint64>();
@@ -240,7 +248,7 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
 
     // The row under the mask opens nothing; the tool window is called to the front.
     const double beforeClick = (*masked)["ms"].get<double>();
-    ASSERT_TRUE(clickIn(window, controls["row:ps_setting"]));
+    ASSERT_TRUE(tapIn(window, controls["row:ps_setting"]));
     EXPECT_TRUE(trace.waitFor("windowCall", [&](const Json &r) {
         return r.value("pid", qint64(0)) == toolPid && r.value("method", "") == "sub_window_focus"
             && r.value("ms", 0.0) > beforeClick;
@@ -320,7 +328,7 @@ TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngin
     });
     ASSERT_TRUE(withEngine);
 
-    ASSERT_TRUE(clickIn(mainNative, (*withEngine)["controls"]["engineBox"]));
+    ASSERT_TRUE(tapIn(mainNative, (*withEngine)["controls"]["engineBox"]));
     const auto listShown = trace.waitFor("engineList", [mainPid](const Json &r) {
         return r.value("pid", qint64(0)) != mainPid && r["cards"].size() == 2;
     }, 20000);
@@ -590,14 +598,14 @@ TEST(WindowProcessesX11, settingsScreen_opensItsWindows_signsOut_andTheNextStart
 
     for (const auto &[row, windowId] : {std::pair{"row:ps_setting", 30}, std::pair{"row:hotkey", 70}}) {
         SCOPED_TRACE(row);
-        ASSERT_TRUE(clickIn(window, controls[row]));
+        ASSERT_TRUE(tapIn(window, controls[row]));
         const auto opened = main->trace.waitFor("windowEvent", windowEvent(windowId, "focus"), 20000);
         ASSERT_TRUE(opened);
         const qint64 toolPid = (*opened)["pid"].get<qint64>();
         const QString toolWindow = xdotool({QStringLiteral("getactivewindow")});
         xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), toolWindow, QStringLiteral("1240"), QStringLiteral("0")});
         const double again = StartupTrace::nowMs();
-        ASSERT_TRUE(clickIn(window, controls[row]));
+        ASSERT_TRUE(tapIn(window, controls[row]));
         EXPECT_TRUE(main->trace.waitFor("windowCall", [&](const Json &r) {
             return r.value("pid", qint64(0)) == toolPid && r.value("method", "") == "sub_window_focus" && r.value("ms", 0.0) > again;
         }));
@@ -610,10 +618,10 @@ TEST(WindowProcessesX11, settingsScreen_opensItsWindows_signsOut_andTheNextStart
     }
 
     const double beforeSignOut = StartupTrace::nowMs();
-    ASSERT_TRUE(clickIn(window, controls["signOut"]));
+    ASSERT_TRUE(tapIn(window, controls["signOut"]));
     const auto confirm = dialogShown(main->trace, mainPid, "signOut", beforeSignOut);
     ASSERT_TRUE(confirm);
-    ASSERT_TRUE(clickIn(window, (*confirm)["controls"]["quit"]));
+    ASSERT_TRUE(tapIn(window, (*confirm)["controls"]["quit"]));
     ASSERT_TRUE(main->trace.waitFor("route", [&](const Json &r) {
         return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == "login" && r.value("ms", 0.0) > beforeSignOut;
     }));
