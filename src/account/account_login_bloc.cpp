@@ -39,6 +39,13 @@ void AccountLoginBloc::refresh()
     add(AccountLoginRefreshEvent{});
 }
 
+void AccountLoginBloc::close()
+{
+    if (m_loggingIn && !isClosed())
+        m_with.hideLoading();
+    BaseBloc<AccountLoginState>::close();
+}
+
 QCoro::Task<> AccountLoginBloc::login()
 {
     const QString account = state().accountText.trimmed();
@@ -63,9 +70,10 @@ QCoro::Task<bool> AccountLoginBloc::logInWith(QString account, QString password,
     const Lifeline alive = lifeline();
     m_with.showLoading();
     const BaseResponse<LoginEntity> answer = co_await m_with.login(std::move(account), std::move(password));
-    m_with.hideLoading();
+    // A page that went while the request ran took its loading layer with it (close()).
     if (!alive)
         co_return false;
+    m_with.hideLoading();
     m_loggingIn = false;
     if (answer.isDataOK()) {
         m_with.storeLoginData(*answer.data);

@@ -36,6 +36,8 @@ public:
     AccountLoginBloc(RouteSettings settings, Collaborators collaborators);
 
     void refresh() override;
+    // A login still running has its loading layer taken away.
+    void close() override;
 
 private:
     QCoro::Task<> login();

@@ -198,7 +198,7 @@ TEST_F(AccountLoginTest, serverError_showsTheRequestLayersMessage_notThePassword
     EXPECT_FALSE(stepped("index"));
 }
 
-TEST_F(AccountLoginTest, secondEnterWhileALoginRuns_sendsNoSecondRequest)
+TEST_F(AccountLoginTest, secondEnterWhileALoginRuns_sendsNoSecondRequest_andThePageGoingTakesTheLoadingLayer)
 {
     backend->setFault(QStringLiteral("api/user/login"), BackendDouble::Fault::stallBeforeHeaders);
     AccountLoginView &view = open();
@@ -209,6 +209,11 @@ TEST_F(AccountLoginTest, secondEnterWhileALoginRuns_sendsNoSecondRequest)
     settleBriefly();
     EXPECT_EQ(loginRequests(), 1);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "showLoading"), 1);
+
+    // The page goes while its request still runs: its loading layer goes with it, and the answer
+    // that never comes finds nothing to touch.
+    page.reset();
+    EXPECT_EQ(steps.back(), "hideLoading");
 }
 
 TEST_F(AccountLoginTest, fields_dropThe31stCharacter_andThePasswordShowsAsDotsUntilTheEye)
