@@ -1,8 +1,8 @@
 #include "app/main_page.h"
 
+#include "account/settings_page.h"
 #include "app/main_bloc.h"
 #include "app/main_frame_services.h"
-#include "app/stand_in_main_page.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "engine/ai_engine_manager.h"
@@ -39,7 +39,7 @@ MainPage::~MainPage()
     ErrorGuard::spawn("hot keys", [ports = m_ports]() { return ports->unregisterHotkeys(); });
 }
 
-QWidget *MainPage::make(const RouteSettings &)
+QWidget *MainPage::make(const RouteSettings &settings)
 {
     auto &registry = ServiceRegistry::instance();
     const std::shared_ptr<I18N> texts = registry.has<I18N>() ? registry.of<I18N>() : nullptr;
@@ -66,16 +66,12 @@ QWidget *MainPage::make(const RouteSettings &)
     // The hot key file and its registration come with the hot key settings, as in the splash;
     // until then the window registers none (registerHotkeys stays empty).
     MainPages pages;
-    // A window whose start-up filed no panel services (the process tests' bare windows) shows the
-    // language and tool-window page there too.
-    pages.generation = [texts]() -> QWidget * {
+    // A window whose start-up filed no panel services has no generation page.
+    pages.generation = []() -> QWidget * {
         auto &registry = ServiceRegistry::instance();
-        if (registry.has<GenerationPanelServices>())
-            return new GenerationPanelPage(registry);
-        return new StandInMainPage(texts);
+        return registry.has<GenerationPanelServices>() ? new GenerationPanelPage(registry) : new QWidget;
     };
-    // The settings screen is not part of the program yet: the languages and the tool windows stand
-    // in for it.
-    pages.settings = [texts] { return new StandInMainPage(texts); };
+    // The settings page takes the main page's route settings.
+    pages.settings = [settings] { return SettingsPage::make(settings); };
     return new MainPage(std::make_shared<MainFrameServices>(std::move(with)), texts, std::move(pages));
 }
