@@ -179,7 +179,9 @@ HotKeyHold X11GlobalHotkeyService::grab(Registration &registration)
     for (const Grab &wish : wanted) {
         if (m_grabCounts.value(wish) > 0)
             continue;
-        sent.append({wish, xcb_grab_key_checked(m_connection, 1, m_root, wish.modifiers, wish.keycode,
+        // Not owner events: a press while one of this program's windows has the focus comes to the
+        // root window too, instead of to the focused window as a plain key.
+        sent.append({wish, xcb_grab_key_checked(m_connection, 0, m_root, wish.modifiers, wish.keycode,
                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
     }
     QList<Grab> made;

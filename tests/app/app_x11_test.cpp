@@ -447,14 +447,14 @@ TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
     };
     auto key = [](const char *combination) { xdotool({QStringLiteral("key"), QString::fromLatin1(combination)}); };
 
-    ASSERT_TRUE(grab(isMain, "Ctrl+AltZ", "held", 0));
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+Z", "held", 0));
     ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus"), 20000));
 
     // The main window acts: it opens the prompt words window, which takes the focus.
     key("ctrl+alt+z");
     ASSERT_TRUE(mainPressesSettleAt(1));
     ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus"), 20000));
-    ASSERT_TRUE(grab(notMain, "Ctrl+AltZ", "taken", 0));
+    ASSERT_TRUE(grab(notMain, "Ctrl+Alt+Z", "taken", 0));
 
     key("ctrl+alt+z");
     EXPECT_TRUE(mainPressesSettleAt(2)) << "another window has the focus";
@@ -473,8 +473,8 @@ TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
     const double beforeUpdate = StartupTrace::nowMs();
     ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyP"));
     mainWindow.write("hotkey_update\n");
-    ASSERT_TRUE(grab(isMain, "Ctrl+AltP", "held", beforeUpdate));
-    ASSERT_TRUE(grab(notMain, "Ctrl+AltZ", "held", beforeUpdate));
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+P", "held", beforeUpdate));
+    ASSERT_TRUE(grab(notMain, "Ctrl+Alt+Z", "held", beforeUpdate));
     key("ctrl+alt+p");
     EXPECT_TRUE(mainPressesSettleAt(5)) << "the new combination";
     const int toolPresses = presses(notMain);
@@ -489,7 +489,7 @@ TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
         return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == "login" && r.value("ms", 0.0) > beforeSignOut;
     }));
     mainWindow.write("signin\n");
-    ASSERT_TRUE(grab(isMain, "Ctrl+AltP", "held", beforeSignOut));
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+P", "held", beforeSignOut));
     key("ctrl+alt+p");
     EXPECT_TRUE(mainPressesSettleAt(6)) << "after signing out and in";
 

@@ -97,8 +97,8 @@ TEST_F(HotKeyToolsTest, aRecordThatCannotBeHeld_doesNotStopTheOthers)
 {
     HotkeyListEntity set;
     set.list = {item(HotKeyEnum::focus_pixvane, {"control", "alt"}, "keyP", true, false),
-                item(HotKeyEnum::text2pic, {"control"}, "keyNope", true, false),
-                item(HotKeyEnum::repaint, {"hyper"}, "keyE", true, false),
+                item(HotKeyEnum::text2pic, {"control"}, "keyQ", true, false),
+                item(HotKeyEnum::repaint, {"control"}, "keyE", true, false),
                 item(HotKeyEnum::fix_hd, {"control"}, "keyF", true, false)};
     set.list[1].keycode = QStringLiteral("keyNope");
     set.list[2].modifiers = QStringList{QStringLiteral("hyper")};
