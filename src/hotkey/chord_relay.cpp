@@ -63,7 +63,9 @@ QCoro::Task<> ChordRelay::registerHotKey(HotKey hotKey, KeyDownHandler onKeyDown
         init();
     if (hotKey.scope == HotKeyScope::system) {
         const std::shared_ptr<MethodChannel> channel = m_channel;
-        const Json answer = co_await channel->invokeMethod(QStringLiteral("register"), hotKey.toJson());
+        // Awaited from a named local: GCC 12 destroys the temporaries of an awaited expression twice.
+        auto registering = channel->invokeMethod(QStringLiteral("register"), hotKey.toJson());
+        const Json answer = co_await registering;
         if (answer.is_object() && !answer.value("held", true)) {
             LogX::w(QStringLiteral("[Warning] hotKey not held (") + QString::fromStdString(answer.value("hold", ""))
                     + QStringLiteral("): ") + hotKey.toString());
@@ -79,7 +81,8 @@ QCoro::Task<> ChordRelay::unregisterAll()
     if (!m_inited)
         init();
     const std::shared_ptr<MethodChannel> channel = m_channel;
-    co_await channel->invokeMethod(QStringLiteral("unregisterAll"), Json());
+    auto unregistering = channel->invokeMethod(QStringLiteral("unregisterAll"), Json());
+    co_await unregistering;
     m_keyDownHandlers.clear();
     m_hotKeys.clear();
 }

@@ -46,7 +46,8 @@ QCoro::Task<> HotKeyTools::registerHotkeys(bool force)
     if (!force && windowRegistered())
         co_return;
     HotkeySettingManager &manager = HotkeySettingManager::instance();
-    co_await manager.initConfig();
+    auto reading = manager.initConfig();
+    co_await reading;
     windowRegistered() = true;
     // A copy: a reload while the records are registered replaces the manager's list.
     const QList<HotkeyItemEntity> records = manager.hotkeyList.list;
@@ -62,7 +63,9 @@ QCoro::Task<> HotKeyTools::registerHotkeys(bool force)
             continue;
         }
         try {
-            co_await ChordRelay::instance().registerHotKey(*hotKey, onKeyDown);
+            // Awaited from a named local: GCC 12 destroys the temporaries of an awaited expression twice.
+            auto registering = ChordRelay::instance().registerHotKey(*hotKey, onKeyDown);
+            co_await registering;
         } catch (...) {
             LogX::e(QStringLiteral("快捷键注册失败：") + record.name + QStringLiteral(" | ")
                     + ErrorGuard::describeCurrentException());
@@ -73,7 +76,8 @@ QCoro::Task<> HotKeyTools::registerHotkeys(bool force)
 QCoro::Task<> HotKeyTools::unregisterAll()
 {
     windowRegistered() = false;
-    co_await ChordRelay::instance().unregisterAll();
+    auto unregistering = ChordRelay::instance().unregisterAll();
+    co_await unregistering;
 }
 
 bool HotKeyTools::registered()

@@ -66,7 +66,9 @@ QCoro::Task<> HotkeySettingManager::initConfig()
 
 QCoro::Task<bool> HotkeySettingManager::add(HotkeyItemEntity item)
 {
-    co_return co_await updateIfAsync([this, item] {
+    // Tasks are awaited from named locals: GCC 12 destroys the temporaries of an awaited
+    // expression twice.
+    auto saving = updateIfAsync([this, item] {
         auto same = std::find_if(hotkeyList.list.begin(), hotkeyList.list.end(),
                                  [&item](const HotkeyItemEntity &record) { return record.id == item.id; });
         if (same != hotkeyList.list.end())
@@ -75,6 +77,8 @@ QCoro::Task<bool> HotkeySettingManager::add(HotkeyItemEntity item)
             hotkeyList.list.prepend(item);
         return true;
     });
+    const bool saved = co_await saving;
+    co_return saved;
 }
 
 const HotkeyItemEntity *HotkeySettingManager::promptGenerator() const

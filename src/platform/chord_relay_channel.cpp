@@ -44,11 +44,14 @@ QCoro::Task<Json> ChordRelayChannel::invokeMethod(QString method, Json arguments
 {
     GlobalHotkeyService &service = GlobalHotkeyService::instance();
     if (method == QLatin1String("register")) {
-        const HotKeyHold hold = co_await service.registerHotKey(hotKeyOf(arguments));
+        // Awaited from a named local: GCC 12 destroys the temporaries of an awaited expression twice.
+        auto registering = service.registerHotKey(hotKeyOf(arguments));
+        const HotKeyHold hold = co_await registering;
         co_return Json{{"held", hold == HotKeyHold::held}, {"hold", GlobalHotkeyService::holdName(hold).toStdString()}};
     }
     if (method == QLatin1String("unregisterAll")) {
-        co_await service.unregisterAll();
+        auto unregistering = service.unregisterAll();
+        co_await unregistering;
         co_return Json();
     }
     throw MethodChannelError(QStringLiteral("not_implemented"), QStringLiteral("chord_relay has no method ") + method);

@@ -230,10 +230,8 @@ void X11GlobalHotkeyService::regrabAll()
         release(registration);
     m_down.clear();
     for (Registration &registration : m_registrations) {
-        const HotKeyHold before = registration.hold;
         registration.hold = grab(registration);
-        if (registration.hold != before)
-            tell(registration);
+        tell(registration);
     }
     xcb_flush(m_connection);
     updateRetry();

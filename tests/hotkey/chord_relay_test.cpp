@@ -92,7 +92,7 @@ TEST_F(ChordRelayTest, aNotHeldAnswer_isLoggedAndTheHotKeyKept)
     channel->answer = Json{{"held", false}, {"hold", "taken"}};
     LogCapture log;
     registerKey(HotKey(KeyCode::keyA, mods({KeyModifier::control}), QStringLiteral("a")), QStringLiteral("h"));
-    EXPECT_TRUE(log.contains(QStringLiteral("hotKey not held (taken): Ctrl+A")));
+    EXPECT_TRUE(log.contains(QStringLiteral("hotKey not held (taken): CtrlA")));
     EXPECT_EQ(relay.hotKeyList().size(), 1);
 }
 

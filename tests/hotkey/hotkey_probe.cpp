@@ -26,9 +26,10 @@ int main(int argc, char *argv[])
             QList<KeyModifier> modifiers;
             for (const QString &name : names)
                 modifiers << KeyModifierParser::parse(name);
-            co_await ChordRelay::instance().registerHotKey(HotKey(key, modifiers, identifier), [](const HotKey &hotKey) {
+            auto registering = ChordRelay::instance().registerHotKey(HotKey(key, modifiers, identifier), [](const HotKey &hotKey) {
                 StartupTrace::record("probeKeyDown", Json{{"identifier", hotKey.identifier.toStdString()}});
             });
+            co_await registering;
         }
         StartupTrace::record("probeReady");
     });
