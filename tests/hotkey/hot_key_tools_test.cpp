@@ -209,3 +209,16 @@ TEST_F(HotKeyToolsTest, inWindowKeys_postTheActionsOfTheEnabledInAppRecords)
     service.press(set.list[5].id);
     EXPECT_EQ(takeActions(), QList<HotKeyEnum>{HotKeyEnum::repaint});
 }
+
+TEST(HotKeyToolsService, unregisterAll_dropsThisProcessesHotkeysThroughTheService)
+{
+    HotKeyTools::resetForTests();
+    {
+        RecordingHotkeyService service;
+        runTask(HotKeyTools::unregisterAll());
+        EXPECT_EQ(service.unregistrations, 1);
+    }
+    // Without an installed service the built-in one answers; nothing fails.
+    runTask(HotKeyTools::unregisterAll());
+    HotKeyTools::resetForTests();
+}

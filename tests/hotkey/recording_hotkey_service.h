@@ -15,6 +15,7 @@ public:
     QCoro::Task<HotKeyHold> registerHotKey(SystemHotKey hotKey) override
     {
         registered << hotKey.identifier;
+        hotKeys << hotKey;
         co_return answers.value(hotKey.identifier, HotKeyHold::held);
     }
     QCoro::Task<> unregisterAll() override
@@ -34,6 +35,7 @@ public:
     }
 
     QStringList registered;
+    QList<SystemHotKey> hotKeys;
     int unregistrations = 0;
     QHash<QString, HotKeyHold> answers;
 
