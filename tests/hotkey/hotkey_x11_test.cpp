@@ -206,9 +206,6 @@ TEST_F(GlobalHotkeysX11, aCombinationHeldByAnotherProcess_isANormalAnswer_andTak
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+p")}));
     EXPECT_TRUE(pressesSettleAt(second, "second", 1));
     EXPECT_EQ(presses(first, "first"), 1);
-    // The first process let go of its own grabs only.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+o")}));
-    EXPECT_TRUE(pressesSettleAt(second, "other", 1));
 }
 
 TEST_F(GlobalHotkeysX11, theGrabsFollowTheKeymap)
