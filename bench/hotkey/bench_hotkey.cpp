@@ -1,8 +1,7 @@
 // The time from a key press on the X server (XTEST, as a keyboard's press arrives) to the
 // OnHotkeyEvent of the hot key on the window's bus: the server's passive grab, Qt's event reader,
 // the X11 service's native filter, the "chord_relay" channel, the relay and the dispatch by labels.
-// Needs an X server: run under xvfb-run (the program takes the xcb platform when DISPLAY is set).
-#include "bench_main.h"
+// Needs an X server: `xvfb-run env QT_QPA_PLATFORM=xcb build/bench/hotkey/bench_hotkey`.
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/json.h"
@@ -25,12 +24,6 @@
 #include <cstdlib>
 
 namespace {
-
-const BenchSetup setup([](int, char **) -> std::optional<int> {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    return std::nullopt;
-});
 
 // The prompt generator on Ctrl+Alt+K, system-wide.
 void writeHotkeys()
@@ -58,7 +51,7 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs)
 void BM_XTestPressToHotkeyEvent(benchmark::State &state)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        state.SkipWithError("needs an X server (DISPLAY)");
+        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb with a DISPLAY");
         return;
     }
     writeHotkeys();
@@ -101,8 +94,9 @@ void BM_XTestPressToHotkeyEvent(benchmark::State &state)
             state.SkipWithError("the hot key did not fire");
             break;
         }
-        // The release reaches the program before the next press.
-        runUntil([] { return false; }, 2);
+        // The release reaches the program before the next press, a few milliseconds later: a
+        // release and a press within one millisecond is how the server repeats a held key.
+        runUntil([] { return false; }, 10);
     }
     subscription.cancel();
     xcb_disconnect(keyboard);

@@ -307,8 +307,9 @@ bool X11GlobalHotkeyService::nativeEventFilter(const QByteArray &eventType, void
         if (!registration)
             return false;
         const QString identifier = registration->hotKey.identifier;
-        // A key held down repeats its press: with XKB's detectable auto-repeat (Qt asks for it)
-        // without releases between, else as a release and a press with the same time.
+        // A key held down repeats its press: as a release and a press with the same time (Qt's
+        // connection does not ask for XKB's detectable auto-repeat), or, where a client did ask,
+        // as presses without releases. A real finger never presses again within the millisecond.
         const bool repeat = m_down.contains(press->detail)
             || (press->detail == m_lastReleaseKey && press->time == m_lastReleaseTime);
         m_down.insert(press->detail, identifier);
