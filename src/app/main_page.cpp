@@ -9,6 +9,7 @@
 #include "engine/ai_factory.h"
 #include "enginewin/ai_conn_settings_page.h"
 #include "enginewin/i_engine_window_link.h"
+#include "hotkey/hot_key_tools.h"
 #include "ui/tip_dialog_widgets.h"
 #include "net/netx.h"
 #include "panel/generation_panel_page.h"
@@ -63,8 +64,7 @@ QWidget *MainPage::make(const RouteSettings &settings)
     with.addEngine = [dialog] {
         AiConnSettingsPage::open(std::make_shared<AIEngineItemEntity>(AIEngineItemEntity::newDefEntity()), true, dialog);
     };
-    // The hot key file and its registration come with the hot key settings, as in the splash;
-    // until then the window registers none (registerHotkeys stays empty).
+    with.registerHotkeys = [](bool force) { return HotKeyTools::registerHotkeys(force); };
     MainPages pages;
     // A window whose start-up filed no panel services has no generation page.
     pages.generation = []() -> QWidget * {

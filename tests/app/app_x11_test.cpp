@@ -8,6 +8,8 @@
 #include "core/app_paths.h"
 #include "core/json_file.h"
 #include "net/secret_store.h"
+#include "hotkey/hot_key_enum_extension.h"
+#include "hotkey/hotkey_configuration.h"
 #include "support/test_support.h"
 #include "backend_for_start.h"
 #include "http_double_server.h"
@@ -74,7 +76,8 @@ std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const 
 
 // Starts the real main window on the X server, logged in against `peers` (so that the splash goes
 // on to the main page) and tracing into `trace`.
-bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendForStart &peers)
+bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendForStart &peers,
+                   const QString &program = QStringLiteral(PIXVANE_EXECUTABLE))
 {
     BackendForStart::storeToken(BackendDouble::demoUser().token);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -83,7 +86,7 @@ bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendFo
     for (const auto &[name, value] : peers.settings())
         environment.insert(name, value);
     mainWindow.setProcessEnvironment(environment);
-    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    mainWindow.start(program, {});
     return mainWindow.waitForStarted();
 }
 
@@ -500,6 +503,19 @@ bool x11Usable()
     return !qEnvironmentVariableIsEmpty("DISPLAY") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
 }
 
+// The user's hot key set with the prompt generator system-wide on `modifiers`+`key`.
+bool writeHotkeys(const QStringList &modifiers, const char *key)
+{
+    HotkeyListEntity set = HotkeyConfiguration::getDefault();
+    for (HotkeyItemEntity &item : set.list) {
+        if (item.name == HotKeyEnumExtension::actionName(HotKeyEnum::prompt_generator))
+            item = HotkeyItemEntity::newHotkey(modifiers, item.name, true, false, QString::fromLatin1(key));
+    }
+    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+    QDir().mkpath(usr);
+    return JsonFile::writeAtomic(usr + QStringLiteral("/hotkey_cfg2.json"), QByteArray::fromStdString(set.toJson().dump()));
+}
+
 } // namespace
 
 // A fresh install: nobody logged in, the login screen typed on with the keyboard. A blank password
@@ -638,4 +654,97 @@ TEST(WindowProcessesX11, settingsScreen_opensItsWindows_signsOut_andTheNextStart
         return request.target.contains(user.token.toUtf8()) || request.body.contains(user.token.toUtf8());
     }));
     EXPECT_EQ(peers.backend->requests(QStringLiteral("api/user/login")).size(), 1);
+}
+
+// The real main window's hot keys on the X server: a system-wide prompt generator pressed while a
+// tool window has the focus, with the locks lit, held, with Shift added; a changed set after
+// "hotkey_update"; and again after signing out and in. The tool window registers the same set:
+// the main window holds the combination, and the tool window takes it once the main window lets
+// it go.
+TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyZ"));
+    TraceFile trace;
+    BackendForStart peers;
+    QProcess mainWindow;
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers, QStringLiteral(HOTKEY_DRIVER)));
+    const qint64 mainPid = mainWindow.processId();
+    auto grab = [&](auto pidTest, const char *combination, const char *hold, double after) {
+        return trace.waitFor("hotkeyGrab", [=](const Json &r) {
+            return pidTest(r.value("pid", qint64(0))) && r.value("combination", "") == combination
+                && r.value("hold", "") == hold && r.value("ms", 0.0) > after;
+        }, 20000);
+    };
+    auto isMain = [mainPid](qint64 pid) { return pid == mainPid; };
+    auto notMain = [mainPid](qint64 pid) { return pid != mainPid; };
+    auto presses = [&](auto pidTest) {
+        int count = 0;
+        for (const Json &r : trace.records()) {
+            if (r.value("event", "") == "hotkey" && pidTest(r.value("pid", qint64(0)))
+                && r.value("action", "") == "HotKeyEnum.prompt_generator")
+                ++count;
+        }
+        return count;
+    };
+    // Waits for `count` presses in the main window, and a while more for a late extra one.
+    auto mainPressesSettleAt = [&](int count) {
+        if (!TestSupport::waitUntil([&] { return presses(isMain) >= count; }, 8000))
+            return false;
+        QThread::msleep(500);
+        return presses(isMain) == count;
+    };
+    auto key = [](const char *combination) { xdotool({QStringLiteral("key"), QString::fromLatin1(combination)}); };
+
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+Z", "held", 0));
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus"), 20000));
+
+    // The main window acts: it opens the prompt words window, which takes the focus.
+    key("ctrl+alt+z");
+    ASSERT_TRUE(mainPressesSettleAt(1));
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus"), 20000));
+    ASSERT_TRUE(grab(notMain, "Ctrl+Alt+Z", "taken", 0));
+
+    key("ctrl+alt+z");
+    EXPECT_TRUE(mainPressesSettleAt(2)) << "another window has the focus";
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock")});
+    key("ctrl+alt+z");
+    EXPECT_TRUE(mainPressesSettleAt(3)) << "Num Lock and Caps Lock on";
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock")});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+z"), QStringLiteral("sleep"), QStringLiteral("1.2"),
+             QStringLiteral("keyup"), QStringLiteral("ctrl+alt+z")});
+    EXPECT_TRUE(mainPressesSettleAt(4)) << "held for 1.2 s";
+    key("ctrl+alt+shift+z");
+    EXPECT_TRUE(mainPressesSettleAt(4)) << "Shift added";
+
+    // A new combination saved and announced: the main window moves to it, the tool window takes
+    // the old one.
+    const double beforeUpdate = StartupTrace::nowMs();
+    ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyP"));
+    mainWindow.write("hotkey_update\n");
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+P", "held", beforeUpdate));
+    ASSERT_TRUE(grab(notMain, "Ctrl+Alt+Z", "held", beforeUpdate));
+    key("ctrl+alt+p");
+    EXPECT_TRUE(mainPressesSettleAt(5)) << "the new combination";
+    const int toolPresses = presses(notMain);
+    key("ctrl+alt+z");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return presses(notMain) > toolPresses; }, 8000));
+    EXPECT_TRUE(mainPressesSettleAt(5)) << "the old combination";
+
+    // Signed out and in: the main page is built anew and registers the set again.
+    const double beforeSignOut = StartupTrace::nowMs();
+    mainWindow.write("signout\n");
+    ASSERT_TRUE(trace.waitFor("route", [&](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == "login" && r.value("ms", 0.0) > beforeSignOut;
+    }));
+    mainWindow.write("signin\n");
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+P", "held", beforeSignOut));
+    key("ctrl+alt+p");
+    EXPECT_TRUE(mainPressesSettleAt(6)) << "after signing out and in";
+
+    mainWindow.kill();
+    mainWindow.waitForFinished();
 }
