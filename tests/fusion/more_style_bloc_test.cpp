@@ -413,3 +413,28 @@ TEST_F(FusionInsertTest, anInsertPhotoshopRefusesIsLoggedWithItsMessageAndKeepsT
     EXPECT_TRUE(ports->usage[0].startsWith(QStringLiteral("insert:fail-msg-"))) << ports->usage[0].toStdString();
     EXPECT_EQ(minimised, 0);
 }
+
+// The window may close while Photoshop still inserts: the late success is logged, the record
+// is redrawn by whoever still listens, and nothing of the gone browser or its window is touched.
+TEST_F(FusionInsertTest, anInsertThatEndsAfterTheBrowserWentMinimisesNothing)
+{
+    startPhotoshop(PsSimulator::Fault::none);
+    makeBloc(true, nullptr, ps);
+    styles->selectedItem = exported();
+    QList<RefreshPanelEvent> &refreshes = record<RefreshPanelEvent>();
+    const int scriptsBefore = int(photoshop->scripts().size());
+    int minimised = 0;
+    bool done = false;
+    ErrorGuard::spawn("test insert", [&, browser = bloc.get()]() -> QCoro::Task<> {
+        co_await browser->onDoInsertPsEvent([&] { ++minimised; });
+        done = true;
+    });
+    // The browser goes once Photoshop has the command.
+    ASSERT_TRUE(pumpUntil([&] { return photoshop->scripts().size() > scriptsBefore; }));
+    bloc.reset();
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 5));
+    EXPECT_EQ(minimised, 0);
+    EXPECT_EQ(ports->usage, QStringList{"insert:success"});
+    ASSERT_TRUE(pumpUntil([&] { return !refreshes.isEmpty(); }));
+    EXPECT_EQ(photoshop->snapshot().documents().at(0)->layers().size(), 2u);
+}
