@@ -12,7 +12,7 @@ StyleCatalogue StyleCatalogue::standard()
     StyleCatalogue catalogue;
     Category oil{3, QStringLiteral("油画"), {}};
     for (int i = 1; i <= 10; ++i)
-        oil.pictures.append({QStringLiteral("oil_%1.png").arg(i, 2, 10, QLatin1Char('0')), 300 + i, 0.5 + 0.1 * i,
+        oil.pictures.append({QStringLiteral("oil_%1.png").arg(i, 2, 10, QLatin1Char('0')), 300 + i, (5 + i) / 10.0,
                              QStringLiteral("oil painting, style %1").arg(i)});
     Category water{7, QStringLiteral("水彩"),
                    {{QStringLiteral("water_1.png"), 701, 0.8, QStringLiteral("watercolor")},
