@@ -1,12 +1,16 @@
 // The expand window's work:
 //   BM_Preparation/<frame>: the inputs of one generation (CropInputPreparation::run) from an
 //   8000 x 8000 exported PNG, in a square frame of <frame>/10 output pixels (10, 409.6, 2048). The
-//   layout shows the picture at 1638.4 px, so a 10 px frame holds some 50 px of it, a 409.6 px frame
-//   2000 px and a 2048 px frame all of it. peak_MB is the rise of the resident high-water mark over
-//   one preparation; largest_MB the largest picture it writes, decoded (4 bytes a pixel); peak_x the
-//   ratio. The window's 500 ms pause before the work is left out of the times.
+//   layout shows the picture at 1092 px, so a 10 px frame holds some 73 px of it, a 409.6 px frame
+//   3000 px and a 2048 px frame all of it (its extend-ori file is a copy of the exported one).
+//   peak_MB is the rise of the resident high-water mark over one preparation, after a first one
+//   has loaded the codecs and started the worker threads; largest_MB the largest picture it
+//   writes, decoded (4 bytes a pixel); peak_x the ratio. The window's 500 ms pause before the
+//   work is left out of the times.
 //   BM_EditorRepaint/<what>: one pointer move of a drag in the editor with a 900 x 600 frame and
 //   the repaint it asks for: 0 drags the right frame handle, 1 moves the picture.
+//   BM_PaintPart/<part>: one part of that repaint alone, into a picture: 0 the checkered frame,
+//   1 the picture (2048 px shown at some 450), 2 the outlines and handles.
 //   build/bench/expand/bench_expand
 #include "bench_await.h"
 #include "bench_main.h"
@@ -18,6 +22,7 @@
 #include "expand/edit_data.h"
 #include "expand/get_crop_frame_ui.h"
 #include "expand/i_crop_frame_host.h"
+#include "expand/ps_image_crop_layer_painter.h"
 #include "model/ai_params_entity.h"
 #include "model/export_folder.h"
 #include "picture/picture_limits.h"
@@ -27,7 +32,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +85,7 @@ void BM_Preparation(benchmark::State &state)
         if (!await(CropInputPreparation::run(data, params, config, {})).ok())
             state.SkipWithError("the preparation failed");
     };
+    prepare();
     const qint64 riseKb = BenchMemory::peakRiseKb(prepare);
     qint64 largestBytes = 0;
     for (const QString &name : {params.extend_ori_file_name, params.mask_file_name, params.extend_file_name}) {
@@ -113,6 +121,11 @@ void BM_EditorRepaint(benchmark::State &state)
     picture.fill(QColor(120, 150, 200));
     editor.setPreview(picture);
     editor.show();
+    // A repaint paints only a window the platform has exposed.
+    for (int turn = 0; turn < 1000 && !(editor.windowHandle() && editor.windowHandle()->isExposed()); ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!editor.windowHandle() || !editor.windowHandle()->isExposed())
+        state.SkipWithError("the editor was never shown");
     // A 900 x 600 frame, the picture inside it at half its size.
     data->setTargetSize(data->convertUIToPx(900), data->convertUIToPx(600));
     data->onImgDragScaleStart(AnchorType::center);
@@ -137,6 +150,31 @@ void BM_EditorRepaint(benchmark::State &state)
     send(QEvent::MouseButtonRelease, from);
 }
 
+void BM_PaintPart(benchmark::State &state)
+{
+    EditData data;
+    data.psConfig.size = {2048, 1365};
+    data.initSize(QSizeF(966, 666));
+    data.setTargetSize(data.convertUIToPx(900), data.convertUIToPx(600));
+    data.onImgDragScaleStart(AnchorType::center);
+    data.onImgDragScaleUpdate(-0.5);
+    data.onImgDragScaleEnd();
+    QImage canvas(966, 666, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(2048, 1365, QImage::Format_RGB32);
+    picture.fill(QColor(120, 150, 200));
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        if (state.range(0) == 0)
+            PSImageCropLayerPainter(data, true).paint(painter, QSizeF(966, 666));
+        else if (state.range(0) == 2)
+            PSImageCropLayerPainter(data, false).paint(painter, QSizeF(966, 666));
+        else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(data.toEditor(data.imgRect), picture, QRectF(picture.rect()));
+        }
+    }
+}
+
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
     static NoWaitTimers timers;
@@ -151,6 +189,7 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_EditorRepaint", BM_EditorRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PaintPart", BM_PaintPart)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
     return std::nullopt;
 });
 

@@ -16,8 +16,6 @@ PSImageCropLayerPainter::PSImageCropLayerPainter(const EditData &data, bool back
     , m_handleFill(QColor::fromRgba(frameBlue))
     , m_pictureOutline(QColor(Qt::black), sd(1))
     , m_dotFill(QColor(Qt::black))
-    , m_frameFill(QColor(Qt::white))
-    , m_checkerFill(QColor::fromRgba(checkerGrey))
 {
 }
 
@@ -41,28 +39,46 @@ bool PSImageCropLayerPainter::shouldRepaint(const PSImageCropLayerPainter &previ
 void PSImageCropLayerPainter::paintBackground(QPainter &painter) const
 {
     const QRectF frame = m_data.toEditor(*m_data.cropRect);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(frame, m_frameFill);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(static_cast<int>(std::ceil(frame.width() * ratio)),
+                       static_cast<int>(std::ceil(frame.height() * ratio)));
+    const QImage &board = checkerboard(pixels, sd(5), ratio);
+    // The board from its top-left corner: its last row and column end at the frame's edges.
+    painter.drawImage(frame, board, QRectF(0, 0, frame.width() * ratio, frame.height() * ratio));
+}
 
-    // Squares of sd(5), white first, the last row and column clipped at the frame's edges. Drawn
-    // in one call: a 900 x 600 frame has some 17,000 grey squares.
-    const double side = sd(5);
-    const int rows = static_cast<int>(std::ceil(frame.height() / side));
-    const int columns = static_cast<int>(std::ceil(frame.width() / side));
-    std::vector<QRectF> squares;
-    squares.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns + 1) / 2);
+const QImage &PSImageCropLayerPainter::checkerboard(QSize pixels, double side, double ratio)
+{
+    // Some 17,000 squares fill a 900 x 600 frame, which takes longer to draw than a frame lasts;
+    // the board is drawn once per square size and display and reused by every paint (on the UI
+    // thread, like every paint of a window).
+    static QImage board;
+    static double boardSide = 0;
+    static double boardRatio = 0;
+    if (!board.isNull() && boardSide == side && boardRatio == ratio && board.width() >= pixels.width()
+        && board.height() >= pixels.height())
+        return board;
+    const QSize size = boardSide == side && boardRatio == ratio ? pixels.expandedTo(board.size()) : pixels;
+    board = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    board.fill(Qt::white);
+    boardSide = side;
+    boardRatio = ratio;
+    QPainter squares(&board);
+    squares.scale(ratio, ratio);
+    const double width = size.width() / ratio;
+    const double height = size.height() / ratio;
+    const int rows = static_cast<int>(std::ceil(height / side));
+    const int columns = static_cast<int>(std::ceil(width / side));
+    std::vector<QRectF> grey;
+    grey.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns + 1) / 2);
     for (int i = 0; i < rows; ++i) {
-        const double top = frame.top() + i * side;
-        const double bottom = std::min(frame.top() + (i + 1) * side, frame.bottom());
-        for (int j = (i % 2 == 0) ? 1 : 0; j < columns; j += 2) {
-            const double left = frame.left() + j * side;
-            const double right = std::min(frame.left() + (j + 1) * side, frame.right());
-            squares.emplace_back(QPointF(left, top), QPointF(right, bottom));
-        }
+        for (int j = (i % 2 == 0) ? 1 : 0; j < columns; j += 2)
+            grey.emplace_back(j * side, i * side, side, side);
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_checkerFill);
-    painter.drawRects(squares.data(), static_cast<int>(squares.size()));
+    squares.setPen(Qt::NoPen);
+    squares.setBrush(QColor::fromRgba(checkerGrey));
+    squares.drawRects(grey.data(), static_cast<int>(grey.size()));
+    return board;
 }
 
 void PSImageCropLayerPainter::paintOverlay(QPainter &painter) const

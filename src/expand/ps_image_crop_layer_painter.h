@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QImage>
 #include <QPen>
 #include <QSizeF>
 
@@ -8,7 +9,7 @@ class EditData;
 class QPainter;
 
 // Draws one layer of the expand editor from its geometry, in editor coordinates. The background
-// layer lies under the picture: the frame in white with a light grey checkerboard. The overlay
+// layer lies under the picture: the frame as a white and light grey checkerboard. The overlay
 // layer lies over it: the frame's blue outline, the picture's black outline with its corner dots,
 // and the twelve blue handle bars.
 class PSImageCropLayerPainter {
@@ -27,6 +28,8 @@ public:
 
 private:
     void paintBackground(QPainter &painter) const;
+    // White with grey squares of `side` from its top-left corner, at least `pixels` large.
+    static const QImage &checkerboard(QSize pixels, double side, double ratio);
     void paintOverlay(QPainter &painter) const;
 
     const EditData &m_data;
@@ -35,6 +38,4 @@ private:
     QBrush m_handleFill;
     QPen m_pictureOutline;
     QBrush m_dotFill;
-    QBrush m_frameFill;
-    QBrush m_checkerFill;
 };
