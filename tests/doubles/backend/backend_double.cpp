@@ -253,7 +253,7 @@ Json BackendDouble::loginData(const User &user) const
                             {"uuid", s(user.uuid)},
                             {"code", s(user.inviteCode)},
                             {"create_time", user.createTime}};
-    data["mix_type"] = Json::array({Json{{"name", "油画"}, {"id", 1}}, Json{{"name", "水彩"}, {"id", 2}}});
+    data["mix_type"] = m_styles.mixTypes();
     data["font_type"] = Json::array({Json{{"name", "立体"}, {"id", 7}}});
     data["prompt_type"] = m_promptTypes;
     return data;
@@ -303,9 +303,7 @@ Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &re
     if (endpoint == QLatin1String("api/user/login"))
         return login(request);
     if (endpoint == QLatin1String("api/user/bindCode"))
-        return request.formValue(QStringLiteral("code")) == QLatin1String("WELCOME")
-            ? ok()
-            : envelope(0, QStringLiteral("邀请码无效"));
+        return bindCode(request);
     if (endpoint == QLatin1String("api/user/checkVersion"))
         return ok(Json{{"version_name", "0.5.0"},
                        {"version_value", 13},
@@ -328,14 +326,11 @@ Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &re
         return ok(Json{{"word", words}});
     }
     if (endpoint == QLatin1String("api/editor/mixStyleList")) {
-        const qint64 tid = request.formValue(QStringLiteral("tid")).toLongLong();
-        Json list = Json::array();
-        for (int i = 1; i <= 3; ++i)
-            list.push_back(Json{{"img", s(m_cdnBase + QStringLiteral("style/%1_%2.png").arg(tid).arg(i))},
-                                {"res_version", 1},
-                                {"id", tid * 100 + i},
-                                {"extra_data", Json{{"prompt", "style prompt"}}}});
-        return ok(Json{{"list", list}});
+        // The real backend names its pictures relative to the CDN's style folder and answers an
+        // unknown category with an empty list.
+        bool number = false;
+        const qint64 tid = request.formValue(QStringLiteral("tid")).toLongLong(&number);
+        return ok(m_styles.page(number ? tid : -1));
     }
     if (endpoint == QLatin1String("api/editor/promptList"))
         return promptList(request);
@@ -407,6 +402,20 @@ Json BackendDouble::promptSearch(const RecordedRequest &request) const
     return promptPage(found, request);
 }
 
+Json BackendDouble::bindCode(const RecordedRequest &request)
+{
+    const User *user = userOf(request);
+    if (!user)
+        return envelope(1002, QStringLiteral("登录已过期"));
+    const std::optional<QString> code = field(request, QStringLiteral("code"));
+    if (!code)
+        return refusedParameters();
+    if (!m_invitationCodes.contains(*code))
+        return envelope(0, QStringLiteral("邀请码无效"));
+    m_bindings.append(Binding{user->uuid, *code});
+    return ok();
+}
+
 QStringList BackendDouble::taskTypes()
 {
     return {QStringLiteral("pixvane_txt2img"), QStringLiteral("pixvane_inpaint"), QStringLiteral("pixvane_outpainting"),
@@ -441,12 +450,21 @@ const BackendDouble::CloudTask *BackendDouble::task(const QString &id) const
     return found == m_tasks.constEnd() ? nullptr : &*found;
 }
 
-bool BackendDouble::knownToken(const RecordedRequest &request) const
+const BackendDouble::User *BackendDouble::userOf(const RecordedRequest &request) const
 {
     const std::optional<QString> token = field(request, QStringLiteral("token"));
     if (!token || token->isEmpty())
-        return false;
-    return std::any_of(m_users.cbegin(), m_users.cend(), [&](const User &user) { return user.token == *token; });
+        return nullptr;
+    for (const User &user : m_users) {
+        if (user.token == *token)
+            return &user;
+    }
+    return nullptr;
+}
+
+bool BackendDouble::knownToken(const RecordedRequest &request) const
+{
+    return userOf(request) != nullptr;
 }
 
 Json BackendDouble::submit(const RecordedRequest &request)

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "double_clock.h"
 #include "http_double_server.h"
+#include "style_catalogue.h"
 #include "task_timeline.h"
 
 #include <QHash>
@@ -30,6 +31,12 @@ public:
         QString uuid;
         QString inviteCode;
         qint64 createTime = 0;
+    };
+
+    // An invitation code the backend bound to a user ("api/user/bindCode").
+    struct Binding {
+        QString uuid;
+        QString code;
     };
 
     // How a cloud task leaves the queue: a machine is assigned, or the task fails (progress -1).
@@ -78,6 +85,10 @@ public:
     void setTaskIdPrefix(const QString &prefix) { m_taskIdPrefix = prefix; }
     QString machineToken() const { return m_machineToken; }
     void setForbiddenWords(const QStringList &words) { m_forbiddenWords = words; }
+    // The art-fusion styles: the login data's categories and the style lists (the standard
+    // catalogue, which the CDN double serves the pictures of, unless set).
+    void setStyleCatalogue(StyleCatalogue catalogue) { m_styles = std::move(catalogue); }
+    const StyleCatalogue &styleCatalogue() const { return m_styles; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
 
     // The prompt library: the words of each sub-category id ({"id", "level", "key", "name"}),
@@ -114,6 +125,11 @@ public:
     // A task by id (deleted ones included), or null.
     const CloudTask *task(const QString &id) const;
 
+    // The invitation codes that bind ("WELCOME" unless set).
+    void setInvitationCodes(const QStringList &codes) { m_invitationCodes = codes; }
+    // The codes bound so far, with the user each went to, in order.
+    const QList<Binding> &bindings() const { return m_bindings; }
+
     // Requests to one endpoint under either prefix, in arrival order.
     QList<RecordedRequest> requests(const QString &endpoint) const;
 
@@ -124,6 +140,7 @@ private:
     HttpDoubleServer::Answer handle(const QString &endpoint, const RecordedRequest &request);
     Json answerFor(const QString &endpoint, const RecordedRequest &request);
     Json login(const RecordedRequest &request);
+    Json bindCode(const RecordedRequest &request);
     Json submit(const RecordedRequest &request);
     Json taskInfo(const RecordedRequest &request);
     Json taskDel(const RecordedRequest &request);
@@ -133,6 +150,8 @@ private:
     Json promptPage(const QList<Json> &words, const RecordedRequest &request) const;
     // The fault of the next request to `endpoint`, counting down the faults of failNext.
     Fault takeFault(const QString &endpoint);
+    // The user whose token the request carries, or null.
+    const User *userOf(const RecordedRequest &request) const;
 
     HttpDoubleServer &m_server;
     QHash<QString, Fault> m_faults;
@@ -142,6 +161,7 @@ private:
     QString m_cdnBase;
     QString m_machineBase;
     QStringList m_forbiddenWords;
+    StyleCatalogue m_styles = StyleCatalogue::standard();
     qint64 m_forbiddenVersion = 3;
     QMap<qint64, QList<Json>> m_promptWords;
     int m_promptPageSize = 20;
@@ -164,6 +184,8 @@ private:
     int m_waitAhead = 1;
     int m_secondsPerTask = 5;
     TaskOutcome m_taskOutcome = TaskOutcome::machineAssigned;
+    QStringList m_invitationCodes{QStringLiteral("WELCOME")};
+    QList<Binding> m_bindings;
     QHash<QString, CloudTask> m_tasks;
     int m_nextTask = 1;
 };
