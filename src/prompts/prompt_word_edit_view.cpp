@@ -1,5 +1,6 @@
 #include "prompts/prompt_word_edit_view.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i18n.h"
@@ -7,6 +8,7 @@
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "hotkey/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
 #include "prompts/prompt_edit_area.h"
@@ -126,16 +128,19 @@ PromptWordEditView::PromptWordEditView(PromptWordEditBloc &bloc, std::shared_ptr
     retranslate();
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &PromptWordEditView::render);
-    // The view's start: the window's calls come onto the bus, the main window masks its panel.
+    // The view's start: the window's calls come onto the bus, the main window masks its panel,
+    // and the user's hot keys work in this window too.
     MultiWindowTools::installBusHandler();
     WindowFleet::addListener(this);
     MultiWindowTools::sendEventToMain(QStringLiteral("disable_main_control"));
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::registerHotkeys(); });
     render();
 }
 
 PromptWordEditView::~PromptWordEditView()
 {
     WindowFleet::removeListener(this);
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::unregisterAll(); });
 }
 
 void PromptWordEditView::retranslate()
