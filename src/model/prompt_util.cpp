@@ -114,10 +114,17 @@ bool PromptUtil::containsName(const HistoryListItem &entry, const QString &query
     return entry.name.contains(query);
 }
 
+QStringList PromptUtil::searchTerms(const QString &query)
+{
+    // An empty term would be found in every word: "cat," would list the whole history and the
+    // highlighter would match nothing forever.
+    static const QRegularExpression commas(QStringLiteral("[,\uFF0C]+"));
+    return query.split(commas, Qt::SkipEmptyParts);
+}
+
 QList<HistoryListItem> PromptUtil::filterHistoryList(const QList<HistoryListItem> &entries, const QString &query)
 {
-    static const QRegularExpression commas(QStringLiteral("[,\uFF0C]+"));
-    const QStringList terms = query.split(commas);
+    const QStringList terms = searchTerms(query);
     QList<HistoryListItem> matches;
     for (const HistoryListItem &entry : entries) {
         const bool byWord = std::any_of(terms.begin(), terms.end(), [&](const QString &term) {

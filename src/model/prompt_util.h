@@ -22,8 +22,12 @@ public:
     // The words of `text`, reusing the items of `current` (the list before the edit).
     static QList<PromptWordListItem> promptStrToArr(const QString &text, const QList<PromptWordListItem> &current);
 
-    // The entries matching a search: any comma-separated term in a word of either list, or the
-    // whole query in the entry's name.
+    // The terms of a history search: the query cut at runs of commas and full-width commas,
+    // without empty terms. Each term is plain text, never a pattern.
+    static QStringList searchTerms(const QString &query);
+
+    // The entries matching a search: any term in a word of either list, or the whole query in
+    // the entry's name (so an empty query matches every entry).
     static QList<HistoryListItem> filterHistoryList(const QList<HistoryListItem> &entries, const QString &query);
 
     // Whether some word's key contains `term` (case-sensitive).

@@ -111,6 +111,7 @@ TEST(PromptUtilTest, filterHistoryListMatchesTermsInWordsOrTheWholeQueryInTheNam
         entry("pets", {"cat", "dog"}, {"blurry"}),
         entry("", {"car"}, {}),
         entry("empty one", {}, {}),
+        entry("brackets", {"(best quality:1.2)"}, {"*"}),
     };
     struct Case {
         const char *query;
@@ -125,8 +126,13 @@ TEST(PromptUtilTest, filterHistoryListMatchesTermsInWordsOrTheWholeQueryInTheNam
         {"dog,,,car", {"pets", ""}},
         {"pets", {"pets"}},          // by name
         {"pets,x", {}},              // the name must hold the whole query
-        {"car,", {"pets", ""}},      // an empty last term is in every word
-        {"", {"pets", "", "empty one"}},
+        {"car,", {""}},              // an empty term matches nothing of itself
+        {",", {}},
+        {"，,", {}},
+        {"(", {"brackets"}},         // plain characters, not a pattern
+        {"*", {"brackets"}},
+        {".*", {}},
+        {"", {"pets", "", "empty one", "brackets"}},
     };
     for (const Case &c : cases) {
         QStringList names;
