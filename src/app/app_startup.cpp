@@ -29,7 +29,9 @@
 #include "fleet/window_fleet.h"
 #include "fleet/window_table.h"
 #include "model/prompt_manager.h"
+#include "net/account_manager.h"
 #include "net/i_main_window_params.h"
+#include "net/index_apis.h"
 #include "net/netx.h"
 #include "net/prompt_apis.h"
 #include "platform/font_families.h"
@@ -44,6 +46,7 @@
 #include "platform/window_adapter.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "prompts/i_prompt_window_link.h"
+#include "prompts/prompt_history_container.h"
 #include "prompts/prompt_word_edit_page.h"
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
@@ -136,6 +139,30 @@ QWidget *engineListPage(std::shared_ptr<WindowController> controller, const Rout
     return new AiEngineListPage(std::move(controller), route, std::move(list));
 }
 
+// A coroutine of its own, so what it uses lives in its frame, not in a lambda that may go first.
+QCoro::Task<> loadForbiddenWords(std::shared_ptr<AccountManager> account, NetX netx)
+{
+    co_await account->loadMinGanCiKu(IndexApis(std::move(netx)));
+}
+
+// The history tab's panel of the prompt words window, on the window's prompt history,
+// forbidden-word list and dialogs.
+PromptHistoryTab::PanelMaker promptHistoryPanel(std::shared_ptr<I18N> texts)
+{
+    auto &registry = ServiceRegistry::instance();
+    PromptHistoryContainer::Services services;
+    services.history = &PromptManager::instance();
+    services.texts = std::move(texts);
+    services.showToast = [uix = registry.of<UIX>()](const QString &text) { uix->showCenterToast(text); };
+    services.dialogs = registry.of<TipDialogWidgets>();
+    if (registry.has<AccountManager>()) {
+        const std::shared_ptr<AccountManager> account = registry.of<AccountManager>();
+        services.loadForbiddenWords = [account, netx = *registry.of<NetX>()] { return loadForbiddenWords(account, netx); };
+        services.isForbidden = [account](const QString &name) { return account->containsMinGan(name); };
+    }
+    return [services](PromptWordEditBloc &window) { return new PromptHistoryContainer(window, services); };
+}
+
 // The prompt words window's page, with what it takes from the window's registry.
 QWidget *promptWordsPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
                          std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
@@ -158,7 +185,8 @@ QWidget *promptWordsPage(std::shared_ptr<WindowController> controller, const Rou
     with.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
     with.dragResizeEnabled = dragResizeEnabled;
     with.debugToasts = Constants::debugEnv();
-    return new PromptWordEditPage(std::move(controller), route, std::move(with));
+    PromptHistoryTab::PanelMaker historyPanel = promptHistoryPanel(with.texts);
+    return new PromptWordEditPage(std::move(controller), route, std::move(with), std::move(historyPanel));
 }
 
 } // namespace

@@ -67,9 +67,7 @@ PromptHistoryTab::PromptHistoryTab(PromptWordEditBloc &bloc, std::shared_ptr<con
     search.submitted = search.edited;
     m_search->setActions(search);
     left->addWidget(m_search);
-    QWidget *panel = makePanel ? makePanel(m_bloc) : nullptr;
-    if (!panel)
-        panel = new QWidget;
+    QWidget *panel = makePanel(m_bloc);
     panel->setObjectName(QStringLiteral("historyPanel"));
     left->addWidget(panel, 1);
     row->addLayout(left, 65);

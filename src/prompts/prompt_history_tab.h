@@ -17,7 +17,7 @@ class QStackedLayout;
 // The history tab's body: without history an empty view; otherwise the history search line over
 // the history panel on the left, and on the right the previewed entry's positive and negative
 // words with the button that uses them. The history panel itself (its rows and pager) is made by
-// `makePanel`; without one its place stays empty.
+// `makePanel`, with the window's services the prompt words page does not hold.
 class PromptHistoryTab : public QWidget {
     Q_OBJECT
 public:

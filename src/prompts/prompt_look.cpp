@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QHash>
@@ -34,6 +35,15 @@ QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize)
     const QPixmap made = QIcon(file).pixmap(size);
     cache.insert({file, size}, made);
     return made;
+}
+
+QLabel *pictureLabel(const I18N *texts, LangImgKey key, QSizeF designSize)
+{
+    auto *label = new QLabel;
+    label->setFixedSize(px(designSize.width()), px(designSize.height()));
+    if (texts)
+        label->setPixmap(picture(*texts, key, designSize));
+    return label;
 }
 
 QLinearGradient accent(const QRectF &box, bool vertical)

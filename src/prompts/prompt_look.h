@@ -11,6 +11,7 @@
 #include <QString>
 
 class I18N;
+class QLabel;
 class QPainter;
 class QScrollArea;
 class QWidget;
@@ -36,6 +37,8 @@ int px(double designUnits);
 QFont font(double designSize);
 // The picture of a key at a size in design units.
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize);
+// A label showing the picture of a key at a size in design units; no texts, no picture.
+QLabel *pictureLabel(const I18N *texts, LangImgKey key, QSizeF designSize);
 // The accent gradient across `box`: left to right, or top to bottom.
 QLinearGradient accent(const QRectF &box, bool vertical = false);
 // Fills a rounded box with the accent (left to right) or a colour.

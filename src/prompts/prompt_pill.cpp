@@ -24,24 +24,57 @@ void PromptPill::setText(const QString &text)
     update();
 }
 
+void PromptPill::setPicture(const QPixmap &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void PromptPill::setLook(Look look)
+{
+    if (look == m_look)
+        return;
+    m_look = look;
+    update();
+}
+
 void PromptPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_pressed)
         painter.setOpacity(0.85);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     const double radius = box.height() / 2;
-    if (m_look == Look::accent) {
+    QColor textColour = Qt::white;
+    switch (m_look) {
+    case Look::accent:
         PromptLook::fillRounded(painter, box, radius, Qt::transparent, true);
-    } else {
-        painter.setPen(QPen(Qt::white, 1));
+        break;
+    case Look::framed:
+    case Look::accentFramed:
+        painter.setPen(m_look == Look::framed ? QPen(Qt::white, 1) : QPen(QBrush(PromptLook::accent(box)), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, radius, radius);
+        break;
+    case Look::grey:
+        PromptLook::fillRounded(painter, box, radius, PromptLook::tile, false);
+        textColour = PromptLook::hint;
+        break;
     }
-    painter.setPen(Qt::white);
+    painter.setPen(textColour);
     painter.setFont(PromptLook::font(16));
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
+    if (m_picture.isNull()) {
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        return;
+    }
+    const QSizeF pictureSize = m_picture.deviceIndependentSize();
+    const double gap = PromptLook::px(4);
+    const double textWidth = painter.fontMetrics().horizontalAdvance(m_text);
+    double x = (width() - pictureSize.width() - gap - textWidth) / 2;
+    painter.drawPixmap(QPointF(x, (height() - pictureSize.height()) / 2), m_picture);
+    x += pictureSize.width() + gap;
+    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
 
 void PromptPill::mousePressEvent(QMouseEvent *event)

@@ -1,21 +1,25 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
 
-// The prompt words window's buttons: a pill of a fixed design size with one centred text, either
-// on the window's accent gradient or a white frame on no fill. A tap runs the action through the
-// window's tap guard.
+// The prompt words window's buttons: a pill of a fixed design size with one centred text (after a
+// picture, when it has one), on the window's accent gradient, in a white frame, in an accent frame,
+// or grey while there is nothing to act on. A tap runs the action through the window's tap guard.
 class PromptPill : public QWidget {
     Q_OBJECT
 public:
-    enum class Look { accent, framed };
+    enum class Look { accent, framed, accentFramed, grey };
 
     PromptPill(QString text, QSizeF designSize, Look look, std::function<void()> action, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    void setPicture(const QPixmap &picture);
+    Look look() const { return m_look; }
+    void setLook(Look look);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -24,6 +28,7 @@ protected:
 
 private:
     QString m_text;
+    QPixmap m_picture;
     Look m_look;
     std::function<void()> m_action;
     bool m_pressed = false;

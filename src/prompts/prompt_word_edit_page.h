@@ -15,9 +15,9 @@ class WindowController;
 class PromptWordEditPage : public QWidget {
     Q_OBJECT
 public:
-    // `historyPanel` makes the history tab's panel (its rows and pager); none leaves its place empty.
+    // `historyPanel` makes the history tab's panel (its rows and pager).
     PromptWordEditPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
-                       PromptWordEditBloc::Collaborators collaborators, PromptHistoryTab::PanelMaker historyPanel = {},
+                       PromptWordEditBloc::Collaborators collaborators, PromptHistoryTab::PanelMaker historyPanel,
                        QWidget *parent = nullptr);
     ~PromptWordEditPage() override;
 

@@ -252,7 +252,7 @@ TEST_F(PromptWordEditViewTest, copy_putsThePromptOnTheSystemClipboard)
     page = std::make_unique<PromptWordEditPage>(windowController,
                                                 RouteSettings{QStringLiteral("PROMPT_WORD"),
                                                               launch(false, 1, {word(1, "a cat"), word(2, "red")})},
-                                                clipboardCopy);
+                                                clipboardCopy, historyPanel());
     page->setParent(window.get());
     page->resize(window->size());
     page->show();

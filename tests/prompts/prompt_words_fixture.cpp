@@ -5,7 +5,10 @@
 #include "core/sp.h"
 #include "fleet/fleet_window_handle.h"
 #include "net/prompt_apis.h"
+#include "prompts/prompt_history_container.h"
 #include "prompts/prompt_word_edit_page.h"
+#include "ui/dialog_texts.h"
+#include "ui/tip_dialog_widgets.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
@@ -38,6 +41,7 @@ void PromptWordsTest::SetUp()
     window->resize(1017, 720);
     window->show();
     uix = std::make_shared<UIX>([this] { return window.get(); }, texts);
+    dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
     history = std::make_unique<PromptManager>(TestSupport::dataDir() + QStringLiteral("/prompt_history.json"));
     QFile::remove(TestSupport::dataDir() + QStringLiteral("/prompt_history.json"));
 
@@ -52,6 +56,7 @@ void PromptWordsTest::SetUp()
 
 void PromptWordsTest::TearDown()
 {
+    dialogs.reset();
     uix.reset();
     window.reset();
     TestSupport::settle();
@@ -106,6 +111,17 @@ PromptWordEditBloc::Collaborators PromptWordsTest::collaborators()
     return with;
 }
 
+PromptHistoryTab::PanelMaker PromptWordsTest::historyPanel()
+{
+    PromptHistoryContainer::Services services;
+    services.history = history.get();
+    services.texts = texts;
+    services.showToast = [this](const QString &text) { uix->showCenterToast(text); };
+    services.dialogs = dialogs;
+    services.isForbidden = [this](const QString &name) { return forbiddenWords.contains(name); };
+    return [services](PromptWordEditBloc &window) { return new PromptHistoryContainer(window, services); };
+}
+
 std::unique_ptr<PromptWordEditBloc> PromptWordsTest::startBloc(const Json &args)
 {
     auto bloc = std::make_unique<PromptWordEditBloc>(RouteSettings{QStringLiteral("PROMPT_WORD"), args},
@@ -118,7 +134,7 @@ std::unique_ptr<PromptWordEditBloc> PromptWordsTest::startBloc(const Json &args)
 std::unique_ptr<PromptWordEditPage> PromptWordsTest::openPage(const Json &args)
 {
     auto page = std::make_unique<PromptWordEditPage>(windowController, RouteSettings{QStringLiteral("PROMPT_WORD"), args},
-                                                     collaborators());
+                                                     collaborators(), historyPanel());
     page->setParent(window.get());
     page->resize(window->size());
     page->show();

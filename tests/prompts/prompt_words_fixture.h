@@ -3,6 +3,7 @@
 #include "model/prompt_manager.h"
 #include "net/net_fixture.h"
 #include "prompts/i_prompt_window_link.h"
+#include "prompts/prompt_history_tab.h"
 #include "prompts/prompt_word_edit_bloc.h"
 #include "support/recording_window_controller.h"
 
@@ -13,6 +14,7 @@
 
 class I18N;
 class PromptWordEditPage;
+class TipDialogWidgets;
 class UIX;
 
 // What the prompt words window asked of the other windows, and the categories the main window
@@ -50,6 +52,8 @@ protected:
     static PromptWordListItem word(qint64 id, const QString &key, const QString &name = {}, int level = 0);
 
     PromptWordEditBloc::Collaborators collaborators();
+    // The history tab's panel on the test's history, dialogs and forbidden words.
+    PromptHistoryTab::PanelMaker historyPanel();
     // The logic alone, started; answers once it is INITED.
     std::unique_ptr<PromptWordEditBloc> startBloc(const Json &args = nullptr);
     // The page in a window of the prompt words window's size, started and shown.
@@ -65,6 +69,8 @@ protected:
     std::shared_ptr<I18N> texts;
     std::unique_ptr<QWidget> window;
     std::shared_ptr<UIX> uix;
+    std::shared_ptr<TipDialogWidgets> dialogs;
+    QStringList forbiddenWords;
     std::shared_ptr<RecordingPromptLink> link = std::make_shared<RecordingPromptLink>();
     std::shared_ptr<RecordingWindowController> windowController = std::make_shared<RecordingWindowController>(50);
     std::unique_ptr<PromptManager> history;

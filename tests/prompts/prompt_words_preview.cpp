@@ -1,8 +1,11 @@
 // Not a test: the prompt words window on a display, its library's first sub-category holding 500
 // words, served by the backend double in this process.
-//   prompt_words_preview [zh_CN|en_US] [library|search|history]
+//   prompt_words_preview [zh_CN|en_US] [library|search|history|history-page|history-batch|history-search]
+// The history scenes hold 37 entries: page 1, page 5, batch mode with three chosen, a search.
 #include "backend_double.h"
 #include "core/error_guard.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
 #include "core/i18n.h"
 #include "core/json.h"
 #include "core/sp.h"
@@ -18,7 +21,11 @@
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "prompts/i_prompt_window_link.h"
+#include "prompts/prompt_history_bloc.h"
+#include "prompts/prompt_history_container.h"
 #include "prompts/prompt_word_edit_page.h"
+#include "ui/dialog_texts.h"
+#include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QApplication>
@@ -111,11 +118,22 @@ int main(int argc, char **argv)
         auto manager = std::make_shared<NetXManager>(account);
         co_await manager->initParams();
         history = std::make_shared<PromptManager>(home.path() + QStringLiteral("/prompt_history.json"));
-        if (scene == QStringLiteral("history")) {
-            HistoryListItem entry;
-            entry.time = QStringLiteral("1700000000000");
-            entry.promptArr = {PromptWordListItem{1, 0, QStringLiteral("misty lake"), QStringLiteral("雾气朦胧的湖泊")}};
-            history->addHistory(entry);
+        if (scene.startsWith(QStringLiteral("history"))) {
+            const QStringList subjects{QStringLiteral("misty lake"), QStringLiteral("golden city"), QStringLiteral("neon street"),
+                                       QStringLiteral("quiet forest"), QStringLiteral("cat on a crystal bridge")};
+            for (int n = 0; n < 37; ++n) {
+                HistoryListItem entry;
+                entry.time = QString::number(1700000000000LL + qint64(n) * 3600 * 1000);
+                entry.promptArr = {PromptWordListItem{1, 0, subjects[n % 5], {}},
+                                   PromptWordListItem{2, 1, QStringLiteral("(masterpiece)"), {}},
+                                   PromptWordListItem{3, 0, QStringLiteral("best quality, ultra detailed, soft light, cinematic composition, %1").arg(n), {}}};
+                if (n % 3 != 0)
+                    entry.negativePromptArr = {PromptWordListItem{4, 0, QStringLiteral("blurry"), {}},
+                                               PromptWordListItem{5, 0, QStringLiteral("lowres, bad anatomy"), {}}};
+                if (n % 4 == 1)
+                    entry.name = QStringLiteral("方案 %1").arg(n);
+                history->addHistory(entry);
+            }
         }
 
         PromptWordEditBloc::Collaborators with;
@@ -135,7 +153,17 @@ int main(int argc, char **argv)
         for (const PromptWordListItem &word : chosen)
             words.push_back(word.toJson());
         const Json launch{{"isNegative", false}, {"promptArr", words}, {"negativePromptArr", Json::array()}, {"openFrom", 1}};
-        auto *page = new PromptWordEditPage(nullptr, RouteSettings{QStringLiteral("PROMPT_WORD"), launch}, with, {}, window);
+        PromptHistoryContainer::Services services;
+        services.history = history.get();
+        services.texts = texts;
+        services.showToast = [uix = with.uix](const QString &text) { uix->showCenterToast(text); };
+        services.dialogs = std::make_shared<TipDialogWidgets>(with.uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        PromptHistoryContainer *panel = nullptr;
+        auto historyPanel = [services, &panel](PromptWordEditBloc &words) {
+            panel = new PromptHistoryContainer(words, services);
+            return panel;
+        };
+        auto *page = new PromptWordEditPage(nullptr, RouteSettings{QStringLiteral("PROMPT_WORD"), launch}, with, historyPanel, window);
         const QSizeF size = co_await ScreenAdapter2::calScaledWindowSize(EnumWindow::PROMPT_WORD.designSize(), false);
         window->resize(size.toSize());
         page->resize(size.toSize());
@@ -146,8 +174,27 @@ int main(int argc, char **argv)
                 page->bloc().state().promptInputCtrl->setText(QStringLiteral("cat"));
                 page->bloc().add(PromptSearchEvent{QStringLiteral("cat")});
             });
-        if (scene == QStringLiteral("history"))
+        if (scene.startsWith(QStringLiteral("history")))
             QTimer::singleShot(800, page, [page] { page->bloc().add(PromptChangeTagEvent{1}); });
+        QTimer::singleShot(1500, page, [page, panel, scene] {
+            PromptHistoryBloc *bloc = panel ? panel->bloc() : nullptr;
+            if (!bloc)
+                return;
+            if (scene == QStringLiteral("history-page"))
+                bloc->add(PageChangeEvent{4});
+            if (scene == QStringLiteral("history-batch")) {
+                bloc->add(EditStateEvent{});
+                for (int n : {36, 35, 33})
+                    bloc->add(SingleSelectEvent{QString::number(1700000000000LL + qint64(n) * 3600 * 1000), true});
+                bloc->add(HoverChangeEvent{1});
+            }
+            if (scene == QStringLiteral("history-search")) {
+                page->bloc().state().promptInputCtrl->setText(QStringLiteral("cat，(master"));
+                sendEvent(SeacrhHistory{QStringLiteral("cat，(master")});
+            }
+            if (scene == QStringLiteral("history"))
+                bloc->add(HoverChangeEvent{0});
+        });
     });
     return app.exec();
 }

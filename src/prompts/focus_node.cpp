@@ -1,0 +1,9 @@
+#include "prompts/focus_node.h"
+
+void FocusNode::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    emit focusChanged(focused);
+}

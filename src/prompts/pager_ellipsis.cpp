@@ -1,0 +1,205 @@
+#include "prompts/pager_ellipsis.h"
+
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "prompts/focus_node.h"
+#include "prompts/history_pager_plan.h"
+#include "prompts/outside_press_watcher.h"
+#include "prompts/prompt_look.h"
+#include "ui/text_controller.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTimer>
+
+using PromptLook::px;
+
+namespace {
+
+// An arrow of the page input: acts on press, so the leave timer that the same press started
+// is stopped before it fires.
+class PressArrow : public QWidget {
+public:
+    PressArrow(bool up, std::function<void()> pressed, QWidget *parent)
+        : QWidget(parent)
+        , m_up(up)
+        , m_pressed(std::move(pressed))
+    {
+        setFixedSize(px(10), px(8));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        const double w = width(), h = height();
+        const double top = m_up ? h * 0.75 : h * 0.25;
+        const double tip = m_up ? h * 0.25 : h * 0.75;
+        painter.drawPolygon(QPolygonF{QPointF(w * 0.2, top), QPointF(w * 0.5, tip), QPointF(w * 0.8, top)});
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && m_pressed)
+            m_pressed();
+    }
+
+private:
+    bool m_up;
+    std::function<void()> m_pressed;
+};
+
+} // namespace
+
+PagerEllipsis::PagerEllipsis(QWidget *parent)
+    : QWidget(parent)
+    , m_input(new QLineEdit(this))
+    , m_leaveTimer(new QTimer(this))
+{
+    setFixedSize(px(24), px(24));
+    setCursor(Qt::PointingHandCursor);
+    m_input->setObjectName(QStringLiteral("pagerInput"));
+    m_input->setGeometry(px(2), 0, px(28), px(24));
+    m_input->setAlignment(Qt::AlignCenter);
+    m_input->setFont(PromptLook::font(14));
+    m_input->setFrame(false);
+    m_input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
+    m_input->installEventFilter(this);
+    m_input->hide();
+    connect(m_input, &QLineEdit::textEdited, this, &PagerEllipsis::edited);
+    connect(m_input, &QLineEdit::returnPressed, this, &PagerEllipsis::submit);
+    m_up = new PressArrow(true, [this] { step(1); }, this);
+    m_down = new PressArrow(false, [this] { step(-1); }, this);
+    m_up->setGeometry(px(30), px(3), px(10), px(8));
+    m_down->setGeometry(px(30), px(13), px(10), px(8));
+    m_up->hide();
+    m_down->hide();
+    m_leaveTimer->setSingleShot(true);
+    m_leaveTimer->setInterval(leaveDelayMs);
+    connect(m_leaveTimer, &QTimer::timeout, this, &PagerEllipsis::leave);
+    m_pressAway = new OutsidePressWatcher(m_input, [this] { m_leaveTimer->start(); });
+}
+
+PagerEllipsis::~PagerEllipsis() = default;
+
+void PagerEllipsis::bind(Binding binding)
+{
+    m_b = std::move(binding);
+}
+
+void PagerEllipsis::open()
+{
+    if (m_open || !m_b.text)
+        return;
+    setOpen(true);
+    const QString fill = QString::number(m_b.fill ? m_b.fill() : 1);
+    m_remembered = fill;
+    setInput(fill);
+    m_input->setFocus(Qt::MouseFocusReason);
+    if (m_b.opened)
+        m_b.opened();
+}
+
+void PagerEllipsis::setOpen(bool open)
+{
+    m_open = open;
+    setFixedSize(px(open ? 42 : 24), px(24));
+    m_input->setVisible(open);
+    m_up->setVisible(open);
+    m_down->setVisible(open);
+    setCursor(open ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+void PagerEllipsis::setInput(const QString &text)
+{
+    m_input->setText(text);
+    m_input->setCursorPosition(int(text.size()));
+    if (m_b.text)
+        m_b.text->setText(text);
+}
+
+void PagerEllipsis::edited(const QString &typed)
+{
+    const QString kept = HistoryPagerPlan::acceptInput(typed);
+    if (kept != typed)
+        m_input->setText(kept);
+    if (m_b.text)
+        m_b.text->setText(kept);
+    m_remembered = HistoryPagerPlan::remembered(kept, m_b.totalPages ? m_b.totalPages() : 1, m_remembered);
+}
+
+void PagerEllipsis::step(int delta)
+{
+    m_leaveTimer->stop();
+    if (m_input->text().isEmpty())
+        return;
+    setInput(HistoryPagerPlan::stepped(m_input->text(), delta, m_b.totalPages ? m_b.totalPages() : 1));
+}
+
+void PagerEllipsis::submit()
+{
+    const QString typed = m_input->text();
+    m_input->clearFocus();
+    bool ok = false;
+    const int page = typed.toInt(&ok);
+    // As typed: a page beyond the count is the history's to refuse.
+    if (ok)
+        sendEvent(HistoryPageChange{page});
+}
+
+void PagerEllipsis::leave()
+{
+    if (!m_input->hasFocus())
+        return;
+    const QString remembered = m_remembered;
+    m_input->clearFocus();
+    // After the history's own page change for the typed number: this one decides the page.
+    if (!remembered.isEmpty())
+        sendEvent(HistoryPageChange{remembered.toInt()});
+}
+
+bool PagerEllipsis::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_input && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        m_pressAway->setActive(focused);
+        if (!focused) {
+            m_leaveTimer->stop();
+            setOpen(false);
+        }
+        if (m_b.focus)
+            m_b.focus->setFocused(focused);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PagerEllipsis::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_open) {
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(PromptLook::dark);
+        painter.drawRoundedRect(box, px(4), px(4));
+        return;
+    }
+    PromptLook::fillRounded(painter, box, px(4), PromptLook::dark, false);
+    painter.setPen(PromptLook::hint);
+    painter.setFont(PromptLook::font(14));
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("..."));
+}
+
+void PagerEllipsis::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && !m_open)
+        open();
+}
