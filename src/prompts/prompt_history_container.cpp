@@ -12,6 +12,8 @@ PromptHistoryContainer::PromptHistoryContainer(PromptWordEditBloc &window, Servi
     , m_window(window)
     , m_services(std::move(services))
 {
+    // The tab's columns keep their shares of the width whatever the batch bar holds.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     connect(&m_window, &BlocBase::stateChanged, this, &PromptHistoryContainer::follow);

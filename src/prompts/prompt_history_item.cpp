@@ -45,11 +45,14 @@ PromptHistoryItem::PromptHistoryItem(Context context, int index, QWidget *parent
     , m_index(index)
 {
     setObjectName(QStringLiteral("historyRow%1").arg(index));
-    setFixedHeight(px(112));
+    // Rows fill the height the page leaves them, at most 112 each; a short window narrows them.
+    setMinimumHeight(px(98));
+    setMaximumHeight(px(112));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setAttribute(Qt::WA_Hover);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(px(16), px(12), px(16), px(10));
-    column->setSpacing(px(8));
+    column->setContentsMargins(px(16), px(9), px(16), px(8));
+    column->setSpacing(px(6));
 
     auto *top = new QHBoxLayout;
     top->setSpacing(px(14));
@@ -92,7 +95,7 @@ PromptHistoryItem::PromptHistoryItem(Context context, int index, QWidget *parent
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(px(16));
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(px(8));
+    lines->setSpacing(px(4));
     m_positive = new HistoryPromptLine;
     m_positive->setObjectName(QStringLiteral("historyPositiveLine"));
     m_negative = new HistoryPromptLine;
@@ -101,7 +104,8 @@ PromptHistoryItem::PromptHistoryItem(Context context, int index, QWidget *parent
     lines->addWidget(m_negative);
     lines->addStretch(1);
     auto *linesBox = new QWidget;
-    linesBox->setFixedHeight(px(54));
+    linesBox->setMinimumHeight(px(46));
+    linesBox->setMaximumHeight(px(54));
     linesBox->setLayout(lines);
     lines->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(linesBox, 1);

@@ -61,7 +61,7 @@ PromptHistoryView::PromptHistoryView(PromptHistoryBloc &bloc, PromptHistoryItem:
     column->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(px(12));
+    bottom->setSpacing(px(8));
     m_pager = new TablePagerIndicator([this](int, int page) { m_bloc.add(PageChangeEvent{page}); });
     bottom->addWidget(m_pager);
     bottom->addStretch(1);
@@ -77,11 +77,10 @@ PromptHistoryView::PromptHistoryView(PromptHistoryBloc &bloc, PromptHistoryItem:
     m_batchBar = new QWidget;
     auto *bar = new QHBoxLayout(m_batchBar);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(px(10));
+    bar->setSpacing(px(6));
     m_count = textLabel(14, QStringLiteral("white"));
     m_count->setObjectName(QStringLiteral("historySelectedCount"));
     bar->addWidget(m_count);
-    bar->addSpacing(px(6));
     m_selectAll = new ImageCheckbox(PromptLook::pictureLabel(texts, LangImgKey::ic_hotkey_checked, {22, 22}),
                                     PromptLook::pictureLabel(texts, LangImgKey::ic_hotkey_unchecked, {22, 22}), false,
                                     [this](bool value) { m_bloc.add(SelectAllEvent{value}); });
@@ -92,7 +91,6 @@ PromptHistoryView::PromptHistoryView(PromptHistoryBloc &bloc, PromptHistoryItem:
     if (texts)
         m_selectAllText->setText(texts->text(LangKey::select_all));
     bar->addWidget(m_selectAllText);
-    bar->addSpacing(px(6));
     m_delete = new PromptPill(QString(), {61, 28}, PromptPill::Look::grey,
                                        [this] { m_bloc.add(BatchDeleteEvent{m_bloc.state().selectItems}); });
     m_delete->setObjectName(QStringLiteral("historyBatchDelete"));

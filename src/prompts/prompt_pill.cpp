@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 PromptPill::PromptPill(QString text, QSizeF designSize, Look look, std::function<void()> action, QWidget *parent)
     : QWidget(parent)
     , m_text(std::move(text))
@@ -13,6 +15,7 @@ PromptPill::PromptPill(QString text, QSizeF designSize, Look look, std::function
     , m_action(std::move(action))
 {
     setFixedSize(PromptLook::px(designSize.width()), PromptLook::px(designSize.height()));
+    m_designHeight = designSize.height();
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -63,7 +66,8 @@ void PromptPill::paintEvent(QPaintEvent *)
         break;
     }
     painter.setPen(textColour);
-    painter.setFont(PromptLook::font(16));
+    // Small pills (the history's bar) take a smaller text.
+    painter.setFont(PromptLook::font(std::min(16.0, m_designHeight / 2)));
     if (m_picture.isNull()) {
         painter.drawText(rect(), Qt::AlignCenter, m_text);
         return;

@@ -30,6 +30,7 @@ private:
     QString m_text;
     QPixmap m_picture;
     Look m_look;
+    double m_designHeight = 0;
     std::function<void()> m_action;
     bool m_pressed = false;
 };

@@ -21,14 +21,16 @@ TablePagerIndicator::TablePagerIndicator(PageChanged onPageChanged, QWidget *par
 {
     setObjectName(QStringLiteral("historyPager"));
     m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(px(8));
+    m_row->setSpacing(px(4));
     // The count keeps its size in pixels, as the label of a table does.
     QFont font(QStringLiteral("Microsoft Yahei"));
     font.setPixelSize(14);
     m_label->setFont(font);
     m_label->setFixedHeight(32);
     m_label->setContentsMargins(6, 0, 6, 0);
+    m_label->setMinimumWidth(0);
     m_label->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_before->setObjectName(QStringLiteral("pagerEllipsisBefore"));
     m_after->setObjectName(QStringLiteral("pagerEllipsisAfter"));
     m_before->hide();
@@ -68,7 +70,8 @@ void TablePagerIndicator::rebuild()
     while (QLayoutItem *item = m_row->takeAt(0))
         delete item;
 
-    m_label->setText(QStringLiteral("共\t%1\t条").arg(m_total));
+    // The count's tabs read as single spaces, not as jumps to a tab stop of the label.
+    m_label->setText(QStringLiteral("共\t%1\t条").arg(m_total).replace(QLatin1Char('\t'), QLatin1Char(' ')));
     m_row->addWidget(m_label);
     bool before = false;
     bool after = false;

@@ -118,7 +118,7 @@ TEST_F(PromptHistoryViewTest, twelveEntries_showNumbersTwelveToEightOnPageOne_an
 {
     openHistory(12);
     EXPECT_EQ(numbers(), (QStringList{"No.12", "No.11", "No.10", "No.9", "No.8"}));
-    EXPECT_EQ(pager()->countLabel()->text(), QStringLiteral("共\t12\t条"));
+    EXPECT_EQ(pager()->countLabel()->text(), QStringLiteral("共 12 条"));
     tap(tileOfPage(3));
     ASSERT_TRUE(until([&] { return onPage(3); }));
     EXPECT_EQ(numbers(), (QStringList{"No.2", "No.1"}));
