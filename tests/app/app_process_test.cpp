@@ -618,6 +618,7 @@ TEST(WindowProcesses, sdAdvanceWindow_editsAndSavesTheOperationsSettings_overAno
     run.main.launch(EnumWindow::AI_SD_ADVANCE, Json{{"currentOperate", "text_to_pic"}});
     ASSERT_GT(run.main.host->processIdOf(20), 0);
     EXPECT_TRUE(run.main.received("disable_main_control", 20));
+    EXPECT_TRUE(run.main.received("multi_window_onfocus", 20)) << "the window was focused when it opened";
     ASSERT_TRUE(run.shown());
 
     Json now = run.drive(Json{{"step", "slide"}, {"input", "sampling_step"}, {"stop", 150}});

@@ -453,3 +453,52 @@ TEST_F(SdAdvanceTest, theMainWindowsLanguageAndFocusCallsReachTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+// Without a current engine the window makes the cloud trial engine the current one.
+TEST_F(SdAdvanceTest, withoutACurrentEngineTheTrialEngineIsCreatedAndUsed)
+{
+    writeList({});
+    SdAdvanceBloc::Collaborators c;
+    c.engines = engines;
+    c.factory = factory;
+    c.link = link;
+    c.uix = uix;
+    c.loading = loading;
+    c.texts = texts;
+    page = std::make_unique<SdAdvancePage>(controller, RouteSettings{"AI_SD_ADVANCE", Json{{"currentOperate", "repaint"}}},
+                                           std::move(c), window.get());
+    ASSERT_TRUE(waitUntil([this] {
+        const Json list = storedList();
+        return list.is_object() && list["list"].size() == 1 && list["list"][0]["id"] == "-9" && list["list"][0]["curUse"] == true;
+    }));
+}
+
+// Moves and resizes of the window's own redraw it only where its edges can be dragged.
+TEST_F(SdAdvanceTest, windowMovesRedrawOnlyWithDragResize)
+{
+    for (const bool dragResize : {false, true}) {
+        SdAdvanceBloc::Collaborators c;
+        c.engines = engines;
+        c.factory = factory;
+        c.link = link;
+        c.mainWindow = mainWindow;
+        c.uix = uix;
+        c.loading = loading;
+        c.texts = texts;
+        c.dragResizeEnabled = dragResize;
+        page = std::make_unique<SdAdvancePage>(controller, RouteSettings{"AI_SD_ADVANCE", Json()}, std::move(c), window.get());
+        ASSERT_TRUE(waitUntil([this] { return state().viewStat == ViewStat::INITED; }));
+        TestSupport::settle();
+        int redraws = 0;
+        QObject::connect(&page->bloc(), &BlocBase::stateChanged, [&redraws] { ++redraws; });
+        view().onWindowMove();
+        view().onWindowResized();
+        TestSupport::settle();
+        EXPECT_EQ(redraws, dragResize ? 2 : 0) << dragResize;
+        page.reset();
+    }
+}
+
+} // namespace
