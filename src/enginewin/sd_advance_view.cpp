@@ -50,7 +50,7 @@ const QColor hintColour = QColor::fromRgba(0xFF8A8A8A);
 const QColor dimText = QColor::fromRgba(0xFFB4B4B4);
 
 // The range, step, slider stops and accepted characters of a number input.
-struct NumberSpec {
+struct NumberField {
     LangKey title;
     LangKey tip;
     double min;
@@ -61,7 +61,7 @@ struct NumberSpec {
     const char *hint;
 };
 
-NumberSpec specOf(AdvancedInputType type)
+NumberField fieldOf(AdvancedInputType type)
 {
     switch (type) {
     case AdvancedInputType::sampling_step:
@@ -239,7 +239,7 @@ QWidget *SdAdvanceView::samplerBox()
 
 SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
 {
-    const NumberSpec spec = specOf(type);
+    const NumberField field = fieldOf(type);
     NumberControls controls;
     auto *box = new RoundedPanel(boxColour, sd(6));
     box->setFixedHeight(d(boxHeight));
@@ -247,7 +247,7 @@ SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
     row->setContentsMargins(d(14), 0, d(8), 0);
     row->setSpacing(d(12));
 
-    controls.slider = new AdvanceSlider(spec.min, spec.max, spec.divisions);
+    controls.slider = new AdvanceSlider(field.min, field.max, field.divisions);
     SdAdvanceBloc *bloc = &m_bloc;
     connect(controls.slider, &AdvanceSlider::moved, this, [bloc, type](double value) {
         // The difference's stops are hundredths already; read back as two decimals all the same.
@@ -262,11 +262,11 @@ SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
     auto *numberRow = new QHBoxLayout(number);
     numberRow->setContentsMargins(d(8), d(2), d(4), d(2));
     numberRow->setSpacing(d(2));
-    controls.input = numberInput(QString::fromLatin1(spec.accepts), QString::fromLatin1(spec.hint), Qt::AlignCenter);
+    controls.input = numberInput(QString::fromLatin1(field.accepts), QString::fromLatin1(field.hint), Qt::AlignCenter);
     bind(controls.input, m_bloc.state().controller(type));
-    connect(controls.input, &QLineEdit::textEdited, this, [bloc, type, spec](const QString &text) {
+    connect(controls.input, &QLineEdit::textEdited, this, [bloc, type, field](const QString &text) {
         bloc->state().controller(type)->setText(text);
-        bloc->add(InputChangedEvent{type, text, spec.min, spec.max, spec.step});
+        bloc->add(InputChangedEvent{type, text, field.min, field.max, field.step});
     });
     numberRow->addWidget(controls.input, 1);
 
@@ -274,10 +274,10 @@ SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
     auto *column = new QVBoxLayout(arrows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto arrowTap = [this, bloc, type, spec](bool up) {
+    auto arrowTap = [this, bloc, type, field](bool up) {
         auto *icon = new PictureIcon(picture(*m_texts, up ? LangImgKey::ic_up : LangImgKey::ic_down), QSize(d(14), d(14)));
         icon->setFixedSize(d(18), d(15));
-        auto *tap = new IconTap([bloc, type, spec, up] { bloc->add(UpDownButtonEvent{type, up, spec.min, spec.max, spec.step}); },
+        auto *tap = new IconTap([bloc, type, field, up] { bloc->add(UpDownButtonEvent{type, up, field.min, field.max, field.step}); },
                                 icon);
         tap->setCursor(Qt::PointingHandCursor);
         return tap;
@@ -289,7 +289,7 @@ SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
     numberRow->addWidget(arrows);
     row->addWidget(number);
 
-    controls.panel = panel(m_texts->text(spec.title), m_texts->text(spec.tip), box);
+    controls.panel = panel(m_texts->text(field.title), m_texts->text(field.tip), box);
     return controls;
 }
 
@@ -397,7 +397,7 @@ void SdAdvanceView::render()
     m_sampler->setValue(entry && entry->sampling ? *entry->sampling : StableDiffusionConst::samplingList().first());
     for (AdvancedInputType type : numberTypes) {
         const NumberControls &controls = m_numbers[type];
-        double value = type == AdvancedInputType::pic_diff ? AdvancedInputTypes::fallback(type) : specOf(type).min;
+        double value = type == AdvancedInputType::pic_diff ? AdvancedInputTypes::fallback(type) : fieldOf(type).min;
         if (entry)
             value = AdvancedInputTypes::value(*entry, type).value_or(AdvancedInputTypes::fallback(type));
         // A drag in progress keeps its own position; the value shows once it is let go.

@@ -70,7 +70,22 @@ protected:
     Json stored() const { return JsonFile::read(engineFile("4711")).value; }
 
     // Opens the window for `args` and waits until its settings show.
-    void open(Json args = Json{{"currentOperate", "text_to_pic"}})
+    void open(Json args = Json{{"currentOperate", "text_to_pic"}}) { open(std::move(args), collaborators()); }
+    void open(Json args, SdAdvanceBloc::Collaborators c)
+    {
+        build(std::move(args), std::move(c));
+        ASSERT_TRUE(waitUntil([this] { return state().viewStat == ViewStat::INITED; }));
+        TestSupport::settle();
+    }
+    // The page, started but not yet waited for.
+    void build(Json args, SdAdvanceBloc::Collaborators c)
+    {
+        page = std::make_unique<SdAdvancePage>(controller, RouteSettings{"AI_SD_ADVANCE", std::move(args)}, std::move(c),
+                                               window.get());
+        page->resize(window->size());
+        page->show();
+    }
+    SdAdvanceBloc::Collaborators collaborators() const
     {
         SdAdvanceBloc::Collaborators c;
         c.engines = engines;
@@ -80,12 +95,7 @@ protected:
         c.uix = uix;
         c.loading = loading;
         c.texts = texts;
-        page = std::make_unique<SdAdvancePage>(controller, RouteSettings{"AI_SD_ADVANCE", std::move(args)}, std::move(c),
-                                               window.get());
-        page->resize(window->size());
-        page->show();
-        ASSERT_TRUE(waitUntil([this] { return state().viewStat == ViewStat::INITED; }));
-        TestSupport::settle();
+        return c;
     }
 
     const SdAdvanceState &state() const { return page->bloc().state(); }
@@ -452,23 +462,11 @@ TEST_F(SdAdvanceTest, theMainWindowsLanguageAndFocusCallsReachTheWindow)
     EXPECT_EQ(view().input(AdvancedInputType::sampling_step)->text(), "25") << "the rebuilt inputs show the values";
 }
 
-} // namespace
-
-namespace {
-
 // Without a current engine the window makes the cloud trial engine the current one.
 TEST_F(SdAdvanceTest, withoutACurrentEngineTheTrialEngineIsCreatedAndUsed)
 {
     writeList({});
-    SdAdvanceBloc::Collaborators c;
-    c.engines = engines;
-    c.factory = factory;
-    c.link = link;
-    c.uix = uix;
-    c.loading = loading;
-    c.texts = texts;
-    page = std::make_unique<SdAdvancePage>(controller, RouteSettings{"AI_SD_ADVANCE", Json{{"currentOperate", "repaint"}}},
-                                           std::move(c), window.get());
+    build(Json{{"currentOperate", "repaint"}}, collaborators());
     ASSERT_TRUE(waitUntil([this] {
         const Json list = storedList();
         return list.is_object() && list["list"].size() == 1 && list["list"][0]["id"] == "-9" && list["list"][0]["curUse"] == true;
@@ -479,18 +477,9 @@ TEST_F(SdAdvanceTest, withoutACurrentEngineTheTrialEngineIsCreatedAndUsed)
 TEST_F(SdAdvanceTest, windowMovesRedrawOnlyWithDragResize)
 {
     for (const bool dragResize : {false, true}) {
-        SdAdvanceBloc::Collaborators c;
-        c.engines = engines;
-        c.factory = factory;
-        c.link = link;
-        c.mainWindow = mainWindow;
-        c.uix = uix;
-        c.loading = loading;
-        c.texts = texts;
+        SdAdvanceBloc::Collaborators c = collaborators();
         c.dragResizeEnabled = dragResize;
-        page = std::make_unique<SdAdvancePage>(controller, RouteSettings{"AI_SD_ADVANCE", Json()}, std::move(c), window.get());
-        ASSERT_TRUE(waitUntil([this] { return state().viewStat == ViewStat::INITED; }));
-        TestSupport::settle();
+        open(Json(), std::move(c));
         int redraws = 0;
         QObject::connect(&page->bloc(), &BlocBase::stateChanged, [&redraws] { ++redraws; });
         view().onWindowMove();
