@@ -87,14 +87,8 @@ protected:
     }
     SdAdvanceBloc::Collaborators collaborators() const
     {
-        SdAdvanceBloc::Collaborators c;
-        c.engines = engines;
-        c.factory = factory;
-        c.link = link;
+        SdAdvanceBloc::Collaborators c = windowServices();
         c.mainWindow = mainWindow;
-        c.uix = uix;
-        c.loading = loading;
-        c.texts = texts;
         return c;
     }
 
@@ -328,8 +322,9 @@ TEST_F(SdAdvanceTest, theArrowsStepWithinTheRangeAndDoNothingAtItsEnds)
         const std::string label = c.from.toStdString() + (c.up ? " up" : " down");
         EXPECT_EQ(AdvancedInputTypes::value(entry(), c.type), c.stored.value_or(before)) << label;
         EXPECT_EQ(advancedChanged(), calls + (c.stored ? 1 : 0)) << label;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(view().input(c.type)->text(), AdvancedInputTypes::text(c.type, *c.stored)) << label;
+        }
     }
 }
 
