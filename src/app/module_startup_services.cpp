@@ -30,6 +30,7 @@
 #include "engine/stable_diffusion_engine.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/api_task_remover.h"
+#include "fusion/art_style_manager.h"
 #include "hotkey/hotkey_setting_manager.h"
 #include "net/ai_apis.h"
 #include "net/index_apis.h"
@@ -155,7 +156,13 @@ void ModuleStartupServices::registerMainWindowEvents()
     auto &registry = ServiceRegistry::instance();
     auto events = std::make_shared<PsEvent>(NewGrpcChannel(loopback, Constants::eventPort()), EventSecret::fromEnvironment());
     registry.registerInstance(events);
-    m_windowChannel = std::make_shared<GrpcWindowChannel>(events);
+    const std::shared_ptr<ArtStyleManager> styles = artStyles();
+    m_windowChannel = std::make_shared<GrpcWindowChannel>(events, styles);
+    styles->setUsageLog([weak = std::weak_ptr<GrpcWindowChannel>(m_windowChannel)](const QString &event,
+                                                                                  const QString &value) {
+        if (const auto channel = weak.lock())
+            channel->sendAliLog(event, value);
+    });
     registry.registerInstance<IMainWindowParams>(m_windowChannel);
     registry.registerInstance<IEngineWindowLink>(EngineWindowLink::overChannel(m_windowChannel));
 }
@@ -214,6 +221,25 @@ std::shared_ptr<AssetsManager> ModuleStartupServices::assets()
     return m_assets;
 }
 
+std::shared_ptr<ArtStyleManager> ModuleStartupServices::artStyles()
+{
+    if (m_artStyles)
+        return m_artStyles;
+    ArtStyleManager::Collaborators with;
+    with.historyPath = [assets = assets()] { return ArtStyleManager::filePathIn(assets->usrPath()); };
+    // The request layer is made later in the start-up than the store; the pages ask for styles
+    // once it is there.
+    with.fetchStyles = [](qint64 categoryId) -> QCoro::Task<BaseResponse<MixStyle>> {
+        const IndexApis index(*ServiceRegistry::instance().of<NetX>());
+        co_return co_await index.getMixStyleList(categoryId);
+    };
+    with.cdnBase = [] { return Constants::cdnDomain; };
+    // The usage log is the window channel's, which is made with the store (registerMainWindowEvents);
+    // the main window keeps no fusion history and logs nothing through the store.
+    m_artStyles = std::make_shared<ArtStyleManager>(std::move(with));
+    return m_artStyles;
+}
+
 void ModuleStartupServices::registerAccount()
 {
     m_account = std::make_shared<AccountManager>(SecretStore::platformDefault(), assets());
@@ -221,9 +247,17 @@ void ModuleStartupServices::registerAccount()
         const auto manager = weak.lock();
         return manager ? manager->getWebHost() : Constants::webUrl();
     });
-    if (m_eventProviders)
+    const std::shared_ptr<ArtStyleManager> styles = artStyles();
+    m_account->setMixTypeListener([weak = std::weak_ptr<ArtStyleManager>(styles)](const QList<MixType> &list) {
+        if (const auto target = weak.lock())
+            target->replaceMixStyleList(list);
+    });
+    if (m_eventProviders) {
         m_eventProviders->account = std::make_shared<AccountLoginData>(m_account);
+        m_eventProviders->styleCategories = styles;
+    }
     ServiceRegistry::instance().registerInstance(m_account);
+    ServiceRegistry::instance().registerInstance(styles);
 }
 
 QCoro::Task<> ModuleStartupServices::loadLanguage()

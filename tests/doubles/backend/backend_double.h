@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "double_clock.h"
 #include "http_double_server.h"
+#include "style_catalogue.h"
 #include "task_timeline.h"
 
 #include <QHash>
@@ -83,6 +84,10 @@ public:
     void setTaskIdPrefix(const QString &prefix) { m_taskIdPrefix = prefix; }
     QString machineToken() const { return m_machineToken; }
     void setForbiddenWords(const QStringList &words) { m_forbiddenWords = words; }
+    // The art-fusion styles: the login data's categories and the style lists (the standard
+    // catalogue, which the CDN double serves the pictures of, unless set).
+    void setStyleCatalogue(StyleCatalogue catalogue) { m_styles = std::move(catalogue); }
+    const StyleCatalogue &styleCatalogue() const { return m_styles; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
 
     DoubleClock &clock() { return *m_clock; }
@@ -128,6 +133,7 @@ private:
     QString m_cdnBase;
     QString m_machineBase;
     QStringList m_forbiddenWords;
+    StyleCatalogue m_styles = StyleCatalogue::standard();
     qint64 m_forbiddenVersion = 3;
     DoubleClock m_ownClock;
     DoubleClock *m_clock;
