@@ -6,3 +6,8 @@ QCoro::Task<> HotKeyTools::unregisterAll()
 {
     co_await GlobalHotkeyService::instance().unregisterAll();
 }
+
+QCoro::Task<> HotKeyTools::registerHotkeys(bool)
+{
+    co_return;
+}
