@@ -56,16 +56,6 @@ std::pair<int, int> parseWidthHeight(const QString &stored)
     return {512, 512};
 }
 
-// The time now in milliseconds; never the id of the generation before, whose folder it would
-// reuse.
-QString newGenerationId(const QString &previous)
-{
-    qint64 now = TimerService::instance().nowMs();
-    if (previous.toLongLong() >= now)
-        now = previous.toLongLong() + 1;
-    return QString::number(now);
-}
-
 bool isToolOperation(AIOperateKey key)
 {
     return key == AIOperateKey::non_destructive || key == AIOperateKey::art_fusion || key == AIOperateKey::expand_pic
@@ -539,9 +529,11 @@ QCoro::Task<> IndexBloc::onCreateAgain()
     storeLastOperate();
     refresh();
     const QString oldFolder = ExportFolder::getOutputFolder(holder->aiParams.pid);
-    const QString pid = newGenerationId(holder->aiParams.pid);
+    const QString pid = ExportFolder::newGenerationId(holder->aiParams.pid);
     const QString newFolder = ExportFolder::getOutputFolder(pid);
-    m_c.storage->copyFolderSync(oldFolder, newFolder);
+    co_await AssetsCloudStorage::copyFolder(oldFolder, newFolder);
+    if (!alive)
+        co_return;
     const std::shared_ptr<GenerationDriver::Run> run = m_driver->begin();
     const bool psStarted = co_await holder->checkPSIsStarted();
     if (!alive || m_driver->isOver(run))
@@ -580,7 +572,7 @@ QCoro::Task<> IndexBloc::startGenerate(std::shared_ptr<GenerationDriver::Run> ru
     const AIOperateKey op = entity.operateKey;
     const bool textToPic = op == AIOperateKey::text_to_pic;
     const bool fetchImage = !givenPid && !textToPic;
-    entity.pid = givenPid.value_or(newGenerationId(entity.pid));
+    entity.pid = givenPid.value_or(ExportFolder::newGenerationId(entity.pid));
     const QString folder = ExportFolder::getOutputFolder(entity.pid);
     const Params params = Params::forGeneration(entity, folder);
     const QString configPath = folder + params.config_file_name;
