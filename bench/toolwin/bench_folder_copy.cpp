@@ -6,6 +6,8 @@
 // window would stand still if it copied on its UI thread. BM_FolderCopyOffTheUiThread awaits the
 // copy the windows run (AssetsCloudStorage::copyFolder, on a worker) while a 1 ms timer ticks on
 // the UI thread; ui_stall_ms is the longest the UI thread went without a tick, a frame being 16 ms.
+// BM_UiThreadIdle is the floor of that figure on the machine as loaded: the same ticks while the
+// UI thread only waits, as long as the copy of the 2048 px folder takes.
 // scripts/bench --smoke runs the 2048 px cases only.
 #include "bench_await.h"
 #include "bench_main.h"
@@ -21,6 +23,8 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +73,44 @@ void BM_FolderCopyOnTheUiThread(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * folderBytes(source));
 }
 
+// The longest the UI thread goes without a tick of a 1 ms timer while `task` runs.
+qint64 longestStallDuring(QCoro::Task<bool> task)
+{
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 stall = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
+    ticks.start(1);
+    await(std::move(task));
+    stall = std::max(stall, sinceTick.elapsed());
+    return stall;
+}
+
+QCoro::Task<bool> copied(QString from, QString to)
+{
+    co_await AssetsCloudStorage::copyFolder(from, to);
+    co_return true;
+}
+
+QCoro::Task<bool> waited(int ms)
+{
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(ms);
+    co_await qCoro(&wait, &QTimer::timeout);
+    co_return true;
+}
+
+void BM_UiThreadIdle(benchmark::State &state)
+{
+    qint64 longestStall = 0;
+    for (auto _ : state)
+        longestStall = std::max(longestStall, longestStallDuring(waited(int(state.range(0)))));
+    state.counters["ui_stall_ms"] = double(longestStall);
+}
+
 void BM_FolderCopyOffTheUiThread(benchmark::State &state)
 {
     const QString source = exportFolder(int(state.range(0)));
@@ -76,22 +118,8 @@ void BM_FolderCopyOffTheUiThread(benchmark::State &state)
     qint64 longestStall = 0;
     int copy = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        qint64 stall = 0;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.restart());
-        });
-        ticks.start(1);
-        await([](QString from, QString to) -> QCoro::Task<bool> {
-            co_await AssetsCloudStorage::copyFolder(from, to);
-            co_return true;
-        }(source, targets.filePath(QString::number(copy++))));
-        stall = std::max(stall, sinceTick.elapsed());
-        ticks.stop();
-        longestStall = std::max(longestStall, stall);
+        longestStall = std::max(longestStall,
+                                longestStallDuring(copied(source, targets.filePath(QString::number(copy++)))));
         state.PauseTiming();
         QDir(targets.filePath(QString::number(copy - 1))).removeRecursively();
         state.ResumeTiming();
@@ -104,6 +132,7 @@ void BM_FolderCopyOffTheUiThread(benchmark::State &state)
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
     const std::vector<int64_t> sides = smoke ? std::vector<int64_t>{2048} : std::vector<int64_t>{2048, 8192};
+    benchmark::RegisterBenchmark("BM_UiThreadIdle", BM_UiThreadIdle)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const int64_t side : sides) {
         benchmark::RegisterBenchmark("BM_FolderCopyOnTheUiThread", BM_FolderCopyOnTheUiThread)
             ->Arg(side)

@@ -31,7 +31,7 @@ public:
     static constexpr double placeholderHeight = 682;
     static constexpr double blurSigma = 10;
     static constexpr QRgb boxColour = 0xFF1F1F1F;
-    static constexpr QRgb placeholderColour = 0xFF3A3A3A;
+    static constexpr QRgb placeholderColour = 0xFF2C2C2C;
     static constexpr QRgb veilColour = 0x99000000;
 
     struct Collaborators {

@@ -92,8 +92,10 @@ QCoro::Task<> TestToolPage::initGenerateConfig(Json &map)
         throw std::runtime_error("no size for the engine");
     const Params params = state().params;
     const QString widened = params.outputFolder + params.extend_ori_file_name;
-    const bool made = co_await AIUtils::expendImageFromFile(QString::fromStdString(map["img"].get<std::string>()), source,
-                                                           *aiSize, widened);
+    // A named task: GCC 12 destroys a temporary of the awaited expression twice.
+    auto widening = AIUtils::expendImageFromFile(QString::fromStdString(map["img"].get<std::string>()), source, *aiSize,
+                                                 widened);
+    const bool made = co_await widening;
     if (!made)
         throw std::runtime_error("the picture could not be widened");
     PSConfig widenedConfig = *state().psConfig;
