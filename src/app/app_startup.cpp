@@ -30,7 +30,7 @@
 #include "fleet/window_table.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
-#include "platform/hot_key_tools.h"
+#include "hotkey/hot_key_tools.h"
 #include "platform/platform_manager.h"
 #include "platform/process_memory.h"
 #include "platform/quit_signals.h"

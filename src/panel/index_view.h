@@ -87,6 +87,7 @@ private:
     QWidget *m_engineNone = nullptr;
     QWidget *m_engineBox = nullptr;
     QLabel *m_engineName = nullptr;
+    QWidget *m_promptWords = nullptr;
     AIConnStateView *m_connState = nullptr;
 
     DropdownBtn *m_operation = nullptr;
