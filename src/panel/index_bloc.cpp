@@ -21,6 +21,7 @@
 #include "model/prompt_util.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
+#include "panel/engine_connection_test.h"
 #include "panel/generation_rules.h"
 #include "panel/panel_ports.h"
 #include "photoshop/i_prompt_history_sink.h"
@@ -189,48 +190,25 @@ QCoro::Task<> IndexBloc::init(QString reason)
 QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
 {
     const Lifeline alive = lifeline();
-    if (current().connCancelToken)
-        current().connCancelToken->cancel();
-    try {
-        const std::shared_ptr<AIEngineManager> engines = m_c.engines;
-        const std::optional<AIEngineItemEntity> entry = co_await engines->getCurrent();
-        if (!alive)
-            co_return;
-        current().curEngineCfg = entry;
-        if (m_c.engineSink)
-            m_c.engineSink->engineTaken(reason, entry);
-        if (!entry) {
-            current().connState = AIConnState::disconnected;
-            refresh();
-            co_return;
-        }
-        auto token = std::make_shared<CancelToken>();
-        current().connCancelToken = token;
-        const std::shared_ptr<AbsAIEngine> engine = m_c.factory->obtainEngine(*entry);
-        current().aiEngine = engine;
-        if (!engine)
-            throw std::runtime_error("no engine for the entry's kind");
-        const AITaskResult result = co_await engine->tryConnect(token);
-        if (!alive)
-            co_return;
-        if (current().connCancelToken == token)
-            current().connCancelToken.reset();
-        if (result.isSuc()) {
-            current().connState = AIConnState::connected;
-        } else if (result.code == AIResultCode::cancel) {
-            current().connState = AIConnState::connecting;
-        } else {
-            current().connState = AIConnState::disconnected;
-            if (result.code == AIResultCode::fail)
-                add(CancelAITaskEvent{});
-        }
-        refresh();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        LogX::e(QStringLiteral("引擎连接检查异常：") + QString::fromUtf8(error.what()));
-        current().connCancelToken.reset();
-    }
+    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    auto testing = EngineConnectionTest::run(
+        m_c.engines, m_c.factory,
+        [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
+            if (!alive)
+                return std::nullopt;
+            IndexState &now = current();
+            return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
+        },
+        [this, reason](const std::optional<AIEngineItemEntity> &entry) {
+            if (m_c.engineSink)
+                m_c.engineSink->engineTaken(reason, entry);
+        });
+    const EngineConnectionTest::Verdict verdict = co_await testing;
+    if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
+        co_return;
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed && verdict.code == AIResultCode::fail)
+        add(CancelAITaskEvent{});
+    refresh();
 }
 
 QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)

@@ -13,6 +13,7 @@
 #include "model/image_list_item.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
+#include "panel/engine_connection_test.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/i_usage_log_sink.h"
 #include "toolwin/ai_tool_view_rules.h"
@@ -309,44 +310,18 @@ QCoro::Task<bool> BaseAIBloc::beforeClose()
 QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
 {
     const Lifeline alive = lifeline();
-    if (current().connCancelToken)
-        current().connCancelToken->cancel();
-    try {
-        const std::shared_ptr<AIEngineManager> engines = m_c.engines;
-        const std::optional<AIEngineItemEntity> entry = co_await engines->getCurrent();
-        if (!alive)
-            co_return;
-        current().curEngineCfg = entry;
-        if (!entry) {
-            current().connState = AIConnState::disconnected;
-            refresh();
-            co_return;
-        }
-        auto token = std::make_shared<CancelToken>();
-        current().connCancelToken = token;
-        const std::shared_ptr<AbsAIEngine> engine = m_c.factory->obtainEngine(*entry);
-        current().aiEngine = engine;
-        if (!engine)
-            throw std::runtime_error("no engine for the entry's kind");
-        const AITaskResult result = co_await engine->tryConnect(token);
-        if (!alive)
-            co_return;
-        if (current().connCancelToken == token)
-            current().connCancelToken.reset();
-        if (result.isSuc()) {
-            current().connState = AIConnState::connected;
-        } else if (result.code == AIResultCode::cancel) {
-            // A newer test replaced this one and decides.
-            current().connState = AIConnState::connecting;
-        } else {
-            current().connState = AIConnState::disconnected;
-            add(BaseCancelAITaskEvent{});
-        }
-        refresh();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        LogX::e(QStringLiteral("引擎连接检查异常：") + QString::fromUtf8(error.what()));
-        current().connCancelToken.reset();
-    }
+    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    auto testing = EngineConnectionTest::run(
+        m_c.engines, m_c.factory, [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
+            if (!alive)
+                return std::nullopt;
+            BaseAIState &now = current();
+            return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
+        });
+    const EngineConnectionTest::Verdict verdict = co_await testing;
+    if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
+        co_return;
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed)
+        add(BaseCancelAITaskEvent{});
+    refresh();
 }
