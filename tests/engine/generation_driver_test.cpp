@@ -514,9 +514,13 @@ TEST_F(GenerationDriverTest, aToolWindowsRunEndsInPushImageOnEachRoad)
         make(c.kind, GenerationDriver::Profile::toolWindow());
         c.script(*engine);
         start();
-        advance(8000);
+        // The clock stops once the machine reported the picture ready: its download takes real
+        // time, and a clock running on would end it by its time-out on a busy machine.
+        for (int step = 0; step < 80 && holder->genState != EnumAIState::PushImage && engine->machineProgress.calls == 0;
+             ++step)
+            advance(100);
         ASSERT_TRUE(TestSupport::waitUntil([this] { return holder->genState == EnumAIState::PushImage; }))
-            << tool->usages.join("|").toStdString() << tool->dialogs.join("|").toStdString();
+            << tool->usages.join("|").toStdString() << tool->dialogs.join("|").toStdString() << tool->own.join("|").toStdString();
         EXPECT_EQ(holder->genProgress, 0);
         EXPECT_EQ(tool->endings, QStringList{"success"});
         EXPECT_EQ(tool->toasts, QStringList{doneText});

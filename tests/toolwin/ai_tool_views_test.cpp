@@ -149,11 +149,6 @@ protected:
     QList<QUrl> opened;
 };
 
-QColor pixel(QWidget *widget, QPoint at)
-{
-    return widget->grab().toImage().pixelColor(at);
-}
-
 } // namespace
 
 // The local engine's progress shows as a bar with its percentage; the cloud engine has none.

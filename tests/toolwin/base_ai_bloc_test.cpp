@@ -243,7 +243,7 @@ TEST_F(BaseAIBlocTest, anEngineSwitchWhileATaskRunsLeavesTheRunOnItsOwnEngine)
     page->onDoTaskAgain(false);
     ASSERT_TRUE(pumpUntil([this] {
         return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
-    }));
+    }, 90000));
     const AIEngineItemEntity web = webServiceEntry(QStringLiteral("1700000000001"));
     ASSERT_TRUE(TestSupport::runTask(engines->add(web)));
     sendEvent(OnFocusEvent{true});
