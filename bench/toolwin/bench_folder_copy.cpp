@@ -7,7 +7,7 @@
 // copy the windows run (AssetsCloudStorage::copyFolder, on a worker) while a 1 ms timer ticks on
 // the UI thread; ui_stall_ms is the longest the UI thread went without a tick, a frame being 16 ms.
 // BM_UiThreadIdle is the floor of that figure on the machine as loaded: the same ticks while the
-// UI thread only waits, as long as the copy of the 2048 px folder takes.
+// UI thread only waits, about as long as each copy takes.
 // scripts/bench --smoke runs the 2048 px cases only.
 #include "bench_await.h"
 #include "bench_main.h"
@@ -132,7 +132,10 @@ void BM_FolderCopyOffTheUiThread(benchmark::State &state)
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
     const std::vector<int64_t> sides = smoke ? std::vector<int64_t>{2048} : std::vector<int64_t>{2048, 8192};
-    benchmark::RegisterBenchmark("BM_UiThreadIdle", BM_UiThreadIdle)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
+    // As long as the copies take: about 100 ms at 2048 px, about a second at 8192 px.
+    const std::vector<int64_t> waits = smoke ? std::vector<int64_t>{150} : std::vector<int64_t>{150, 1200};
+    for (const int64_t wait : waits)
+        benchmark::RegisterBenchmark("BM_UiThreadIdle", BM_UiThreadIdle)->Arg(wait)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const int64_t side : sides) {
         benchmark::RegisterBenchmark("BM_FolderCopyOnTheUiThread", BM_FolderCopyOnTheUiThread)
             ->Arg(side)
