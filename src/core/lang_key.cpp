@@ -85,7 +85,7 @@ const char *const langKeyNames[] = {
     "tip_error_miss_data", "fixHD", "ill_fixHD", "prompt_unset_name", "tip_close_hotkey_confirm",
     "tip_restore_hotkey_confirm", "how_to_expand_pic", "fix_hd",
     "upgrade_download_failed", "upgrade_check_failed", "download_again",
-    "tip_conn_cfg_unsaved",
+    "tip_conn_cfg_unsaved", "upgrade_address_refused",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

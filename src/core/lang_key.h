@@ -77,10 +77,10 @@ enum class LangKey {
     select_all, sorting_p, ps_restart, tip_error_miss_data, fixHD, ill_fixHD, prompt_unset_name,
     tip_close_hotkey_confirm, tip_restore_hotkey_confirm, how_to_expand_pic, fix_hd,
     upgrade_download_failed, upgrade_check_failed, download_again,
-    tip_conn_cfg_unsaved,
+    tip_conn_cfg_unsaved, upgrade_address_refused,
 };
 
-inline constexpr int langKeyCount = 409;
+inline constexpr int langKeyCount = 410;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.
