@@ -78,6 +78,13 @@ public:
     QString machineToken() const { return m_machineToken; }
     void setForbiddenWords(const QStringList &words) { m_forbiddenWords = words; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
+    // The installer the version check offers, with the MD5 of its bytes (by default a file on the
+    // CDN that the MD5 does not match).
+    void setInstaller(const QString &url, const QString &md5)
+    {
+        m_installerUrl = url;
+        m_installerMd5 = md5;
+    }
 
     DoubleClock &clock() { return *m_clock; }
     // The task types a submission may name.
@@ -115,6 +122,8 @@ private:
     QString m_machineBase;
     QStringList m_forbiddenWords;
     qint64 m_forbiddenVersion = 3;
+    QString m_installerUrl;
+    QString m_installerMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
     DoubleClock m_ownClock;
     DoubleClock *m_clock;
     QString m_machineToken = QStringLiteral("mach-secret-0b9e4d71c2");
