@@ -31,7 +31,7 @@
 #include "net/net_settings.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
-#include "platform/hot_key_tools.h"
+#include "hotkey/hot_key_tools.h"
 #include "platform/platform_manager.h"
 #include "platform/process_memory.h"
 #include "platform/quit_signals.h"

@@ -6,7 +6,7 @@
 #include "fleet/window_fleet.h"
 #include "net/index_apis.h"
 #include "photoshop/photoshop_setting_manager.h"
-#include "platform/hot_key_tools.h"
+#include "hotkey/hot_key_tools.h"
 #include "platform/process_runner.h"
 #include "platform/startup_trace.h"
 #include "ui/app_upgrade_dialog.h"

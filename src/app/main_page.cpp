@@ -1,14 +1,15 @@
 #include "app/main_page.h"
 
+#include "account/settings_page.h"
 #include "app/main_bloc.h"
 #include "app/main_frame_services.h"
-#include "app/stand_in_main_page.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "enginewin/ai_conn_settings_page.h"
 #include "enginewin/i_engine_window_link.h"
+#include "hotkey/hot_key_tools.h"
 #include "ui/tip_dialog_widgets.h"
 #include "net/netx.h"
 #include "panel/generation_panel_page.h"
@@ -39,7 +40,7 @@ MainPage::~MainPage()
     ErrorGuard::spawn("hot keys", [ports = m_ports]() { return ports->unregisterHotkeys(); });
 }
 
-QWidget *MainPage::make(const RouteSettings &)
+QWidget *MainPage::make(const RouteSettings &settings)
 {
     auto &registry = ServiceRegistry::instance();
     const std::shared_ptr<I18N> texts = registry.has<I18N>() ? registry.of<I18N>() : nullptr;
@@ -63,19 +64,14 @@ QWidget *MainPage::make(const RouteSettings &)
     with.addEngine = [dialog] {
         AiConnSettingsPage::open(std::make_shared<AIEngineItemEntity>(AIEngineItemEntity::newDefEntity()), true, dialog);
     };
-    // The hot key file and its registration come with the hot key settings, as in the splash;
-    // until then the window registers none (registerHotkeys stays empty).
+    with.registerHotkeys = [](bool force) { return HotKeyTools::registerHotkeys(force); };
     MainPages pages;
-    // A window whose start-up filed no panel services (the process tests' bare windows) shows the
-    // language and tool-window page there too.
-    pages.generation = [texts]() -> QWidget * {
+    // A window whose start-up filed no panel services has no generation page.
+    pages.generation = []() -> QWidget * {
         auto &registry = ServiceRegistry::instance();
-        if (registry.has<GenerationPanelServices>())
-            return new GenerationPanelPage(registry);
-        return new StandInMainPage(texts);
+        return registry.has<GenerationPanelServices>() ? new GenerationPanelPage(registry) : new QWidget;
     };
-    // The settings screen is not part of the program yet: the languages and the tool windows stand
-    // in for it.
-    pages.settings = [texts] { return new StandInMainPage(texts); };
+    // The settings page takes the main page's route settings.
+    pages.settings = [settings] { return SettingsPage::make(settings); };
     return new MainPage(std::make_shared<MainFrameServices>(std::move(with)), texts, std::move(pages));
 }

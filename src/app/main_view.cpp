@@ -46,14 +46,6 @@ private:
     std::function<void()> m_onPress;
 };
 
-Json centreOf(const QWidget *widget)
-{
-    if (!widget || !widget->isVisible())
-        return nullptr;
-    const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
-    return Json::array({centre.x(), centre.y()});
-}
-
 } // namespace
 
 MainView::MainView(MainBloc *bloc, std::shared_ptr<I18N> texts, MainPages pages, QWidget *parent)
@@ -156,6 +148,10 @@ void MainView::recordLayout()
     if (!StartupTrace::enabled())
         return;
     const MainState &state = m_bloc->state();
+    // The generation page's engine box, which opens the engine list window.
+    const QWidget *engineBox = m_pages->count() > 0
+        ? m_pages->widget(MainState::generationPage)->findChild<QWidget *>(QStringLiteral("engineBox"))
+        : nullptr;
     StartupTrace::record("mainFrame", Json{{"windowId", 0},
                                            {"nativeWindow", qulonglong(window()->winId())},
                                            {"inited", state.viewStat == ViewStat::INITED},
@@ -164,7 +160,8 @@ void MainView::recordLayout()
                                            {"pageIdx", state.pageIdx},
                                            {"maskShown", m_mask->isVisible()},
                                            {"noEngineShown", m_noEngine->isVisible()},
-                                           {"controls", Json{{"nav0", centreOf(m_nav->entry(0))},
-                                                             {"nav1", centreOf(m_nav->entry(1))},
-                                                             {"connectEngine", centreOf(m_noEngine->connectButton())}}}});
+                                           {"controls", Json{{"nav0", StartupTrace::centreOf(m_nav->entry(0))},
+                                                             {"nav1", StartupTrace::centreOf(m_nav->entry(1))},
+                                                             {"connectEngine", StartupTrace::centreOf(m_noEngine->connectButton())},
+                                                             {"engineBox", StartupTrace::centreOf(engineBox)}}}});
 }

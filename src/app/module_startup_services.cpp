@@ -30,6 +30,7 @@
 #include "engine/stable_diffusion_engine.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/api_task_remover.h"
+#include "hotkey/hotkey_setting_manager.h"
 #include "net/ai_apis.h"
 #include "net/index_apis.h"
 #include "panel/generation_panel_services.h"
@@ -351,9 +352,14 @@ void ModuleStartupServices::registerGenerationPanel()
         // The Photoshop dialogs are looked up when one shows: they read the installations.
         auto photoshop = std::make_shared<PanelPhotoshopGate>(registry.of<PhotoshopSettingManager>(), registry.of<CmdUtils>(),
                                                               holder, [] { return ServiceRegistry::instance().of<PsDialogs>(); });
-        auto lists = std::make_shared<PanelAccountLists>(account, [account, netx]() -> QCoro::Task<> {
-            co_await account->loadMinGanCiKu(IndexApis(netx));
-        });
+        auto lists = std::make_shared<PanelAccountLists>(
+            account,
+            [account, netx]() -> QCoro::Task<> { co_await account->loadMinGanCiKu(IndexApis(netx)); },
+            []() -> QCoro::Task<QString> {
+                HotkeySettingManager &hotkeys = HotkeySettingManager::instance();
+                co_await hotkeys.initConfig();
+                co_return hotkeys.getHotkeyLabel();
+            });
 
         IndexBloc::Collaborators bloc;
         bloc.holder = holder;

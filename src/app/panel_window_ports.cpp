@@ -178,7 +178,7 @@ bool PanelFleetWindows::launchWeb(const QString &url)
 
 PanelAccountLists::PanelAccountLists(std::shared_ptr<AccountManager> account,
                                      std::function<QCoro::Task<>()> reloadForbidden,
-                                     std::function<QCoro::Task<>()> reloadHotkeys)
+                                     std::function<QCoro::Task<QString>()> reloadHotkeys)
     : m_account(std::move(account))
     , m_reloadForbidden(std::move(reloadForbidden))
     , m_reloadHotkeys(std::move(reloadHotkeys))
@@ -196,10 +196,11 @@ QCoro::Task<> PanelAccountLists::reloadForbiddenWords()
         co_await m_reloadForbidden();
 }
 
-QCoro::Task<> PanelAccountLists::reloadHotkeys()
+QCoro::Task<QString> PanelAccountLists::reloadHotkeys()
 {
-    if (m_reloadHotkeys)
-        co_await m_reloadHotkeys();
+    if (!m_reloadHotkeys)
+        co_return QString();
+    co_return co_await m_reloadHotkeys();
 }
 
 void PanelEngineTrace::engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry)

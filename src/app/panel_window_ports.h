@@ -73,20 +73,19 @@ private:
     std::function<QWidget *()> m_window;
 };
 
-// The account's forbidden words. The hot keys are reloaded by `reloadHotkeys` when the window's
-// hot-key store hands one in.
+// The account's forbidden words and the window's hot key set.
 class PanelAccountLists : public IPanelLists {
 public:
     PanelAccountLists(std::shared_ptr<AccountManager> account, std::function<QCoro::Task<>()> reloadForbidden,
-                      std::function<QCoro::Task<>()> reloadHotkeys = {});
+                      std::function<QCoro::Task<QString>()> reloadHotkeys = {});
     QString filterForbidden(const QString &prompt) const override;
     QCoro::Task<> reloadForbiddenWords() override;
-    QCoro::Task<> reloadHotkeys() override;
+    QCoro::Task<QString> reloadHotkeys() override;
 
 private:
     std::shared_ptr<AccountManager> m_account;
     std::function<QCoro::Task<>()> m_reloadForbidden;
-    std::function<QCoro::Task<>()> m_reloadHotkeys;
+    std::function<QCoro::Task<QString>()> m_reloadHotkeys;
 };
 
 // The engine entries the panel takes, recorded in the start-up trace ("mainEngine") for the

@@ -2,17 +2,12 @@
 
 #include <QWidget>
 
-#include <memory>
-
-class I18N;
-
-// The shell of a main-window route: the dark panel with the logo above the route's content. The
-// main page and the login page grow inside it; until their screens exist the content area holds
-// what the route has so far (the login route: nothing but the slogan).
+// The shell of a main-window route: the dark panel, in the program's font, that the route's page
+// fills. Its object name ("route:<name>") tells which route a widget belongs to.
 class RouteFrame : public QWidget {
     Q_OBJECT
 public:
-    RouteFrame(const QString &routeName, std::shared_ptr<I18N> texts, QWidget *content, QWidget *parent = nullptr);
+    RouteFrame(const QString &routeName, QWidget *content, QWidget *parent = nullptr);
 
     QString routeName() const { return m_routeName; }
 

@@ -1,20 +1,14 @@
 #include "app/routes.h"
 
+#include "account/account_login_page.h"
+#include "account/invite_page.h"
+#include "app/main_page.h"
 #include "app/route_frame.h"
 #include "app/splash_page.h"
-#include "app/main_page.h"
-#include "core/i18n.h"
-#include "core/service_registry.h"
 #include "platform/startup_trace.h"
 #include "ui/router_x.h"
 
 namespace {
-
-std::shared_ptr<I18N> texts()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.has<I18N>() ? registry.of<I18N>() : nullptr;
-}
 
 // Every page of the table tells the start-up trace which route opened, for the process tests.
 RoutePage traced(const char *name, std::function<QWidget *(const RouteSettings &)> build)
@@ -32,10 +26,13 @@ void Routes::initRoutes()
     RouterX::setRoutePages({
         traced("splash", &SplashPage::make),
         traced("index", [](const RouteSettings &settings) {
-            return new RouteFrame(QStringLiteral("index"), texts(), MainPage::make(settings));
+            return new RouteFrame(QStringLiteral("index"), MainPage::make(settings));
         }),
-        // The login form and the invitation form come with the account screens.
-        traced("login", [](const RouteSettings &) { return new RouteFrame(QStringLiteral("login"), texts(), nullptr); }),
-        traced("invite", [](const RouteSettings &) { return new RouteFrame(QStringLiteral("invite"), texts(), nullptr); }),
+        traced("login", [](const RouteSettings &settings) {
+            return new RouteFrame(QStringLiteral("login"), AccountLoginPage::make(settings));
+        }),
+        traced("invite", [](const RouteSettings &settings) {
+            return new RouteFrame(QStringLiteral("invite"), InvitePage::make(settings));
+        }),
     });
 }

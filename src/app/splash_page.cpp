@@ -8,6 +8,7 @@
 #include "core/log_x.h"
 #include "core/service_registry.h"
 #include "engine/ai_engine_manager.h"
+#include "hotkey/hotkey_setting_manager.h"
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "net/auth_apis.h"
@@ -22,9 +23,9 @@ SplashBloc::Collaborators SplashPage::collaboratorsFromRegistry()
     const std::shared_ptr<AliLog> usageLog = registry.of<AliLog>();
     SplashBloc::Collaborators with;
     with.createTrialEngine = [engines = registry.of<AIEngineManager>()] { return engines->createTrialEngine(); };
-    // The hot-key configuration file and its manager come with the hot-key settings; until then
-    // the window registers no hot keys.
-    with.initHotkeys = [] {};
+    with.initHotkeys = [] {
+        ErrorGuard::spawn("hot keys", []() { return HotkeySettingManager::instance().initConfig(); });
+    };
     with.sendUsageEvent = [usageLog](const QString &event, const QString &value) { usageLog->Send(event, value); };
     with.storedToken = [account] { return account->getToken(); };
     with.login = [netx = *registry.of<NetX>()](QString token) {

@@ -29,6 +29,8 @@ namespace {
 std::optional<bool> debugEnvOverride;
 std::optional<bool> releaseOverride;
 std::optional<bool> logConsoleOverride;
+std::optional<bool> floatingBallOverride;
+std::optional<std::optional<Constants::TestAccount>> testAccountOverride;
 std::function<QString()> webHostSource;
 qint64 lastStamp = 0;
 
@@ -86,6 +88,29 @@ bool Constants::isReleaseMode()
 #else
     return false;
 #endif
+}
+
+bool Constants::floatingBall()
+{
+    if (floatingBallOverride)
+        return *floatingBallOverride;
+#ifdef PIXVANE_FLOATING_BALL
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::optional<Constants::TestAccount> Constants::testAccount()
+{
+    if (testAccountOverride)
+        return isReleaseMode() ? std::nullopt : *testAccountOverride;
+#if defined(PIXVANE_TEST_ACCOUNT) && defined(PIXVANE_TEST_PASSWORD)
+    const TestAccount built{QStringLiteral(PIXVANE_TEST_ACCOUNT), QStringLiteral(PIXVANE_TEST_PASSWORD)};
+    if (!isReleaseMode() && !built.account.isEmpty())
+        return built;
+#endif
+    return std::nullopt;
 }
 
 QString Constants::domainRelease()
@@ -173,11 +198,23 @@ void Constants::setLogConsoleForTests(bool on)
     logConsoleOverride = on;
 }
 
+void Constants::setFloatingBallForTests(bool on)
+{
+    floatingBallOverride = on;
+}
+
+void Constants::setTestAccountForTests(std::optional<TestAccount> account)
+{
+    testAccountOverride = std::move(account);
+}
+
 void Constants::resetForTests()
 {
     debugEnvOverride.reset();
     releaseOverride.reset();
     logConsoleOverride.reset();
+    floatingBallOverride.reset();
+    testAccountOverride.reset();
     webHostSource = nullptr;
     cdnDomain.clear();
     privateHost.clear();

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Build flags, built-in addresses and the process-wide values every window reads. Each window
 // process has its own copy. The built-in addresses are build settings (CMake cache variables);
@@ -23,6 +24,8 @@ public:
     // A release build: the script library is fetched from the CDN.
     static bool isReleaseMode();
     static bool autoStartPs() { return isReleaseMode(); }
+    // Shows the floating-ball row of the settings screen; off unless the build switches it on.
+    static bool floatingBall();
     static constexpr bool isIOS = false;
 
     // The build number and version name this program reports to the backend and the usage log.
@@ -39,6 +42,14 @@ public:
     static QString backendHost();
     static QString qiniuDomain();
     static QString webUrl();
+
+    // The one-tap login of development builds: an account that is a build setting, empty unless
+    // the build names one. A release build carries none, whatever its settings.
+    struct TestAccount {
+        QString account;
+        QString password;
+    };
+    static std::optional<TestAccount> testAccount();
 
     // The web site of the user's account: what the account service answers (the web address of
     // the login data) once start-up connected it, else webUrl().
@@ -66,5 +77,7 @@ public:
     static void setDebugEnvForTests(bool on);
     static void setReleaseModeForTests(bool on);
     static void setLogConsoleForTests(bool on);
+    static void setFloatingBallForTests(bool on);
+    static void setTestAccountForTests(std::optional<TestAccount> account);
     static void resetForTests();
 };

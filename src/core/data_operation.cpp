@@ -93,7 +93,8 @@ bool IDataOperation::readLocked()
         || (result.status == JsonFile::ReadStatus::Ok && !result.value.is_object())) {
         LogX::e(QStringLiteral("文件读取失败：") + m_filePath + QStringLiteral(" | e = ")
                 + (result.error.isEmpty() ? QStringLiteral("not a JSON object") : result.error));
-        JsonFile::moveAside(m_filePath);
+        if (!keepsDamagedFile())
+            JsonFile::moveAside(m_filePath);
         damaged();
         return false;
     }
@@ -107,7 +108,8 @@ bool IDataOperation::readLocked()
         // A well-formed file whose values have the wrong types: keep it aside too.
         LogX::e(QStringLiteral("文件读取失败：") + m_filePath + QStringLiteral(" | e = ")
                 + QString::fromUtf8(e.what()));
-        JsonFile::moveAside(m_filePath);
+        if (!keepsDamagedFile())
+            JsonFile::moveAside(m_filePath);
         damaged();
         return false;
     }

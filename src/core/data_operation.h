@@ -48,6 +48,9 @@ protected:
     // After a damaged file was moved aside: the state the store starts again from. The empty
     // state unless a store has a better one (the engine list puts its trial engine back).
     virtual void damaged() { init(); }
+    // Whether a damaged file stays where it is (for the user to mend) instead of being moved aside.
+    // A store that keeps it must never save over it unasked.
+    virtual bool keepsDamagedFile() const { return false; }
     virtual void parseJson(const Json &object) = 0;
     virtual Json toJson() const = 0;
 

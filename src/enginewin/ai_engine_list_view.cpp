@@ -11,6 +11,7 @@
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "hotkey/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
 #include "ui/button_widgets.h"
@@ -114,6 +115,7 @@ AiEngineListView::AiEngineListView(AiEngineListBloc &bloc, std::shared_ptr<Windo
     MultiWindowTools::installBusHandler();
     WindowFleet::addListener(this);
     MultiWindowTools::sendEventToMain(QStringLiteral("disable_main_control"));
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::registerHotkeys(); });
     render();
 }
 

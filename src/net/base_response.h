@@ -42,6 +42,9 @@ struct BaseResponse {
     bool isOK() const { return code && *code == 1; }
     bool isDataOK() const { return isOK() && data.has_value(); }
     bool isBadAnswer() const { return code && *code == Envelope::badAnswerCode; }
+    // The request brought no envelope of the backend's (no answer, or not the envelope): the
+    // request layer has shown its own toast, and the message is only its stand-in text.
+    bool broughtNoEnvelope() const { return isBadAnswer() || (code && *code == Envelope::noAnswerCode); }
 
     // `converter` turns the decoded data into T; when it fails the answer counts as bad, so a
     // wrong-typed field is a result code and never an error that reaches the event loop.

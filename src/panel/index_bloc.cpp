@@ -184,7 +184,13 @@ QCoro::Task<> IndexBloc::init(QString reason)
         co_return;
     if (m_c.lists) {
         ErrorGuard::spawn("forbidden words", [lists = m_c.lists]() { return lists->reloadForbiddenWords(); });
-        ErrorGuard::spawn("hotkeys", [lists = m_c.lists]() { return lists->reloadHotkeys(); });
+        ErrorGuard::spawn("hotkeys", [this, alive, lists = m_c.lists]() -> QCoro::Task<> {
+            const QString hint = co_await lists->reloadHotkeys();
+            if (!alive)
+                co_return;
+            current().promptHotkeyHint = hint;
+            refresh();
+        });
     }
     if (m_c.photoshop)
         ErrorGuard::spawn("Photoshop installations", [gate = m_c.photoshop]() { return gate->reload(); });
@@ -271,9 +277,10 @@ QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
         m_c.dialogs->toast(QStringLiteral("保存成功"));
         if (m_c.lists) {
             const std::shared_ptr<IPanelLists> lists = m_c.lists;
-            co_await lists->reloadHotkeys();
+            const QString hint = co_await lists->reloadHotkeys();
             if (!alive)
                 co_return;
+            current().promptHotkeyHint = hint;
         }
         refresh();
     }

@@ -28,4 +28,6 @@ public:
     std::shared_ptr<CancelToken> connCancelToken;
     QList<PromptWordListItem> promptArr;
     QList<PromptWordListItem> negativePromptArr;
+    // How the prompt generator opens by hot key; empty while its hot key is off.
+    QString promptHotkeyHint;
 };

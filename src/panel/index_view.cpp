@@ -355,6 +355,7 @@ QWidget *IndexView::buildPromptPanel()
     wordsBg->lower();
     auto *wordsTap = new CommonTap([this] { m_bloc.add(PromptDialogEvent{}); }, wordsFace);
     wordsTap->setObjectName(QStringLiteral("promptWords"));
+    m_promptWords = wordsTap;
     tabRow->addWidget(wordsTap, 0, Qt::AlignVCenter);
     boxColumn->addWidget(tabs);
 
@@ -699,6 +700,7 @@ void IndexView::renderPrompt()
     };
     look(m_positiveTab, !negativeTab);
     look(m_negativeTab, negativeTab);
+    m_promptWords->setToolTip(state.promptHotkeyHint);
     const QString wanted = (negativeTab ? state.negativePromptEditCtrl : state.promptEditCtrl)->text();
     if (m_promptField->toPlainText() != wanted) {
         m_syncingPrompt = true;

@@ -88,6 +88,7 @@ private:
     QWidget *m_engineNone = nullptr;
     QWidget *m_engineBox = nullptr;
     ElidedLabel *m_engineName = nullptr;
+    QWidget *m_promptWords = nullptr;
     AIConnStateView *m_connState = nullptr;
 
     DropdownBtn *m_operation = nullptr;

@@ -68,7 +68,9 @@ public:
     // Pieces of a comma-separated prompt that are forbidden words are emptied.
     virtual QString filterForbidden(const QString &prompt) const = 0;
     virtual QCoro::Task<> reloadForbiddenWords() = 0;
-    virtual QCoro::Task<> reloadHotkeys() = 0;
+    // Reads the hot key set again; answers the prompt generator's hint ("按Ctrl+Alt+Z可快捷打开"),
+    // empty while that hot key is off.
+    virtual QCoro::Task<QString> reloadHotkeys() = 0;
 };
 
 // Told each time the panel takes the current entry of the engine list (nothing when the list has

@@ -1,5 +1,6 @@
 #include "platform/desktop_native_channels.h"
 
+#include "platform/chord_relay_channel.h"
 #include "platform/desktop_frameworkx_channel.h"
 #include "platform/method_channel_frameworkx.h"
 #include "platform/silent_method_channel.h"
@@ -10,6 +11,8 @@ std::shared_ptr<MethodChannel> DesktopNativeChannels::methodChannel(const QStrin
     if (!channel) {
         if (name == QLatin1String(MethodChannelFrameworkx::channelName))
             channel = std::make_shared<DesktopFrameworkxChannel>(DesktopFrameworkxChannel::photoshopProcessNames());
+        else if (name == QLatin1String(ChordRelayChannel::channelName))
+            channel = std::make_shared<ChordRelayChannel>();
         else
             channel = std::make_shared<SilentMethodChannel>(name);
     }

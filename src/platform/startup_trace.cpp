@@ -100,6 +100,14 @@ void StartupTrace::record(const char *event, Json fields)
         file.write(QByteArray::fromStdString(line.dump() + "\n"));
 }
 
+Json StartupTrace::centreOf(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return nullptr;
+    const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
+    return Json::array({centre.x(), centre.y()});
+}
+
 void StartupTrace::watchFirstFrame(QWidget *window, Json fields)
 {
     if (window && enabled())

@@ -16,6 +16,10 @@ public:
     static double nowMs();
     static void record(const char *event, Json fields = Json::object());
 
+    // Where a control's centre lies in its top-level window, as [x, y], for a test that clicks it;
+    // null for a control that is missing or not shown.
+    static Json centreOf(const QWidget *widget);
+
     // Records "firstFrame" with `fields` once, right after `window` was first painted.
     static void watchFirstFrame(QWidget *window, Json fields = Json::object());
 };

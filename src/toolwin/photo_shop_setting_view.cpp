@@ -9,6 +9,7 @@
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "hotkey/hot_key_tools.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/photo_shop_item_view.h"
@@ -135,6 +136,7 @@ PhotoShopSettingView::PhotoShopSettingView(std::shared_ptr<WindowController> con
     MultiWindowTools::installBusHandler();
     WindowFleet::addListener(this);
     MultiWindowTools::sendEventToMain(QStringLiteral("disable_main_control"));
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::registerHotkeys(); });
     render();
     m_bloc->add(PhotoShopSettingInitEvent{});
 }
@@ -143,6 +145,7 @@ PhotoShopSettingView::~PhotoShopSettingView()
 {
     WindowFleet::removeListener(this);
     m_bloc->close();
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::unregisterAll(); });
 }
 
 void PhotoShopSettingView::onWindowFocus()

@@ -1,9 +1,11 @@
 #include "toolwin/tool_window_page.h"
 
+#include "core/error_guard.h"
 #include "core/i18n.h"
 #include "fleet/fleet_window_handle.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_controller.h"
+#include "hotkey/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
 #include "toolwin/tool_page_bloc.h"
@@ -77,6 +79,7 @@ ToolWindowPage::ToolWindowPage(const QString &kindName, std::shared_ptr<WindowCo
     // The view takes the window's calls onto the bus and tells the main window to mask its panel.
     MultiWindowTools::installBusHandler();
     MultiWindowTools::sendEventToMain(QStringLiteral("disable_main_control"));
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::registerHotkeys(); });
     render();
     m_bloc->add(ToolPageInitEvent{});
 }

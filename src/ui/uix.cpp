@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
+#include "platform/startup_trace.h"
 #include "ui/toast_view.h"
 
 #include <QWidget>
@@ -60,6 +61,8 @@ void UIX::present(const QString &message, bool centre, double fontSize)
         m_toast = new ToastView(window);
     }
     m_toast->present(message, centre ? ToastView::Position::centre : ToastView::Position::bottom, fontSize);
+    // For the process tests, which cannot see the window's texts.
+    StartupTrace::record("toast", Json{{"text", message.toStdString()}, {"centre", centre}});
     m_toastTimer = TimerService::instance().start(toastDisplayMs, false, [this] { hideToast(); });
 }
 

@@ -7,6 +7,9 @@
 #include "fleet/window_fleet.h"
 #include "core/app_paths.h"
 #include "core/json_file.h"
+#include "net/secret_store.h"
+#include "hotkey/hot_key_enum_extension.h"
+#include "hotkey/hotkey_configuration.h"
 #include "support/test_support.h"
 #include "backend_for_start.h"
 #include "http_double_server.h"
@@ -16,12 +19,15 @@
 #include "platform/startup_trace.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using TestSupport::runTask;
@@ -46,6 +52,14 @@ bool clickIn(qulonglong window, const Json &point)
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+// Clicks like clickIn once the window's tap guard has let go of the tap before: a tap within 200 ms
+// of the last one the window took is dropped on purpose.
+bool tapIn(qulonglong window, const Json &point)
+{
+    TestSupport::waitUntil([] { return false; }, 400);
+    return clickIn(window, point);
+}
+
 // Clicks until the trace shows what the click causes. A window that is still being mapped can come up
 // over the point between the activation and the click and take it; clicking a language again is harmless.
 std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const Json &point, const char *event,
@@ -62,7 +76,8 @@ std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const 
 
 // Starts the real main window on the X server, logged in against `peers` (so that the splash goes
 // on to the main page) and tracing into `trace`.
-bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendForStart &peers)
+bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendForStart &peers,
+                   const QString &program = QStringLiteral(PIXVANE_EXECUTABLE))
 {
     BackendForStart::storeToken(BackendDouble::demoUser().token);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -71,12 +86,12 @@ bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendFo
     for (const auto &[name, value] : peers.settings())
         environment.insert(name, value);
     mainWindow.setProcessEnvironment(environment);
-    mainWindow.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    mainWindow.start(program, {});
     return mainWindow.waitForStarted();
 }
 
-// Opens the main window's settings page, which holds the languages and the tool windows, once the
-// frame shows its pages; answers the page's trace record.
+// Opens the main window's settings page once the frame shows its pages; answers the page's trace
+// record.
 std::optional<Json> openSettingsPage(const TraceFile &trace, qint64 mainPid)
 {
     const auto framed = trace.waitFor("mainFrame", [mainPid](const Json &r) {
@@ -84,8 +99,33 @@ std::optional<Json> openSettingsPage(const TraceFile &trace, qint64 mainPid)
     }, 20000);
     if (!framed)
         return std::nullopt;
-    return clickUntil(trace, (*framed)["nativeWindow"].get<qulonglong>(), (*framed)["controls"]["nav1"], "mainPage",
+    return clickUntil(trace, (*framed)["nativeWindow"].get<qulonglong>(), (*framed)["controls"]["nav1"], "settingsPage",
                       [mainPid](const Json &r) { return r.value("pid", qint64(0)) == mainPid; });
+}
+
+// The first trace record of a dialog the main window opened after `after` (wall-clock ms).
+std::optional<Json> dialogShown(const TraceFile &trace, qint64 mainPid, const char *name, double after)
+{
+    return trace.waitFor("dialog", [=](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == name && r.value("ms", 0.0) > after;
+    });
+}
+
+// The main window's language dialog, opened from the settings page's language row, confirmed with
+// `lang`; answers the settings page's record in that language.
+std::optional<Json> switchLanguage(const TraceFile &trace, qint64 mainPid, qulonglong window, const Json &languageRow,
+                                   const char *lang)
+{
+    const double before = StartupTrace::nowMs();
+    const auto dialog = clickUntil(trace, window, languageRow, "dialog", [=](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == "language" && r.value("ms", 0.0) > before;
+    });
+    if (!dialog || !tapIn(window, (*dialog)["controls"][std::string("lang:") + lang])
+        || !tapIn(window, (*dialog)["controls"]["confirm"]))
+        return std::nullopt;
+    return trace.waitFor("settingsPage", [=](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang;
+    });
 }
 
 // What xdotool printed, trimmed; empty when it failed.
@@ -183,9 +223,6 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     QProcess mainWindow;
     ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
-    auto fromMain = [mainPid](const char *lang) {
-        return [mainPid, lang](const Json &r) { return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang; };
-    };
     auto frame = [mainPid](bool masked, double after) {
         return [=](const Json &r) {
             return r.value("pid", qint64(0)) == mainPid && r.value("inited", false) && r.value("enableMask", !masked) == masked
@@ -201,13 +238,10 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
     const Json controls = (*shown)["controls"];
 
-    ASSERT_TRUE(clickIn(window, controls["window:PROMPT_WORD"]));
-    const auto opened = trace.waitFor("texts", [mainPid](const Json &r) {
-        return r.value("pid", qint64(0)) != mainPid && r.value("windowId", 0) == 50;
-    }, 20000);
+    ASSERT_TRUE(tapIn(window, controls["row:hotkey"]));
+    const auto opened = trace.waitFor("windowEvent", windowEvent(70, "focus"), 20000);
     ASSERT_TRUE(opened);
-    const auto focused = trace.waitFor("windowEvent", windowEvent(50, "focus"));
-    ASSERT_TRUE(focused);
+    const qint64 toolPid = (*opened)["pid"].get<qint64>();
     const auto masked = trace.waitFor("mainFrame", frame(true, 0));
     ASSERT_TRUE(masked);
     // Beside the main window, so that the clicks below land on the main window.
@@ -215,21 +249,22 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     ASSERT_FALSE(toolWindow.isEmpty());
     xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), toolWindow, QStringLiteral("1240"), QStringLiteral("0")});
 
-    // The language under the mask is not chosen; the tool window is called to the front.
+    // The row under the mask opens nothing; the tool window is called to the front.
     const double beforeClick = (*masked)["ms"].get<double>();
-    ASSERT_TRUE(clickIn(window, controls["lang:en_US"]));
+    ASSERT_TRUE(tapIn(window, controls["row:ps_setting"]));
     EXPECT_TRUE(trace.waitFor("windowCall", [&](const Json &r) {
-        return r.value("pid", qint64(0)) == (*opened)["pid"].get<qint64>() && r.value("method", "") == "sub_window_focus"
+        return r.value("pid", qint64(0)) == toolPid && r.value("method", "") == "sub_window_focus"
             && r.value("ms", 0.0) > beforeClick;
     }));
-    EXPECT_FALSE(trace.waitFor("mainPage", fromMain("en_US"), 1500));
+    EXPECT_FALSE(trace.waitFor("windowEvent", windowEvent(30, "focus"), 1500));
 
     // The tool window ends; the main window's next focus change takes the mask away.
     const double beforeClose = StartupTrace::nowMs();
-    ASSERT_EQ(::kill(pid_t((*opened)["pid"].get<qint64>()), SIGTERM), 0);
-    const auto cleared = clickUntil(trace, window, controls["lang:zh_HK"], "mainFrame", frame(false, beforeClose));
-    ASSERT_TRUE(cleared);
-    ASSERT_TRUE(clickUntil(trace, window, controls["lang:en_US"], "mainPage", fromMain("en_US")));
+    ASSERT_EQ(::kill(pid_t(toolPid), SIGTERM), 0);
+    ASSERT_TRUE(clickUntil(trace, window, controls["user"], "mainFrame", frame(false, beforeClose)));
+    const auto english = switchLanguage(trace, mainPid, window, controls["language"], "en_US");
+    ASSERT_TRUE(english);
+    EXPECT_EQ((*english)["signOutText"], "Sign out");
 
     mainWindow.kill();
     mainWindow.waitForFinished();
@@ -282,12 +317,21 @@ TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngin
                 && r.value("ms", 0.0) > after;
         };
     };
-    EXPECT_TRUE(trace.waitFor("mainEngine", mainEngine("start", "-9", 0), 20000));
-    const auto shown = openSettingsPage(trace, mainPid);
-    ASSERT_TRUE(shown);
-    const qulonglong mainNative = (*shown)["nativeWindow"].get<qulonglong>();
+    const auto started = trace.waitFor("mainEngine", mainEngine("start", "-9", 0), 20000);
+    ASSERT_TRUE(started);
+    // The generation page shows the engine it took in its engine box, which opens the engine list.
+    const auto framed = trace.waitFor("mainFrame", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("inited", false) && r.value("hasConnCfg", false);
+    }, 20000);
+    ASSERT_TRUE(framed);
+    const qulonglong mainNative = (*framed)["nativeWindow"].get<qulonglong>();
+    const double startedMs = (*started)["ms"].get<double>();
+    const auto withEngine = clickUntil(trace, mainNative, (*framed)["controls"]["nav0"], "mainFrame", [=](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("ms", 0.0) > startedMs && !r["controls"]["engineBox"].is_null();
+    });
+    ASSERT_TRUE(withEngine);
 
-    ASSERT_TRUE(clickIn(mainNative, (*shown)["controls"]["window:AI_ENGINE_LIST"]));
+    ASSERT_TRUE(tapIn(mainNative, (*withEngine)["controls"]["engineBox"]));
     const auto listShown = trace.waitFor("engineList", [mainPid](const Json &r) {
         return r.value("pid", qint64(0)) != mainPid && r["cards"].size() == 2;
     }, 20000);
@@ -382,4 +426,325 @@ TEST_F(HostedWindowsX11, draggingTheBottomRightGrip_resizesTheToolWindow)
         5000);
     EXPECT_TRUE(grown) << "before " << before.width() << "x" << before.height() << ", after "
                        << windowSize(window).width() << "x" << windowSize(window).height();
+}
+
+namespace {
+
+// Types into the focused window with the X server's keyboard, as a user does.
+bool typeText(const QString &text)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("20"), text})
+        == 0;
+}
+
+bool pressKeys(const QString &keys)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+}
+
+// Clicks into a field, selects what it holds and types `text` over it.
+bool typeInto(qulonglong window, const Json &field, const QString &text)
+{
+    return clickIn(window, field) && pressKeys(QStringLiteral("ctrl+a")) && pressKeys(QStringLiteral("BackSpace"))
+        && (text.isEmpty() || typeText(text));
+}
+
+// Every file below `folder` whose bytes hold `text`.
+QStringList filesHolding(const QString &folder, const QByteArray &text)
+{
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found << file.fileName();
+    }
+    return found;
+}
+
+// The main window as a real process whose log goes to its output, which the test keeps.
+struct LoggedMainWindow {
+    TraceFile trace;
+    QProcess process;
+    QByteArray output;
+
+    explicit LoggedMainWindow(const BackendForStart &peers)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("PIXVANE_LOG_STDERR"), QStringLiteral("1"));
+        for (const auto &[name, value] : peers.settings())
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
+        process.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    }
+    ~LoggedMainWindow() { stop(); }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished();
+        output += process.readAll();
+    }
+    qint64 pid() const { return process.processId(); }
+    std::function<bool(const Json &)> fromMain(double after = 0) const
+    {
+        return [pid = pid(), after](const Json &r) { return r.value("pid", qint64(0)) == pid && r.value("ms", 0.0) > after; };
+    }
+};
+
+bool x11Usable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+// The user's hot key set with the prompt generator system-wide on `modifiers`+`key`.
+bool writeHotkeys(const QStringList &modifiers, const char *key)
+{
+    HotkeyListEntity set = HotkeyConfiguration::getDefault();
+    for (HotkeyItemEntity &item : set.list) {
+        if (item.name == HotKeyEnumExtension::actionName(HotKeyEnum::prompt_generator))
+            item = HotkeyItemEntity::newHotkey(modifiers, item.name, true, false, QString::fromLatin1(key));
+    }
+    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+    QDir().mkpath(usr);
+    return JsonFile::writeAtomic(usr + QStringLiteral("/hotkey_cfg2.json"), QByteArray::fromStdString(set.toJson().dump()));
+}
+
+} // namespace
+
+// A fresh install: nobody logged in, the login screen typed on with the keyboard. A blank password
+// sends nothing; a failing server shows the request layer's message and not the password error; a
+// wrong password shows the error and tells the usage log; the demo account and Enter reach the main
+// page, the login data stored with the token in the secret store only. Neither password is left in
+// the program's output, its trace or any file of its data folder.
+TEST(WindowProcessesX11, loginScreen_typedOn_logsInWithTheDemoAccount_andKeepsThePasswordsToItself)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    const BackendDouble::User user = BackendDouble::demoUser();
+    const QString wrong = QStringLiteral("Wr0ng-Pass!x");
+    BackendForStart peers;
+    LoggedMainWindow main(peers);
+    const auto shown = main.trace.waitFor("loginPage", main.fromMain(), 30000);
+    ASSERT_TRUE(shown);
+    const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
+    const Json controls = (*shown)["controls"];
+    auto loginRequests = [&] { return peers.backend->requests(QStringLiteral("api/user/login")).size(); };
+
+    ASSERT_TRUE(typeInto(window, controls["email"], user.account));
+    ASSERT_TRUE(typeInto(window, controls["password"], QStringLiteral("   ")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    // Long enough for a request to reach the double, which answers on this process's loop.
+    TestSupport::waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(loginRequests(), 0);
+
+    peers.backend->setFault(QStringLiteral("api/user/login"), BackendDouble::Fault::status500);
+    double before = StartupTrace::nowMs();
+    ASSERT_TRUE(typeInto(window, controls["password"], user.password));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    const auto toast = main.trace.waitFor("toast", main.fromMain(before), 20000);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ((*toast)["text"], "服务器开小差了，请稍后重试");
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("auth"), QStringLiteral("fail-res is null")));
+    EXPECT_FALSE(main.trace.waitFor("loginPage", [&](const Json &r) { return main.fromMain()(r) && r.value("loginFailed", false); }, 500));
+
+    peers.backend->setFault(QStringLiteral("api/user/login"), BackendDouble::Fault::none);
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(typeInto(window, controls["password"], wrong));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    EXPECT_TRUE(main.trace.waitFor("loginPage", [&](const Json &r) { return main.fromMain(before)(r) && r.value("loginFailed", false); }, 20000));
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("auth"), QStringLiteral("fail-账号或密码错误")));
+
+    ASSERT_TRUE(typeInto(window, controls["password"], user.password));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    ASSERT_TRUE(main.trace.waitFor("route", [&](const Json &r) { return main.fromMain()(r) && r.value("name", "") == "index"; }, 20000));
+    EXPECT_TRUE(peers.sentUsageEvent(QStringLiteral("auth"), QStringLiteral("suc")));
+    const auto sent = peers.backend->requests(QStringLiteral("api/user/login"));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent.last().formValue(QStringLiteral("password")), user.password);
+
+    const Json preferences = JsonFile::read(AppPaths::preferencesFile()).value;
+    ASSERT_TRUE(preferences.contains("login_entity")) << preferences.dump();
+    EXPECT_FALSE(QString::fromStdString(preferences.dump()).contains(user.token));
+    EXPECT_EQ(SecretStore::platformDefault()->read(QString::fromLatin1(SecretStore::loginTokenKey)).value_or(QString()), user.token);
+
+    main.stop();
+    ASSERT_FALSE(main.output.isEmpty());
+    for (const QString &password : {wrong, user.password}) {
+        EXPECT_FALSE(main.output.contains(password.toUtf8())) << password.toStdString();
+        EXPECT_TRUE(filesHolding(AppPaths::applicationSupportDir(), password.toUtf8()).isEmpty())
+            << filesHolding(AppPaths::applicationSupportDir(), password.toUtf8()).join(' ').toStdString();
+        EXPECT_TRUE(filesHolding(QFileInfo(main.trace.path()).path(), password.toUtf8()).isEmpty());
+    }
+}
+
+// The settings page shows the account; its rows open the Photoshop settings window (30) and the
+// hotkey window (70), and a second tap brings the open one forward instead of starting another.
+// Signing out, confirmed, opens the login route with the token gone; the next start shows the login
+// screen and sends no request with the old token.
+TEST(WindowProcessesX11, settingsScreen_opensItsWindows_signsOut_andTheNextStartShowsTheLoginScreen)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    const BackendDouble::User user = BackendDouble::demoUser();
+    BackendForStart peers;
+    BackendForStart::storeToken(user.token);
+    auto main = std::make_unique<LoggedMainWindow>(peers);
+    const qint64 mainPid = main->pid();
+    ASSERT_TRUE(main->trace.waitFor("windowEvent", windowEvent(0, "focus"), 30000));
+    const auto shown = openSettingsPage(main->trace, mainPid);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ((*shown)["uid"], "UID : " + user.uuid.toStdString());
+    EXPECT_EQ((*shown)["inviteCode"], user.inviteCode.toStdString());
+    const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
+    const Json controls = (*shown)["controls"];
+    auto unmasked = [mainPid](double after) {
+        return [=](const Json &r) {
+            return r.value("pid", qint64(0)) == mainPid && !r.value("maskShown", true) && r.value("ms", 0.0) > after;
+        };
+    };
+
+    for (const auto &[row, windowId] : {std::pair{"row:ps_setting", 30}, std::pair{"row:hotkey", 70}}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(tapIn(window, controls[row]));
+        const auto opened = main->trace.waitFor("windowEvent", windowEvent(windowId, "focus"), 20000);
+        ASSERT_TRUE(opened);
+        const qint64 toolPid = (*opened)["pid"].get<qint64>();
+        const QString toolWindow = xdotool({QStringLiteral("getactivewindow")});
+        xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), toolWindow, QStringLiteral("1240"), QStringLiteral("0")});
+        const double again = StartupTrace::nowMs();
+        ASSERT_TRUE(tapIn(window, controls[row]));
+        EXPECT_TRUE(main->trace.waitFor("windowCall", [&](const Json &r) {
+            return r.value("pid", qint64(0)) == toolPid && r.value("method", "") == "sub_window_focus" && r.value("ms", 0.0) > again;
+        }));
+        EXPECT_FALSE(main->trace.waitFor("windowEvent", [&](const Json &r) {
+            return windowEvent(windowId, "focus", again)(r) && r.value("pid", qint64(0)) != toolPid;
+        }, 1000));
+        const double beforeClose = StartupTrace::nowMs();
+        ASSERT_EQ(::kill(pid_t(toolPid), SIGTERM), 0);
+        ASSERT_TRUE(clickUntil(main->trace, window, controls["user"], "mainFrame", unmasked(beforeClose)));
+    }
+
+    const double beforeSignOut = StartupTrace::nowMs();
+    ASSERT_TRUE(tapIn(window, controls["signOut"]));
+    const auto confirm = dialogShown(main->trace, mainPid, "signOut", beforeSignOut);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(tapIn(window, (*confirm)["controls"]["quit"]));
+    ASSERT_TRUE(main->trace.waitFor("route", [&](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == "login" && r.value("ms", 0.0) > beforeSignOut;
+    }));
+    EXPECT_TRUE(main->trace.waitFor("loginPage", main->fromMain(beforeSignOut)));
+    EXPECT_FALSE(SecretStore::platformDefault()->read(QString::fromLatin1(SecretStore::loginTokenKey)));
+    EXPECT_FALSE(JsonFile::read(AppPaths::preferencesFile()).value.contains("key_user_info"));
+    main.reset();
+
+    const qsizetype requestsBefore = peers.server.requests().size();
+    LoggedMainWindow restarted(peers);
+    ASSERT_TRUE(restarted.trace.waitFor("loginPage", restarted.fromMain(), 30000));
+    const QList<RecordedRequest> sinceRestart = peers.server.requests().mid(requestsBefore);
+    EXPECT_TRUE(std::none_of(sinceRestart.begin(), sinceRestart.end(), [&](const RecordedRequest &request) {
+        return request.target.contains(user.token.toUtf8()) || request.body.contains(user.token.toUtf8());
+    }));
+    EXPECT_EQ(peers.backend->requests(QStringLiteral("api/user/login")).size(), 1);
+}
+
+// The real main window's hot keys on the X server: a system-wide prompt generator pressed while a
+// tool window has the focus, with the locks lit, held, with Shift added; a changed set after
+// "hotkey_update"; and again after signing out and in. The tool window registers the same set:
+// the main window holds the combination, and the tool window takes it once the main window lets
+// it go.
+TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyZ"));
+    TraceFile trace;
+    BackendForStart peers;
+    QProcess mainWindow;
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers, QStringLiteral(HOTKEY_DRIVER)));
+    const qint64 mainPid = mainWindow.processId();
+    auto grab = [&](auto pidTest, const char *combination, const char *hold, double after) {
+        return trace.waitFor("hotkeyGrab", [=](const Json &r) {
+            return pidTest(r.value("pid", qint64(0))) && r.value("combination", "") == combination
+                && r.value("hold", "") == hold && r.value("ms", 0.0) > after;
+        }, 20000);
+    };
+    auto isMain = [mainPid](qint64 pid) { return pid == mainPid; };
+    auto notMain = [mainPid](qint64 pid) { return pid != mainPid; };
+    auto presses = [&](auto pidTest) {
+        int count = 0;
+        for (const Json &r : trace.records()) {
+            if (r.value("event", "") == "hotkey" && pidTest(r.value("pid", qint64(0)))
+                && r.value("action", "") == "HotKeyEnum.prompt_generator")
+                ++count;
+        }
+        return count;
+    };
+    // Waits for `count` presses in the main window, and a while more for a late extra one.
+    auto mainPressesSettleAt = [&](int count) {
+        if (!TestSupport::waitUntil([&] { return presses(isMain) >= count; }, 8000))
+            return false;
+        QThread::msleep(500);
+        return presses(isMain) == count;
+    };
+    auto key = [](const char *combination) { xdotool({QStringLiteral("key"), QString::fromLatin1(combination)}); };
+
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+Z", "held", 0));
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus"), 20000));
+
+    // The main window acts: it opens the prompt words window, which takes the focus.
+    key("ctrl+alt+z");
+    ASSERT_TRUE(mainPressesSettleAt(1));
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus"), 20000));
+    ASSERT_TRUE(grab(notMain, "Ctrl+Alt+Z", "taken", 0));
+
+    key("ctrl+alt+z");
+    EXPECT_TRUE(mainPressesSettleAt(2)) << "another window has the focus";
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock")});
+    key("ctrl+alt+z");
+    EXPECT_TRUE(mainPressesSettleAt(3)) << "Num Lock and Caps Lock on";
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock")});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+z"), QStringLiteral("sleep"), QStringLiteral("1.2"),
+             QStringLiteral("keyup"), QStringLiteral("ctrl+alt+z")});
+    EXPECT_TRUE(mainPressesSettleAt(4)) << "held for 1.2 s";
+    key("ctrl+alt+shift+z");
+    EXPECT_TRUE(mainPressesSettleAt(4)) << "Shift added";
+
+    // A new combination saved and announced: the main window moves to it, the tool window takes
+    // the old one.
+    const double beforeUpdate = StartupTrace::nowMs();
+    ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyP"));
+    mainWindow.write("hotkey_update\n");
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+P", "held", beforeUpdate));
+    ASSERT_TRUE(grab(notMain, "Ctrl+Alt+Z", "held", beforeUpdate));
+    key("ctrl+alt+p");
+    EXPECT_TRUE(mainPressesSettleAt(5)) << "the new combination";
+    const int toolPresses = presses(notMain);
+    key("ctrl+alt+z");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return presses(notMain) > toolPresses; }, 8000));
+    EXPECT_TRUE(mainPressesSettleAt(5)) << "the old combination";
+
+    // Signed out and in: the main page is built anew and registers the set again.
+    const double beforeSignOut = StartupTrace::nowMs();
+    mainWindow.write("signout\n");
+    ASSERT_TRUE(trace.waitFor("route", [&](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("name", "") == "login" && r.value("ms", 0.0) > beforeSignOut;
+    }));
+    mainWindow.write("signin\n");
+    ASSERT_TRUE(grab(isMain, "Ctrl+Alt+P", "held", beforeSignOut));
+    key("ctrl+alt+p");
+    EXPECT_TRUE(mainPressesSettleAt(6)) << "after signing out and in";
+
+    mainWindow.kill();
+    mainWindow.waitForFinished();
 }

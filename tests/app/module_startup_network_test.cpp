@@ -1,6 +1,11 @@
 // The window's composition root and its network objects: the account and network steps run as
 // the start-up runs them, then the registered objects are used as the pages will use them, against
 // the loopback backend. The request layer's toasts show in the window the start-up attached.
+#include "account/account_login_page.h"
+#include "account/account_login_view.h"
+#include "account/invite_page.h"
+#include "account/invite_view.h"
+#include "account/settings_page.h"
 #include "app/app_error_handler.h"
 #include "app/module_startup_services.h"
 #include "backend_double.h"
@@ -20,14 +25,25 @@
 #include "net/auth_apis.h"
 #include "net/index_apis.h"
 #include "net/netx.h"
+#include "net/secret_store.h"
 #include "net/toaster.h"
 #include "log_sink_double.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
+#include "ui/common_center_dialog.h"
+#include "ui/dialog_overlay.h"
+#include "ui/pill_button.h"
+#include "ui/route_navigator.h"
+#include "ui/router_x.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
+#include "ui/valid_hit.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -287,3 +303,111 @@ TEST_F(ErrorReportTest, withoutAUsageLogABareErrorEventIsSent)
 }
 
 } // namespace
+
+namespace {
+
+// The account screens as their routes build them over the window's services, on the window's
+// navigator above a first page that stands for the splash.
+class AccountRoutesTest : public ModuleStartupNetworkTest {
+protected:
+    void SetUp() override
+    {
+        ModuleStartupNetworkTest::SetUp();
+        services.openPluginChannel();
+        services.registerPhotoshopClients();
+        RouterX::setRoutePages({{QStringLiteral("login"), &AccountLoginPage::make},
+                                {QStringLiteral("index"), &SettingsPage::make},
+                                {QStringLiteral("invite"), &InvitePage::make}});
+        navigator = new RouteNavigator(window.get());
+        navigator->resize(window->size());
+        navigator->show();
+        RouterX::setNavigator(navigator);
+        navigator->push(new QWidget);
+    }
+    void TearDown() override
+    {
+        RouterX::resetForTests();
+        ValidHit::resetForTests();
+        ModuleStartupNetworkTest::TearDown();
+    }
+
+    // The navigator's top page once it is of type T and every page that went is gone.
+    template<typename T>
+    T *topOnceSettled()
+    {
+        T *top = nullptr;
+        TestSupport::waitUntil([&] {
+            TestSupport::settle();
+            top = qobject_cast<T *>(navigator->top());
+            return top != nullptr;
+        }, 10000);
+        TestSupport::settle();
+        return top;
+    }
+
+    static void tap(QWidget *control)
+    {
+        ValidHit::resetForTests();
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    }
+
+    RouteNavigator *navigator = nullptr; // owned by the window
+};
+
+} // namespace
+
+// Each login replaces the login route with the main page and each sign-out the main page with the
+// login route: cycle after cycle the navigator holds the first page and one route, and a login page
+// with a typed password never stays alive under the main page.
+TEST_F(AccountRoutesTest, loginAndSignOut_replaceTheirRoutes_cycleAfterCycle)
+{
+    const BackendDouble::User user = BackendDouble::demoUser();
+    const auto secrets = SecretStore::platformDefault();
+    RouterX::pushNamed(QStringLiteral("login"));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        QPointer<AccountLoginPage> login = topOnceSettled<AccountLoginPage>();
+        ASSERT_TRUE(login);
+        login->view()->emailField()->setText(user.account);
+        login->view()->passwordField()->setText(user.password);
+        QTest::keyClick(login->view()->passwordField(), Qt::Key_Return);
+
+        QPointer<SettingsPage> main = topOnceSettled<SettingsPage>();
+        ASSERT_TRUE(main);
+        EXPECT_FALSE(login);
+        EXPECT_EQ(navigator->depth(), 2);
+        EXPECT_EQ(secrets->read(QString::fromLatin1(SecretStore::loginTokenKey)), user.token);
+        EXPECT_EQ(main->view()->uidLabel()->text(), QStringLiteral("UID : ") + user.uuid);
+
+        tap(main->view()->signOutText());
+        const auto uix = ServiceRegistry::instance().of<UIX>();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !uix->openDialogs().isEmpty(); }));
+        auto *quit = qobject_cast<CommonCenterDialog *>(uix->openDialogs().last()->view());
+        ASSERT_NE(quit, nullptr);
+        tap(quit->rightButton());
+
+        ASSERT_TRUE(topOnceSettled<AccountLoginPage>());
+        EXPECT_FALSE(main);
+        EXPECT_EQ(navigator->depth(), 2);
+        EXPECT_FALSE(secrets->read(QString::fromLatin1(SecretStore::loginTokenKey)));
+        EXPECT_TRUE(SP::getString(QStringLiteral("key_user_info")).isEmpty());
+    }
+    EXPECT_EQ(backend->requests(QStringLiteral("api/user/login")).size(), 2);
+}
+
+// A code the backend binds replaces the invitation with the main page.
+TEST_F(AccountRoutesTest, aBoundInvitationCode_replacesTheInvitationRoute)
+{
+    const auto account = ServiceRegistry::instance().of<AccountManager>();
+    account->setLoginData(LoginEntity::fromJson(backend->loginData(BackendDouble::demoUser())));
+    RouterX::pushNamed(QStringLiteral("invite"));
+    QPointer<InvitePage> invite = topOnceSettled<InvitePage>();
+    ASSERT_TRUE(invite);
+    invite->view()->codeField()->setText(QStringLiteral("WELCOME"));
+    tap(invite->view()->confirmButton());
+    ASSERT_TRUE(topOnceSettled<SettingsPage>());
+    EXPECT_FALSE(invite);
+    EXPECT_EQ(navigator->depth(), 2);
+    ASSERT_EQ(backend->bindings().size(), 1);
+    EXPECT_EQ(backend->bindings().first().uuid, BackendDouble::demoUser().uuid);
+}

@@ -117,9 +117,13 @@ TEST_F(IndexBlocTest, windowMessagesOfTheToolWindows)
     TestSupport::drainEvents();
     EXPECT_FALSE(holder().showGenAgain);
 
+    // A saved hot key set: the prompt generator's hint is read again.
+    EXPECT_TRUE(bloc->state().promptHotkeyHint.isEmpty());
+    lists->hotkeyHint = QStringLiteral("按F1可快捷打开");
     sendEvent(OnMultiWindowEvent{70, "hotkey_update", std::nullopt});
     TestSupport::drainEvents();
     EXPECT_TRUE(dialogs->shown.contains("toast:保存成功"));
+    EXPECT_EQ(bloc->state().promptHotkeyHint, "按F1可快捷打开");
 }
 
 // The panel takes the engine list's current entry anew at its start, on each focus gained and when

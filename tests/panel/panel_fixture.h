@@ -73,11 +73,12 @@ struct PanelLists : IPanelLists {
         ++reloads;
         co_return;
     }
-    QCoro::Task<> reloadHotkeys() override
+    QCoro::Task<QString> reloadHotkeys() override
     {
         ++reloads;
-        co_return;
+        co_return hotkeyHint;
     }
+    QString hotkeyHint;
     QStringList forbidden;
     int reloads = 0;
 };

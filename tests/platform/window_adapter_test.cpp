@@ -1,7 +1,5 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
-#include "platform/global_hotkey_service.h"
-#include "platform/hot_key_tools.h"
 #include "platform/platform_manager.h"
 #include "platform/window_adapter.h"
 #include "platform/window_lifecyle.h"
@@ -109,29 +107,4 @@ TEST(WindowAdapter, windowStyle_followsWhetherTheSystemResizesByTheEdges)
         }
     }
     WindowAdapter::setAlwaysOnTop(false);
-}
-
-namespace {
-
-class CountingHotkeys : public GlobalHotkeyService {
-public:
-    int unregistered = 0;
-    QCoro::Task<> unregisterAll() override
-    {
-        ++unregistered;
-        co_return;
-    }
-};
-
-} // namespace
-
-TEST(HotKeyTools, unregisterAll_dropsThisProcessesHotkeysThroughTheService)
-{
-    CountingHotkeys service;
-    GlobalHotkeyService::setInstance(&service);
-    runTask(HotKeyTools::unregisterAll());
-    GlobalHotkeyService::setInstance(nullptr);
-    EXPECT_EQ(service.unregistered, 1);
-    runTask(HotKeyTools::unregisterAll());
-    EXPECT_EQ(service.unregistered, 1);
 }

@@ -1,6 +1,5 @@
 #include "backend_double.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -215,9 +214,7 @@ Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &re
     if (endpoint == QLatin1String("api/user/login"))
         return login(request);
     if (endpoint == QLatin1String("api/user/bindCode"))
-        return request.formValue(QStringLiteral("code")) == QLatin1String("WELCOME")
-            ? ok()
-            : envelope(0, QStringLiteral("邀请码无效"));
+        return bindCode(request);
     if (endpoint == QLatin1String("api/user/checkVersion"))
         return ok(Json{{"version_name", "0.5.0"},
                        {"version_value", 13},
@@ -280,6 +277,20 @@ Json BackendDouble::login(const RecordedRequest &request)
     return envelope(1002, type == QLatin1String("999") ? QStringLiteral("登录已过期") : QStringLiteral("账号或密码错误"));
 }
 
+Json BackendDouble::bindCode(const RecordedRequest &request)
+{
+    const User *user = userOf(request);
+    if (!user)
+        return envelope(1002, QStringLiteral("登录已过期"));
+    const std::optional<QString> code = field(request, QStringLiteral("code"));
+    if (!code)
+        return refusedParameters();
+    if (!m_invitationCodes.contains(*code))
+        return envelope(0, QStringLiteral("邀请码无效"));
+    m_bindings.append(Binding{user->uuid, *code});
+    return ok();
+}
+
 QStringList BackendDouble::taskTypes()
 {
     return {QStringLiteral("pixvane_txt2img"), QStringLiteral("pixvane_inpaint"), QStringLiteral("pixvane_outpainting"),
@@ -314,12 +325,21 @@ const BackendDouble::CloudTask *BackendDouble::task(const QString &id) const
     return found == m_tasks.constEnd() ? nullptr : &*found;
 }
 
-bool BackendDouble::knownToken(const RecordedRequest &request) const
+const BackendDouble::User *BackendDouble::userOf(const RecordedRequest &request) const
 {
     const std::optional<QString> token = field(request, QStringLiteral("token"));
     if (!token || token->isEmpty())
-        return false;
-    return std::any_of(m_users.cbegin(), m_users.cend(), [&](const User &user) { return user.token == *token; });
+        return nullptr;
+    for (const User &user : m_users) {
+        if (user.token == *token)
+            return &user;
+    }
+    return nullptr;
+}
+
+bool BackendDouble::knownToken(const RecordedRequest &request) const
+{
+    return userOf(request) != nullptr;
 }
 
 Json BackendDouble::submit(const RecordedRequest &request)

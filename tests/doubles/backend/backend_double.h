@@ -31,6 +31,12 @@ public:
         qint64 createTime = 0;
     };
 
+    // An invitation code the backend bound to a user ("api/user/bindCode").
+    struct Binding {
+        QString uuid;
+        QString code;
+    };
+
     // How a cloud task leaves the queue: a machine is assigned, or the task fails (progress -1).
     enum class TaskOutcome { machineAssigned, fails };
 
@@ -98,6 +104,11 @@ public:
     // A task by id (deleted ones included), or null.
     const CloudTask *task(const QString &id) const;
 
+    // The invitation codes that bind ("WELCOME" unless set).
+    void setInvitationCodes(const QStringList &codes) { m_invitationCodes = codes; }
+    // The codes bound so far, with the user each went to, in order.
+    const QList<Binding> &bindings() const { return m_bindings; }
+
     // Requests to one endpoint under either prefix, in arrival order.
     QList<RecordedRequest> requests(const QString &endpoint) const;
 
@@ -108,10 +119,13 @@ private:
     HttpDoubleServer::Answer handle(const QString &endpoint, const RecordedRequest &request);
     Json answerFor(const QString &endpoint, const RecordedRequest &request);
     Json login(const RecordedRequest &request);
+    Json bindCode(const RecordedRequest &request);
     Json submit(const RecordedRequest &request);
     Json taskInfo(const RecordedRequest &request);
     Json taskDel(const RecordedRequest &request);
     bool knownToken(const RecordedRequest &request) const;
+    // The user whose token the request carries, or null.
+    const User *userOf(const RecordedRequest &request) const;
 
     HttpDoubleServer &m_server;
     QHash<QString, Fault> m_faults;
@@ -132,6 +146,8 @@ private:
     int m_waitAhead = 1;
     int m_secondsPerTask = 5;
     TaskOutcome m_taskOutcome = TaskOutcome::machineAssigned;
+    QStringList m_invitationCodes{QStringLiteral("WELCOME")};
+    QList<Binding> m_bindings;
     QHash<QString, CloudTask> m_tasks;
     int m_nextTask = 1;
 };

@@ -1,9 +1,10 @@
-// demo_seed --sd-host URL
+// demo_seed --sd-host URL [--logged-out]
 //   Prepares the data folder of PIXVANE_DATA_DIR for the demo, as a designer's earlier session would
 //   have left it: the backend double's demo account logged in (its token in the secret store, its
 //   user record in the preferences), and an engine list whose current engine is the Stable
 //   Diffusion service at URL, after the cloud trial engine the program adds on its own.
-//   Prints the demo account.
+//   With --logged-out nobody is logged in (a login left in the folder is signed out), so the
+//   program opens at its login screen. Prints the demo account.
 #include "backend_double.h"
 #include "core/sp.h"
 #include "core/string_extensions.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("sd-host"), QStringLiteral("the Stable Diffusion service"), QStringLiteral("url")});
+    parser.addOption({QStringLiteral("logged-out"), QStringLiteral("leave nobody logged in")});
     parser.addHelpOption();
     parser.process(app);
     if (qEnvironmentVariableIsEmpty("PIXVANE_DATA_DIR") || !parser.isSet(QStringLiteral("sd-host"))) {
@@ -63,9 +65,13 @@ int main(int argc, char **argv)
     }
 
     const BackendDouble::User user = BackendDouble::demoUser();
+    const bool loggedOut = parser.isSet(QStringLiteral("logged-out"));
     SP::init();
-    AccountManager(SecretStore::platformDefault(), nullptr)
-        .saveUserInfo(UserInfo{user.token, user.uuid, user.inviteCode, user.createTime});
+    AccountManager account(SecretStore::platformDefault(), nullptr);
+    if (loggedOut)
+        account.signOut();
+    else
+        account.saveUserInfo(UserInfo{user.token, user.uuid, user.inviteCode, user.createTime});
 
     bool seeded = false;
     QTimer::singleShot(0, &app, [&] { seedThenQuit(parser.value(QStringLiteral("sd-host")), &seeded); });
@@ -75,6 +81,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the engine list could not be written\n");
         return 1;
     }
-    std::fprintf(stdout, "Demo account: %s (password %s), logged in\n", qPrintable(user.account), qPrintable(user.password));
+    std::fprintf(stdout, "Demo account: %s (password %s), %s\n", qPrintable(user.account), qPrintable(user.password),
+                 loggedOut ? "log in with it on the login screen" : "logged in");
     return 0;
 }

@@ -1,0 +1,54 @@
+#include "account/invite_bloc.h"
+
+namespace {
+
+std::unique_ptr<InviteState> initialState(RouteSettings settings)
+{
+    auto state = std::make_unique<InviteState>();
+    state->routeSettings = std::move(settings);
+    return state;
+}
+
+} // namespace
+
+InviteBloc::InviteBloc(RouteSettings settings, Collaborators collaborators)
+    : BaseBloc<InviteState>(initialState(std::move(settings)))
+    , m_with(std::move(collaborators))
+{
+    on<InviteInitEvent>([this](const InviteInitEvent &) {
+        current().viewStat = ViewStat::INITED;
+        emitClone();
+    });
+    on<InviteRefreshEvent>([this](const InviteRefreshEvent &) { emitClone(); });
+    on<CheckInvitationCodeEvent>([this](const CheckInvitationCodeEvent &) { return check(); });
+}
+
+void InviteBloc::refresh()
+{
+    add(InviteRefreshEvent{});
+}
+
+QCoro::Task<> InviteBloc::check()
+{
+    if (m_checking)
+        co_return;
+    const QString code = state().inviteCodeController->text().trimmed();
+    if (code.isEmpty()) {
+        m_with.centreToastLang(LangKey::invite_code_hint);
+        co_return;
+    }
+    m_checking = true;
+    const Lifeline alive = lifeline();
+    const BaseResponse<Json> answer = co_await m_with.checkInvitation(code);
+    if (!alive)
+        co_return;
+    m_checking = false;
+    if (answer.isOK()) {
+        m_with.openMainPage();
+        co_return;
+    }
+    // A request that brought no envelope had the request layer's toast; its stand-in message
+    // ("res is null") is nothing to show.
+    if (!answer.broughtNoEnvelope())
+        m_with.centreToast(answer.msg.value_or(QString()));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "hotkey/hot_key.h"
+#include "hotkey/hotkey_item_entity.h"
+
+#include <qcoro/qcorotask.h>
+
+// The window's hot keys as its pages use them: registers the enabled records of the user's set with
+// the window's relay, and turns each press into one OnHotkeyEvent on the window's bus.
+class HotKeyTools {
+public:
+    // Reads the set again and registers its enabled records, once per window: later calls do
+    // nothing until unregisterAll() or unless forced. A record that cannot be registered (an unknown
+    // key name, a combination another program holds) is logged and the others still are.
+    static QCoro::Task<> registerHotkeys(bool force = false);
+    // Every hot key of this window stops firing; the next registerHotkeys() registers the set
+    // again (a main page built anew after signing in gets its hot keys back).
+    static QCoro::Task<> unregisterAll();
+    static bool registered();
+
+    // The hot key of a stored record. Throws std::invalid_argument for an unknown key or modifier.
+    static HotKey convertHotkeyConfig(const HotkeyItemEntity &item);
+    // A press of a registered hot key: posts the action of the record whose labels it has (all
+    // such records without modifiers; the first with modifiers); nothing when none has them.
+    static void handleHotkeyEvent(const HotKey &hotKey);
+
+    static void resetForTests();
+};

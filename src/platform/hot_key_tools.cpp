@@ -1,8 +1,0 @@
-#include "platform/hot_key_tools.h"
-
-#include "platform/global_hotkey_service.h"
-
-QCoro::Task<> HotKeyTools::unregisterAll()
-{
-    co_await GlobalHotkeyService::instance().unregisterAll();
-}
