@@ -79,7 +79,7 @@ struct QuietWindows : IPanelWindows {
 struct NoLists : IPanelLists {
     QString filterForbidden(const QString &prompt) const override { return prompt; }
     QCoro::Task<> reloadForbiddenWords() override { co_return; }
-    QCoro::Task<> reloadHotkeys() override { co_return; }
+    QCoro::Task<QString> reloadHotkeys() override { co_return QString(); }
 };
 
 struct ConfiguredPhotoshop : IPhotoshopGate {
