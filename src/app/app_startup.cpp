@@ -29,6 +29,7 @@
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "fleet/window_table.h"
+#include "net/net_settings.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "hotkey/hot_key_tools.h"
@@ -191,6 +192,7 @@ int AppStartup::run(int argc, char **argv)
     const auto fontsWarmed = qScopeGuard([&fontWarmUp] { fontWarmUp.finish(); });
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
+    NetSettings::trustDevelopmentAuthorities();
     AppStartup startup(std::move(entry), std::move(services), std::move(hostLink), [&fontWarmUp, &bundledFont] {
         fontWarmUp.waitForFonts();
         if (!bundledFont)

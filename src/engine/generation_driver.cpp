@@ -212,10 +212,15 @@ void GenerationDriver::deleteTask(const std::shared_ptr<Run> &run)
 
 void GenerationDriver::cancel()
 {
+    // The request in flight ends with the run: left open, it would keep the user's web service
+    // busy with a picture nobody waits for.
+    if (const std::shared_ptr<CancelToken> token = m_cancelToken)
+        token->cancel(QStringLiteral("user cancel"));
     endTimers();
     const std::shared_ptr<Run> run = m_run;
     if (run && !run->finished) {
         run->finished = true;
+        run->cancelled = true;
         onGenResult(false);
         deleteTask(run);
         return;
@@ -289,8 +294,14 @@ QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
     try {
         const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
         result = co_await engine->aiFunc(run->params.type, std::move(map), token);
-        if (!*alive || isOver(run))
+        if (!*alive)
             co_return;
+        if (isOver(run)) {
+            // The user's cancel ended the run; the request it cut short is reported as failed.
+            if (run->cancelled && result.code == AIResultCode::cancel)
+                m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail msg-") + op + QLatin1Char('-') + result.msg);
+            co_return;
+        }
         if (result.isSuc() && !co_await AIUtils::cropImage(run->params, run->config))
             result.code = AIResultCode::crop_fail;
     } catch (const std::exception &error) {

@@ -120,6 +120,8 @@ public:
         bool completing = false;
         // A cloud poll saw the machine: the hand-over runs once.
         bool machineAssigned = false;
+        // Ended by cancel(): the web request's cancelled answer is still reported.
+        bool cancelled = false;
     };
 
     struct Collaborators {

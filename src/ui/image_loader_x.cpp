@@ -99,10 +99,23 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // The manager owns its replies and takes them along when it goes.
     QPointer<QNetworkReply> reply = m_network->get(request);
+    // A body announced or grown past the cap ends the download there.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
+                     [reply = reply.data(), tooLarge](qint64 received, qint64 total) {
+                         if (*tooLarge || (received <= maxPictureBytes && total <= maxPictureBytes))
+                             return;
+                         *tooLarge = true;
+                         reply->abort();
+                     });
     co_await reply.data();
     if (!reply || !*alive)
         co_return QImage();
     reply->deleteLater();
+    if (*tooLarge) {
+        LogX::w(QStringLiteral("ImageLoaderX: the picture is larger than %1 MB").arg(maxPictureBytes >> 20));
+        co_return QImage();
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
         LogX::w(QStringLiteral("ImageLoaderX: download failed (%1, %2)").arg(status).arg(reply->errorString()));

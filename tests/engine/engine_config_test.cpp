@@ -285,8 +285,11 @@ TEST_F(EngineConfigTest, checkExistMatchesTheStoredServiceInAnyOfItsFormsAndNeve
     local.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("http://192.168.1.7:7860");
     AIEngineItemEntity plain = entry("stable_diffusion", "12");
     plain.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("https://render.example.com");
+    AIEngineItemEntity ipv6 = entry("stable_diffusion", "13");
+    ipv6.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("http://[fd00::7]:7860");
     ASSERT_TRUE(TestSupport::runTask(engines->add(local)));
     ASSERT_TRUE(TestSupport::runTask(engines->add(plain)));
+    ASSERT_TRUE(TestSupport::runTask(engines->add(ipv6)));
     auto sd = engine(entry());
     const std::pair<const char *, bool> cases[] = {
         {"http://192.168.1.7:7860", true},
@@ -299,6 +302,8 @@ TEST_F(EngineConfigTest, checkExistMatchesTheStoredServiceInAnyOfItsFormsAndNeve
         {"https://192.168.1.7:7860", false},
         {"http://render.example.com", false},
         {"192.168.1.7:7860", false},
+        {"http://[FD00::7]:7860/", true},
+        {"http://[fd00::7]:7861", false},
         {"", false},
     };
     for (const auto &[host, exists] : cases)

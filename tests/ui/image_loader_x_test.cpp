@@ -125,6 +125,33 @@ TEST_F(LoaderFixture, aFailedDownloadShowsTheErrorViewAndCachesNothing)
     EXPECT_EQ(settled(again), PictureView::State::loaded);
 }
 
+// A body larger than the cap ends where it passes it, whether its size was announced or it just
+// keeps coming, and fails as no picture.
+TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
+{
+    const struct {
+        const char *name;
+        qint64 length;
+    } cases[] = {{"announced", ImageLoaderX::maxPictureBytes + 1}, {"endless", HttpDoubleServer::endlessStream}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/") + QLatin1String(c.name);
+        server.route(path, [length = c.length](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.contentType = "image/png";
+            answer.streamLength = length;
+            return answer;
+        });
+        const qint64 before = server.streamedBytes();
+        std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + path, QStringLiteral("placeholder.png")));
+        ASSERT_TRUE(waitUntil([&] { return view->state() != PictureView::State::loading; }, 60000));
+        EXPECT_EQ(view->state(), PictureView::State::failed);
+        EXPECT_TRUE(cacheFiles().isEmpty());
+        // The double runs at most a few of its chunks ahead of what the loader took.
+        EXPECT_LT(server.streamedBytes() - before, ImageLoaderX::maxPictureBytes + (8 << 20));
+    }
+}
+
 TEST_F(LoaderFixture, anAddressIsANetworkPictureAFileOrTheErrorView)
 {
     // "http" without "s", a plain file path, and no address at all.

@@ -89,6 +89,13 @@ public:
     void setStyleCatalogue(StyleCatalogue catalogue) { m_styles = std::move(catalogue); }
     const StyleCatalogue &styleCatalogue() const { return m_styles; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
+    // The installer the version check offers, with the MD5 of its bytes (by default a file on the
+    // CDN that the MD5 does not match).
+    void setInstaller(const QString &url, const QString &md5)
+    {
+        m_installerUrl = url;
+        m_installerMd5 = md5;
+    }
 
     DoubleClock &clock() { return *m_clock; }
     // The task types a submission may name.
@@ -135,6 +142,8 @@ private:
     QStringList m_forbiddenWords;
     StyleCatalogue m_styles = StyleCatalogue::standard();
     qint64 m_forbiddenVersion = 3;
+    QString m_installerUrl;
+    QString m_installerMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
     DoubleClock m_ownClock;
     DoubleClock *m_clock;
     QString m_machineToken = QStringLiteral("mach-secret-0b9e4d71c2");
