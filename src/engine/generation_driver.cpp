@@ -299,7 +299,7 @@ QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
         if (isOver(run)) {
             // The user's cancel ended the run; the request it cut short is reported as failed.
             if (run->cancelled && result.code == AIResultCode::cancel)
-                m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail msg-") + op + QLatin1Char('-') + result.msg);
+                report(UsagePoint::webError, run, result.msg);
             co_return;
         }
         if (result.isSuc() && !co_await AIUtils::cropImage(run->params, run->config))
