@@ -126,13 +126,20 @@ TEST_F(LoaderFixture, aFailedDownloadShowsTheErrorViewAndCachesNothing)
 }
 
 // A body larger than the cap ends where it passes it, whether its size was announced or it just
-// keeps coming, and fails as no picture.
+// keeps coming, and fails as no picture: the connection is closed, and what the double sent stays
+// within the bytes the loader may take plus what the sockets of the loopback buffer (tens of MB at
+// most, however slowly the loader's thread runs).
 TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
 {
     const struct {
         const char *name;
         qint64 length;
-    } cases[] = {{"announced", ImageLoaderX::maxPictureBytes + 1}, {"endless", HttpDoubleServer::endlessStream}};
+        qint64 mostSent;
+    } cases[] = {
+        // Refused at its headers, before its body could reach the cap.
+        {"announced", ImageLoaderX::maxPictureBytes + 1, ImageLoaderX::maxPictureBytes},
+        {"endless", HttpDoubleServer::endlessStream, 2 * ImageLoaderX::maxPictureBytes},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = QStringLiteral("/") + QLatin1String(c.name);
@@ -147,8 +154,8 @@ TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
         ASSERT_TRUE(waitUntil([&] { return view->state() != PictureView::State::loading; }, 60000));
         EXPECT_EQ(view->state(), PictureView::State::failed);
         EXPECT_TRUE(cacheFiles().isEmpty());
-        // The double runs at most a few of its chunks ahead of what the loader took.
-        EXPECT_LT(server.streamedBytes() - before, ImageLoaderX::maxPictureBytes + (8 << 20));
+        ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 30000)) << "the download goes on";
+        EXPECT_LT(server.streamedBytes() - before, c.mostSent);
     }
 }
 
