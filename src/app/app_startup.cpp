@@ -29,7 +29,11 @@
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "fleet/window_table.h"
+#include "model/prompt_manager.h"
+#include "net/i_main_window_params.h"
 #include "net/net_settings.h"
+#include "net/netx.h"
+#include "net/prompt_apis.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "hotkey/hot_key_tools.h"
@@ -41,6 +45,8 @@
 #include "platform/web_launcher.h"
 #include "platform/window_adapter.h"
 #include "photoshop/photoshop_setting_manager.h"
+#include "prompts/i_prompt_window_link.h"
+#include "prompts/prompt_word_edit_page.h"
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
@@ -51,6 +57,7 @@
 #include "ui/uix.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,6 +143,31 @@ QWidget *engineListPage(std::shared_ptr<WindowController> controller, const Rout
         AiConnSettingsPage::open(std::move(entity), isNew, dialog);
     };
     return new AiEngineListPage(std::move(controller), route, std::move(list));
+}
+
+// The prompt words window's page, with what it takes from the window's registry.
+QWidget *promptWordsPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
+                         std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
+{
+    auto &registry = ServiceRegistry::instance();
+    PromptWordEditBloc::Collaborators with;
+    with.link = registry.of<IPromptWindowLink>();
+    with.apis = std::make_shared<PromptApis>(*registry.of<NetX>(),
+                                             registry.has<IMainWindowParams>() ? registry.of<IMainWindowParams>() : nullptr);
+    with.mainWindow = std::move(mainWindow);
+    with.uix = registry.of<UIX>();
+    with.texts = registry.of<I18N>();
+    with.history = &PromptManager::instance();
+    with.reloadStores = []() -> QCoro::Task<> {
+        auto &registry = ServiceRegistry::instance();
+        registry.of<AIEngineManager>()->loadFromFile(true);
+        registry.of<PhotoshopSettingManager>()->initConfig();
+        co_return;
+    };
+    with.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
+    with.dragResizeEnabled = dragResizeEnabled;
+    with.debugToasts = Constants::debugEnv();
+    return new PromptWordEditPage(std::move(controller), route, std::move(with));
 }
 
 } // namespace
@@ -474,6 +506,8 @@ void AppStartup::registerPages()
                 page = engineListPage(controller, route, services->mainWindowLink(), grips);
             else if (name == EnumWindow::AI_SD_ADVANCE.windowName())
                 page = new SdAdvancePage(controller, route, engineWindowServices(services->mainWindowLink(), grips));
+            else if (name == EnumWindow::PROMPT_WORD.windowName())
+                page = promptWordsPage(controller, route, services->mainWindowLink(), grips);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

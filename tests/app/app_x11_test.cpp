@@ -209,6 +209,41 @@ TEST_F(HostedWindowsX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
     EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "moved", before)));
 }
 
+// The prompt words window opened by the crop and expand window's expand panel (openFrom 2): its
+// "use" answers window 60 with both word lists, without "openFrom", and the window closes. Until
+// the crop window has its screen, window 60 is its stand-in page; any page of window 60 records
+// the calls it gets.
+TEST_F(HostedWindowsX11, promptWordsOpenedFromTheExpandPanel_answerWindow60_andClose)
+{
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::CROP_IMG), 20000);
+    const qint64 expandPid = host.processIdOf(60);
+    ASSERT_GT(expandPid, 0);
+    const Json cat{{"id", 7}, {"level", 1}, {"key", "(cat)"}, {"name", "猫"}};
+    const Json blurry{{"id", 8}, {"level", 0}, {"key", "blurry"}, {"name", ""}};
+    const Json args{{"isNegative", true}, {"promptArr", Json::array({cat})}, {"negativePromptArr", Json::array({blurry})},
+                    {"openFrom", 2}};
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::PROMPT_WORD, args), 20000);
+    const qint64 promptPid = host.processIdOf(50);
+    const auto shown = trace.waitFor("promptWords", [promptPid](const Json &r) {
+        return r.value("pid", qint64(0)) == promptPid && r.value("inited", false);
+    }, 20000);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ((*shown)["isNegative"], true);
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus")));
+
+    const auto answer = clickUntil(trace, (*shown)["nativeWindow"].get<qulonglong>(), (*shown)["controls"]["use"],
+                                   "windowCall", [expandPid](const Json &r) {
+                                       return r.value("pid", qint64(0)) == expandPid && r.value("method", "") == "refresh_prompt";
+                                   });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["from"], 50);
+    ASSERT_TRUE((*answer)["arguments"].is_string());
+    EXPECT_EQ(Json::parse((*answer)["arguments"].get<std::string>()).dump(),
+              Json({{"promptArr", Json::array({cat})}, {"negativePromptArr", Json::array({blurry})}}).dump());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !host.openWindowIds().contains(50); }, 15000));
+    EXPECT_TRUE(host.openWindowIds().contains(60));
+}
+
 // A tool window opened from the main window covers the main window with its mask: a click there
 // reaches no control and brings the tool window forward instead. Once the tool window is gone the
 // next focus change clears the mask, and the main window's controls work again.
@@ -265,6 +300,53 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     const auto english = switchLanguage(trace, mainPid, window, controls["language"], "en_US");
     ASSERT_TRUE(english);
     EXPECT_EQ((*english)["signOutText"], "Sign out");
+
+    mainWindow.kill();
+    mainWindow.waitForFinished();
+}
+
+// The main window's panel opens the prompt words window with its prompt; a library word tapped
+// there and "use" put the word into the panel's prompt, and the prompt words window closes.
+TEST(WindowProcessesX11, promptWordsOpenedFromTheMainPanel_useUpdatesThePanelsPrompt_andCloses)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    TraceFile trace;
+    BackendForStart peers;
+    QProcess mainWindow;
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
+    const qint64 mainPid = mainWindow.processId();
+    const auto panel = trace.waitFor("panelPrompt", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid;
+    }, 20000);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ((*panel)["prompt"], "");
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus")));
+    const qulonglong mainNative = (*panel)["nativeWindow"].get<qulonglong>();
+
+    auto promptWindow = [mainPid](const std::function<bool(const Json &)> &also) {
+        return [mainPid, also](const Json &r) { return r.value("pid", qint64(0)) != mainPid && also(r); };
+    };
+    const auto shown = clickUntil(trace, mainNative, (*panel)["promptWords"], "promptWords",
+                                  promptWindow([](const Json &r) { return r.value("inited", false) && !r["tiles"].empty(); }));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ((*shown)["openFrom"], 1);
+    const qint64 promptPid = (*shown)["pid"].get<qint64>();
+    const qulonglong promptNative = (*shown)["nativeWindow"].get<qulonglong>();
+    const std::string key = (*shown)["tiles"][0]["key"].get<std::string>();
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus")));
+
+    const auto chosen = clickUntil(trace, promptNative, (*shown)["tiles"][0]["centre"], "promptWords",
+                                   promptWindow([&](const Json &r) { return r["promptArr"] == Json::array({key}); }));
+    ASSERT_TRUE(chosen);
+    const auto updated = clickUntil(trace, promptNative, (*chosen)["controls"]["use"], "panelPrompt",
+                                    [mainPid, &key](const Json &r) {
+                                        return r.value("pid", qint64(0)) == mainPid && r.value("prompt", "") == key;
+                                    });
+    ASSERT_TRUE(updated);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(promptPid)); }, 15000));
 
     mainWindow.kill();
     mainWindow.waitForFinished();
