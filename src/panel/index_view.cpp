@@ -13,6 +13,7 @@
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "photoshop/i_usage_log_sink.h"
+#include "platform/startup_trace.h"
 #include "ui/ai_conn_state_view.h"
 #include "ui/common_tap.h"
 #include "ui/dropdown_btn.h"
@@ -700,7 +701,11 @@ void IndexView::renderPrompt()
     };
     look(m_positiveTab, !negativeTab);
     look(m_negativeTab, negativeTab);
-    m_promptWords->setToolTip(state.promptHotkeyHint);
+    if (m_promptWords->toolTip() != state.promptHotkeyHint) {
+        m_promptWords->setToolTip(state.promptHotkeyHint);
+        // For the process tests, which cannot see a tooltip.
+        StartupTrace::record("promptHint", Json{{"hint", state.promptHotkeyHint.toStdString()}});
+    }
     const QString wanted = (negativeTab ? state.negativePromptEditCtrl : state.promptEditCtrl)->text();
     if (m_promptField->toPlainText() != wanted) {
         m_syncingPrompt = true;
