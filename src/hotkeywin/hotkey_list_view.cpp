@@ -3,8 +3,12 @@
 #include "core/log_x.h"
 #include "hotkey/hot_key_recorder.h"
 #include "hotkey/hot_key_tools.h"
+#include "hotkeywin/hotkey_look.h"
 #include "hotkeywin/hotkey_row_view.h"
 #include "hotkeywin/hotkey_setting_bloc.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <stdexcept>
 
@@ -15,6 +19,13 @@ HotkeyListView::HotkeyListView(HotkeySettingBloc &bloc, std::shared_ptr<I18N> te
     , m_toast(std::move(toast))
 {
     setObjectName(QStringLiteral("hotkeyList"));
+    // A thin bar over the rows' own grey, for the few pixels the rows may not fit in.
+    scrollArea()->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 90); border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(HotkeyLook::px(6)));
     QObject::connect(&m_bloc, &BlocBase::stateChanged, this, [this] { render(); });
 }
 
