@@ -25,6 +25,7 @@
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
+#include "fleet/multi_window_tools.h"
 #include "fleet/top_level_window.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
@@ -37,6 +38,8 @@
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "hotkey/hot_key_tools.h"
+#include "hotkey/hotkey_setting_manager.h"
+#include "hotkeywin/hotkey_setting_page.h"
 #include "platform/platform_manager.h"
 #include "platform/process_memory.h"
 #include "platform/quit_signals.h"
@@ -44,6 +47,7 @@
 #include "platform/startup_trace.h"
 #include "platform/web_launcher.h"
 #include "platform/window_adapter.h"
+#include "photoshop/grpc_window_channel.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "prompts/i_prompt_window_link.h"
 #include "prompts/prompt_word_edit_page.h"
@@ -480,6 +484,43 @@ QWidget *photoshopSettingPage(std::shared_ptr<WindowController> controller, cons
     return new PhotoShopSettingView(std::move(controller), route, std::move(with));
 }
 
+// The hot key settings window's page, with what it takes from the window's registry.
+QWidget *hotkeySettingPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
+                           std::shared_ptr<IMainWindowLink> mainWindow, std::shared_ptr<I18N> texts, bool grips)
+{
+    auto &registry = ServiceRegistry::instance();
+    if (!texts)
+        texts = registry.of<I18N>();
+    const std::shared_ptr<UIX> uix = registry.of<UIX>();
+    const std::shared_ptr<TipDialogWidgets> tips = registry.of<TipDialogWidgets>();
+    HotkeySettingBloc::Collaborators with;
+    with.store = &HotkeySettingManager::instance();
+    // The usage events go to the main window's log over the window channel.
+    with.sendAliLog = [channel = std::dynamic_pointer_cast<GrpcWindowChannel>(mainWindow)](
+                          const QString &event, const QString &value) -> QCoro::Task<> {
+        if (!channel)
+            co_return;
+        auto sending = channel->deliverAliLog(event, value);
+        co_await sending;
+    };
+    with.mainWindow = std::move(mainWindow);
+    with.tellMainWindow = [](const QString &method) { MultiWindowTools::sendEventToMain(method); };
+    with.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
+    with.registerHotkeys = [](bool force) { return HotKeyTools::registerHotkeys(force); };
+    with.centerToast = [uix](const QString &text) { uix->showCenterToast(text); };
+    with.confirmRestore = [tips](std::function<void()> onConfirm) { tips->showRestoreHotKeyDialog(std::move(onConfirm)); };
+    with.confirmClose = [tips](std::function<void()> onConfirm) { tips->showCloseHotKeyDialog(std::move(onConfirm)); };
+    with.reloadLang = [texts](const QString &lang) {
+        ErrorGuard::spawn("change_lang", [texts, lang]() { return texts->reloadLang(lang); });
+    };
+    with.dragResize = grips;
+    HotkeySettingView::Hooks hooks;
+    hooks.toast = [uix](const QString &text) { uix->showToast(text); };
+    hooks.registerHotkeys = [] { return HotKeyTools::registerHotkeys(); };
+    hooks.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
+    return new HotkeySettingPage(std::move(controller), route, std::move(with), std::move(texts), std::move(hooks));
+}
+
 } // namespace
 
 void AppStartup::registerPages()
@@ -508,6 +549,8 @@ void AppStartup::registerPages()
                 page = new SdAdvancePage(controller, route, engineWindowServices(services->mainWindowLink(), grips));
             else if (name == EnumWindow::PROMPT_WORD.windowName())
                 page = promptWordsPage(controller, route, services->mainWindowLink(), grips);
+            else if (name == EnumWindow::HOTKEY.windowName())
+                page = hotkeySettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

@@ -703,7 +703,11 @@ void IndexView::renderPrompt()
     };
     look(m_positiveTab, !negativeTab);
     look(m_negativeTab, negativeTab);
-    m_promptWords->setToolTip(state.promptHotkeyHint);
+    if (m_promptWords->toolTip() != state.promptHotkeyHint) {
+        m_promptWords->setToolTip(state.promptHotkeyHint);
+        // For the process tests, which cannot see a tooltip.
+        StartupTrace::record("promptHint", Json{{"hint", state.promptHotkeyHint.toStdString()}});
+    }
     const QString wanted = (negativeTab ? state.negativePromptEditCtrl : state.promptEditCtrl)->text();
     if (m_promptField->toPlainText() != wanted) {
         m_syncingPrompt = true;

@@ -300,9 +300,9 @@ TEST(WindowProcesses, killingTheMainProcess_endsItsToolWindows)
     mainWindow.start(pixvane, {});
     ASSERT_TRUE(mainWindow.waitForStarted());
     const qint64 mainPid = mainWindow.processId();
-    const auto page = trace.waitFor("page", [mainPid](const Json &r) { return r.value("pid", qint64(0)) != mainPid; });
+    const auto page = trace.waitFor("hotkeyWindow", [mainPid](const Json &r) { return r.value("pid", qint64(0)) != mainPid; });
     ASSERT_TRUE(page);
-    EXPECT_EQ((*page)["kind"], "HOTKEY");
+    EXPECT_EQ((*page)["windowId"], 70);
     const qint64 child = (*page)["pid"].get<qint64>();
     EXPECT_FALSE(processEnded(child));
     mainWindow.kill();
