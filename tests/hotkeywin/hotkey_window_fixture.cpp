@@ -18,6 +18,7 @@ public:
     int windowId() const override { return HotkeyWindowTest::windowId; }
     void focus() override { m_steps << QStringLiteral("focus"); }
     void close() override { m_steps << QStringLiteral("close"); }
+    void minimize() override { m_steps << QStringLiteral("minimize"); }
 
 private:
     QStringList &m_steps;
