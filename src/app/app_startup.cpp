@@ -21,9 +21,11 @@
 #include "enginewin/ai_conn_settings_page.h"
 #include "enginewin/ai_engine_list_page.h"
 #include "enginewin/i_engine_window_link.h"
+#include "enginewin/sd_advance_page.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
+#include "fleet/multi_window_tools.h"
 #include "fleet/top_level_window.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
@@ -32,11 +34,14 @@
 #include "net/account_manager.h"
 #include "net/i_main_window_params.h"
 #include "net/index_apis.h"
+#include "net/net_settings.h"
 #include "net/netx.h"
 #include "net/prompt_apis.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "hotkey/hot_key_tools.h"
+#include "hotkey/hotkey_setting_manager.h"
+#include "hotkeywin/hotkey_setting_page.h"
 #include "platform/platform_manager.h"
 #include "platform/process_memory.h"
 #include "platform/quit_signals.h"
@@ -44,6 +49,7 @@
 #include "platform/startup_trace.h"
 #include "platform/web_launcher.h"
 #include "platform/window_adapter.h"
+#include "photoshop/grpc_window_channel.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "prompts/i_prompt_window_link.h"
 #include "prompts/prompt_history_container.h"
@@ -112,30 +118,37 @@ ProcessMarks &processMarks()
     return marks;
 }
 
+// What the engine tool windows take from the window's registry.
+EngineWindowServices engineWindowServices(std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
+{
+    auto &registry = ServiceRegistry::instance();
+    EngineWindowServices services;
+    services.engines = registry.of<AIEngineManager>();
+    services.factory = registry.of<AIFactory>();
+    services.link = registry.of<IEngineWindowLink>();
+    services.mainWindow = std::move(mainWindow);
+    services.uix = registry.of<UIX>();
+    services.loading = registry.of<LoadingManager>();
+    services.texts = registry.of<I18N>();
+    services.dragResizeEnabled = dragResizeEnabled;
+    return services;
+}
+
 // The engine list window and the connection dialog it opens, on the window's services.
 QWidget *engineListPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
                         std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
 {
-    auto &registry = ServiceRegistry::instance();
+    AiEngineListBloc::Collaborators list{engineWindowServices(std::move(mainWindow), dragResizeEnabled), {}};
     AiConnSettingsBloc::Collaborators dialog;
-    dialog.engines = registry.of<AIEngineManager>();
-    dialog.factory = registry.of<AIFactory>();
-    dialog.link = registry.of<IEngineWindowLink>();
-    dialog.uix = registry.of<UIX>();
-    dialog.dialogs = registry.of<TipDialogWidgets>();
-    dialog.texts = registry.of<I18N>();
-    AiEngineListBloc::Collaborators list;
-    list.engines = dialog.engines;
-    list.factory = dialog.factory;
-    list.link = dialog.link;
-    list.mainWindow = std::move(mainWindow);
-    list.uix = dialog.uix;
-    list.loading = registry.of<LoadingManager>();
-    list.texts = dialog.texts;
+    dialog.engines = list.engines;
+    dialog.factory = list.factory;
+    dialog.link = list.link;
+    dialog.uix = list.uix;
+    dialog.dialogs = ServiceRegistry::instance().of<TipDialogWidgets>();
+    dialog.texts = list.texts;
     list.openDialog = [dialog](std::shared_ptr<AIEngineItemEntity> entity, bool isNew) {
         AiConnSettingsPage::open(std::move(entity), isNew, dialog);
     };
-    list.dragResizeEnabled = dragResizeEnabled;
     return new AiEngineListPage(std::move(controller), route, std::move(list));
 }
 
@@ -243,6 +256,7 @@ int AppStartup::run(int argc, char **argv)
     const auto fontsWarmed = qScopeGuard([&fontWarmUp] { fontWarmUp.finish(); });
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
+    NetSettings::trustDevelopmentAuthorities();
     AppStartup startup(std::move(entry), std::move(services), std::move(hostLink), [&fontWarmUp, &bundledFont] {
         fontWarmUp.waitForFonts();
         if (!bundledFont)
@@ -498,6 +512,43 @@ QWidget *photoshopSettingPage(std::shared_ptr<WindowController> controller, cons
     return new PhotoShopSettingView(std::move(controller), route, std::move(with));
 }
 
+// The hot key settings window's page, with what it takes from the window's registry.
+QWidget *hotkeySettingPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
+                           std::shared_ptr<IMainWindowLink> mainWindow, std::shared_ptr<I18N> texts, bool grips)
+{
+    auto &registry = ServiceRegistry::instance();
+    if (!texts)
+        texts = registry.of<I18N>();
+    const std::shared_ptr<UIX> uix = registry.of<UIX>();
+    const std::shared_ptr<TipDialogWidgets> tips = registry.of<TipDialogWidgets>();
+    HotkeySettingBloc::Collaborators with;
+    with.store = &HotkeySettingManager::instance();
+    // The usage events go to the main window's log over the window channel.
+    with.sendAliLog = [channel = std::dynamic_pointer_cast<GrpcWindowChannel>(mainWindow)](
+                          const QString &event, const QString &value) -> QCoro::Task<> {
+        if (!channel)
+            co_return;
+        auto sending = channel->deliverAliLog(event, value);
+        co_await sending;
+    };
+    with.mainWindow = std::move(mainWindow);
+    with.tellMainWindow = [](const QString &method) { MultiWindowTools::sendEventToMain(method); };
+    with.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
+    with.registerHotkeys = [](bool force) { return HotKeyTools::registerHotkeys(force); };
+    with.centerToast = [uix](const QString &text) { uix->showCenterToast(text); };
+    with.confirmRestore = [tips](std::function<void()> onConfirm) { tips->showRestoreHotKeyDialog(std::move(onConfirm)); };
+    with.confirmClose = [tips](std::function<void()> onConfirm) { tips->showCloseHotKeyDialog(std::move(onConfirm)); };
+    with.reloadLang = [texts](const QString &lang) {
+        ErrorGuard::spawn("change_lang", [texts, lang]() { return texts->reloadLang(lang); });
+    };
+    with.dragResize = grips;
+    HotkeySettingView::Hooks hooks;
+    hooks.toast = [uix](const QString &text) { uix->showToast(text); };
+    hooks.registerHotkeys = [] { return HotKeyTools::registerHotkeys(); };
+    hooks.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
+    return new HotkeySettingPage(std::move(controller), route, std::move(with), std::move(texts), std::move(hooks));
+}
+
 } // namespace
 
 void AppStartup::registerPages()
@@ -522,8 +573,12 @@ void AppStartup::registerPages()
                 page = photoshopSettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else if (name == EnumWindow::AI_ENGINE_LIST.windowName())
                 page = engineListPage(controller, route, services->mainWindowLink(), grips);
+            else if (name == EnumWindow::AI_SD_ADVANCE.windowName())
+                page = new SdAdvancePage(controller, route, engineWindowServices(services->mainWindowLink(), grips));
             else if (name == EnumWindow::PROMPT_WORD.windowName())
                 page = promptWordsPage(controller, route, services->mainWindowLink(), grips);
+            else if (name == EnumWindow::HOTKEY.windowName())
+                page = hotkeySettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

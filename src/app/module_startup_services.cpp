@@ -66,6 +66,8 @@
 #include "platform/process_memory.h"
 #include "platform/qt_process_runner.h"
 #include "platform/web_launcher.h"
+#include "toolwin/ai_tool_window_services.h"
+#include "toolwin/uix_ai_tool_dialogs.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
 #include "ui/ps_dialogs.h"
@@ -164,6 +166,7 @@ void ModuleStartupServices::registerMainWindowEvents()
         if (const auto channel = weak.lock())
             channel->sendAliLog(event, value);
     });
+    registry.registerInstance(m_windowChannel);
     registry.registerInstance<IMainWindowParams>(m_windowChannel);
     registry.registerInstance<IEngineWindowLink>(EngineWindowLink::overChannel(m_windowChannel));
     registry.registerInstance<IPromptWindowLink>(PromptWindowLink::overChannel(m_windowChannel));
@@ -360,6 +363,30 @@ void ModuleStartupServices::registerOnDemandServices()
     registerPhotoshopInstallations();
     registerGenerationState();
     registerGenerationPanel();
+    registerAIToolWindow();
+}
+
+void ModuleStartupServices::registerAIToolWindow()
+{
+    // Made when an AI tool window's page is built, after the start-up filed the request layer, the
+    // usage log and the window channel (which only tool windows have).
+    ServiceRegistry::instance().registerService<AIToolWindowServices>([i18n = m_i18n] {
+        auto &registry = ServiceRegistry::instance();
+        auto services = std::make_shared<AIToolWindowServices>();
+        BaseAIBloc::Collaborators &cycle = services->cycle;
+        cycle.holder = registry.of<AIPanelManager>();
+        cycle.engines = registry.of<AIEngineManager>();
+        cycle.factory = registry.of<AIFactory>();
+        cycle.remover = std::make_shared<ApiTaskRemover>(AIApis(*registry.of<NetX>()));
+        cycle.channel = registry.of<GrpcWindowChannel>();
+        cycle.ownLog = registry.has<AliLog>() ? std::make_shared<AliLogSink>(registry.of<AliLog>()) : nullptr;
+        cycle.dialogs = std::make_shared<UixAIToolDialogs>(registry.of<UIX>(), registry.of<TipDialogWidgets>());
+        cycle.texts = i18n;
+        cycle.lang = [i18n](const QString &key) { return i18n->textSpecial(key); };
+        services->images = registry.of<ImageLoaderX>();
+        services->launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
+        return services;
+    });
 }
 
 void ModuleStartupServices::registerGenerationPanel()

@@ -68,6 +68,8 @@ private:
     void registerPhotoshopInstallations();
     // The generation page's services: the panel's logic with the window's ports, and its tiles'.
     void registerGenerationPanel();
+    // What the pages of the AI tool windows generate with.
+    void registerAIToolWindow();
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     // Main window: the event service's server and what it answers with.

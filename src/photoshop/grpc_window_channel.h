@@ -23,6 +23,9 @@ class PsEvent;
 // window without this run's secret), so a tool window keeps working on its own.
 class GrpcWindowChannel : public IMainWindowLink, public IMainWindowParams {
 public:
+    // Filed as itself too, beside the interfaces it serves.
+    static constexpr const char *serviceName = "GrpcWindowChannel";
+
     // `client`: the window's client of the main window's event service. `styleCategories`: this
     // window's art-fusion style categories, which every answer of getMixStyleList replaces; null
     // where the window keeps none.
@@ -33,6 +36,8 @@ public:
     QCoro::Task<bool> checkAIIsGenerating();
     // Passes a usage event on; not awaited, lost when the main window does not answer.
     void sendAliLog(const QString &event, const QString &value);
+    // The same, complete once the main window answered (or did not): for a window about to close.
+    QCoro::Task<> deliverAliLog(QString event, QString value);
     // The id as decimal text when the main window agrees to the close, else empty.
     QCoro::Task<QString> closeSubWindowWindowId(int windowId) override;
     // The main window's style categories, which also replace this window's; empty without an

@@ -31,6 +31,7 @@
 #include "platform/abs_platform.h"
 #include "platform/platform_manager.h"
 #include "platform/platform_messenger.h"
+#include "toolwin/ai_tool_window_services.h"
 #include "ui/common_center_dialog.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_loader_x.h"
@@ -244,8 +245,14 @@ TEST_F(ModuleStartupTest, toolWindow_asksTheMainWindowThroughOneChannel)
     EXPECT_TRUE(registry.has<PsEvent>());
     const auto link = services->mainWindowLink();
     ASSERT_TRUE(link);
-    // The channel that closes the window is the one the prompt requests ask for parameters.
+    // The channel that closes the window is the one the prompt requests ask for parameters, filed
+    // as itself too, and the one the window's generation cycle sends its usage events through.
     EXPECT_EQ(std::dynamic_pointer_cast<IMainWindowParams>(link), registry.of<IMainWindowParams>());
+    EXPECT_EQ(std::dynamic_pointer_cast<GrpcWindowChannel>(link), registry.of<GrpcWindowChannel>());
+    const auto toolServices = registry.of<AIToolWindowServices>();
+    EXPECT_EQ(toolServices->cycle.channel, registry.of<GrpcWindowChannel>());
+    EXPECT_EQ(toolServices->cycle.holder, registry.of<AIPanelManager>());
+    EXPECT_TRUE(toolServices->cycle.ownLog);
     EXPECT_EQ(services->eventProviders(), nullptr);
     // No main window answers here: the built-in fallbacks.
     EXPECT_EQ(runTask(services->fetchCdnDomain(), 20000), Constants::qiniuDomain());

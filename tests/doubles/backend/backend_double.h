@@ -90,6 +90,13 @@ public:
     void setStyleCatalogue(StyleCatalogue catalogue) { m_styles = std::move(catalogue); }
     const StyleCatalogue &styleCatalogue() const { return m_styles; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
+    // The installer the version check offers, with the MD5 of its bytes (by default a file on the
+    // CDN that the MD5 does not match).
+    void setInstaller(const QString &url, const QString &md5)
+    {
+        m_installerUrl = url;
+        m_installerMd5 = md5;
+    }
 
     // The prompt library: the words of each sub-category id ({"id", "level", "key", "name"}),
     // served by "api/editor/promptList" page by page ("page" from 1) and searched by
@@ -163,6 +170,8 @@ private:
     QStringList m_forbiddenWords;
     StyleCatalogue m_styles = StyleCatalogue::standard();
     qint64 m_forbiddenVersion = 3;
+    QString m_installerUrl;
+    QString m_installerMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
     QMap<qint64, QList<Json>> m_promptWords;
     int m_promptPageSize = 20;
     Json m_promptTypes;
