@@ -2,6 +2,7 @@
 
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/timer_service.h"
 #include "prompts/focus_node.h"
 #include "prompts/history_pager_plan.h"
 #include "prompts/outside_press_watcher.h"
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
-#include <QTimer>
 
 using PromptLook::px;
 
@@ -60,7 +60,6 @@ private:
 PagerEllipsis::PagerEllipsis(QWidget *parent)
     : QWidget(parent)
     , m_input(new QLineEdit(this))
-    , m_leaveTimer(new QTimer(this))
 {
     setFixedSize(px(24), px(24));
     setCursor(Qt::PointingHandCursor);
@@ -80,13 +79,20 @@ PagerEllipsis::PagerEllipsis(QWidget *parent)
     m_down->setGeometry(px(30), px(13), px(10), px(8));
     m_up->hide();
     m_down->hide();
-    m_leaveTimer->setSingleShot(true);
-    m_leaveTimer->setInterval(leaveDelayMs);
-    connect(m_leaveTimer, &QTimer::timeout, this, &PagerEllipsis::leave);
-    m_pressAway = new OutsidePressWatcher(m_input, [this] { m_leaveTimer->start(); });
+    m_pressAway = new OutsidePressWatcher(m_input, [this] { startLeaveTimer(); });
 }
 
 PagerEllipsis::~PagerEllipsis() = default;
+
+void PagerEllipsis::startLeaveTimer()
+{
+    m_leaveTimer = TimerService::instance().start(leaveDelayMs, false, [this] { leave(); });
+}
+
+void PagerEllipsis::stopLeaveTimer()
+{
+    m_leaveTimer.reset();
+}
 
 void PagerEllipsis::bind(Binding binding)
 {
@@ -137,7 +143,7 @@ void PagerEllipsis::edited(const QString &typed)
 
 void PagerEllipsis::step(int delta)
 {
-    m_leaveTimer->stop();
+    stopLeaveTimer();
     if (m_input->text().isEmpty())
         return;
     setInput(HistoryPagerPlan::stepped(m_input->text(), delta, m_b.totalPages ? m_b.totalPages() : 1));
@@ -171,7 +177,7 @@ bool PagerEllipsis::eventFilter(QObject *watched, QEvent *event)
         const bool focused = event->type() == QEvent::FocusIn;
         m_pressAway->setActive(focused);
         if (!focused) {
-            m_leaveTimer->stop();
+            stopLeaveTimer();
             setOpen(false);
         }
         if (m_b.focus)

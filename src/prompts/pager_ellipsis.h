@@ -8,7 +8,7 @@
 class FocusNode;
 class OutsidePressWatcher;
 class QLineEdit;
-class QTimer;
+class TimerHandle;
 class TextController;
 
 // An ellipsis of the history pager. A click opens a small page input with up and down arrows;
@@ -55,6 +55,8 @@ private:
     void step(int delta);
     void submit();
     void leave();
+    void startLeaveTimer();
+    void stopLeaveTimer();
     void setInput(const QString &text);
 
     Binding m_b;
@@ -63,6 +65,7 @@ private:
     QLineEdit *m_input;
     QWidget *m_up;
     QWidget *m_down;
-    QTimer *m_leaveTimer;
+    // Runs on the window's timer service.
+    std::unique_ptr<TimerHandle> m_leaveTimer;
     OutsidePressWatcher *m_pressAway;
 };

@@ -24,6 +24,7 @@
 #include "ui/image_checkbox.h"
 #include "ui/pill_button.h"
 #include "ui/uix.h"
+#include "support/virtual_timer_service.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -149,6 +150,8 @@ TEST_F(PromptHistoryViewTest, deletingTheLastRowOfAPage_throughItsDialog_showsTh
 TEST_F(PromptHistoryViewTest, typing99WithEightPages_showsPageEightWhenTheInputIsLeft_butEnterKeepsThePage)
 {
     openHistory(40);
+    VirtualTimerService clock;
+    clock.install();
     PagerEllipsis *after = pager()->ellipsisAfter();
     ASSERT_TRUE(after->isVisible());
     tap(after);
@@ -162,10 +165,12 @@ TEST_F(PromptHistoryViewTest, typing99WithEightPages_showsPageEightWhenTheInputI
     QTest::mousePress(after->downArrow(), Qt::LeftButton);
     QTest::mouseRelease(after->downArrow(), Qt::LeftButton);
     EXPECT_EQ(after->input()->text(), "98");
-    QTest::qWait(PagerEllipsis::leaveDelayMs * 3);
+    clock.advance(PagerEllipsis::leaveDelayMs * 3);
     EXPECT_TRUE(after->isOpen());
-    // A press anywhere else leaves it.
+    // A press anywhere else leaves it, a moment later.
     tap(pager()->countLabel());
+    EXPECT_TRUE(after->isOpen());
+    clock.advance(PagerEllipsis::leaveDelayMs);
     ASSERT_TRUE(until([&] { return onPage(8) && !after->isOpen(); }));
     EXPECT_EQ(numbers(), (QStringList{"No.5", "No.4", "No.3", "No.2", "No.1"}));
 
@@ -180,6 +185,7 @@ TEST_F(PromptHistoryViewTest, typing99WithEightPages_showsPageEightWhenTheInputI
     drainEvents(20);
     EXPECT_FALSE(before->isOpen());
     EXPECT_TRUE(onPage(8));
+    page.reset();
 }
 
 TEST_F(PromptHistoryViewTest, theNameBox_keepsTwentyCharacters_andLeavingItRenamesOrClearsTheName)
