@@ -92,6 +92,8 @@ void SocketExchange::start()
                 Qt::QueuedConnection);
         });
     }
+    if (m_request.overallMs > 0)
+        m_overall = expireAfter(ReplyTimeouts::Phase::overall, m_request.overallMs);
     arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
     const QString host = m_request.url.host();
     const quint16 port = quint16(m_request.url.port(https ? 443 : 80));
@@ -299,7 +301,12 @@ void SocketExchange::arm(ReplyTimeouts::Phase phase, int ms)
     m_timer.reset();
     if (ms <= 0)
         return;
-    m_timer = TimerService::instance().start(ms, false, [this, phase] {
+    m_timer = expireAfter(phase, ms);
+}
+
+std::unique_ptr<TimerHandle> SocketExchange::expireAfter(ReplyTimeouts::Phase phase, int ms)
+{
+    return TimerService::instance().start(ms, false, [this, phase] {
         // Ending here would destroy this timer inside its own callback.
         QMetaObject::invokeMethod(
             this,
@@ -326,6 +333,7 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
         return;
     m_ended = true;
     m_timer.reset();
+    m_overall.reset();
     m_phase = ReplyTimeouts::Phase::none;
     m_socket->disconnect(this);
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
