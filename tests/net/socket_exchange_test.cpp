@@ -132,8 +132,10 @@ TEST_F(SocketExchangeTest, anAnswerOverTheLimitIsRefusedWhetherDeclaredOrSent)
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\n" + QByteArray(101, 'x')
         + "\r\n0\r\n\r\n";
     const QByteArray unframed = "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(101, 'x');
-    for (const QByteArray &answer : {declared, chunked, unframed}) {
-        ScriptedPeer peer(answer, true);
+    // Refused once its size line is read: the chunk is neither waited for nor held.
+    const QByteArray chunkAnnounced = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\nxxxxxxxxxx";
+    for (const QByteArray &answer : {declared, chunked, unframed, chunkAnnounced}) {
+        ScriptedPeer peer(answer, answer != chunkAnnounced);
         const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 2), 100);
         EXPECT_TRUE(outcome.tooLarge) << answer.left(60).toStdString();
         EXPECT_TRUE(outcome.body.isEmpty());
