@@ -417,7 +417,7 @@ TEST_F(SdWebuiDoubleTest, slowGenerationsAnswerLate)
     sd.setGenerationDelayMs(400);
     const Reply late = send("POST", "/sdapi/v1/txt2img", R"({"width":64,"height":64})", 200);
     EXPECT_EQ(late.error, QNetworkReply::OperationCanceledError);
-    EXPECT_EQ(send("POST", "/sdapi/v1/txt2img", R"({"width":64,"height":64})", 3000).status, 200);
+    EXPECT_EQ(send("POST", "/sdapi/v1/txt2img", R"({"width":64,"height":64})").status, 200);
 }
 
 TEST_F(SdWebuiDoubleTest, makesBigPicturesOffTheServersThread)
@@ -429,7 +429,8 @@ TEST_F(SdWebuiDoubleTest, makesBigPicturesOffTheServersThread)
     // While the big picture is being made the double still answers.
     EXPECT_EQ(get("/sdapi/v1/sd-models").status, 200);
     EXPECT_FALSE(big->isFinished());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return big->isFinished(); }, 60000));
+    // Making and encoding 64 MB of pixels takes seconds alone and minutes on two busy cores.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return big->isFinished(); }, 5 * 60000));
     const Json answer = Json::parse(big->readAll().toStdString());
     QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(answer["images"][0].get<std::string>()));
     QBuffer buffer(&png);
