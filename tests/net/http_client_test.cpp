@@ -306,10 +306,11 @@ TEST_F(HttpClientTest, aLateAnswerIsAReceiveTimeOut)
         }
     };
     auto running = attempt();
-    // Let the request reach the server and the client see it sent, in real time, before the
-    // virtual clock moves: only the receive phase may then run out.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requests().size() == 1; }));
-    TestSupport::waitUntil([] { return false; }, 200);
+    // The connect limit falls due at 2000; once the client saw its request sent (on its network
+    // thread's word, however late) the receive limit falls due 2000 after 500.
+    clock.advance(500);
+    const qint64 sent = clock.nowMs();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.hasTimerDueAt(sent + 2000); }, 30000));
     clock.advance(1999);
     TestSupport::drainEvents();
     EXPECT_FALSE(thrown.has_value());

@@ -80,7 +80,7 @@ protected:
         ASSERT_EQ(history.size(), 1);
         EXPECT_EQ(history[0].promptArr.value(0).key, "lighthouse");
         EXPECT_EQ(history[0].promptArr.value(1).key, "dusk");
-        EXPECT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 10000));
+        EXPECT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     }
 
     // The states of a task generation, in their order (the short ones may pass between two looks).
@@ -234,7 +234,7 @@ TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDia
         c.fault();
         prepare(c.kind);
         bloc->add(AICreateEvent{});
-        ASSERT_TRUE(pumpUntil([this] { return holder().genState != EnumAIState::Normal; }, 10000));
+        ASSERT_TRUE(pumpUntil([this] { return holder().genState != EnumAIState::Normal; }));
         ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 30000, 50));
         EXPECT_EQ(dialogs->shown, QStringList{"ai_fail"});
         EXPECT_TRUE(usage->sent.contains(QStringLiteral("generate:") + c.usage)) << usage->sent.join("|").toStdString();
@@ -244,7 +244,7 @@ TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDia
         EXPECT_FALSE(holder().schedulerAIMachine.isRunning());
         const QString taskId = heldTaskId();
         ASSERT_FALSE(taskId.isEmpty());
-        EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }));
         ASSERT_TRUE(photoshop->waitIdle(5000));
         EXPECT_FALSE(ranCall("RunPushImage"));
     }
@@ -301,7 +301,7 @@ TEST_F(IndexBlocTaskTest, aCancelInEachStateOfATaskDeletesItOnItsServer)
         }, 30000, 50));
         QObject::disconnect(watch);
         // One delete, of a task its server knows (after an upload, the one the submission made).
-        ASSERT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }));
         EXPECT_TRUE(taskDeleted(c.kind, deletes(c.kind).last().formValue("task_id")));
         const qsizetype polls = backend->requests("api/aiTask/taskInfo").size()
             + machine->requests(AiMachineDouble::taskInfoRoute).size() + group->requests(PrivateTaskDouble::infoRoute).size();

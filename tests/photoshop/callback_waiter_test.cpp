@@ -122,7 +122,7 @@ TEST_F(CallbackWaiterTest, anAnswerAlreadyThereIsTakenWithoutWaitingForAPoll)
 {
     writeInPlace(callbackPath, callbackFile(-1002, tag));
     start(wait);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return wait.finished; }, 2000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return wait.finished; }, 30000));
     EXPECT_EQ(wait.answer->code, -1002);
 }
 

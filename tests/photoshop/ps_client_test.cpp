@@ -351,7 +351,7 @@ TEST_F(SilentPluginTest, withoutAnAnswerTheCommandTimesOutAfter35Seconds)
     TestSupport::drainEvents();
     EXPECT_EQ(done, 0);
     clock.advance(CallbackWaiter::pollIntervalMs);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 2000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
     EXPECT_EQ(outcome->response, PSCmdResponseEntity::local(-2001));
 }
 

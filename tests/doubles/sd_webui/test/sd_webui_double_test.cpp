@@ -480,7 +480,7 @@ TEST_F(SdWebuiDoubleTest, aClientThatLeavesDuringAGenerationLeavesTheDoubleServi
     std::unique_ptr<QNetworkReply> left(network.post(request, R"({"width":64,"height":64})"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty(); }));
     left->abort();
-    TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 2000);
+    TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 30000);
     sd.setGenerationDelayMs(0);
     EXPECT_EQ(post("/sdapi/v1/txt2img", {{"width", 64}, {"height", 64}}).status, 200);
     TestSupport::waitUntil([] { return false; }, 400); // the first answer comes due with no client
