@@ -8,11 +8,6 @@ AccountLoginData::AccountLoginData(std::shared_ptr<AccountManager> account)
 {
 }
 
-Json AccountLoginData::mixStyleList() const
-{
-    return TypedJson::toJsonList(m_account->getMixStyleList());
-}
-
 Json AccountLoginData::artFontStyleList() const
 {
     return TypedJson::toJsonList(m_account->getArtFontStyleList());

@@ -11,7 +11,6 @@ class AccountLoginData : public IAccountDataSource {
 public:
     explicit AccountLoginData(std::shared_ptr<AccountManager> account);
 
-    Json mixStyleList() const override;
     Json artFontStyleList() const override;
     Json promptTypeList() const override;
     QString qiniuDomain() const override;

@@ -21,6 +21,7 @@
 #include "enginewin/ai_conn_settings_page.h"
 #include "enginewin/ai_engine_list_page.h"
 #include "enginewin/i_engine_window_link.h"
+#include "enginewin/sd_advance_page.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -28,6 +29,7 @@
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "fleet/window_table.h"
+#include "net/net_settings.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "hotkey/hot_key_tools.h"
@@ -102,30 +104,37 @@ ProcessMarks &processMarks()
     return marks;
 }
 
+// What the engine tool windows take from the window's registry.
+EngineWindowServices engineWindowServices(std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
+{
+    auto &registry = ServiceRegistry::instance();
+    EngineWindowServices services;
+    services.engines = registry.of<AIEngineManager>();
+    services.factory = registry.of<AIFactory>();
+    services.link = registry.of<IEngineWindowLink>();
+    services.mainWindow = std::move(mainWindow);
+    services.uix = registry.of<UIX>();
+    services.loading = registry.of<LoadingManager>();
+    services.texts = registry.of<I18N>();
+    services.dragResizeEnabled = dragResizeEnabled;
+    return services;
+}
+
 // The engine list window and the connection dialog it opens, on the window's services.
 QWidget *engineListPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
                         std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
 {
-    auto &registry = ServiceRegistry::instance();
+    AiEngineListBloc::Collaborators list{engineWindowServices(std::move(mainWindow), dragResizeEnabled), {}};
     AiConnSettingsBloc::Collaborators dialog;
-    dialog.engines = registry.of<AIEngineManager>();
-    dialog.factory = registry.of<AIFactory>();
-    dialog.link = registry.of<IEngineWindowLink>();
-    dialog.uix = registry.of<UIX>();
-    dialog.dialogs = registry.of<TipDialogWidgets>();
-    dialog.texts = registry.of<I18N>();
-    AiEngineListBloc::Collaborators list;
-    list.engines = dialog.engines;
-    list.factory = dialog.factory;
-    list.link = dialog.link;
-    list.mainWindow = std::move(mainWindow);
-    list.uix = dialog.uix;
-    list.loading = registry.of<LoadingManager>();
-    list.texts = dialog.texts;
+    dialog.engines = list.engines;
+    dialog.factory = list.factory;
+    dialog.link = list.link;
+    dialog.uix = list.uix;
+    dialog.dialogs = ServiceRegistry::instance().of<TipDialogWidgets>();
+    dialog.texts = list.texts;
     list.openDialog = [dialog](std::shared_ptr<AIEngineItemEntity> entity, bool isNew) {
         AiConnSettingsPage::open(std::move(entity), isNew, dialog);
     };
-    list.dragResizeEnabled = dragResizeEnabled;
     return new AiEngineListPage(std::move(controller), route, std::move(list));
 }
 
@@ -183,6 +192,7 @@ int AppStartup::run(int argc, char **argv)
     const auto fontsWarmed = qScopeGuard([&fontWarmUp] { fontWarmUp.finish(); });
     QCoreApplication::setOrganizationName(QStringLiteral("Pixvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pixvane"));
+    NetSettings::trustDevelopmentAuthorities();
     AppStartup startup(std::move(entry), std::move(services), std::move(hostLink), [&fontWarmUp, &bundledFont] {
         fontWarmUp.waitForFonts();
         if (!bundledFont)
@@ -462,6 +472,8 @@ void AppStartup::registerPages()
                 page = photoshopSettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else if (name == EnumWindow::AI_ENGINE_LIST.windowName())
                 page = engineListPage(controller, route, services->mainWindowLink(), grips);
+            else if (name == EnumWindow::AI_SD_ADVANCE.windowName())
+                page = new SdAdvancePage(controller, route, engineWindowServices(services->mainWindowLink(), grips));
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

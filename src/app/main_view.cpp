@@ -60,6 +60,7 @@ MainView::MainView(MainBloc *bloc, std::shared_ptr<I18N> texts, MainPages pages,
     column->setSpacing(0);
 
     MainToolbarOptions options;
+    options.bgColor = QColor::fromRgba(ToolBar::titleBarColour);
     options.maskShown = [bloc] { return bloc->state().enableMask; };
     options.clickMask = [bloc] { bloc->add(ClickMaskEvent{}); };
     column->addWidget(ToolBar::mainToolbar(texts, true, std::move(options)));

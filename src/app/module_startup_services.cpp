@@ -30,6 +30,7 @@
 #include "engine/stable_diffusion_engine.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/api_task_remover.h"
+#include "fusion/art_style_manager.h"
 #include "hotkey/hotkey_setting_manager.h"
 #include "net/ai_apis.h"
 #include "net/index_apis.h"
@@ -64,6 +65,8 @@
 #include "platform/process_memory.h"
 #include "platform/qt_process_runner.h"
 #include "platform/web_launcher.h"
+#include "toolwin/ai_tool_window_services.h"
+#include "toolwin/uix_ai_tool_dialogs.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
 #include "ui/ps_dialogs.h"
@@ -155,7 +158,14 @@ void ModuleStartupServices::registerMainWindowEvents()
     auto &registry = ServiceRegistry::instance();
     auto events = std::make_shared<PsEvent>(NewGrpcChannel(loopback, Constants::eventPort()), EventSecret::fromEnvironment());
     registry.registerInstance(events);
-    m_windowChannel = std::make_shared<GrpcWindowChannel>(events);
+    const std::shared_ptr<ArtStyleManager> styles = artStyles();
+    m_windowChannel = std::make_shared<GrpcWindowChannel>(events, styles);
+    styles->setUsageLog([weak = std::weak_ptr<GrpcWindowChannel>(m_windowChannel)](const QString &event,
+                                                                                  const QString &value) {
+        if (const auto channel = weak.lock())
+            channel->sendAliLog(event, value);
+    });
+    registry.registerInstance(m_windowChannel);
     registry.registerInstance<IMainWindowParams>(m_windowChannel);
     registry.registerInstance<IEngineWindowLink>(EngineWindowLink::overChannel(m_windowChannel));
 }
@@ -214,6 +224,25 @@ std::shared_ptr<AssetsManager> ModuleStartupServices::assets()
     return m_assets;
 }
 
+std::shared_ptr<ArtStyleManager> ModuleStartupServices::artStyles()
+{
+    if (m_artStyles)
+        return m_artStyles;
+    ArtStyleManager::Collaborators with;
+    with.historyPath = [assets = assets()] { return ArtStyleManager::filePathIn(assets->usrPath()); };
+    // The request layer is made later in the start-up than the store; the pages ask for styles
+    // once it is there.
+    with.fetchStyles = [](qint64 categoryId) -> QCoro::Task<BaseResponse<MixStyle>> {
+        const IndexApis index(*ServiceRegistry::instance().of<NetX>());
+        co_return co_await index.getMixStyleList(categoryId);
+    };
+    with.cdnBase = [] { return Constants::cdnDomain; };
+    // The usage log is the window channel's, which is made with the store (registerMainWindowEvents);
+    // the main window keeps no fusion history and logs nothing through the store.
+    m_artStyles = std::make_shared<ArtStyleManager>(std::move(with));
+    return m_artStyles;
+}
+
 void ModuleStartupServices::registerAccount()
 {
     m_account = std::make_shared<AccountManager>(SecretStore::platformDefault(), assets());
@@ -221,9 +250,17 @@ void ModuleStartupServices::registerAccount()
         const auto manager = weak.lock();
         return manager ? manager->getWebHost() : Constants::webUrl();
     });
-    if (m_eventProviders)
+    const std::shared_ptr<ArtStyleManager> styles = artStyles();
+    m_account->setMixTypeListener([weak = std::weak_ptr<ArtStyleManager>(styles)](const QList<MixType> &list) {
+        if (const auto target = weak.lock())
+            target->replaceMixStyleList(list);
+    });
+    if (m_eventProviders) {
         m_eventProviders->account = std::make_shared<AccountLoginData>(m_account);
+        m_eventProviders->styleCategories = styles;
+    }
     ServiceRegistry::instance().registerInstance(m_account);
+    ServiceRegistry::instance().registerInstance(styles);
 }
 
 QCoro::Task<> ModuleStartupServices::loadLanguage()
@@ -324,6 +361,30 @@ void ModuleStartupServices::registerOnDemandServices()
     registerPhotoshopInstallations();
     registerGenerationState();
     registerGenerationPanel();
+    registerAIToolWindow();
+}
+
+void ModuleStartupServices::registerAIToolWindow()
+{
+    // Made when an AI tool window's page is built, after the start-up filed the request layer, the
+    // usage log and the window channel (which only tool windows have).
+    ServiceRegistry::instance().registerService<AIToolWindowServices>([i18n = m_i18n] {
+        auto &registry = ServiceRegistry::instance();
+        auto services = std::make_shared<AIToolWindowServices>();
+        BaseAIBloc::Collaborators &cycle = services->cycle;
+        cycle.holder = registry.of<AIPanelManager>();
+        cycle.engines = registry.of<AIEngineManager>();
+        cycle.factory = registry.of<AIFactory>();
+        cycle.remover = std::make_shared<ApiTaskRemover>(AIApis(*registry.of<NetX>()));
+        cycle.channel = registry.of<GrpcWindowChannel>();
+        cycle.ownLog = registry.has<AliLog>() ? std::make_shared<AliLogSink>(registry.of<AliLog>()) : nullptr;
+        cycle.dialogs = std::make_shared<UixAIToolDialogs>(registry.of<UIX>(), registry.of<TipDialogWidgets>());
+        cycle.texts = i18n;
+        cycle.lang = [i18n](const QString &key) { return i18n->textSpecial(key); };
+        services->images = registry.of<ImageLoaderX>();
+        services->launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
+        return services;
+    });
 }
 
 void ModuleStartupServices::registerGenerationPanel()

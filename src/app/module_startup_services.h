@@ -9,6 +9,7 @@
 #include <thread>
 
 class AccountManager;
+class ArtStyleManager;
 class AssetsManager;
 class GrpcChannel;
 class GrpcServer;
@@ -58,12 +59,17 @@ public:
 private:
     std::shared_ptr<GrpcChannel> pluginChannel();
     std::shared_ptr<AssetsManager> assets();
+    // The window's art-fusion style store: the window channel of a tool window fills in its
+    // categories, the main window's follow the login data and answer its event service.
+    std::shared_ptr<ArtStyleManager> artStyles();
     // The window's AIPanelManager; the main window's event service reads it.
     void registerGenerationState();
     // The installations list and starting Photoshop, on their first lookup.
     void registerPhotoshopInstallations();
     // The generation page's services: the panel's logic with the window's ports, and its tiles'.
     void registerGenerationPanel();
+    // What the pages of the AI tool windows generate with.
+    void registerAIToolWindow();
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     // Main window: the event service's server and what it answers with.
@@ -76,6 +82,7 @@ private:
     std::shared_ptr<AccountManager> m_account;
     std::shared_ptr<NetXManager> m_netxManager;
     std::shared_ptr<AssetsManager> m_assets;
+    std::shared_ptr<ArtStyleManager> m_artStyles;
     QProcessEnvironment m_toolWindowEnvironment;
     // Shared with UIX, which is made before a tool window has its widget.
     std::shared_ptr<QPointer<QWidget>> m_window = std::make_shared<QPointer<QWidget>>();

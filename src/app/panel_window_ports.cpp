@@ -2,6 +2,7 @@
 
 #include "app/ps_gate_dialogs.h"
 #include "core/error_guard.h"
+#include "core/log_x.h"
 #include "engine/ai_panel_manager.h"
 #include "fleet/enum_window.h"
 #include "fleet/multi_window_launcher.h"
@@ -60,16 +61,10 @@ QCoro::Task<> PanelPhotoshopGate::showNotAnsweringDialog()
 
 QCoro::Task<> PanelPhotoshopGate::check8li()
 {
-    // Making the current installation current again copies a missing plug-in file into it (an
-    // existing one is never replaced); only Windows installs the plug-in as a file.
-    if (currentOsFamily() != OsFamily::windows)
-        co_return;
-    const std::optional<PhotoshopItem> current = m_store->getCurrent();
-    if (!current || PluginChecker(OsFamily::windows).checkPlugFileExist(current))
-        co_return;
-    const int index = static_cast<int>(m_store->names().indexOf(current->name));
-    if (index >= 0)
-        co_await m_store->changeCurrentUse(current->name, index);
+    // A plug-in folder that cannot be made leaves the generation to Photoshop's own answer.
+    if (m_store->check8li().failure == PhotoshopSettingManager::Failure::pluginInstall)
+        LogX::e(QStringLiteral("插件安装失败：无法创建 Plug-ins 目录"));
+    co_return;
 }
 
 QCoro::Task<> PanelPhotoshopGate::reload()

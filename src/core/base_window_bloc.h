@@ -38,6 +38,10 @@ class BaseWindowBloc : public BaseBloc<State> {
 
 public:
     using LanguageReloader = std::function<void(const QString &lang)>;
+    // Asked once the main window agreed to close this one: true lets the window close now. A
+    // window with something of its own open (a dialog, a running generation) deals with that
+    // first, or keeps the window.
+    using CloseHook = std::function<QCoro::Task<bool>()>;
 
     explicit BaseWindowBloc(std::unique_ptr<State> initial)
         : BaseBloc<State>(std::move(initial))
@@ -48,6 +52,8 @@ public:
     }
 
 protected:
+    void setCloseHook(CloseHook hook) { m_closeHook = std::move(hook); }
+
     void enableToolWindowRules(int windowId, std::shared_ptr<IMainWindowLink> mainWindow,
                                LanguageReloader reloadLang)
     {
@@ -73,9 +79,17 @@ protected:
                 // The page may have gone while the main window was answering.
                 if (!alive || answer != QString::number(windowId))
                     co_return;
+                if (const CloseHook hook = m_closeHook) {
+                    const bool closing = co_await hook();
+                    if (!alive || !closing)
+                        co_return;
+                }
                 if (auto controller = this->state().windowController)
                     controller->close();
             });
         });
     }
+
+private:
+    CloseHook m_closeHook;
 };

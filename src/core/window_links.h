@@ -11,6 +11,8 @@ public:
     virtual int windowId() const = 0;
     virtual void focus() = 0;
     virtual void close() = 0;
+    // Shows the user what is behind the window (Photoshop, after a result was placed there).
+    virtual void minimize() = 0;
 };
 
 // What a tool window's page logic asks of the main window. The window channel implements it.

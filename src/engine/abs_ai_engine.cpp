@@ -3,10 +3,14 @@
 #include "core/json.h"
 #include "core/json_file.h"
 #include "core/log_x.h"
+#include "core/store_lock.h"
 #include "engine/ai_engine_manager.h"
+#include "engine/engine_config_merge.h"
 #include "engine/engine_request_keys.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
+
+#include <QDir>
 
 AbsAIEngine::AbsAIEngine(AIEngineItemEntity entity, AIEngineContext context)
     : m_entity(std::move(entity))
@@ -65,22 +69,64 @@ QCoro::Task<std::shared_ptr<StableDiffusionGlobalCfg>> AbsAIEngine::loadConfig(b
     if (text && !text->trimmed().isEmpty()) {
         if (std::optional<StableDiffusionGlobalCfg> cfg = decodeCfg(*text)) {
             m_cfg = std::make_shared<StableDiffusionGlobalCfg>(std::move(*cfg));
+            m_stored.emplace(*m_cfg);
             co_return loaded();
         }
         // Kept aside, so that the defaults the next flush writes do not destroy what the user had.
         JsonFile::moveAside(*cfgFile());
     }
-    if (!m_cfg)
+    if (!m_cfg) {
         m_cfg = std::make_shared<StableDiffusionGlobalCfg>(defaultConfig());
+        m_stored.emplace(*m_cfg);
+    }
     co_return loaded();
+}
+
+QCoro::Task<StableDiffusionGlobalCfg> AbsAIEngine::mergedWithNewest()
+{
+    auto reading = readCfg();
+    const std::optional<QString> text = co_await reading;
+    if (!text || text->trimmed().isEmpty())
+        co_return *m_cfg;
+    std::optional<StableDiffusionGlobalCfg> newest = decodeCfg(*text);
+    if (!newest) {
+        JsonFile::moveAside(*cfgFile());
+        co_return *m_cfg;
+    }
+    co_return EngineConfigMerge::merge(*newest, m_stored.value_or(*m_cfg), *m_cfg);
 }
 
 QCoro::Task<bool> AbsAIEngine::flushConfig()
 {
     if (!m_cfg)
         co_return false;
-    auto writing = writeCfg(QString::fromStdString(m_cfg->toJson().dump()));
-    co_return co_await writing;
+    const std::optional<QString> path = cfgFile();
+    if (!path) {
+        LogX::w(QStringLiteral("引擎条目不能对应配置文件，未保存：") + m_entity.engine + QStringLiteral(" / ") + m_entity.id);
+        co_return false;
+    }
+    // The lock file lies beside the configuration file.
+    if (!QDir().mkpath(m_context.usrPath)) {
+        LogX::e(QStringLiteral("文件写入失败：") + m_context.usrPath + QStringLiteral(" | e = cannot create the folder"));
+        co_return false;
+    }
+    // Held from reading the newest file to writing the merged one; the object and its
+    // configuration stay alive with the caller's await.
+    StoreLock lock(*path);
+    auto locking = lock.lockAsync();
+    if (!co_await locking)
+        co_return false;
+    auto merging = mergedWithNewest();
+    StableDiffusionGlobalCfg merged = co_await merging;
+    auto writing = writeCfg(QString::fromStdString(merged.toJson().dump()));
+    if (!co_await writing)
+        co_return false;
+    // In place: the settings windows hold this very object. (The settings map can be swapped and
+    // copied, not assigned.)
+    m_stored.emplace(merged);
+    m_cfg->stableDiffusion = std::move(merged.stableDiffusion);
+    m_cfg->advanceds.swap(merged.advanceds);
+    co_return true;
 }
 
 std::shared_ptr<StableDiffusionGlobalCfg> AbsAIEngine::getConfig() const

@@ -57,7 +57,11 @@ public:
                                              std::shared_ptr<CancelToken> cancelToken);
     virtual QCoro::Task<AITaskResult> tryConnect(std::shared_ptr<CancelToken> cancelToken = {}) = 0;
 
-    // Writes the loaded configuration; nothing before the first loadConfig. True when written.
+    // Saves the loaded configuration; nothing before the first loadConfig. Under the file's lock
+    // the newest file is read again and only what this object changed since it loaded (or last
+    // saved) is written over it (EngineConfigMerge), so another window's save in between stays;
+    // the loaded configuration then holds what was written. A file that is gone or unreadable
+    // gets the whole configuration (an unreadable one is moved aside first). True when written.
     virtual QCoro::Task<bool> flushConfig();
     // The loaded configuration, read from the file on the first call and whenever `force` is set.
     // A file without settings gets the default ones and every file an "art_fusion" entry; a
@@ -70,7 +74,8 @@ public:
     virtual QCoro::Task<AIResult<QString>> getCurModel() = 0;
     virtual void setHost(const QString &host) = 0;
     virtual QCoro::Task<AITaskResult> aiProgress(Json query) = 0;
-    // Replaces the loaded settings and writes them; nothing before the first loadConfig.
+    // Replaces the loaded settings and saves them as flushConfig does; nothing before the first
+    // loadConfig.
     virtual QCoro::Task<bool> setAdvanced(AdvanceCfgMap advanceds);
     virtual QCoro::Task<AITaskResult> aiMachineFunc(AIOperateKey operation, Json body, Json request) = 0;
     virtual QCoro::Task<AITaskResult> aiMachineProgress(Json query, Json body, Json request) = 0;
@@ -102,6 +107,9 @@ protected:
     AIEngineItemEntity m_entity;
     AIEngineContext m_context;
     std::shared_ptr<StableDiffusionGlobalCfg> m_cfg;
+    // The configuration as this object last read it from its file or wrote it there: what its
+    // changes are measured against when it saves.
+    std::optional<StableDiffusionGlobalCfg> m_stored;
     std::shared_ptr<CancelToken> m_cancelToken;
     int m_timeout = generationTimeoutMs;
 
@@ -109,4 +117,7 @@ private:
     // A copy for `co_return`: QCoro's promise moves from a returned lvalue, which would empty m_cfg.
     std::shared_ptr<StableDiffusionGlobalCfg> loaded() const;
     std::optional<StableDiffusionGlobalCfg> decodeCfg(const QString &text) const;
+    // What the file holds now, merged with this object's changes; the whole configuration when
+    // the file is gone or unreadable. Called under the file's lock.
+    QCoro::Task<StableDiffusionGlobalCfg> mergedWithNewest();
 };

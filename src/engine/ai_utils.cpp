@@ -1,5 +1,6 @@
 #include "engine/ai_utils.h"
 
+#include "core/file_copy.h"
 #include "core/log_x.h"
 #include "engine/crop_plan.h"
 #include "model/params.h"
@@ -31,21 +32,6 @@ bool writePicture(const QImage &picture, const QString &target, bool jpeg)
     QImageWriter writer(&file, jpeg ? "jpg" : "png");
     writer.setQuality(jpeg ? AIUtils::jpegQuality : AIUtils::pngQuality);
     return writer.write(picture) && file.commit();
-}
-
-bool copyReplacing(const QString &source, const QString &target)
-{
-    QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    constexpr qint64 chunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray part = in.read(chunk);
-        if (part.isEmpty() || out.write(part) != part.size())
-            return false;
-    }
-    return out.commit();
 }
 
 // The top-left `size` of `picture` without copying its pixels: valid while `picture` lives.
@@ -125,7 +111,7 @@ bool AIUtils::cropFile(const Params &params, const PSConfig &config)
         return false;
     case CropPlan::Kind::copy:
         // The engine may have written the result file itself.
-        return !QFile::exists(source) || copyReplacing(source, target);
+        return !QFile::exists(source) || FileCopy::replacing(source, target);
     case CropPlan::Kind::cut:
         return cutTopLeft(source, plan.cut, target, target.endsWith(QLatin1String("jpg")));
     }
@@ -193,7 +179,7 @@ QCoro::Task<bool> AIUtils::expendImageFromFile(QString path, QSizeF sourceSize, 
         if (!QFile::exists(path))
             return true;
         if (sourceSize == newSize)
-            return copyReplacing(path, outputPath);
+            return FileCopy::replacing(path, outputPath);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return false;

@@ -11,7 +11,11 @@ std::optional<QString> originOf(const QString &host)
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return std::nullopt;
     const int defaultPort = scheme == QLatin1String("http") ? 80 : 443;
-    QString origin = scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
+    // An IPv6 address keeps its brackets: without them its colons would read as a port.
+    QString name = url.host(QUrl::FullyEncoded);
+    if (name.contains(QLatin1Char(':')))
+        name = QLatin1Char('[') + name + QLatin1Char(']');
+    QString origin = scheme + QStringLiteral("://") + name;
     if (url.port() != -1 && url.port() != defaultPort)
         origin += QLatin1Char(':') + QString::number(url.port());
     return origin;

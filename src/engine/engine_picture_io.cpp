@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-// The format the leading bytes announce: only PNG and JPEG are accepted as results.
+// The format the leading bytes announce, for the two formats a result is written in as it came.
 QByteArray resultFormat(const QByteArray &bytes)
 {
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
@@ -30,9 +31,9 @@ QByteArray resultFormat(const QByteArray &bytes)
     return {};
 }
 
-// Whether `bytes` decode whole as a picture (of `format`, or any format when empty) no larger
-// than the side limit.
-bool decodes(const QByteArray &bytes, const QByteArray &format)
+// The picture `bytes` decode to whole (as `format`, or any format Qt reads when empty); a null
+// picture when they do not or it is larger than the side limit.
+QImage decoded(const QByteArray &bytes, const QByteArray &format)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -42,10 +43,34 @@ bool decodes(const QByteArray &bytes, const QByteArray &format)
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > EnginePictureIO::maxSidePx || size.height() > EnginePictureIO::maxSidePx))
-        return false;
-    const QImage picture = reader.read();
-    return !picture.isNull() && picture.width() <= EnginePictureIO::maxSidePx
-        && picture.height() <= EnginePictureIO::maxSidePx;
+        return {};
+    QImage picture = reader.read();
+    if (picture.width() > EnginePictureIO::maxSidePx || picture.height() > EnginePictureIO::maxSidePx)
+        return {};
+    return picture;
+}
+
+bool decodes(const QByteArray &bytes, const QByteArray &format)
+{
+    return !decoded(bytes, format).isNull();
+}
+
+// A picture in another format the service may write (WebP, ...) as PNG: the result files are PNG
+// files, and Photoshop opens them by their name. Empty when the bytes are no picture.
+QByteArray asPng(const QByteArray &bytes)
+{
+    QImage picture = decoded(bytes, {});
+    if (picture.isNull())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // Qt's quality 80 is zlib level 1: a large picture stays quick to write.
+    writer.setQuality(80);
+    if (!writer.write(picture))
+        return {};
+    return png;
 }
 
 // A tiny scan of an answer's top level that finds where the picture's text lies, so the picture
@@ -317,8 +342,12 @@ std::optional<QString> EnginePictureIO::writePictureNow(const QByteArray &bytes,
     if (bytes.isEmpty())
         return QStringLiteral("the picture is empty");
     const QByteArray format = resultFormat(bytes);
-    if (format.isEmpty())
-        return QStringLiteral("the picture is neither PNG nor JPEG");
+    if (format.isEmpty()) {
+        const QByteArray png = asPng(bytes);
+        if (png.isEmpty())
+            return QStringLiteral("the picture does not decode or is too large");
+        return writePictureNow(png, path);
+    }
     // The check decodes the whole picture; the write and its sync to disk go on meanwhile, and
     // only a picture that passed is committed. A refused one leaves the old file untouched.
     QFuture<bool> checking = QtConcurrent::run(decodes, bytes, format);

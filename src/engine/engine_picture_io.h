@@ -37,8 +37,9 @@ public:
     // otherwise.
     static QCoro::Task<std::optional<std::string>> pictureBase64(QByteArray bytes);
     // Decodes the picture's text (strict: no stray characters, correct padding), checks that it is
-    // a whole PNG or JPEG picture within maxSidePx, and writes it to `path`, replacing any file
-    // there atomically. The reason when any step fails (nothing is written then), else nothing.
+    // a whole picture within maxSidePx, and writes it to `path`, replacing any file there
+    // atomically: PNG and JPEG as they came, any other format Qt reads (WebP, ...) as PNG. The
+    // reason when any step fails (nothing is written then), else nothing.
     static QCoro::Task<std::optional<QString>> writeBase64Picture(AnswerPicture picture, QString path);
 
     // The checks and the atomic write of writeBase64Picture for a picture's bytes (a download).

@@ -4,6 +4,7 @@
 #include "core/lang_key.h"
 #include "core/log_x.h"
 #include "core/test_time_utils.h"
+#include "core/timer_service.h"
 #include "core/utils.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_panel_manager.h"
@@ -44,6 +45,65 @@ QString errorText(const std::exception &error)
 }
 
 } // namespace
+
+GenerationDriver::Profile GenerationDriver::Profile::mainPanel()
+{
+    const UsageRoute own = UsageRoute::own;
+    Profile profile;
+    profile.usage = {
+        {UsagePoint::webSuccess, {QStringLiteral("success msg-%1"), own}},
+        {UsagePoint::taskSuccess, {QStringLiteral("success msg-%1"), own}},
+        {UsagePoint::machineSuccess, {QStringLiteral("success msg-%1"), own}},
+        {UsagePoint::webFailed, {QStringLiteral("fail msg-%1-%2"), own}},
+        {UsagePoint::webError, {QStringLiteral("fail msg-%1-%2"), own}},
+        {UsagePoint::uploadFailed, {QStringLiteral("fail upload_fail"), own}},
+        {UsagePoint::cloudRefused, {QStringLiteral("fail msg-server error:%2"), own}},
+        {UsagePoint::privateRefused, {QStringLiteral("fail msg-server error"), own}},
+        {UsagePoint::submitError, {QStringLiteral("fail other msg-%1-%2"), own}},
+        {UsagePoint::cloudTaskFailed, {QStringLiteral("fail aipro msg-%1"), own}},
+        {UsagePoint::privateFailed, {QStringLiteral("fail aipro msg-%1"), own}},
+        {UsagePoint::machineRefused, {QStringLiteral("fail aipro msg-%1"), own}},
+        {UsagePoint::machineFailed, {QStringLiteral("fail aipro msg-%1"), own}},
+        {UsagePoint::downloadFailed, {QStringLiteral("fail download msg-%1"), own}},
+        {UsagePoint::outputMissing, {QStringLiteral("fail output msg-%1"), own}},
+        {UsagePoint::machineCropFailed, {QStringLiteral("fail crop"), own}},
+        {UsagePoint::privateCropFailed, {QStringLiteral("fail crop"), own}},
+        {UsagePoint::smallCopyFailed, {QStringLiteral("fail crop"), own}},
+        {UsagePoint::pollError, {QStringLiteral("fail other msg-%1-%2"), own}},
+    };
+    return profile;
+}
+
+GenerationDriver::Profile GenerationDriver::Profile::toolWindow()
+{
+    // The window's own log takes the events of the cloud machine; the others go to the main
+    // window. A success of the web service or the private server is the window's to record.
+    const UsageRoute main = UsageRoute::mainWindow;
+    const UsageRoute own = UsageRoute::own;
+    Profile profile;
+    profile.insertsIntoPhotoshop = false;
+    profile.keepsResult = true;
+    profile.cloudSmallCopy = false;
+    profile.machineIdleSteps = false;
+    // The private server's picture is read a second after the poll that reported it finished.
+    profile.privateSettleMs = 1000;
+    profile.usage = {
+        {UsagePoint::machineSuccess, {QStringLiteral("success msg-%1"), own}},
+        {UsagePoint::webFailed, {QStringLiteral("fail msg-%1-%2"), main}},
+        {UsagePoint::webError, {QStringLiteral("fail msg-%1-%2"), main}},
+        {UsagePoint::uploadFailed, {QStringLiteral("fail upload_fail"), main}},
+        {UsagePoint::cloudRefused, {QStringLiteral("fail msg-server error:%2"), main}},
+        {UsagePoint::submitError, {QStringLiteral("fail msg-%1-%2"), main}},
+        {UsagePoint::cloudTaskFailed, {QStringLiteral("fail msg-%1"), main}},
+        {UsagePoint::privateFailed, {QStringLiteral("fail msg-%1"), main}},
+        {UsagePoint::machineRefused, {QStringLiteral("fail aipro msg-%1"), own}},
+        {UsagePoint::machineFailed, {QStringLiteral("fail aipro msg-%1"), own}},
+        {UsagePoint::downloadFailed, {QStringLiteral("fail download msg-%1"), own}},
+        {UsagePoint::machineCropFailed, {QStringLiteral("fail crop"), own}},
+        {UsagePoint::pollError, {QStringLiteral("fail other msg-%1-%2"), main}},
+    };
+    return profile;
+}
 
 GenerationDriver::GenerationDriver(Collaborators collaborators)
     : m_c(std::move(collaborators))
@@ -93,6 +153,7 @@ void GenerationDriver::refreshStateProgress(EnumAIState state, double progress)
 
 void GenerationDriver::onGenResult(bool success, const QString &message)
 {
+    m_c.host->ending(success);
     refreshStateProgress(EnumAIState::Normal, success ? 1 : 0);
     if (message.isEmpty())
         return;
@@ -123,6 +184,25 @@ void GenerationDriver::fail(const std::shared_ptr<Run> &run, const QString &mess
     deleteTask(run);
 }
 
+void GenerationDriver::report(UsagePoint point, const std::shared_ptr<Run> &run, const QString &detail)
+{
+    const auto rule = m_c.profile.usage.find(point);
+    if (rule == m_c.profile.usage.end())
+        return;
+    // The detail last: a message that happens to hold "%1" stays as it came.
+    QString text = rule->second.text;
+    text.replace(QLatin1String("%1"), opName(run)).replace(QLatin1String("%2"), detail);
+    m_c.host->routedUsage(rule->second.route, QStringLiteral("generate"), text);
+}
+
+void GenerationDriver::failAt(const std::shared_ptr<Run> &run, UsagePoint point, const QString &detail)
+{
+    if (isOver(run))
+        return;
+    fail(run, failText(), {});
+    report(point, run, detail);
+}
+
 void GenerationDriver::deleteTask(const std::shared_ptr<Run> &run)
 {
     if (run->taskId.isEmpty() || !m_c.remover)
@@ -132,10 +212,15 @@ void GenerationDriver::deleteTask(const std::shared_ptr<Run> &run)
 
 void GenerationDriver::cancel()
 {
+    // The request in flight ends with the run: left open, it would keep the user's web service
+    // busy with a picture nobody waits for.
+    if (const std::shared_ptr<CancelToken> token = m_cancelToken)
+        token->cancel(QStringLiteral("user cancel"));
     endTimers();
     const std::shared_ptr<Run> run = m_run;
     if (run && !run->finished) {
         run->finished = true;
+        run->cancelled = true;
         onGenResult(false);
         deleteTask(run);
         return;
@@ -149,6 +234,7 @@ QCoro::Task<> GenerationDriver::drive(std::shared_ptr<Run> run, AIEngineKind kin
     if (isOver(run))
         co_return;
     run->kind = kind;
+    run->engine = m_c.engine ? m_c.engine() : nullptr;
     run->params = std::move(params);
     run->config = std::move(config);
     switch (kind) {
@@ -177,7 +263,7 @@ void GenerationDriver::tick(const char *where, std::shared_ptr<Run> run,
             if (!*alive)
                 co_return;
             LogX::e(QStringLiteral("轮询异常：") + errorText(error));
-            fail(run, failText(), QStringLiteral("fail other msg-") + opName(run) + QLatin1Char('-') + errorText(error));
+            failAt(run, UsagePoint::pollError, errorText(error));
         }
     });
 }
@@ -197,7 +283,6 @@ void GenerationDriver::fakeProgressStep()
 QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
 {
     AITaskResult result;
-    const QString op = opName(run);
     auto token = std::make_shared<CancelToken>();
     m_cancelToken = token;
     m_c.holder->genProgress = 0;
@@ -207,16 +292,22 @@ QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
     }, fakeProgressMs);
     const auto alive = m_alive;
     try {
-        const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+        const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
         result = co_await engine->aiFunc(run->params.type, std::move(map), token);
-        if (!*alive || isOver(run))
+        if (!*alive)
             co_return;
+        if (isOver(run)) {
+            // The user's cancel ended the run; the request it cut short is reported as failed.
+            if (run->cancelled && result.code == AIResultCode::cancel)
+                report(UsagePoint::webError, run, result.msg);
+            co_return;
+        }
         if (result.isSuc() && !co_await AIUtils::cropImage(run->params, run->config))
             result.code = AIResultCode::crop_fail;
     } catch (const std::exception &error) {
         if (!*alive)
             co_return;
-        m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail msg-") + op + QLatin1Char('-') + errorText(error));
+        report(UsagePoint::webError, run, errorText(error));
         LogX::e(QStringLiteral("执行本机 AI 服务异常：") + errorText(error));
         result = AITaskResult();
     }
@@ -228,7 +319,7 @@ QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
         finishSuccess(run);
         co_return;
     }
-    m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail msg-") + op + QLatin1Char('-') + result.msg);
+    report(UsagePoint::webFailed, run, result.msg);
     QString message;
     switch (result.code) {
     case AIResultCode::cancel:
@@ -245,18 +336,17 @@ QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
     onGenResult(false, message);
 }
 
-std::shared_ptr<AbsAIEngine> GenerationDriver::currentEngine() const
+std::shared_ptr<AbsAIEngine> GenerationDriver::engineOf(const std::shared_ptr<Run> &run)
 {
-    std::shared_ptr<AbsAIEngine> engine = m_c.engine ? m_c.engine() : nullptr;
-    if (!engine)
+    if (!run->engine)
         throw std::runtime_error("no engine");
-    return engine;
+    return run->engine;
 }
 
 QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::shared_ptr<Run> run, Json map)
 {
     const auto alive = m_alive;
-    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
     AITaskResult result = co_await engine->aiFunc(run->params.type, std::move(map), nullptr);
     if (!*alive)
         co_return std::nullopt;
@@ -274,7 +364,6 @@ QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::share
 
 QCoro::Task<> GenerationDriver::reqServerAI(std::shared_ptr<Run> run, Json map)
 {
-    const QString op = opName(run);
     TestTimeUtils::time(QStringLiteral("执行jsx时间"));
     refreshStateProgress(EnumAIState::Uploading, 0);
     const auto alive = m_alive;
@@ -290,21 +379,22 @@ QCoro::Task<> GenerationDriver::reqServerAI(std::shared_ptr<Run> run, Json map)
         if (result.isSuc() && info) {
             refreshStateProgress(EnumAIState::Sorting, 0);
             m_c.holder->aiTaskInfo = *info;
+            m_c.host->submitted(itemOf(run));
             m_c.holder->schedulerX.start([this, run] { tick("cloud task poll", run, &GenerationDriver::cloudTaskPoll); },
                                          cloudPollMs, firstPollDelayMs);
         } else if (result.code == AIResultCode::upload_fail) {
-            m_c.host->usage(QStringLiteral("generate"), QStringLiteral("fail upload_fail"));
+            report(UsagePoint::uploadFailed, run);
             m_c.host->showUploadFailDialog();
             run->finished = true;
             onGenResult(false);
         } else {
-            fail(run, failText(), QStringLiteral("fail msg-server error:") + toString(result.code) + QLatin1Char(',') + result.msg);
+            failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
         }
     } catch (const std::exception &error) {
         if (!*alive)
             co_return;
         LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
-        fail(run, failText(), QStringLiteral("fail other msg-") + op + QLatin1Char('-') + errorText(error));
+        failAt(run, UsagePoint::submitError, errorText(error));
     }
 }
 
@@ -330,7 +420,7 @@ QCoro::Task<> GenerationDriver::cloudTaskPoll(std::shared_ptr<Run> run)
         query["last_time"] = last->time;
         query["last_wait_count"] = last->waitCount;
     }
-    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
     const auto alive = m_alive;
     AITaskResult result = co_await engine->aiProgress(std::move(query));
     // A poll answering after the machine took over has nothing left to say.
@@ -341,13 +431,13 @@ QCoro::Task<> GenerationDriver::cloudTaskPoll(std::shared_ptr<Run> run)
     if (!result.isSuc() || !detail) {
         if (detail && detail->progress == -1) {
             LogX::e(QStringLiteral("aiProgress Fail"));
-            fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+            failAt(run, UsagePoint::cloudTaskFailed);
         }
         co_return;
     }
     if (detail->progress == -1) {
         LogX::e(QStringLiteral("aiProgress Fail"));
-        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+        failAt(run, UsagePoint::cloudTaskFailed);
     } else if (detail->progress > 0) {
         refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
     } else {
@@ -371,7 +461,7 @@ QCoro::Task<> GenerationDriver::cloudTaskPoll(std::shared_ptr<Run> run)
 
 QCoro::Task<> GenerationDriver::handleServerMachineTask(std::shared_ptr<Run> run)
 {
-    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
     const auto alive = m_alive;
     const AITaskResult result = co_await engine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
     if (!*alive || isOver(run))
@@ -379,7 +469,7 @@ QCoro::Task<> GenerationDriver::handleServerMachineTask(std::shared_ptr<Run> run
     TestTimeUtils::time(QStringLiteral("向AI提交任务时间"));
     if (!result.isSuc()) {
         LogX::e(QStringLiteral("aiMachineFunc Fail"));
-        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+        failAt(run, UsagePoint::machineRefused);
         co_return;
     }
     m_c.holder->schedulerAIMachine.start([this, run] { tick("machine poll", run, &GenerationDriver::machinePoll); },
@@ -393,7 +483,7 @@ QCoro::Task<> GenerationDriver::machinePoll(std::shared_ptr<Run> run)
     m_cancelToken = std::make_shared<CancelToken>();
     Json query = Json::object();
     query["task_id"] = run->taskId.toStdString();
-    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
     const auto alive = m_alive;
     const AITaskResult result = co_await engine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
     if (!*alive || isOver(run) || run->completing)
@@ -418,14 +508,17 @@ QCoro::Task<> GenerationDriver::machinePoll(std::shared_ptr<Run> run)
         if (!*alive || isOver(run))
             co_return;
         if (!downloaded.isSuc()) {
-            fail(run, failText(), QStringLiteral("fail download msg-") + opName(run));
+            failAt(run, UsagePoint::downloadFailed);
             co_return;
         }
         co_await finishFromServer(run);
     } else if (progress->progress == -1) {
-        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
-    } else if (progress->progress <= 0) {
-        fakeProgressStep();
+        failAt(run, UsagePoint::machineFailed);
+    } else if (progress->progress <= 0 || (progress->progress < 1 && !m_c.profile.machineIdleSteps)) {
+        if (m_c.profile.machineIdleSteps)
+            fakeProgressStep();
+        else
+            refreshStateProgress(EnumAIState::Generating, 0);
     } else {
         refreshStateProgress(EnumAIState::Generating, progress->progress / 100.0);
     }
@@ -433,7 +526,6 @@ QCoro::Task<> GenerationDriver::machinePoll(std::shared_ptr<Run> run)
 
 QCoro::Task<> GenerationDriver::reqPrivateAI(std::shared_ptr<Run> run, Json map)
 {
-    const QString op = opName(run);
     refreshStateProgress(EnumAIState::Uploading, 0);
     map["output"] = run->params.outputFolder.toStdString();
     const auto alive = m_alive;
@@ -444,18 +536,19 @@ QCoro::Task<> GenerationDriver::reqPrivateAI(std::shared_ptr<Run> run, Json map)
         const AITaskResult &result = *submitted;
         const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
         if (!result.isSuc() || !info) {
-            fail(run, failText(), QStringLiteral("fail msg-server error"));
+            failAt(run, UsagePoint::privateRefused);
             co_return;
         }
         refreshStateProgress(EnumAIState::Sorting, 0);
         m_c.holder->aiTaskInfo = *info;
+        m_c.host->submitted(itemOf(run));
         m_c.holder->schedulerX.start([this, run] { tick("private task poll", run, &GenerationDriver::privatePoll); },
                                      privatePollMs, firstPollDelayMs);
     } catch (const std::exception &error) {
         if (!*alive)
             co_return;
         LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
-        fail(run, failText(), QStringLiteral("fail other msg-") + op + QLatin1Char('-') + errorText(error));
+        failAt(run, UsagePoint::submitError, errorText(error));
     }
 }
 
@@ -474,7 +567,7 @@ QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
         query["last_total"] = last->total;
         query["last_time"] = last->time;
     }
-    const std::shared_ptr<AbsAIEngine> engine = currentEngine();
+    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
     const auto alive = m_alive;
     const AITaskResult result = co_await engine->aiProgress(std::move(query));
     if (!*alive || isOver(run) || run->completing)
@@ -485,7 +578,7 @@ QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
         co_return;
     m_c.holder->aiTaskDetail = *detail;
     if (detail->progress == -1) {
-        fail(run, failText(), QStringLiteral("fail aipro msg-") + opName(run));
+        failAt(run, UsagePoint::privateFailed);
     } else if (detail->progress <= 0) {
         queued(run, detail->time, std::nullopt);
     } else if (detail->progress < 100) {
@@ -497,8 +590,13 @@ QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
         // The picture's text is let go from the holder: it is the largest thing a poll carries.
         QByteArray output = detail->output.toLatin1();
         m_c.holder->aiTaskDetail->output.clear();
+        if (m_c.profile.privateSettleMs > 0) {
+            co_await TimerService::instance().sleep(m_c.profile.privateSettleMs);
+            if (!*alive || isOver(run))
+                co_return;
+        }
         if (output.isEmpty()) {
-            fail(run, failText(), QStringLiteral("fail output msg-") + opName(run));
+            failAt(run, UsagePoint::outputMissing);
             co_return;
         }
         // Tasks are awaited from named locals: GCC 12 destroys a temporary of the awaited
@@ -511,7 +609,7 @@ QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
             co_return;
         if (broken) {
             LogX::e(QStringLiteral("私有服务结果图片无效：") + *broken);
-            fail(run, failText(), QStringLiteral("fail output msg-") + opName(run));
+            failAt(run, UsagePoint::outputMissing);
             co_return;
         }
         co_await finishFromServer(run);
@@ -523,12 +621,12 @@ QCoro::Task<> GenerationDriver::finishFromServer(std::shared_ptr<Run> run)
     const auto alive = m_alive;
     if (!co_await AIUtils::cropImage(run->params, run->config)) {
         if (*alive)
-            fail(run, failText(), QStringLiteral("fail crop"));
+            failAt(run, run->kind == AIEngineKind::server ? UsagePoint::machineCropFailed : UsagePoint::privateCropFailed);
         co_return;
     }
     if (!*alive || isOver(run))
         co_return;
-    if (run->kind == AIEngineKind::server && run->params.type != AIOperateKey::repaint) {
+    if (m_c.profile.cloudSmallCopy && run->kind == AIEngineKind::server && run->params.type != AIOperateKey::repaint) {
         const QString folder = run->params.outputFolder;
         const bool copied = co_await AIUtils::makeSmallCopy(folder + run->params.ai_file_name,
                                                             folder + resizePrefix + run->params.ai_file_name,
@@ -537,11 +635,20 @@ QCoro::Task<> GenerationDriver::finishFromServer(std::shared_ptr<Run> run)
             co_return;
         // The result itself could not be read back: it is no picture worth keeping.
         if (!copied) {
-            fail(run, failText(), QStringLiteral("fail crop"));
+            failAt(run, UsagePoint::smallCopyFailed);
             co_return;
         }
     }
     finishSuccess(run);
+}
+
+std::shared_ptr<ImageListItem> GenerationDriver::itemOf(const std::shared_ptr<Run> &run)
+{
+    auto item = std::make_shared<ImageListItem>();
+    item->pid = run->params.pid;
+    item->params = run->params;
+    item->psConfig = run->config;
+    return item;
 }
 
 void GenerationDriver::finishSuccess(const std::shared_ptr<Run> &run)
@@ -549,19 +656,31 @@ void GenerationDriver::finishSuccess(const std::shared_ptr<Run> &run)
     run->finished = true;
     endTimers();
     onGenResult(true, text("tip_ai_complete"));
+    if (run->kind == AIEngineKind::stable_diffusion)
+        m_c.host->dismissCancelQuestion();
     const QString op = opName(run);
     const QString last = m_c.lastOperate ? m_c.lastOperate() : op;
     m_c.holder->showGenAgain = last == op;
-    auto item = std::make_shared<ImageListItem>();
-    item->pid = run->params.pid;
-    item->params = run->params;
-    item->psConfig = run->config;
-    m_c.host->addResult(item);
-    m_c.host->usage(QStringLiteral("generate"), QStringLiteral("success msg-") + op);
-    ErrorGuard::spawn("insert into Photoshop", [this, alive = m_alive, params = run->params]() -> QCoro::Task<> {
-        if (*alive)
-            co_await insertIntoPS(params);
-    });
+    m_c.host->addResult(itemOf(run));
+    switch (run->kind) {
+    case AIEngineKind::stable_diffusion:
+        report(UsagePoint::webSuccess, run);
+        break;
+    case AIEngineKind::private_server:
+        report(UsagePoint::taskSuccess, run);
+        break;
+    case AIEngineKind::server:
+        report(UsagePoint::machineSuccess, run);
+        break;
+    }
+    if (m_c.profile.insertsIntoPhotoshop) {
+        ErrorGuard::spawn("insert into Photoshop", [this, alive = m_alive, params = run->params]() -> QCoro::Task<> {
+            if (*alive)
+                co_await insertIntoPS(params);
+        });
+    } else if (m_c.profile.keepsResult) {
+        refreshStateProgress(EnumAIState::PushImage, 0);
+    }
 }
 
 QCoro::Task<> GenerationDriver::insertIntoPS(Params params)

@@ -4,6 +4,7 @@
 #include "engine/ai_engine_kind.h"
 #include "engine/ai_result.h"
 #include "engine/enum_ai_state.h"
+#include "engine/generation_host.h"
 #include "model/lang_lookup.h"
 #include "model/params.h"
 #include "model/ps_config.h"
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class AbsAIEngine;
@@ -21,6 +23,7 @@ class AssetsCloudStorage;
 class CancelToken;
 class IAITaskRemover;
 class IGenerationHost;
+class ImageListItem;
 class PSClient;
 
 // One generation from the moment it is started until it ends: the engine's request, the
@@ -30,9 +33,64 @@ class PSClient;
 // and Photoshop steps around it and asks isOver() after each of its waits.
 //
 // Each run has an id and ends once: a reply, tick or download that arrives after its run ended
-// (finished, failed or cancelled) or after a newer run began changes nothing.
+// (finished, failed or cancelled) or after a newer run began changes nothing. A run keeps the
+// engine it was handed to: the window may take another engine meanwhile (a focus, a switch in the
+// engine list), but a task lives on the server of the engine that submitted it.
+//
+// The main panel and the AI tool windows differ in a few points, which their Profile names.
 class GenerationDriver {
 public:
+    // The moments a run sends a usage event ("generate"), where the windows differ.
+    enum class UsagePoint {
+        webSuccess,       // the web service's picture is in the folder
+        taskSuccess,      // the private server's picture is in the folder
+        machineSuccess,   // the cloud machine's picture is in the folder
+        webFailed,        // the web service refused or failed: %2 is its message
+        webError,         // the web request threw: %2 is the error
+        uploadFailed,     // the cloud could not take the pictures
+        cloudRefused,     // the cloud refused the task: %2 is the code and message
+        privateRefused,   // the private server refused the task
+        submitError,      // a task submission threw: %2 is the error
+        cloudTaskFailed,  // the cloud's task poll reported -1
+        privateFailed,    // the private poll reported -1
+        machineRefused,   // the cloud machine refused the job
+        machineFailed,    // the machine poll reported -1
+        downloadFailed,   // the machine's picture could not be fetched
+        outputMissing,    // the private server's last reply held no picture, or a broken one
+        machineCropFailed,
+        privateCropFailed,
+        smallCopyFailed,  // the cloud result could not be read back for its small copy
+        pollError,        // a poll threw: %2 is the error
+    };
+    // A usage event's text ("%1" the operation's name, "%2" the detail) and where it goes.
+    struct UsageRule {
+        QString text;
+        UsageRoute route = UsageRoute::mainWindow;
+    };
+
+    // What the windows that run generations do differently.
+    struct Profile {
+        // A finished picture is placed into the Photoshop document (PushImage while that runs,
+        // then Normal).
+        bool insertsIntoPhotoshop = true;
+        // Without the insert: a success ends in PushImage, which tells the window's next
+        // generation to work in a copy of the folder that now holds a result.
+        bool keepsResult = false;
+        // The cloud's results get a small copy for the history.
+        bool cloudSmallCopy = true;
+        // A machine poll without progress yet moves the bar by a simulated step; else it shows 0.
+        bool machineIdleSteps = true;
+        // The pause between the private server's last poll and the reading of its picture.
+        int privateSettleMs = 0;
+        // The usage event of each point; a point not listed sends none.
+        std::map<UsagePoint, UsageRule> usage;
+
+        // The main window's generation panel.
+        static Profile mainPanel();
+        // An AI tool window: its results stay in the window.
+        static Profile toolWindow();
+    };
+
     // Periods of the timers of each road.
     static constexpr int fakeProgressMs = 1000;
     static constexpr int cloudPollMs = 3000;
@@ -48,6 +106,8 @@ public:
     struct Run {
         quint64 id = 0;
         AIEngineKind kind = AIEngineKind::stable_diffusion;
+        // The engine the run was handed to; every poll of the run goes to it.
+        std::shared_ptr<AbsAIEngine> engine;
         Params params;
         PSConfig config;
         // The task the server gave this run; deleted when the run fails or is cancelled.
@@ -60,11 +120,13 @@ public:
         bool completing = false;
         // A cloud poll saw the machine: the hand-over runs once.
         bool machineAssigned = false;
+        // Ended by cancel(): the web request's cancelled answer is still reported.
+        bool cancelled = false;
     };
 
     struct Collaborators {
         std::shared_ptr<AIPanelManager> holder;
-        // The engine at the moment of each call: the window may replace it between polls.
+        // The window's engine when a run is handed over (drive()).
         std::function<std::shared_ptr<AbsAIEngine>()> engine;
         std::shared_ptr<IGenerationHost> host;
         std::shared_ptr<IAITaskRemover> remover;
@@ -74,6 +136,7 @@ public:
         LangLookup lang;
         // The preference "last_ai_operate"; none reads as the current operation.
         std::function<QString()> lastOperate;
+        Profile profile = Profile::mainPanel();
     };
 
     explicit GenerationDriver(Collaborators collaborators);
@@ -87,7 +150,8 @@ public:
     bool isOver(const std::shared_ptr<Run> &run) const;
     const std::shared_ptr<Run> &current() const { return m_run; }
 
-    // Hands the prepared request of `run` to the engine by its kind and drives it to the end.
+    // Hands the prepared request of `run` to the window's engine, by its kind, and drives it to the
+    // end.
     QCoro::Task<> drive(std::shared_ptr<Run> run, AIEngineKind kind, Json map, Params params, PSConfig config);
 
     // The user's cancel (or a failed connection test): stops the timers and the request, ends the
@@ -97,7 +161,8 @@ public:
     // The end of every run and of every refused start: Normal, progress 1 or 0, and the message
     // as a dialog (the AI-failure and bitmap texts) or a toast.
     void onGenResult(bool success, const QString &message = {});
-    // Ends `run` as a failure (unless it already ended).
+    // Ends `run` as a failure (unless it already ended). The usage text goes the window's usual
+    // route; an empty one sends nothing.
     void fail(const std::shared_ptr<Run> &run, const QString &message, const QString &usageText);
 
     void refreshStateProgress(EnumAIState state, double progress);
@@ -109,7 +174,8 @@ public:
 
 private:
     QCoro::Task<> reqMyAI(std::shared_ptr<Run> run, Json map);
-    std::shared_ptr<AbsAIEngine> currentEngine() const;
+    // The engine of `run`; a run without one fails.
+    static std::shared_ptr<AbsAIEngine> engineOf(const std::shared_ptr<Run> &run);
     // The task submit of the server roads; nothing when the run ended meanwhile (its new task is
     // then deleted) or the driver is gone.
     QCoro::Task<std::optional<AITaskResult>> submitTask(std::shared_ptr<Run> run, Json map);
@@ -122,6 +188,10 @@ private:
     // Crop, the cloud's small copy, the success end, the history item and the insert.
     QCoro::Task<> finishFromServer(std::shared_ptr<Run> run);
     void finishSuccess(const std::shared_ptr<Run> &run);
+    static std::shared_ptr<ImageListItem> itemOf(const std::shared_ptr<Run> &run);
+    // Ends `run` as a failure with the AI-failure notice and the usage event of `point`.
+    void failAt(const std::shared_ptr<Run> &run, UsagePoint point, const QString &detail = {});
+    void report(UsagePoint point, const std::shared_ptr<Run> &run, const QString &detail = {});
 
     // Runs one tick of `run`: an error inside it ends the run as a failure.
     void tick(const char *where, std::shared_ptr<Run> run, QCoro::Task<> (GenerationDriver::*poll)(std::shared_ptr<Run>));

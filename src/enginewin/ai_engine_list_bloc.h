@@ -2,16 +2,10 @@
 
 #include "core/base_window_bloc.h"
 #include "enginewin/ai_engine_list_state.h"
+#include "enginewin/engine_window_services.h"
 
 #include <functional>
 #include <memory>
-
-class AIEngineManager;
-class AIFactory;
-class I18N;
-class IEngineWindowLink;
-class LoadingManager;
-class UIX;
 
 // The logic of the engine list window (window 10): it shows the engine list, makes another entry
 // the current engine (unless the main window is generating), tests the current engine after each
@@ -26,19 +20,9 @@ public:
     static constexpr int checkDelayMs = 10;
     static constexpr int sdAdvanceWindowId = 20;
 
-    struct Collaborators {
-        std::shared_ptr<AIEngineManager> engines;
-        std::shared_ptr<AIFactory> factory;
-        std::shared_ptr<IEngineWindowLink> link;
-        // Confirms a close asked for by the close-dialog hot key.
-        std::shared_ptr<IMainWindowLink> mainWindow;
-        std::shared_ptr<UIX> uix;
-        std::shared_ptr<LoadingManager> loading;
-        // Reloaded on "change_lang"; none keeps the language.
-        std::shared_ptr<I18N> texts;
+    struct Collaborators : EngineWindowServices {
         // Shows the connection dialog for an entry (new or not) over this window.
         std::function<void(std::shared_ptr<AIEngineItemEntity> entity, bool isNew)> openDialog;
-        bool dragResizeEnabled = false;
     };
 
     AiEngineListBloc(const RouteSettings &route, std::shared_ptr<IWindowHandle> window, Collaborators collaborators);

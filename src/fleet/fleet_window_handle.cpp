@@ -24,3 +24,9 @@ void FleetWindowHandle::close()
     auto controller = m_controller;
     ErrorGuard::spawn("close window", [controller]() { return controller->close(); });
 }
+
+void FleetWindowHandle::minimize()
+{
+    auto controller = m_controller;
+    ErrorGuard::spawn("minimize window", [controller]() { return controller->minimize(); });
+}

@@ -6,7 +6,7 @@
 
 class WindowController;
 
-// What page logic holds of its window: focus and close without waiting for the host's answer;
+// What page logic holds of its window: focus, close and minimise without waiting for the host's answer;
 // a failure goes to the window's error handler.
 class FleetWindowHandle : public IWindowHandle {
 public:
@@ -15,6 +15,7 @@ public:
     int windowId() const override;
     void focus() override;
     void close() override;
+    void minimize() override;
 
     const std::shared_ptr<WindowController> &controller() const { return m_controller; }
 

@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/json_file.h"
 #include "core/log_x.h"
+#include "core/timer_service.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,14 @@ QString ExportFolder::pathFor(const QString &supportDir, const QString &pid)
     QString base = supportDir;
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return base + QStringLiteral("/export/") + pid + QLatin1Char('/');
+}
+
+QString ExportFolder::newGenerationId(const QString &previous)
+{
+    qint64 now = TimerService::instance().nowMs();
+    if (previous.toLongLong() >= now)
+        now = previous.toLongLong() + 1;
+    return QString::number(now);
 }
 
 QString ExportFolder::getOutputFolder(const QString &pid)

@@ -27,6 +27,10 @@ public:
     // folder is created with its parents when missing.
     static QString getOutputFolder(const QString &pid);
 
+    // The id of a new generation: the time now in milliseconds, and never the id of the
+    // generation before, whose folder it would reuse.
+    static QString newGenerationId(const QString &previous);
+
     struct ConfigRead {
         std::optional<PSConfig> config;  // nothing when the file does not exist
         QString error;                   // set when the file is not JSON, or not an object or null

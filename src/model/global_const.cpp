@@ -2,6 +2,14 @@
 
 WindowMode GlobalConst::windowMode = WindowMode::window;
 
+const QString GlobalConst::defaultNegativePrompt = QStringLiteral(
+    "easynegative, NSFW, nude, naked, porn, (worst quality:1.4), (low quality:1.4), deformed iris, "
+    "deformed pupils,(deformed, distorted, disfigured:1.3),cropped, out of frame, poorly drawn, "
+    "bad anatomy, wrong anatomy, extra limb, missing limb, floating limbs, cloned face, "
+    "(mutated hands and fingers:1.4), disconnected limbs, extra legs, fused fingers, too many fingers, "
+    "long neck, mutation, ugly, disgusting, amputation, blurry, jpeg artifacts, watermark, watermarked, "
+    "text, Signature");
+
 const QList<AIOperateKey> &GlobalConst::aiOperateList()
 {
     static const QList<AIOperateKey> list = {

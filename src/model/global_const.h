@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QSizeF>
+#include <QString>
 #include <QStringList>
 
 // Values every window reads. windowMode is the main window's display mode and changes while the
@@ -23,4 +24,7 @@ public:
 
     // The upscaling choices of the panel.
     static const QStringList &amplify();
+
+    // The fixed suffix of every negative prompt, of the main panel and of the AI tool windows.
+    static const QString defaultNegativePrompt;
 };

@@ -11,6 +11,9 @@ public:
     qint64 resVersion = 0;  // version of the picture
     qint64 id = 0;          // style id
     Json extraData = Json::object();
+    // The user chose this file from disk. Only such an item names a local file: a name from the
+    // backend is always resolved against the CDN. Never read from or written to JSON.
+    bool picked = false;
 
     // Typed: throws JsonTypeError on a mistyped value.
     static PicItem fromJson(const Json &map);

@@ -9,8 +9,38 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <stdexcept>
+
+namespace {
+
+void copyTree(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(target) && !QDir().mkpath(target))
+        throw std::runtime_error("cannot create the folder " + target.toStdString());
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString destination = target + QDir::separator() + entry.fileName();
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            copyTree(entry.filePath(), destination);
+        } else if (entry.isFile()) {
+            if (QFileInfo::exists(destination))
+                QFile::remove(destination);
+            if (!QFile::copy(entry.filePath(), destination))
+                throw std::runtime_error("cannot copy " + entry.filePath().toStdString() + " to "
+                                         + destination.toStdString());
+        }
+    }
+}
+
+} // namespace
 
 AssetsCloudStorage::AssetsCloudStorage()
 {
@@ -72,22 +102,21 @@ QCoro::Task<bool> AssetsCloudStorage::writeStringToLocal(QString dir, QString na
 
 void AssetsCloudStorage::copyFolderSync(const QString &source, const QString &target)
 {
-    if (!QFileInfo::exists(target) && !QDir().mkpath(target))
-        throw std::runtime_error("cannot create the folder " + target.toStdString());
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QString destination = target + QDir::separator() + entry.fileName();
-        if (entry.isSymLink())
-            continue;
-        if (entry.isDir()) {
-            copyFolderSync(entry.filePath(), destination);
-        } else if (entry.isFile()) {
-            if (QFileInfo::exists(destination))
-                QFile::remove(destination);
-            if (!QFile::copy(entry.filePath(), destination))
-                throw std::runtime_error("cannot copy " + entry.filePath().toStdString() + " to "
-                                         + destination.toStdString());
+    copyTree(source, target);
+}
+
+QCoro::Task<> AssetsCloudStorage::copyFolder(QString source, QString target)
+{
+    // The failure travels back as a text: an exception does not cross the worker's future.
+    QFuture<QString> copying = QtConcurrent::run([source, target] {
+        try {
+            copyTree(source, target);
+            return QString();
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
         }
-    }
+    });
+    const QString failure = co_await copying;
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
 }

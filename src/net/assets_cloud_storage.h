@@ -29,6 +29,9 @@ public:
     // Copies the files and folders directly in `source` into `target`, recursively; other entries
     // (links) are skipped. Throws std::runtime_error on a failed copy.
     void copyFolderSync(const QString &source, const QString &target);
+    // The same copy on a worker thread: the export of a large picture takes far longer than a
+    // frame. Its failure is thrown from the awaiting coroutine.
+    static QCoro::Task<> copyFolder(QString source, QString target);
 
 private:
     void init();

@@ -1,9 +1,10 @@
 #include "net/cancel_token.h"
 
-void CancelToken::cancel()
+void CancelToken::cancel(const QString &reason)
 {
     if (m_cancelled)
         return;
     m_cancelled = true;
+    m_reason = reason;
     emit cancelled();
 }

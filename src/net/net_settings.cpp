@@ -1,6 +1,10 @@
 #include "net/net_settings.h"
 
 #include "core/constants.h"
+#include "core/log_x.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #ifndef PIXVANE_LOG_HOST
 #define PIXVANE_LOG_HOST "https://pixvane.cn-hangzhou.log.aliyuncs.com"
@@ -49,6 +53,26 @@ bool NetSettings::proxyAllowed()
 #else
     return false;
 #endif
+}
+
+void NetSettings::trustDevelopmentAuthorities()
+{
+    const QString file = qEnvironmentVariable("PIXVANE_EXTRA_CA_FILE");
+    if (file.isEmpty())
+        return;
+    if (Constants::isReleaseMode()) {
+        LogX::w(QStringLiteral("PIXVANE_EXTRA_CA_FILE is ignored in a release build"));
+        return;
+    }
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (authorities.isEmpty()) {
+        LogX::w(QStringLiteral("PIXVANE_EXTRA_CA_FILE holds no certificate: ") + file);
+        return;
+    }
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    LogX::i(QStringLiteral("trusting the development authorities of ") + file);
 }
 
 QString NetSettings::platformName()

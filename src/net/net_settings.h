@@ -8,6 +8,7 @@
 //   PIXVANE_LOCAL_ENGINE_URL  the local-network task server the login data points the private
 //                             engine at
 //   PIXVANE_MAX_REPLY_MB      the largest API reply the client reads
+//   PIXVANE_EXTRA_CA_FILE     development builds: PEM certificates trusted besides the system's
 class NetSettings {
 public:
     // Scheme and host of the usage-log service, without a trailing slash.
@@ -22,6 +23,10 @@ public:
     static qint64 maxReplyBytes();
     // Whether the "proxy_ip" preference may route requests through a proxy: never in release builds.
     static bool proxyAllowed();
+    // In a build that is not a release build, adds the certificates of the file that
+    // PIXVANE_EXTRA_CA_FILE names to the authorities every connection trusts, so the demo's https
+    // doubles are reached as real servers are. Release builds trust the system's alone.
+    static void trustDevelopmentAuthorities();
     // "windows" on Windows, "mac" everywhere else (the backend knows only those two).
     static QString platformName();
 };

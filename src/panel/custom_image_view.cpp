@@ -10,18 +10,21 @@
 
 namespace {
 
-QImage decodeFile(const QString &path)
+QSize scaledDown(QSize size, int maxSide)
 {
-    return QImageReader(path).read();
+    if (maxSide <= 0 || std::max(size.width(), size.height()) <= maxSide)
+        return size;
+    return size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo({1, 1});
 }
 
 } // namespace
 
-CustomImageView::CustomImageView(QRectF section, QString path, SizeListener onPainted, QWidget *parent)
+CustomImageView::CustomImageView(QRectF section, QString path, SizeListener onPainted, int maxSide, QWidget *parent)
     : QWidget(parent)
     , m_section(section)
     , m_path(std::move(path))
     , m_onPainted(std::move(onPainted))
+    , m_maxSide(maxSide)
 {
     load();
 }
@@ -29,7 +32,7 @@ CustomImageView::CustomImageView(QRectF section, QString path, SizeListener onPa
 void CustomImageView::setSection(QRectF section)
 {
     m_section = section;
-    if (m_picture.isNull())
+    if (m_cut.isNull() || section != m_cutSection)
         load();
     update();
 }
@@ -55,38 +58,83 @@ QRectF CustomImageView::destination(const QRectF &clamped, const QSizeF &box)
     return QRectF(QPointF((box.width() - painted.width()) / 2, (box.height() - painted.height()) / 2), painted);
 }
 
+CustomImageView::Cut CustomImageView::decodeSection(const QString &path, const QRectF &section, int maxSide)
+{
+    QImageReader reader(path);
+    Cut cut;
+    cut.full = reader.size();
+    // A format that tells no size before it is read is decoded whole once, then cut.
+    QImage whole;
+    if (!cut.full.isValid()) {
+        whole = reader.read();
+        if (whole.isNull())
+            return {};
+        cut.full = whole.size();
+    }
+    const QRectF clamped = clampedSection(section, cut.full);
+    if (!(clamped.width() > 0) || !(clamped.height() > 0))
+        return cut;
+    cut.area = clamped.toAlignedRect() & QRect(QPoint(0, 0), cut.full);
+    if (cut.area.isEmpty())
+        return cut;
+    const QSize target = scaledDown(cut.area.size(), maxSide);
+    if (!whole.isNull()) {
+        cut.picture = whole.copy(cut.area);
+        whole = QImage();
+        if (cut.picture.size() != target)
+            cut.picture = cut.picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return cut;
+    }
+    reader.setClipRect(cut.area);
+    if (target != cut.area.size())
+        reader.setScaledSize(target);
+    cut.picture = reader.read();
+    return cut;
+}
+
 void CustomImageView::load()
 {
     if (m_loading || m_path.isEmpty())
         return;
     m_loading = true;
     QPointer<CustomImageView> self(this);
-    ErrorGuard::spawn("CustomImageView::load", [self, path = m_path]() -> QCoro::Task<> {
-        // A function and its argument, not a lambda: a lambda made inside the awaited expression
+    ErrorGuard::spawn("CustomImageView::load", [self, path = m_path, section = m_section, maxSide = m_maxSide]() -> QCoro::Task<> {
+        // A function and its arguments, not a lambda: a lambda made inside the awaited expression
         // is destroyed twice by the compiler's coroutine code (GCC 12).
-        const QImage picture = co_await QtConcurrent::run(decodeFile, path);
+        const Cut cut = co_await QtConcurrent::run(&CustomImageView::decodeSection, path, section, maxSide);
         if (!self)
             co_return;
         self->m_loading = false;
-        if (picture.isNull())
-            co_return;
-        self->m_picture = picture;
-        self->update();
-        emit self->loaded();
+        if (!cut.picture.isNull()) {
+            self->m_cut = cut.picture;
+            self->m_area = cut.area;
+            self->m_full = cut.full;
+            self->m_cutSection = section;
+            self->update();
+            emit self->loaded();
+        }
+        // The section changed while this one was decoded.
+        if (self->m_section != section && !cut.full.isEmpty())
+            self->load();
     });
 }
 
 void CustomImageView::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
+    if (m_cut.isNull())
         return;
-    m_section = clampedSection(m_section, m_picture.size());
-    const QRectF target = destination(m_section, size());
+    const QRectF section = clampedSection(m_section, m_full);
+    const QRectF target = destination(section, size());
     if (target.isEmpty())
         return;
+    // The section in the cut's pixels: the cut holds the whole pixels around it, scaled.
+    const double sx = double(m_cut.width()) / m_area.width();
+    const double sy = double(m_cut.height()) / m_area.height();
+    const QRectF source((section.left() - m_area.left()) * sx, (section.top() - m_area.top()) * sy,
+                        section.width() * sx, section.height() * sy);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, m_picture, m_section);
+    painter.drawImage(target, m_cut, source);
     if (m_onPainted)
         m_onPainted(target.width(), target.height());
 }

@@ -8,24 +8,40 @@
 #include <functional>
 
 // One rectangular section of a picture file, scaled to fit the box without distortion and
-// centred in it. The file is decoded once, off the UI thread; until then, or when it cannot be
-// decoded, the box is empty (the load is tried again at the next setSection).
+// centred in it. Only the section is kept, decoded off the UI thread and no larger than the view
+// needs; until then, or when it cannot be decoded, the box is empty (the load is tried again at
+// the next setSection).
 class CustomImageView : public QWidget {
     Q_OBJECT
 public:
     // Hears the size the section was painted at, on every paint.
     using SizeListener = std::function<void(double width, double height)>;
 
-    CustomImageView(QRectF section, QString path, SizeListener onPainted = {}, QWidget *parent = nullptr);
+    // `maxSide`: the longest side the section is kept at (0: its own size in the picture).
+    CustomImageView(QRectF section, QString path, SizeListener onPainted = {}, int maxSide = 0,
+                    QWidget *parent = nullptr);
 
     void setSection(QRectF section);
-    bool hasPicture() const { return !m_picture.isNull(); }
+    bool hasPicture() const { return !m_cut.isNull(); }
+    // The size the section is held at.
+    QSize decodedSize() const { return m_cut.size(); }
 
     // The section cut to the picture: right and bottom at most the picture's width and height.
     static QRectF clampedSection(const QRectF &section, const QSizeF &picture);
     // Where the clamped section lands in a box of `box`; empty for a section without area, which
     // is then not drawn.
     static QRectF destination(const QRectF &clamped, const QSizeF &box);
+
+    // The decoded part of a picture file: `picture` shows the whole pixels `area` of a picture of
+    // `full` size, scaled to `picture`'s size.
+    struct Cut {
+        QImage picture;
+        QRect area;
+        QSize full;
+    };
+    // Decodes the whole pixels around `section` of the file at `path`, scaled down to `maxSide`
+    // (0: not scaled). A null picture when the file cannot be decoded or the section has no area.
+    static Cut decodeSection(const QString &path, const QRectF &section, int maxSide);
 
 signals:
     void loaded();
@@ -39,6 +55,11 @@ private:
     QRectF m_section;
     QString m_path;
     SizeListener m_onPainted;
-    QImage m_picture;
+    int m_maxSide;
+    // The section the held cut was made for.
+    QRectF m_cutSection;
+    QImage m_cut;
+    QRect m_area;
+    QSize m_full;
     bool m_loading = false;
 };

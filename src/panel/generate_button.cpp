@@ -23,11 +23,12 @@ GenerateButton::GenerateButton(std::function<void()> onTap, QWidget *parent)
     connect(m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void GenerateButton::show(PanelSections::ButtonLook look, const QString &text, double progress)
+void GenerateButton::show(PanelSections::ButtonLook look, const QString &text, double progress, qsizetype elidable)
 {
-    const bool changed = look != m_look || text != m_text || progress != m_progress;
+    const bool changed = look != m_look || text != m_text || progress != m_progress || elidable != m_elidable;
     m_look = look;
     m_text = text;
+    m_elidable = elidable;
     m_progress = progress;
     const bool spin = look == PanelSections::ButtonLook::progress;
     if (spin && m_spin->state() != QAbstractAnimation::Running)
@@ -41,6 +42,31 @@ void GenerateButton::show(PanelSections::ButtonLook look, const QString &text, d
 bool GenerateButton::spinning() const
 {
     return m_spin->state() == QAbstractAnimation::Running;
+}
+
+double GenerateButton::textRoom() const
+{
+    double room = width() - height();
+    if (m_look == PanelSections::ButtonLook::progress)
+        room -= PanelLook::px(16) + PanelLook::px(8);
+    return std::max(0.0, room);
+}
+
+QString GenerateButton::shownText() const
+{
+    const QFontMetricsF metrics(PanelLook::font(16, QFont::Medium));
+    const double room = textRoom();
+    if (metrics.horizontalAdvance(m_text) <= room)
+        return m_text;
+    if (m_elidable >= 0 && m_elidable < m_text.size()) {
+        const QString kept = m_text.mid(m_elidable);
+        const double headRoom = room - metrics.horizontalAdvance(kept);
+        const QString head = metrics.elidedText(m_text.left(m_elidable), Qt::ElideRight, headRoom);
+        // At least a letter of the name and its ellipsis, else the whole text gives way.
+        if (head.size() > 1)
+            return head + kept;
+    }
+    return metrics.elidedText(m_text, Qt::ElideRight, room);
 }
 
 QSize GenerateButton::sizeHint() const
@@ -85,7 +111,8 @@ void GenerateButton::paintEvent(QPaintEvent *)
     painter.setFont(PanelLook::font(16, QFont::Medium));
     painter.setPen(Qt::white);
     const QFontMetricsF metrics(painter.font());
-    const double textWidth = metrics.horizontalAdvance(m_text);
+    const QString shown = shownText();
+    const double textWidth = metrics.horizontalAdvance(shown);
     double left = face.center().x() - textWidth / 2;
     if (m_look == ButtonLook::progress) {
         // The loading mark: an arc that turns, left of the text.
@@ -100,7 +127,7 @@ void GenerateButton::paintEvent(QPaintEvent *)
         painter.restore();
         left += mark + gap;
     }
-    painter.drawText(QRectF(left, face.top(), textWidth + 1, face.height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    painter.drawText(QRectF(left, face.top(), textWidth + 1, face.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 void GenerateButton::mousePressEvent(QMouseEvent *event)

@@ -19,9 +19,14 @@ public:
 
     explicit GenerateButton(std::function<void()> onTap, QWidget *parent = nullptr);
 
-    void show(PanelSections::ButtonLook look, const QString &text, double progress);
+    // Only the first `elidable` characters of `text` (an engine's name before the state) give way
+    // when the text is too long for the pill; -1: the whole text.
+    void show(PanelSections::ButtonLook look, const QString &text, double progress, qsizetype elidable = -1);
     PanelSections::ButtonLook look() const { return m_look; }
     QString text() const { return m_text; }
+    // The text as the pill shows it at its size: a text too long for it is cut with an ellipsis,
+    // in its elidable part while the rest fits, so that a long engine name still ends with the state.
+    QString shownText() const;
     double progress() const { return m_progress; }
     bool spinning() const;
 
@@ -33,9 +38,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The width the text may take inside the pill's round ends (and the loading mark).
+    double textRoom() const;
+
     std::function<void()> m_onTap;
     PanelSections::ButtonLook m_look = PanelSections::ButtonLook::active;
     QString m_text;
+    qsizetype m_elidable = -1;
     double m_progress = 0;
     bool m_pressed = false;
     QVariantAnimation *m_spin;

@@ -7,14 +7,6 @@
 
 namespace GenerationRules {
 
-const QString defaultNegativePrompt = QStringLiteral(
-    "easynegative, NSFW, nude, naked, porn, (worst quality:1.4), (low quality:1.4), deformed iris, "
-    "deformed pupils,(deformed, distorted, disfigured:1.3),cropped, out of frame, poorly drawn, "
-    "bad anatomy, wrong anatomy, extra limb, missing limb, floating limbs, cloned face, "
-    "(mutated hands and fingers:1.4), disconnected limbs, extra legs, fused fingers, too many fingers, "
-    "long neck, mutation, ugly, disgusting, amputation, blurry, jpeg artifacts, watermark, watermarked, "
-    "text, Signature");
-
 const QString fixHdTooLargeMessage = QStringLiteral("当前选区过大,请选择小于\n4096像素*4096像素的区域");
 
 std::optional<QString> selectionSizeMessage(AIOperateKey operation, QSizeF size)
@@ -55,7 +47,7 @@ Json requestMap(const QString &folder, const PSConfig &config, const QString &pr
     map["w"] = std::lround(config.size_ai.value(0));
     map["h"] = std::lround(config.size_ai.value(1));
     map["prompt"] = prompt.toStdString();
-    map["negative_prompt"] = (negativePrompt + QStringLiteral(", ") + defaultNegativePrompt).toStdString();
+    map["negative_prompt"] = (negativePrompt + QStringLiteral(", ") + GlobalConst::defaultNegativePrompt).toStdString();
     map["upscaling_resize"] = upscaling;
     map["upscaler_1"] = "SwinIR_4x";
     map["resize_mode"] = 0;

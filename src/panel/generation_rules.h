@@ -14,8 +14,6 @@ class PSConfig;
 // high-definition repair and the request map handed to the engine.
 namespace GenerationRules {
 
-// The fixed suffix of every negative prompt.
-extern const QString defaultNegativePrompt;
 // The long side high-definition repair accepts.
 constexpr double fixHdMaxSide = 4096;
 

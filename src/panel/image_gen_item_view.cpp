@@ -141,7 +141,7 @@ void ImageGenItemView::choosePicture()
         const double top = position.value(1);
         const QRectF section(QPointF(left, top), QPointF(left + size.value(0), top + size.value(1)));
         if (!m_section) {
-            m_section = new CustomImageView(section, item.aiImg(), {}, this);
+            m_section = new CustomImageView(section, item.aiImg(), {}, decodedSide, this);
             m_section->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_section->setGeometry(rect());
             m_section->show();

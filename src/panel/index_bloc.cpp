@@ -21,6 +21,7 @@
 #include "model/prompt_util.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
+#include "panel/engine_connection_test.h"
 #include "panel/generation_rules.h"
 #include "panel/panel_ports.h"
 #include "photoshop/i_prompt_history_sink.h"
@@ -54,16 +55,6 @@ std::pair<int, int> parseWidthHeight(const QString &stored)
             return {width, height};
     }
     return {512, 512};
-}
-
-// The time now in milliseconds; never the id of the generation before, whose folder it would
-// reuse.
-QString newGenerationId(const QString &previous)
-{
-    qint64 now = TimerService::instance().nowMs();
-    if (previous.toLongLong() >= now)
-        now = previous.toLongLong() + 1;
-    return QString::number(now);
 }
 
 bool isToolOperation(AIOperateKey key)
@@ -199,48 +190,25 @@ QCoro::Task<> IndexBloc::init(QString reason)
 QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
 {
     const Lifeline alive = lifeline();
-    if (current().connCancelToken)
-        current().connCancelToken->cancel();
-    try {
-        const std::shared_ptr<AIEngineManager> engines = m_c.engines;
-        const std::optional<AIEngineItemEntity> entry = co_await engines->getCurrent();
-        if (!alive)
-            co_return;
-        current().curEngineCfg = entry;
-        if (m_c.engineSink)
-            m_c.engineSink->engineTaken(reason, entry);
-        if (!entry) {
-            current().connState = AIConnState::disconnected;
-            refresh();
-            co_return;
-        }
-        auto token = std::make_shared<CancelToken>();
-        current().connCancelToken = token;
-        const std::shared_ptr<AbsAIEngine> engine = m_c.factory->obtainEngine(*entry);
-        current().aiEngine = engine;
-        if (!engine)
-            throw std::runtime_error("no engine for the entry's kind");
-        const AITaskResult result = co_await engine->tryConnect(token);
-        if (!alive)
-            co_return;
-        if (current().connCancelToken == token)
-            current().connCancelToken.reset();
-        if (result.isSuc()) {
-            current().connState = AIConnState::connected;
-        } else if (result.code == AIResultCode::cancel) {
-            current().connState = AIConnState::connecting;
-        } else {
-            current().connState = AIConnState::disconnected;
-            if (result.code == AIResultCode::fail)
-                add(CancelAITaskEvent{});
-        }
-        refresh();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        LogX::e(QStringLiteral("引擎连接检查异常：") + QString::fromUtf8(error.what()));
-        current().connCancelToken.reset();
-    }
+    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    auto testing = EngineConnectionTest::run(
+        m_c.engines, m_c.factory,
+        [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
+            if (!alive)
+                return std::nullopt;
+            IndexState &now = current();
+            return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
+        },
+        [this, reason](const std::optional<AIEngineItemEntity> &entry) {
+            if (m_c.engineSink)
+                m_c.engineSink->engineTaken(reason, entry);
+        });
+    const EngineConnectionTest::Verdict verdict = co_await testing;
+    if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
+        co_return;
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed && verdict.code == AIResultCode::fail)
+        add(CancelAITaskEvent{});
+    refresh();
 }
 
 QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
@@ -546,9 +514,11 @@ QCoro::Task<> IndexBloc::onCreateAgain()
     storeLastOperate();
     refresh();
     const QString oldFolder = ExportFolder::getOutputFolder(holder->aiParams.pid);
-    const QString pid = newGenerationId(holder->aiParams.pid);
+    const QString pid = ExportFolder::newGenerationId(holder->aiParams.pid);
     const QString newFolder = ExportFolder::getOutputFolder(pid);
-    m_c.storage->copyFolderSync(oldFolder, newFolder);
+    co_await AssetsCloudStorage::copyFolder(oldFolder, newFolder);
+    if (!alive)
+        co_return;
     const std::shared_ptr<GenerationDriver::Run> run = m_driver->begin();
     const bool psStarted = co_await holder->checkPSIsStarted();
     if (!alive || m_driver->isOver(run))
@@ -587,7 +557,7 @@ QCoro::Task<> IndexBloc::startGenerate(std::shared_ptr<GenerationDriver::Run> ru
     const AIOperateKey op = entity.operateKey;
     const bool textToPic = op == AIOperateKey::text_to_pic;
     const bool fetchImage = !givenPid && !textToPic;
-    entity.pid = givenPid.value_or(newGenerationId(entity.pid));
+    entity.pid = givenPid.value_or(ExportFolder::newGenerationId(entity.pid));
     const QString folder = ExportFolder::getOutputFolder(entity.pid);
     const Params params = Params::forGeneration(entity, folder);
     const QString configPath = folder + params.config_file_name;

@@ -16,6 +16,7 @@
 #include "ui/ai_conn_state_view.h"
 #include "ui/common_tap.h"
 #include "ui/dropdown_btn.h"
+#include "ui/elided_label.h"
 #include "ui/icon_tap.h"
 #include "ui/picture_icon.h"
 #include "ui/reorderable_grid.h"
@@ -236,10 +237,12 @@ QWidget *IndexView::buildEnginePanel()
     content->setFixedHeight(px(44));
     auto *line = row(content, 8);
     line->setContentsMargins(px(12), 0, px(12), 0);
-    m_engineName = PanelLook::label(QString(), 14);
+    m_engineName = new ElidedLabel;
+    m_engineName->setFont(PanelLook::font(14));
+    QPalette nameColours = m_engineName->palette();
+    nameColours.setColor(QPalette::WindowText, Qt::white);
+    m_engineName->setPalette(nameColours);
     m_engineName->setObjectName(QStringLiteral("engineName"));
-    m_engineName->setMinimumWidth(1);
-    m_engineName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(m_engineName, 1);
     m_connState = new AIConnStateView(AIConnState::connecting, m_texts);
     line->addWidget(m_connState);
@@ -680,10 +683,7 @@ void IndexView::renderEngine()
     if (noEngine)
         return;
     const LangLookup lang = [this](const QString &key) { return m_texts->textSpecial(key); };
-    const QString name = state.curEngineCfg ? state.curEngineCfg->name(lang) : QString();
-    const QFontMetrics metrics(m_engineName->font());
-    m_engineName->setText(metrics.elidedText(name, Qt::ElideRight, std::max(m_engineName->width(), px(160))));
-    m_engineName->setToolTip(name);
+    m_engineName->setFullText(state.curEngineCfg ? state.curEngineCfg->name(lang) : QString());
     if (m_connState->state() != state.connState)
         m_connState->setState(state.connState);
 }
@@ -760,7 +760,10 @@ void IndexView::renderBottom()
     const LangLookup lang = [this](const QString &key) { return m_texts->textSpecial(key); };
     if (state.curEngineCfg)
         facts.engineName = state.curEngineCfg->name(lang);
-    m_generate->show(PanelSections::buttonLook(facts.state), PanelSections::generateText(facts, lang), facts.progress);
+    const QString buttonText = PanelSections::generateText(facts, lang);
+    // A text that begins with the engine's name gives way in the name, never in the state.
+    const qsizetype elidable = !facts.engineName.isEmpty() && buttonText.startsWith(facts.engineName) ? facts.engineName.size() : -1;
+    m_generate->show(PanelSections::buttonLook(facts.state), buttonText, facts.progress, elidable);
 
     const bool strip = PanelSections::showsTipStrip(facts.engineKind, facts.state);
     if (m_tipStrip->isVisibleTo(m_bottomBar) != strip)

@@ -8,6 +8,7 @@
 
 class AIConnStateView;
 class DropdownBtn;
+class ElidedLabel;
 class GenerateButton;
 class I18N;
 class ImageGenItemView;
@@ -86,7 +87,7 @@ private:
 
     QWidget *m_engineNone = nullptr;
     QWidget *m_engineBox = nullptr;
-    QLabel *m_engineName = nullptr;
+    ElidedLabel *m_engineName = nullptr;
     QWidget *m_promptWords = nullptr;
     AIConnStateView *m_connState = nullptr;
 

@@ -23,6 +23,9 @@ class PsEvent;
 // window without this run's secret), so a tool window keeps working on its own.
 class GrpcWindowChannel : public IMainWindowLink, public IMainWindowParams {
 public:
+    // Filed as itself too, beside the interfaces it serves.
+    static constexpr const char *serviceName = "GrpcWindowChannel";
+
     // `client`: the window's client of the main window's event service. `styleCategories`: this
     // window's art-fusion style categories, which every answer of getMixStyleList replaces; null
     // where the window keeps none.

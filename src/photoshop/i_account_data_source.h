@@ -10,7 +10,6 @@ class IAccountDataSource {
 public:
     virtual ~IAccountDataSource() = default;
     // JSON lists of the records' JSON forms, in the stored order.
-    virtual Json mixStyleList() const = 0;       // [{"name", "id"}]
     virtual Json artFontStyleList() const = 0;   // [{"name", "id"}]
     virtual Json promptTypeList() const = 0;     // [{"id", "name", "sub": [{"id", "name"}]}]
     // The CDN token's domain. Throws when no login data was ever stored, so that the tool window

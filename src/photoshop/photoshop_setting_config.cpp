@@ -10,6 +10,22 @@ std::optional<PhotoshopItem> PhotoshopSettingConfig::current() const
     return photoshops->at(current_index);
 }
 
+PhotoshopSettingConfig PhotoshopSettingConfig::repaired() const
+{
+    if (isEmpty() || current())
+        return *this;
+    PhotoshopSettingConfig fixed = *this;
+    fixed.current_index = 0;
+    for (qsizetype i = 0; i < photoshops->size(); ++i) {
+        if (photoshops->at(i).name == current_name) {
+            fixed.current_index = int(i);
+            break;
+        }
+    }
+    fixed.current_name = photoshops->at(fixed.current_index).name;
+    return fixed;
+}
+
 PhotoshopSettingConfig PhotoshopSettingConfig::fromJson(const Json &map)
 {
     TypedJson::requireObject(map, "PhotoshopSettingConfig");

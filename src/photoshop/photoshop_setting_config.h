@@ -19,6 +19,9 @@ public:
     bool isEmpty() const { return !photoshops || photoshops->isEmpty(); }
     // The current entry, none when the index names no entry.
     std::optional<PhotoshopItem> current() const;
+    // The list with an index that names an entry: one outside a list that has entries becomes the
+    // first entry named `current_name`, else the first entry, and the name follows it.
+    PhotoshopSettingConfig repaired() const;
 
     // "photoshops" missing or null is absent; a value of another type throws.
     static PhotoshopSettingConfig fromJson(const Json &map);

@@ -55,7 +55,7 @@ void PhotoshopSettingManager::damaged()
 
 void PhotoshopSettingManager::parseJson(const Json &object)
 {
-    m_config = PhotoshopSettingConfig::fromJson(object);
+    m_config = PhotoshopSettingConfig::fromJson(object).repaired();
 }
 
 Json PhotoshopSettingManager::toJson() const
@@ -89,7 +89,7 @@ PhotoshopSettingConfig PhotoshopSettingManager::defaultConfig() const
         return {};
     }
     try {
-        return PhotoshopSettingConfig::fromJson(read.value);
+        return PhotoshopSettingConfig::fromJson(read.value).repaired();
     } catch (const std::exception &e) {
         LogX::e(QStringLiteral("默认 PS 配置读取失败：") + path + QStringLiteral(" | e = ") + QString::fromUtf8(e.what()));
         return {};
@@ -232,7 +232,10 @@ QCoro::Task<PhotoshopSettingManager::Result> PhotoshopSettingManager::add(bool i
             // The installation that was current moved down with the list.
             next.current_index += 1;
         }
-        switch (installPlugin(*next.current())) {
+        const std::optional<PhotoshopItem> current = next.current();
+        if (!current)
+            return {Failure::notFound, {}};
+        switch (installPlugin(*current)) {
         case PluginInstall::done:
             break;
         case PluginInstall::copyFailed:
@@ -312,6 +315,24 @@ QCoro::Task<PhotoshopSettingManager::Result> PhotoshopSettingManager::changeCurr
         next.current_name = name;
         return {};
     });
+}
+
+PhotoshopSettingManager::Result PhotoshopSettingManager::check8li()
+{
+    const std::optional<PhotoshopItem> current = getCurrent();
+    if (!current)
+        return {Failure::notFound, {}};
+    switch (installPlugin(*current)) {
+    case PluginInstall::done:
+        return {};
+    case PluginInstall::copyFailed:
+        if (m_listeners.pluginCopyFailed)
+            m_listeners.pluginCopyFailed();
+        return {};
+    case PluginInstall::failed:
+        break;
+    }
+    return {Failure::pluginInstall, {}};
 }
 
 std::optional<PhotoshopItem> PhotoshopSettingManager::getCurrent()

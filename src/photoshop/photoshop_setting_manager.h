@@ -100,6 +100,11 @@ public:
     // Makes the entry at `index` current under `name`.
     QCoro::Task<Result> changeCurrentUse(const QString &name, int index);
 
+    // The check before a generation: copies the plug-in into the current installation of the
+    // newest list when it is missing there (Windows only), and writes nothing else. A copy into
+    // an existing Plug-ins folder that fails is told to the window and is no failure here.
+    Result check8li();
+
     // The current installation after a reload, none when there is none.
     std::optional<PhotoshopItem> getCurrent();
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 class IAccountDataSource;
+class IArtStyleCategories;
 class ICommonParamsSource;
 class IGenerationStateSource;
 class IOpenWindowsSource;
@@ -24,4 +25,5 @@ struct PsEventProviders {
     std::shared_ptr<ICommonParamsSource> commonParams;
     std::shared_ptr<IPromptHistorySink> promptHistory;
     std::shared_ptr<IOpenWindowsSource> openWindows;
+    std::shared_ptr<IArtStyleCategories> styleCategories;
 };

@@ -5,8 +5,10 @@
 #include "core/global_events.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
+#include "model/typed_json.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/i_account_data_source.h"
+#include "photoshop/i_art_style_categories.h"
 #include "photoshop/i_common_params_source.h"
 #include "photoshop/i_generation_state_source.h"
 #include "photoshop/i_open_windows_source.h"
@@ -207,8 +209,10 @@ QCoro::Task<QString> PsEventService::onEvent(QString name, QString data)
         co_return jsonText(Json{{"isGenerating", state ? state->isGenerating() : false}});
     }
     const auto account = m_providers->account;
-    if (name == QLatin1String("getMixStyleList"))
-        co_return jsonText(Json{{"mixStyleList", account ? account->mixStyleList() : Json::array()}});
+    if (name == QLatin1String("getMixStyleList")) {
+        const auto categories = m_providers->styleCategories;
+        co_return jsonText(Json{{"mixStyleList", categories ? TypedJson::toJsonList(categories->mixStyleList()) : Json::array()}});
+    }
     if (name == QLatin1String("getArtFontStyleList"))
         co_return jsonText(Json{{"artFontMoreList", account ? account->artFontStyleList() : Json::array()}});
     if (name == QLatin1String("getCurrentAIOperate")) {

@@ -1,7 +1,8 @@
 #include "picture/picture_crop.h"
 
+#include "picture/picture_region.h"
+
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -43,16 +44,14 @@ QRect PictureCrop::pixelRect(const QRectF &ratios, const QSize &size)
 
 PictureCrop::Outcome PictureCrop::cropFile(const QString &source, const QRectF &ratios, const QString &target)
 {
-    QImageReader reader(source);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid())
+    const QSize size = PictureRegion::sizeOf(source);
+    if (!size.isValid())
         return Outcome::unreadable;
     const QRect cut = pixelRect(ratios, size);
     if (cut.isEmpty())
         return Outcome::nothingLeft;
-    // The JPEG reader decodes only the clipped lines; other formats are cut after decoding.
-    reader.setClipRect(cut);
-    const QImage picture = reader.read();
+    // Only the cut is held: a PNG is read a row at a time, a JPEG decodes only the clipped lines.
+    const QImage picture = PictureRegion::read(source, cut);
     if (picture.isNull())
         return Outcome::unreadable;
 

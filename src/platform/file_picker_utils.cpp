@@ -44,13 +44,15 @@ bool FilePickerUtils::isPickerOpen()
     return pickerOpen;
 }
 
-QCoro::Task<std::optional<QString>> FilePickerUtils::open(QWidget *parent)
+QCoro::Task<std::optional<QString>> FilePickerUtils::open(QWidget *parent, QString nameFilter)
 {
     if (pickerOpen)
         co_return std::nullopt;
     pickerOpen = true;
     QPointer<QFileDialog> dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    if (!nameFilter.isEmpty())
+        dialog->setNameFilter(nameFilter);
     // The answer is awaited through a future, not the dialog's own signal: the dialog may be
     // destroyed with its parent before it is answered, and the picker must not stay busy then.
     auto answer = std::make_shared<QPromise<QStringList>>();

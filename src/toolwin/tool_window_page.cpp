@@ -28,7 +28,6 @@ QString describe(const RouteSettings &route)
 std::optional<LangKey> titleKey(const QString &kindName)
 {
     static const QHash<QString, LangKey> keys = {
-        {QStringLiteral("AI_SD_ADVANCE"), LangKey::advanced},
         {QStringLiteral("PS_SETTING"), LangKey::photoshop_connection_list},
         {QStringLiteral("ART_MERGE"), LangKey::art_merge},
         {QStringLiteral("PROMPT_WORD"), LangKey::prompt_word_edit},

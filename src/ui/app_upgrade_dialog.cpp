@@ -74,11 +74,13 @@ void AppUpgradeDialog::render()
         m_desc->setText(m_texts.of(LangKey::upgrade_download_failed));
     else if (state.failure == AppUpgradeLogic::Failure::check)
         m_desc->setText(m_texts.of(LangKey::upgrade_check_failed));
+    else if (state.failure == AppUpgradeLogic::Failure::refused)
+        m_desc->setText(m_texts.of(LangKey::upgrade_address_refused));
     else
         m_desc->setText(entity.infoCode);
 
     // The buttons are made again only when they change, not on every progress report.
-    const int shape = !state.downloading ? 0 : failed ? 1 : m_logic->canInstall() ? 3 : 2;
+    const int shape = !state.downloading ? 0 : !m_logic->canRetry() ? 4 : failed ? 1 : m_logic->canInstall() ? 3 : 2;
     if (shape == m_buttonsShape)
         return;
     m_buttonsShape = shape;
@@ -88,12 +90,20 @@ void AppUpgradeDialog::render()
         delete item;
     }
     m_cancel = nullptr;
+    m_right = nullptr;
     const TextStyle text = Font_Semibold_600(16);
+    // A refused address leaves nothing to try again: the way on is the website the text names.
+    const bool withRight = m_logic->canRetry();
     m_buttons->addStretch();
     if (m_logic->canDecline()) {
         m_cancel = ButtonWidgets::CommonButton(entity.cancelText, grey, {}, buttonHeight, m_closeTop, text, buttonWidth);
         m_buttons->addWidget(m_cancel);
-        m_buttons->addSpacing(qRound(sd(buttonGap)));
+        if (withRight)
+            m_buttons->addSpacing(qRound(sd(buttonGap)));
+    }
+    if (!withRight) {
+        m_buttons->addStretch();
+        return;
     }
     const auto act = [logic = m_logic] { logic->confirm(); };
     if (!state.downloading)

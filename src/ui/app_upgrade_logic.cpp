@@ -44,7 +44,7 @@ QString AppUpgradeLogic::fallbackName(OsFamily os)
 
 void AppUpgradeLogic::confirm()
 {
-    if (m_state.downloading && m_state.failure == Failure::none)
+    if ((m_state.downloading && m_state.failure == Failure::none) || !canRetry())
         return;
     ErrorGuard::spawn("upgrade download", [self = QPointer<AppUpgradeLogic>(this)]() -> QCoro::Task<> {
         if (self)
@@ -87,6 +87,10 @@ QCoro::Task<> AppUpgradeLogic::download()
     const FileDownload::Outcome outcome = co_await m_download->run(url, path);
     if (!self || outcome == FileDownload::Outcome::cancelled)
         co_return;
+    if (outcome == FileDownload::Outcome::refused) {
+        fail(Failure::refused);
+        co_return;
+    }
     if (outcome != FileDownload::Outcome::complete) {
         LogX::w(QStringLiteral("upgrade download failed, code %1").arg(m_download->failureCode()));
         fail(Failure::download);

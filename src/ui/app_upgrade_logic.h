@@ -22,7 +22,8 @@ class ProcessRunner;
 class AppUpgradeLogic : public QObject {
     Q_OBJECT
 public:
-    enum class Failure { none, download, check };
+    // `refused`: the installer's address is not https, so no retry can ever fetch it.
+    enum class Failure { none, download, check, refused };
 
     struct State {
         bool downloading = false;
@@ -48,11 +49,13 @@ public:
     const State &state() const { return m_state; }
     // Whether the user may leave without upgrading.
     bool canDecline() const { return m_entity.forceUpdate != 1; }
+    // Whether a download may be started (again).
+    bool canRetry() const { return m_state.failure != Failure::refused; }
     // Whether the installer is in place and checked.
     bool canInstall() const { return m_state.progress == 1.0; }
 
     // Starts the download; ignored while one runs or once the installer is in place. After a
-    // failure it starts again.
+    // failure it starts again, unless the address was refused.
     void confirm();
     // Starts the checked installer (Windows) or shows it in the file browser (macOS); nothing
     // before the installer is in place.

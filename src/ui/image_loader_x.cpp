@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/error_guard.h"
 #include "core/log_x.h"
+#include "net/reply_body.h"
 #include "platform/screen_adapter2.h"
 
 #include <QBuffer>
@@ -99,16 +100,25 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // The manager owns its replies and takes them along when it goes.
     QPointer<QNetworkReply> reply = m_network->get(request);
+    // A body announced or grown past the cap ends the download there. The body is taken as it
+    // arrives through a bounded read buffer: Qt's HTTP thread would otherwise read on into memory
+    // for as long as this thread is busy, far past the cap.
+    ReplyBody body(reply.data(), nullptr, maxPictureBytes);
     co_await reply.data();
     if (!reply || !*alive)
         co_return QImage();
     reply->deleteLater();
+    body.finish();
+    if (body.tooLarge()) {
+        LogX::w(QStringLiteral("ImageLoaderX: the picture is larger than %1 MB").arg(maxPictureBytes >> 20));
+        co_return QImage();
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
         LogX::w(QStringLiteral("ImageLoaderX: download failed (%1, %2)").arg(status).arg(reply->errorString()));
         co_return QImage();
     }
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = body.takeBody();
     if (!AppPaths::ensureDir(cacheDir))
         LogX::w(QStringLiteral("ImageLoaderX: no cache folder: ") + cacheDir);
     QImage picture = co_await QtConcurrent::run(decodeAndKeep, bytes, cacheFile);

@@ -16,7 +16,8 @@ class QNetworkAccessManager;
 // The window's picture views of network addresses and files, with a placeholder and an error view.
 // A network picture is kept in a disk cache once it downloaded and decoded: a later load of the
 // same address reads the disk and does not touch the network. A failed download (an HTTP error, a
-// broken connection, a body that is no picture) shows the error view and caches nothing.
+// broken connection, a body that is no picture or larger than maxPictureBytes) shows the error
+// view and caches nothing.
 // Downloads go through Qt's asynchronous network access; decoding and the cache's file work run
 // off the UI thread.
 class ImageLoaderX {
@@ -24,6 +25,9 @@ public:
     static constexpr const char *serviceName = "ImageLoaderX";
     static constexpr int fadeInMs = 250;
     static constexpr int transferTimeoutMs = 30000;
+    // The largest picture fetched from an address: a larger body is cut off and fails as no
+    // picture, before it can take the window's memory.
+    static constexpr qint64 maxPictureBytes = 64LL << 20;
 
     // `cacheDir` holds the cached pictures; `assetFile` turns an asset path ("assets/image/x.png")
     // into the file to read (without it the path is read as it stands).

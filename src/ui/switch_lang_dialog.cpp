@@ -11,6 +11,7 @@
 #include "ui/packaged_picture.h"
 #include "ui/picture_icon.h"
 #include "ui/pill_button.h"
+#include "ui/rounded_panel.h"
 #include "ui/uix.h"
 
 #include <QHBoxLayout>
@@ -36,31 +37,6 @@ int px(double designUnits)
 {
     return qRound(sd(designUnits));
 }
-
-// A rounded panel of one colour, for the language rows.
-class RoundedPanel : public QWidget {
-public:
-    RoundedPanel(QColor colour, double radius)
-        : m_colour(colour)
-        , m_radius(radius)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-
-private:
-    QColor m_colour;
-    double m_radius;
-};
 
 // The header strip takes presses, so a press there neither reaches the mask nor does anything. The
 // dialog paints its colour, inside the rounded outline.

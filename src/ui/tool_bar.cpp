@@ -251,7 +251,8 @@ QWidget *ToolBar::subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<
     return bar;
 }
 
-QCoro::Task<bool> ToolBar::askCancelGeneration(std::shared_ptr<TipDialogWidgets> dialogs)
+QCoro::Task<bool> ToolBar::askCancelGeneration(std::shared_ptr<TipDialogWidgets> dialogs,
+                                               std::function<void(DialogOverlay *)> shown)
 {
     if (!dialogs)
         co_return false;
@@ -259,6 +260,8 @@ QCoro::Task<bool> ToolBar::askCancelGeneration(std::shared_ptr<TipDialogWidgets>
     QPointer<DialogOverlay> overlay = dialogs->showCancelGenDialog([confirmed] { *confirmed = true; });
     if (!overlay)
         co_return false;
+    if (shown)
+        shown(overlay);
     // The confirm action runs as the dialog closes; the wait ends on a later turn, after it.
     co_await overlay->untilClosed();
     co_return *confirmed;

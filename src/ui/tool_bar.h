@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class DialogOverlay;
 class I18N;
 class TipDialogWidgets;
 class UIX;
@@ -72,6 +73,7 @@ public:
 
     // The window's cancel-generation question: answers once it has closed, true only when the
     // confirm button closed it (think more and a tap outside answer false), false at once when the
-    // window has nothing to show it on.
-    static QCoro::Task<bool> askCancelGeneration(std::shared_ptr<TipDialogWidgets> dialogs);
+    // window has nothing to show it on. `shown` is handed the question as it opens.
+    static QCoro::Task<bool> askCancelGeneration(std::shared_ptr<TipDialogWidgets> dialogs,
+                                                 std::function<void(DialogOverlay *)> shown = {});
 };

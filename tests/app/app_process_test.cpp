@@ -1,6 +1,15 @@
 // The windows as real processes: the test plays the main window with the real host and starts
 // the real pixvane executable as its tool windows, or starts pixvane itself and watches it.
+#include "app/fleet_open_windows.h"
 #include "app/module_startup_services.h"
+#include "core/run_secret.h"
+#include "engine/stable_diffusion_engine.h"
+#include "net/assets_cloud_storage.h"
+#include "photoshop/event_secret.h"
+#include "photoshop/grpc_server.h"
+#include "photoshop/i_generation_state_source.h"
+#include "photoshop/ps_event_providers.h"
+#include "photoshop/ps_event_service.h"
 #include "core/app_paths.h"
 #include "core/json_file.h"
 #include "net/secret_store.h"
@@ -22,10 +31,14 @@
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
 #include "backend_for_start.h"
+#include "http_double_server.h"
+#include "sd_webui_double.h"
 #include "trace_file.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -487,4 +500,189 @@ TEST(WindowProcesses, photoshopSettingsWindow_addsAnInstallationThroughItsDialog
 
     // The driver closes the window from its title bar: the main window has no tool window left.
     EXPECT_TRUE(waitUntil([&] { return main.host->openWindowIds().isEmpty(); }, 20000));
+}
+
+namespace {
+
+// The main window's event service as the test process hosts it for its tool windows: whether it
+// generates (as the test sets it) and the close of an open window, as the real one answers them.
+struct MainWindowEvents {
+    struct Generation : IGenerationStateSource {
+        bool generating = false;
+        bool isGenerating() const override { return generating; }
+        QString currentAIOperate() const override { return QStringLiteral("text_to_pic"); }
+    };
+
+    std::shared_ptr<Generation> generation = std::make_shared<Generation>();
+    GrpcServer server;
+
+    explicit MainWindowEvents(FleetHost &host)
+    {
+        auto providers = std::make_shared<PsEventProviders>();
+        providers->generationState = generation;
+        providers->openWindows = std::make_shared<FleetOpenWindows>(WindowFleet::endpoint());
+        const QByteArray secret = RunSecret::make();
+        EXPECT_TRUE(server.start({std::make_shared<PsEventService>(0, secret, providers)}, QStringLiteral("127.0.0.1"), 0));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PIXVANE_EVENT_PORT"), QString::number(server.port()));
+        environment.insert(QString::fromLatin1(EventSecret::environmentVariable), QString::fromLatin1(secret));
+        host.addChildEnvironment(environment);
+    }
+    ~MainWindowEvents() { server.shutdown(); }
+};
+
+// The advanced settings window as its own process, played by its driver, with the current engine
+// a Stable Diffusion service (the double) whose configuration file holds the settings.
+struct SdAdvanceWindowRun {
+    static constexpr int windowId = 20;
+
+    HttpDoubleServer sdServer;
+    SdWebuiDouble sd{sdServer};
+    MainWindowProcess main;
+    MainWindowEvents events{*main.host};
+    QString engineFile = AppPaths::applicationSupportDir() + QStringLiteral("/Usr/stable_diffusion_4711.json");
+
+    SdAdvanceWindowRun()
+    {
+        EXPECT_TRUE(sdServer.listen());
+        const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+        QDir().mkpath(usr);
+        Json list = Json::array();
+        list.push_back({{"id", "-9"}, {"engine", "server"}, {"name", nullptr}, {"curUse", false}, {"stableDiffusionCfg", {{"host", ""}}}});
+        list.push_back({{"id", "4711"}, {"engine", "stable_diffusion"}, {"name", "Studio box"}, {"curUse", true},
+                        {"stableDiffusionCfg", {{"host", sdServer.baseUrl().toStdString()}}}});
+        EXPECT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(Json{{"list", list}}.dump())));
+        const Json file{{"stable_diffusion", {{"host", sdServer.baseUrl().toStdString()}, {"modelList", Json::array()}}},
+                        {"advanceds", Json::object()}};
+        EXPECT_TRUE(JsonFile::writeAtomic(engineFile, QByteArray::fromStdString(file.dump())));
+        main.host->setProgram(QStringLiteral(SD_ADVANCE_DRIVER));
+    }
+
+    Json stored() const { return JsonFile::read(engineFile).value; }
+
+    // How many times the window said "advanced_changed" to the main window.
+    int advancedChanged() const
+    {
+        return int(std::count_if(main.calls.begin(), main.calls.end(), [](const OnMultiWindowEvent &call) {
+            return call.method == QLatin1String("advanced_changed") && call.fromWindowId == windowId;
+        }));
+    }
+
+    // Has the driver carry out a step that ends the window: no answer comes.
+    void order(Json step)
+    {
+        step["windowId"] = windowId;
+        runTask(WindowFleet::invokeMethod(windowId, QStringLiteral("drive"), step), 20000);
+    }
+
+    // Has the driver carry out a step; answers what the window holds after it.
+    Json drive(Json step)
+    {
+        const std::size_t before = main.calls.size();
+        const std::string name = step["step"];
+        order(step);
+        std::optional<Json> answer;
+        waitUntil([&] {
+            for (std::size_t i = before; i < main.calls.size(); ++i) {
+                const OnMultiWindowEvent &call = main.calls[i];
+                if (call.method == QLatin1String("driven") && call.arguments && call.arguments->value("step", "") == name)
+                    answer = *call.arguments;
+            }
+            return answer.has_value();
+        }, 25000);
+        return answer.value_or(Json());
+    }
+
+    // The window shows its settings (its first "report" answer that says so).
+    bool shown()
+    {
+        return waitUntil([&] { return drive(Json{{"step", "report"}}).value("inited", false); }, 30000);
+    }
+};
+
+qsizetype optionPosts(const SdWebuiDouble &sd)
+{
+    const QList<RecordedRequest> requests = sd.requests(QStringLiteral("/sdapi/v1/options"));
+    return std::count_if(requests.begin(), requests.end(), [](const RecordedRequest &r) { return r.method == "POST"; });
+}
+
+} // namespace
+
+// The advanced settings window edits one operation's settings: each edit reaches the main window,
+// a model pick switches the service's model unless the main window generates and is rolled back
+// when the service refuses, and the close icon saves what the window shows without undoing what
+// another window saved meanwhile.
+TEST(WindowProcesses, sdAdvanceWindow_editsAndSavesTheOperationsSettings_overAnotherWindowsSave)
+{
+    SdAdvanceWindowRun run;
+    run.main.launch(EnumWindow::AI_SD_ADVANCE, Json{{"currentOperate", "text_to_pic"}});
+    ASSERT_GT(run.main.host->processIdOf(20), 0);
+    EXPECT_TRUE(run.main.received("disable_main_control", 20));
+    EXPECT_TRUE(run.main.received("multi_window_onfocus", 20)) << "the window was focused when it opened";
+    ASSERT_TRUE(run.shown());
+
+    Json now = run.drive(Json{{"step", "slide"}, {"input", "sampling_step"}, {"stop", 150}});
+    EXPECT_EQ(now["steps"], 150);
+    EXPECT_EQ(now["stepsText"], "150");
+    EXPECT_TRUE(waitUntil([&] { return run.advancedChanged() == 1; }));
+
+    now = run.drive(Json{{"step", "type"}, {"input", "sampling_step"}, {"text", "200"}});
+    EXPECT_EQ(now["toast"], "请输入1~150范围的数");
+    EXPECT_EQ(now["steps"], 150);
+    EXPECT_EQ(now["stepsText"], "200");
+
+    now = run.drive(Json{{"step", "pick_model"}, {"model", "anything-v5-PrtRE"}});
+    EXPECT_EQ(now["toast"], "模型切换成功");
+    EXPECT_TRUE(QString::fromStdString(run.sd.currentModel()).startsWith("anything-v5-PrtRE.safetensors"));
+    EXPECT_EQ(now["modelShown"], "anything-v5-PrtRE");
+
+    const int announced = run.advancedChanged();
+    run.events.generation->generating = true;
+    now = run.drive(Json{{"step", "pick_model"}, {"model", "sdxl_juggernautXL_v9"}});
+    EXPECT_EQ(now["toast"], "当前AI正在生成中，请稍后再切换模型");
+    EXPECT_EQ(optionPosts(run.sd), 1);
+    EXPECT_EQ(now["modelShown"], "anything-v5-PrtRE");
+
+    run.events.generation->generating = false;
+    run.sd.setFreezeSettings(true);
+    now = run.drive(Json{{"step", "pick_model"}, {"model", "sdxl_juggernautXL_v9"}});
+    EXPECT_EQ(now["toast"], "模型切换失败");
+    EXPECT_EQ(now["model"], "anything-v5-PrtRE");
+    EXPECT_EQ(now["modelShown"], "anything-v5-PrtRE");
+    EXPECT_EQ(run.advancedChanged(), announced) << "neither a refused nor a failed switch is announced";
+
+    // A call meant for another window changes nothing here.
+    const qsizetype tests = run.sd.requests(QStringLiteral("/sdapi/v1/sd-models")).size();
+    runTask(WindowFleet::invokeMethod(20, QStringLiteral("advanced_changed"), Json{{"windowId", 10}}), 20000);
+    now = run.drive(Json{{"step", "report"}});
+    EXPECT_EQ(now["steps"], 150);
+    EXPECT_EQ(run.sd.requests(QStringLiteral("/sdapi/v1/sd-models")).size(), tests);
+
+    // Meanwhile the art fusion window saved its strength.
+    StableDiffusionEngine fusion(AIEngineItemEntity::newDefEntity(false, QStringLiteral("stable_diffusion"), QStringLiteral("4711")),
+                                 AIEngineContext{QFileInfo(run.engineFile).absolutePath(), std::make_shared<AssetsCloudStorage>(), nullptr});
+    AdvanceCfgMap strengths = runTask(fusion.loadConfig())->advanceds;
+    strengths["art_fusion"].style_strength = 0.5;
+    ASSERT_TRUE(runTask(fusion.setAdvanced(strengths)));
+
+    run.order(Json{{"step", "close_icon"}});
+    EXPECT_TRUE(waitUntil([&] { return run.main.host->openWindowIds().isEmpty(); }, 20000));
+    const Json saved = run.stored();
+    EXPECT_EQ(saved["advanceds"]["text_to_pic"]["sampling_step"], 150);
+    EXPECT_EQ(saved["advanceds"]["text_to_pic"]["model"], "anything-v5-PrtRE");
+    EXPECT_EQ(saved["advanceds"]["art_fusion"]["style_strength"], 0.5) << "the other window's save stays";
+}
+
+// Closed with the close-dialog hot key, the window asks the main window and saves nothing.
+TEST(WindowProcesses, sdAdvanceWindow_closedByTheHotkey_leavesTheConfigurationFileAsItWas)
+{
+    SdAdvanceWindowRun run;
+    run.main.launch(EnumWindow::AI_SD_ADVANCE, Json{{"currentOperate", "repaint"}});
+    ASSERT_TRUE(run.shown());
+    const Json before = run.stored();
+    EXPECT_EQ(run.drive(Json{{"step", "slide"}, {"input", "sampling_step"}, {"stop", 150}})["steps"], 150);
+
+    run.order(Json{{"step", "close_hotkey"}});
+    EXPECT_TRUE(waitUntil([&] { return run.main.host->openWindowIds().isEmpty(); }, 20000));
+    EXPECT_EQ(run.stored(), before);
 }

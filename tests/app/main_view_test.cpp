@@ -6,6 +6,7 @@
 
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
+#include "ui/tool_bar.h"
 #include "ui/valid_hit.h"
 
 #include <QLineEdit>
@@ -125,4 +126,15 @@ TEST_F(MainScreen, theMask_swallowsClicksOnThePage_andAClickOnItBringsTheToolWin
     EXPECT_FALSE(view->mask()->isVisible());
     click(generationButton);
     EXPECT_EQ(generationPressed, 1);
+}
+
+// The frame's title bar is drawn in the title-bar colour itself, whatever lies under it.
+TEST_F(MainScreen, theTitleBarIsDrawnInTheTitleBarColour)
+{
+    show(true);
+    QWidget *bar = view->findChild<QWidget *>(QStringLiteral("mainToolbar"));
+    ASSERT_NE(bar, nullptr);
+    const QImage drawn = view->grab().toImage();
+    const QPoint dragArea = bar->mapTo(view.get(), QPoint(4, bar->height() / 2));
+    EXPECT_EQ(drawn.pixelColor(dragArea).rgba(), QColor::fromRgba(ToolBar::titleBarColour).rgba());
 }

@@ -10,7 +10,9 @@
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "core/window_links.h"
+#include "core/run_secret.h"
 #include "engine/ai_panel_manager.h"
+#include "fusion/art_style_manager.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
 #include "net/i_main_window_params.h"
@@ -19,14 +21,17 @@
 #include "photoshop/i_account_data_source.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
+#include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/i_common_params_source.h"
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_event.h"
 #include "photoshop/ps_event_providers.h"
+#include "photoshop/ps_event_service.h"
 #include "platform/abs_platform.h"
 #include "platform/platform_manager.h"
 #include "platform/platform_messenger.h"
+#include "toolwin/ai_tool_window_services.h"
 #include "ui/common_center_dialog.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_loader_x.h"
@@ -152,6 +157,60 @@ TEST_F(ModuleStartupTest, mainWindow_toolWindowsAreToldTheStateOfItsGeneration)
     EXPECT_FALSE(runTask(channel.checkAIIsGenerating(), 20000));
 }
 
+// The main window's style store follows its login data, and its event service answers the tool
+// windows' question for the style categories from it.
+TEST_F(ModuleStartupTest, mainWindow_answersTheStyleCategoriesOfItsLoginFromItsStyleStore)
+{
+    make(EntryArguments{});
+    runTask(startup->initApp(), 20000);
+    const QProcessEnvironment environment = services->toolWindowEnvironment();
+    const int port = environment.value(QString::fromLatin1(Constants::eventPortVariable)).toInt();
+    const QByteArray secret = environment.value(QString::fromLatin1(EventSecret::environmentVariable)).toLatin1();
+    auto toolStyles = std::make_shared<ArtStyleManager>(ArtStyleManager::Collaborators{});
+    GrpcWindowChannel channel(std::make_shared<PsEvent>(NewGrpcChannel(QStringLiteral("127.0.0.1"), port), secret),
+                              toolStyles);
+    EXPECT_TRUE(runTask(channel.getMixStyleList(), 20000).isEmpty());
+
+    LoginEntity login;
+    login.mixType = {MixType{QStringLiteral("油画"), 1}, MixType{QStringLiteral("赛博朋克风"), 4}};
+    ServiceRegistry::instance().of<AccountManager>()->setLoginData(login);
+    const QList<MixType> list = runTask(channel.getMixStyleList(), 20000);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].name, QStringLiteral("赛博朋克风"));
+    EXPECT_EQ(ServiceRegistry::instance().of<ArtStyleManager>()->mixStyleList().size(), 2);
+    ASSERT_EQ(toolStyles->mixStyleList().size(), 2);
+    EXPECT_EQ(toolStyles->mixStyleList()[1].id, 4);
+}
+
+// A tool window's style store takes the categories the main window answers with.
+TEST_F(ModuleStartupTest, toolWindow_styleStoreTakesTheMainWindowsCategories)
+{
+    auto mainStyles = std::make_shared<ArtStyleManager>(ArtStyleManager::Collaborators{});
+    mainStyles->replaceMixStyleList({MixType{QStringLiteral("水彩"), 2}});
+    auto providers = std::make_shared<PsEventProviders>();
+    providers->styleCategories = mainStyles;
+    const QByteArray secret = RunSecret::make();
+    auto service = std::make_shared<PsEventService>(0, secret, providers);
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, QStringLiteral("127.0.0.1"), 0));
+    qputenv(Constants::eventPortVariable, QByteArray::number(server.port()));
+    qputenv(EventSecret::environmentVariable, secret);
+
+    make(EntryArguments::parse({"multi_window", "40", ""}));
+    runTask(startup->initSubApp(), 20000);
+    const auto channel = std::dynamic_pointer_cast<GrpcWindowChannel>(services->mainWindowLink());
+    ASSERT_TRUE(channel);
+    runTask(channel->getMixStyleList(), 20000);
+    const QList<MixType> kept = ServiceRegistry::instance().of<ArtStyleManager>()->mixStyleList();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].name, QStringLiteral("水彩"));
+
+    startup.reset();
+    server.shutdown();
+    qunsetenv(Constants::eventPortVariable);
+    qunsetenv(EventSecret::environmentVariable);
+}
+
 TEST_F(ModuleStartupTest, everyWindow_hasItsOwnGenerationState)
 {
     for (const WindowCase &c : everyWindow()) {
@@ -186,8 +245,14 @@ TEST_F(ModuleStartupTest, toolWindow_asksTheMainWindowThroughOneChannel)
     EXPECT_TRUE(registry.has<PsEvent>());
     const auto link = services->mainWindowLink();
     ASSERT_TRUE(link);
-    // The channel that closes the window is the one the prompt requests ask for parameters.
+    // The channel that closes the window is the one the prompt requests ask for parameters, filed
+    // as itself too, and the one the window's generation cycle sends its usage events through.
     EXPECT_EQ(std::dynamic_pointer_cast<IMainWindowParams>(link), registry.of<IMainWindowParams>());
+    EXPECT_EQ(std::dynamic_pointer_cast<GrpcWindowChannel>(link), registry.of<GrpcWindowChannel>());
+    const auto toolServices = registry.of<AIToolWindowServices>();
+    EXPECT_EQ(toolServices->cycle.channel, registry.of<GrpcWindowChannel>());
+    EXPECT_EQ(toolServices->cycle.holder, registry.of<AIPanelManager>());
+    EXPECT_TRUE(toolServices->cycle.ownLog);
     EXPECT_EQ(services->eventProviders(), nullptr);
     // No main window answers here: the built-in fallbacks.
     EXPECT_EQ(runTask(services->fetchCdnDomain(), 20000), Constants::qiniuDomain());

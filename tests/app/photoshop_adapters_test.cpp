@@ -14,6 +14,7 @@
 #include "core/constants.h"
 #include "core/sp.h"
 #include "fleet/fleet_endpoint.h"
+#include "fusion/art_style_manager.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
 #include "net/assets_manager.h"
@@ -60,6 +61,10 @@ protected:
         runTask(log->UpdateAppInfo());
 
         providers->account = std::make_shared<AccountLoginData>(account);
+        // The style categories as the main window keeps them: its style store follows the login.
+        styles = std::make_shared<ArtStyleManager>(ArtStyleManager::Collaborators{});
+        account->setMixTypeListener([store = styles](const QList<MixType> &list) { store->replaceMixStyleList(list); });
+        providers->styleCategories = styles;
         providers->commonParams = std::make_shared<NetXCommonParams>(netx);
         providers->usageLog = std::make_shared<AliLogSink>(log);
         providers->promptHistory = std::make_shared<PromptManagerHistory>(PromptManager::instance());
@@ -90,6 +95,7 @@ protected:
     std::shared_ptr<AccountManager> account;
     std::shared_ptr<NetXManager> netx;
     std::shared_ptr<AliLog> log;
+    std::shared_ptr<ArtStyleManager> styles;
     std::shared_ptr<PsEventProviders> providers = std::make_shared<PsEventProviders>();
     // Started half a second ago: a close is confirmed at once.
     std::unique_ptr<PsEventService> service = std::make_unique<PsEventService>(0, "secret", providers);

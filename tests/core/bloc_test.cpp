@@ -116,8 +116,10 @@ public:
     int windowId() const override { return 60; }
     void focus() override { ++focused; }
     void close() override { ++closed; }
+    void minimize() override { ++minimized; }
     int focused = 0;
     int closed = 0;
+    int minimized = 0;
 };
 
 class FakeMainWindow : public IMainWindowLink {
@@ -148,6 +150,7 @@ public:
         }
     }
     void refresh() override { add(RefreshPage{}); }
+    void useCloseHook(CloseHook hook) { setCloseHook(std::move(hook)); }
     QStringList languages;
 
 private:
@@ -369,6 +372,40 @@ TEST_F(BlocTest, closeHotkeyClosesOnlyWhenTheMainWindowConfirmsThisId)
         TestSupport::drainEvents(10);
         EXPECT_EQ(main->asked, std::vector<int>{60}) << c.answer.toStdString();
         EXPECT_EQ(window->closed, c.closed) << c.answer.toStdString();
+        bloc.close();
+    }
+}
+
+// A window with something of its own open is asked only once the main window agreed, and keeps
+// the window when it says so.
+TEST_F(BlocTest, aCloseHookDecidesOnlyAfterTheMainWindowAgreed)
+{
+    struct Case {
+        const char *name;
+        QString answer;
+        bool hookCloses;
+        int asked;
+        int closed;
+    };
+    const Case cases[] = {
+        {"agreed, hook closes", "60", true, 1, 1},
+        {"agreed, hook keeps the window", "60", false, 1, 0},
+        {"refused", "", true, 0, 0},
+    };
+    for (const Case &c : cases) {
+        auto window = std::make_shared<FakeWindow>();
+        auto main = std::make_shared<FakeMainWindow>();
+        main->answer = c.answer;
+        ToolBloc bloc(window, main);
+        int asked = 0;
+        bloc.useCloseHook([&asked, closes = c.hookCloses]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return closes;
+        });
+        sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+        TestSupport::drainEvents(10);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(window->closed, c.closed) << c.name;
         bloc.close();
     }
 }

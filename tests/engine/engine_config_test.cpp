@@ -1,5 +1,6 @@
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
+#include "engine/engine_config_merge.h"
 #include "engine/stable_diffusion_const.h"
 
 #include "core/json.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -283,8 +285,11 @@ TEST_F(EngineConfigTest, checkExistMatchesTheStoredServiceInAnyOfItsFormsAndNeve
     local.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("http://192.168.1.7:7860");
     AIEngineItemEntity plain = entry("stable_diffusion", "12");
     plain.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("https://render.example.com");
+    AIEngineItemEntity ipv6 = entry("stable_diffusion", "13");
+    ipv6.stableDiffusionCfg = StableDiffusionConnCfg::defCfg("http://[fd00::7]:7860");
     ASSERT_TRUE(TestSupport::runTask(engines->add(local)));
     ASSERT_TRUE(TestSupport::runTask(engines->add(plain)));
+    ASSERT_TRUE(TestSupport::runTask(engines->add(ipv6)));
     auto sd = engine(entry());
     const std::pair<const char *, bool> cases[] = {
         {"http://192.168.1.7:7860", true},
@@ -297,10 +302,149 @@ TEST_F(EngineConfigTest, checkExistMatchesTheStoredServiceInAnyOfItsFormsAndNeve
         {"https://192.168.1.7:7860", false},
         {"http://render.example.com", false},
         {"192.168.1.7:7860", false},
+        {"http://[FD00::7]:7860/", true},
+        {"http://[fd00::7]:7861", false},
         {"", false},
     };
     for (const auto &[host, exists] : cases)
         EXPECT_EQ(sd->checkExist(QString::fromUtf8(host)), exists) << host;
+}
+
+// A save writes the newest file with only the saving window's changes.
+TEST(EngineConfigMergeTest, onlyWhatTheSavingWindowChangedReplacesTheNewestFile)
+{
+    const StableDiffusionModel m1{"v1-5.safetensors [6ce0161689]", "v1-5", "6ce0161689"};
+    const StableDiffusionModel m2{"anime.ckpt [aa11bb22cc]", "anime", "aa11bb22cc"};
+    StableDiffusionGlobalCfg base = StableDiffusionGlobalCfg::defCfg();
+    base.stableDiffusion.modelList = {m1};
+    using Change = std::function<void(StableDiffusionGlobalCfg &)>;
+    auto with = [&base](const std::vector<Change> &changes) {
+        StableDiffusionGlobalCfg cfg = base;
+        for (const Change &change : changes)
+            change(cfg);
+        return cfg;
+    };
+    const Change steps150 = [](auto &c) { c.advanced(AIOperateKey::text_to_pic)->sampling_step = 150; };
+    const Change repaintSteps50 = [](auto &c) { c.advanced(AIOperateKey::repaint)->sampling_step = 50; };
+    const Change fusionStrength = [](auto &c) { c.advanced(AIOperateKey::art_fusion)->style_strength = 0.5; };
+    const Change otherHost = [&m2](auto &c) {
+        c.stableDiffusion.host = "http://10.0.0.2:7860";
+        c.stableDiffusion.modelList = {m2};
+    };
+    const Change trailingSlash = [](auto &c) { c.stableDiffusion.host = "http://127.0.0.1:7860/"; };
+    const Change twoModels = [&m1, &m2](auto &c) { c.stableDiffusion.modelList = {m1, m2}; };
+    const Change noExpand = [](auto &c) { c.advanceds.erase("expand_pic"); };
+    const Change fixHd = [](auto &c) { c.advanceds["fix_hd"] = StableDiffusionAdvanceCfg::defCfg(0.2); };
+
+    struct Case {
+        const char *what;
+        StableDiffusionGlobalCfg newest, loaded, mine, written;
+    };
+    const Case cases[] = {
+        {"my operation's settings go in, another window's settings stay", with({repaintSteps50}), base,
+         with({steps150}), with({repaintSteps50, steps150})},
+        {"my new host goes in with its models", with({fusionStrength}), base, with({otherHost}),
+         with({fusionStrength, otherHost})},
+        {"a host only cut to its origin is no change: another window's new host stays", with({otherHost}),
+         with({trailingSlash}), with({steps150}), with({otherHost, steps150})},
+        {"models read again from the service the file names go in", base, base, with({twoModels}), with({twoModels})},
+        {"models of a service the file no longer names stay out", with({otherHost}), base, with({twoModels}),
+         with({otherHost})},
+        {"an operation I dropped goes, one another window added stays", with({fixHd}), base, with({noExpand}),
+         with({fixHd, noExpand})},
+        {"without a change the newest file stays as it is", with({otherHost, repaintSteps50}), base, base,
+         with({otherHost, repaintSteps50})},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EngineConfigMerge::merge(c.newest, c.loaded, c.mine), c.written) << c.what;
+}
+
+// The settings window saves on close after the connection dialog saved a new host and art fusion
+// its strength: nothing of theirs is undone, and the window's own object then holds the file.
+TEST_F(EngineConfigTest, aSaveKeepsWhatOtherWindowsSavedAfterItLoaded)
+{
+    const QString path = file("stable_diffusion_1700000000000.json");
+    RawFile::write(path, R"({"stable_diffusion":{"host":"http://127.0.0.1:7860"},"advanceds":{}})");
+    auto settings = engine(entry());
+    auto connection = engine(entry());
+    auto fusion = engine(entry());
+    const auto mine = TestSupport::runTask(settings->loadConfig());
+    TestSupport::runTask(connection->loadConfig());
+    TestSupport::runTask(fusion->loadConfig());
+
+    connection->getConfig()->stableDiffusion.host = "http://10.0.0.2:7860";
+    ASSERT_TRUE(TestSupport::runTask(connection->flushConfig()));
+    AdvanceCfgMap fused = fusion->getConfig()->advanceds;
+    fused["art_fusion"].style_strength = 0.5;
+    ASSERT_TRUE(TestSupport::runTask(fusion->setAdvanced(fused)));
+    mine->advanced(AIOperateKey::text_to_pic)->sampling_step = 150;
+    ASSERT_TRUE(TestSupport::runTask(settings->flushConfig()));
+
+    const Json written = Json::parse(RawFile::read(path).toStdString());
+    EXPECT_EQ(written["stable_diffusion"]["host"], "http://10.0.0.2:7860");
+    EXPECT_EQ(written["advanceds"]["art_fusion"]["style_strength"], 0.5);
+    EXPECT_EQ(written["advanceds"]["text_to_pic"]["sampling_step"], 150);
+    EXPECT_EQ(settings->getConfig(), mine) << "the same object, which the window's state shares";
+    EXPECT_EQ(mine->toJson(), written);
+
+    // A second save measures its changes from the file it wrote: another window's newer save of a
+    // setting this window saw before stays, too.
+    auto later = engine(entry());
+    TestSupport::runTask(later->loadConfig());
+    later->getConfig()->advanced(AIOperateKey::art_fusion)->style_strength = 0.8;
+    ASSERT_TRUE(TestSupport::runTask(later->flushConfig()));
+    mine->advanced(AIOperateKey::text_to_pic)->sampling_step = 20;
+    ASSERT_TRUE(TestSupport::runTask(settings->flushConfig()));
+    const Json again = Json::parse(RawFile::read(path).toStdString());
+    EXPECT_EQ(again["advanceds"]["art_fusion"]["style_strength"], 0.8);
+    EXPECT_EQ(again["advanceds"]["text_to_pic"]["sampling_step"], 20);
+}
+
+TEST_F(EngineConfigTest, aSaveOverAFileThatIsGoneOrUnreadableWritesTheWholeConfiguration)
+{
+    const QString path = file("stable_diffusion_1700000000000.json");
+    RawFile::write(path, R"({"stable_diffusion":{"host":"http://127.0.0.1:7860"},"advanceds":{}})");
+    for (const QByteArray &now : {QByteArray(), QByteArray("{torn")}) {
+        auto sd = engine(entry());
+        const auto cfg = TestSupport::runTask(sd->loadConfig());
+        cfg->advanced(AIOperateKey::repaint)->sampling_step = 40;
+        QFile::remove(path);
+        if (!now.isEmpty())
+            RawFile::write(path, now);
+        ASSERT_TRUE(TestSupport::runTask(sd->flushConfig())) << now.constData();
+        EXPECT_EQ(RawFile::read(path).toStdString(), cfg->toJson().dump()) << now.constData();
+    }
+    const QStringList aside = QDir(usrPath).entryList({"stable_diffusion_1700000000000.json.bad-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(RawFile::read(file(aside[0])), "{torn");
+}
+
+// Two windows (processes) saving settings of one engine at the same time lose nothing: each save
+// reads the newest file under its lock.
+TEST_F(EngineConfigTest, twoProcessesSavingAtOnceKeepEveryChange)
+{
+    const QString path = file("stable_diffusion_4711.json");
+    RawFile::write(path, R"({"stable_diffusion":{"host":"http://127.0.0.1:7860"},"advanceds":{}})");
+    QProcess settingsWindow;
+    QProcess fusionWindow;
+    settingsWindow.setProcessChannelMode(QProcess::ForwardedChannels);
+    fusionWindow.setProcessChannelMode(QProcess::ForwardedChannels);
+    settingsWindow.start(TestSupport::helperPath("engine_test_helper"), {"--engine-config", usrPath, "4711", "a", "25"});
+    fusionWindow.start(TestSupport::helperPath("engine_test_helper"), {"--engine-config", usrPath, "4711", "b", "25"});
+    ASSERT_TRUE(settingsWindow.waitForFinished(30000));
+    ASSERT_TRUE(fusionWindow.waitForFinished(30000));
+    EXPECT_EQ(settingsWindow.exitCode(), 0);
+    EXPECT_EQ(fusionWindow.exitCode(), 0);
+
+    const Json written = Json::parse(RawFile::read(path).toStdString());
+    for (int i = 0; i < 25; ++i) {
+        for (const char *prefix : {"a", "b"}) {
+            const std::string name = prefix + std::to_string(i);
+            ASSERT_TRUE(written["advanceds"].contains(name)) << name;
+            EXPECT_EQ(written["advanceds"][name]["sampling_step"], i + 1) << name;
+        }
+    }
+    EXPECT_TRUE(written["advanceds"].contains("text_to_pic")) << "the defaults the first save wrote stay";
 }
 
 TEST(StableDiffusionConstTest, choicesOfTheSettingsWindows)

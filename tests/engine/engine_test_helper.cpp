@@ -1,6 +1,8 @@
-// Plays one window's part on the shared engine list in a process of its own, so tests can have
-// two windows change "ai_cfg.json" at the same time.
+// Plays one window's part on a shared store in a process of its own, so tests can have two windows
+// change "ai_cfg.json", or one engine's configuration file, at the same time.
 #include "engine/ai_engine_manager.h"
+#include "engine/stable_diffusion_engine.h"
+#include "net/assets_cloud_storage.h"
 
 #include "core/error_guard.h"
 #include "core/timer_service.h"
@@ -33,21 +35,45 @@ QCoro::Task<bool> play(AIEngineManager &engines, QString prefix, int count)
     co_return ok;
 }
 
+// Saves `count` settings entries named <prefix><i> (steps i + 1) into the configuration file of the
+// Stable Diffusion engine `id`, one save each, as a settings window does on every close.
+QCoro::Task<bool> saveSettings(QString usrPath, QString id, QString prefix, int count)
+{
+    const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(false, QStringLiteral("stable_diffusion"), id);
+    StableDiffusionEngine engine(entry, AIEngineContext{usrPath, std::make_shared<AssetsCloudStorage>(), nullptr});
+    auto loading = engine.loadConfig();
+    co_await loading;
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        StableDiffusionAdvanceCfg settings = StableDiffusionAdvanceCfg::defCfg();
+        settings.sampling_step = i + 1;
+        engine.getConfig()->advanceds[(prefix + QString::number(i)).toStdString()] = settings;
+        auto saving = engine.flushConfig();
+        ok = co_await saving && ok;
+        auto pausing = TimerService::instance().sleep(5);
+        co_await pausing;
+    }
+    co_return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: engine_test_helper <ai_cfg.json> <id prefix digits> <count>\n");
+    const bool engineConfig = args.size() == 6 && args[1] == QLatin1String("--engine-config");
+    if (args.size() != 4 && !engineConfig) {
+        std::fprintf(stderr, "usage: engine_test_helper <ai_cfg.json> <id prefix digits> <count>\n"
+                             "       engine_test_helper --engine-config <user folder> <engine id> <name prefix> <count>\n");
         return 2;
     }
-    AIEngineManager engines(args[1]);
+    AIEngineManager engines(engineConfig ? QString() : args[1]);
     int exitCode = 1;
     QTimer::singleShot(0, [&] {
         ErrorGuard::spawn("engine_test_helper", [&]() -> QCoro::Task<> {
-            auto playing = play(engines, args[2], args[3].toInt());
+            auto playing = engineConfig ? saveSettings(args[2], args[3], args[4], args[5].toInt())
+                                        : play(engines, args[2], args[3].toInt());
             exitCode = (co_await playing) ? 0 : 1;
             QCoreApplication::quit();
         });

@@ -43,6 +43,22 @@ struct RecordingHost : IGenerationHost {
     QStringList dialogs;
 };
 
+// A tool window's host: where each usage event went, and the hooks of the tool windows.
+struct ToolHost : RecordingHost {
+    void routedUsage(UsageRoute route, const QString &event, const QString &text) override
+    {
+        (route == UsageRoute::own ? own : usages).append(event + ":" + text);
+    }
+    void ending(bool success) override { endings.append(success ? "success" : "failure"); }
+    void submitted(std::shared_ptr<ImageListItem> item) override { submittedItems.append(item); }
+    void dismissCancelQuestion() override { ++dismissed; }
+
+    QStringList own;
+    QStringList endings;
+    QList<std::shared_ptr<ImageListItem>> submittedItems;
+    int dismissed = 0;
+};
+
 struct RecordingRemover : IAITaskRemover {
     void deleteTask(AIEngineKind kind, const QString &taskId) override { deleted.append({kind, taskId}); }
     QList<std::pair<AIEngineKind, QString>> deleted;
@@ -86,13 +102,15 @@ protected:
         params.config_file_name = QStringLiteral("config.json");
     }
 
-    void make(AIEngineKind kind)
+    void make(AIEngineKind kind, std::optional<GenerationDriver::Profile> profile = std::nullopt)
     {
         engine = std::make_shared<ScriptedEngine>(kind, AIEngineContext{});
         GenerationDriver::Collaborators c;
         c.holder = holder;
         c.engine = [this] { return engine; };
         c.host = host;
+        if (profile)
+            c.profile = *profile;
         c.remover = remover;
         c.storage = std::make_shared<AssetsCloudStorage>();
         c.lang = [](const QString &key) {
@@ -437,4 +455,185 @@ TEST_F(GenerationDriverTest, webRequestShowsSimulatedProgressEverySecondAndStops
     EXPECT_EQ(host->dialogs, QStringList{"no_controlnet"});
     EXPECT_TRUE(host->toasts.isEmpty());
     EXPECT_TRUE(host->usages.contains("generate:fail msg-similarity_graph-refused"));
+}
+
+// A run keeps the engine it was handed to: the window taking another engine meanwhile changes
+// nothing for its polls.
+TEST_F(GenerationDriverTest, aRunPollsTheEngineItWasHandedToWhateverTheWindowHoldsLater)
+{
+    make(AIEngineKind::server);
+    engine->submit.replies = {{ScriptedEngine::taskInfo("t-5")}};
+    engine->progress.replies = {{ScriptedEngine::cloudDetail(0, 200, 3)}};
+    start();
+    const std::shared_ptr<ScriptedEngine> submitted = engine;
+    engine = std::make_shared<ScriptedEngine>(AIEngineKind::stable_diffusion, AIEngineContext{});
+    advance(7000);
+    EXPECT_EQ(submitted->progress.calls, 3);
+    EXPECT_EQ(engine->progress.calls, 0);
+    EXPECT_EQ(holder->genState, EnumAIState::Sorting);
+    driver->cancel();
+    ASSERT_EQ(remover->deleted.size(), 1);
+    EXPECT_EQ(remover->deleted[0], std::make_pair(AIEngineKind::server, QStringLiteral("t-5")));
+}
+
+// A tool window's run ends in PushImage with its picture in the folder: no insert, no small copy
+// of the cloud's result, the success hook first, and only the cloud machine's success event, on
+// the window's own log.
+TEST_F(GenerationDriverTest, aToolWindowsRunEndsInPushImageOnEachRoad)
+{
+    const QString picture = QString::fromLatin1(pngOf({300, 200}, Qt::blue).toBase64());
+    const struct {
+        AIEngineKind kind;
+        std::function<void(ScriptedEngine &)> script;
+        QStringList own;
+        bool submitted;
+        int dismissed;
+    } cases[] = {
+        {AIEngineKind::stable_diffusion, [](ScriptedEngine &e) {
+             AITaskResult done;
+             done.code = AIResultCode::suc;
+             e.submit.replies = {{done}};
+         }, {}, false, 1},
+        {AIEngineKind::server, [this](ScriptedEngine &e) {
+             e.submit.replies = {{ScriptedEngine::taskInfo("t-7")}};
+             e.progress.replies = {{ScriptedEngine::cloudDetail(0, 0, 0, machineApi(), "tok")}};
+             e.machineSubmit.replies = {{ScriptedEngine::machine(0)}};
+             e.machineProgress.replies = {{ScriptedEngine::machine(100)}};
+         }, {"generate:success msg-similarity_graph"}, true, 0},
+        {AIEngineKind::private_server, [picture](ScriptedEngine &e) {
+             e.submit.replies = {{ScriptedEngine::taskInfo("71")}};
+             e.progress.replies = {{ScriptedEngine::privateDetail(100, picture)}};
+         }, {}, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(AIEngineKindExtension::name(c.kind).toStdString());
+        auto tool = std::make_shared<ToolHost>();
+        host = tool;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        make(c.kind, GenerationDriver::Profile::toolWindow());
+        c.script(*engine);
+        start();
+        // The clock stops once the machine reported the picture ready: its download takes real
+        // time, and a clock running on would end it by its time-out on a busy machine.
+        for (int step = 0; step < 80 && holder->genState != EnumAIState::PushImage && engine->machineProgress.calls == 0;
+             ++step)
+            advance(100);
+        ASSERT_TRUE(TestSupport::waitUntil([this] { return holder->genState == EnumAIState::PushImage; }))
+            << tool->usages.join("|").toStdString() << tool->dialogs.join("|").toStdString() << tool->own.join("|").toStdString();
+        EXPECT_EQ(holder->genProgress, 0);
+        EXPECT_EQ(tool->endings, QStringList{"success"});
+        EXPECT_EQ(tool->toasts, QStringList{doneText});
+        ASSERT_EQ(tool->results.size(), 1);
+        EXPECT_EQ(tool->results[0]->pid, params.pid);
+        EXPECT_EQ(tool->submittedItems.size(), c.submitted ? 1 : 0);
+        EXPECT_EQ(tool->dismissed, c.dismissed);
+        EXPECT_EQ(tool->own, c.own);
+        EXPECT_TRUE(tool->usages.isEmpty()) << tool->usages.join("|").toStdString();
+        EXPECT_FALSE(QFile::exists(folder + "resize_ai.png"));
+        advance(3000);
+        EXPECT_EQ(holder->genState, EnumAIState::PushImage);
+    }
+}
+
+// The tool windows' usage events of the server roads' failures, and where each goes: the cloud
+// machine's to the window's own log, the others to the main window's; a few send none.
+TEST_F(GenerationDriverTest, aToolWindowsFailuresSendTheirUsageOnTheirRoute)
+{
+    using R = ScriptedEngine;
+    const struct {
+        const char *name;
+        AIEngineKind kind;
+        std::function<void(ScriptedEngine &)> script;
+        QString mainWindow;
+        QString own;
+        int downloadStatus = 200;
+    } cases[] = {
+        {"submit refused", AIEngineKind::server, [](ScriptedEngine &e) { e.submit.replies = {{R::failed(AIResultCode::fail, "busy")}}; },
+         "generate:fail msg-server error:AIResultCode.fail,busy", {}},
+        {"submit throws", AIEngineKind::server, [](ScriptedEngine &e) { e.submit.replies = {{{}, 0, true}}; },
+         "generate:fail msg-similarity_graph-scripted failure", {}},
+        {"task -1", AIEngineKind::server, [](ScriptedEngine &e) {
+             e.submit.replies = {{R::taskInfo("t-9")}};
+             e.progress.replies = {{R::cloudDetail(-1)}};
+         }, "generate:fail msg-similarity_graph", {}},
+        {"machine refused", AIEngineKind::server, [this](ScriptedEngine &e) {
+             e.submit.replies = {{R::taskInfo("t-9")}};
+             e.progress.replies = {{R::cloudDetail(0, 0, 0, machineApi(), "tok")}};
+             e.machineSubmit.replies = {{R::failed()}};
+         }, {}, "generate:fail aipro msg-similarity_graph"},
+        {"machine -1", AIEngineKind::server, [this](ScriptedEngine &e) {
+             e.submit.replies = {{R::taskInfo("t-9")}};
+             e.progress.replies = {{R::cloudDetail(0, 0, 0, machineApi(), "tok")}};
+             e.machineSubmit.replies = {{R::machine(0)}};
+             e.machineProgress.replies = {{R::machine(-1)}};
+         }, {}, "generate:fail aipro msg-similarity_graph"},
+        {"download 404", AIEngineKind::server, [this](ScriptedEngine &e) {
+             e.submit.replies = {{R::taskInfo("t-9")}};
+             e.progress.replies = {{R::cloudDetail(0, 0, 0, machineApi(), "tok")}};
+             e.machineSubmit.replies = {{R::machine(0)}};
+             e.machineProgress.replies = {{R::machine(100)}};
+         }, {}, "generate:fail download msg-similarity_graph", 404},
+        {"private refused", AIEngineKind::private_server, [](ScriptedEngine &e) { e.submit.replies = {{R::failed()}}; }, {}, {}},
+        {"private -1", AIEngineKind::private_server, [](ScriptedEngine &e) {
+             e.submit.replies = {{R::taskInfo("77")}};
+             e.progress.replies = {{R::privateDetail(-1)}};
+         }, "generate:fail msg-similarity_graph", {}},
+        {"private empty output", AIEngineKind::private_server, [](ScriptedEngine &e) {
+             e.submit.replies = {{R::taskInfo("77")}};
+             e.progress.replies = {{R::privateDetail(100)}};
+         }, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tool = std::make_shared<ToolHost>();
+        host = tool;
+        downloadStatus = c.downloadStatus;
+        make(c.kind, GenerationDriver::Profile::toolWindow());
+        c.script(*engine);
+        start();
+        advance(12000);
+        ASSERT_TRUE(waitNormal());
+        drainEvents();
+        EXPECT_EQ(tool->dialogs, QStringList{"ai_fail"});
+        EXPECT_EQ(tool->usages, c.mainWindow.isEmpty() ? QStringList{} : QStringList{c.mainWindow});
+        EXPECT_EQ(tool->own, c.own.isEmpty() ? QStringList{} : QStringList{c.own});
+        EXPECT_TRUE(tool->results.isEmpty());
+        EXPECT_EQ(tool->endings.value(0), "failure");
+    }
+}
+
+// A tool window's machine poll shows no progress before the machine reports one, and the private
+// server's picture is read a second after the poll that reported it finished.
+TEST_F(GenerationDriverTest, aToolWindowShowsTheMachinesOwnProgressAndReadsThePrivatePictureASecondLater)
+{
+    make(AIEngineKind::server, GenerationDriver::Profile::toolWindow());
+    engine->submit.replies = {{ScriptedEngine::taskInfo("t-4")}};
+    engine->progress.replies = {{ScriptedEngine::cloudDetail(0, 0, 0, machineApi(), "tok")}};
+    engine->machineSubmit.replies = {{ScriptedEngine::machine(0)}};
+    engine->machineProgress.replies = {{ScriptedEngine::machine(0)}, {ScriptedEngine::machine(0)}, {ScriptedEngine::machine(40)}};
+    start();
+    advance(2000);
+    ASSERT_EQ(engine->machineProgress.calls, 1);
+    EXPECT_EQ(holder->genState, EnumAIState::Generating);
+    EXPECT_EQ(holder->genProgress, 0);
+    advance(3000);
+    EXPECT_EQ(holder->genProgress, 0);
+    advance(3000);
+    EXPECT_DOUBLE_EQ(holder->genProgress, 0.4);
+    driver->cancel();
+
+    make(AIEngineKind::private_server, GenerationDriver::Profile::toolWindow());
+    engine->submit.replies = {{ScriptedEngine::taskInfo("9")}};
+    engine->progress.replies = {{ScriptedEngine::privateDetail(100, QString::fromLatin1(pngOf({300, 200}, Qt::red).toBase64()))}};
+    QFile::remove(folder + "ai.png");
+    start();
+    advance(1000);
+    ASSERT_EQ(engine->progress.calls, 1);
+    drainEvents();
+    EXPECT_FALSE(QFile::exists(folder + "ai.png"));
+    EXPECT_NE(holder->genState, EnumAIState::PushImage);
+    advance(1000);
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return holder->genState == EnumAIState::PushImage; }));
+    EXPECT_TRUE(QFile::exists(folder + "ai.png"));
 }

@@ -38,6 +38,13 @@ TEST_F(SdEngineConnectionTest, originsDropTheDefaultPortAndEverythingAfterTheAut
         {"https://host.example:443", "https://host.example"},
         {"HTTPS://user:pw@Host.example:8443/x?y#z", "https://host.example:8443"},
         {"http://127.0.0.1:7860/", "http://127.0.0.1:7860"},
+        // IPv6 hosts keep their brackets, in every form the user may type them.
+        {"http://[::1]:7860/", "http://[::1]:7860"},
+        {"http://[::1]", "http://[::1]"},
+        {"https://[2001:DB8::A]:443/sdapi/v1", "https://[2001:db8::a]"},
+        {"http://[::ffff:192.168.1.7]:7860", "http://[::ffff:192.168.1.7]:7860"},
+        {"http://[fe80::1%25eth0]:7860/", "http://[fe80::1%25eth0]:7860"},
+        {"http://::1:7860", std::nullopt},
         {"ftp://host.example", std::nullopt},
         {"127.0.0.1:7860", std::nullopt},
         {"", std::nullopt},
@@ -45,6 +52,27 @@ TEST_F(SdEngineConnectionTest, originsDropTheDefaultPortAndEverythingAfterTheAut
     };
     for (const auto &[host, origin] : cases)
         EXPECT_EQ(StableDiffusionEngine::originOf(host), origin) << host.toStdString();
+}
+
+// A service on an IPv6 address: the connection test, the stored host and a generation all reach it.
+TEST_F(SdEngineConnectionTest, aServiceOnAnIpv6AddressIsConnectedAndGenerates)
+{
+    HttpDoubleServer server6;
+    SdWebuiDouble sd6{server6};
+    if (!server6.listenIpv6())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    writeConfig(server6.baseUrl() + "/");
+    engine = newEngine();
+    const AITaskResult connected = TestSupport::runTask(engine->tryConnect());
+    ASSERT_EQ(connected.code, AIResultCode::suc) << connected.msg.toStdString();
+    EXPECT_EQ(engine->getConfig()->stableDiffusion.host, server6.baseUrl());
+
+    Json map = baseMap();
+    map["ai"] = aiPath().toStdString();
+    const AITaskResult generated = run(AIOperateKey::text_to_pic, map);
+    ASSERT_EQ(generated.code, AIResultCode::suc) << generated.msg.toStdString();
+    EXPECT_EQ(sd6.requests("/sdapi/v1/txt2img").size(), 1);
+    EXPECT_EQ(fileImage(aiPath()).size(), QSize(64, 48));
 }
 
 TEST_F(SdEngineConnectionTest, anEmptyModelListAddsOneNullModelEachTime)

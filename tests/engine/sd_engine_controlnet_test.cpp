@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace {
 
 class SdEngineControlNetTest : public SdEngineFixture {
@@ -219,14 +221,33 @@ TEST_F(SdEngineControlNetTest, modelsNamedWithAHashTheServerLacksAreMatchedByNam
 
 namespace {
 
-// Both ControlNet releases users run take every unit the engine sends and apply it.
-TEST_F(SdEngineControlNetTest, everyControlNetOperationSucceedsOnBothReleases)
+// Both ControlNet releases users run take every unit the engine sends and apply it. A success
+// alone proves little: the service answers 200 when it skips a unit, so the test reads what the
+// double reports it applied (a detected map per unit) and the faults it only logged.
+TEST_F(SdEngineControlNetTest, everyControlNetOperationAppliesAllItsUnitsOnBothReleases)
 {
+    using Modules = std::vector<std::string>;
+    const struct {
+        AIOperateKey op;
+        std::function<Json()> map;
+        Modules applied;
+    } cases[] = {
+        {AIOperateKey::line_draft_coloring, [this] { return coloringMap(); }, {"canny"}},
+        {AIOperateKey::art_fusion, [this] { return fusionMap(picture("style.png", {8, 8})); }, {"ip-adapter_clip_sd15", "depth"}},
+        {AIOperateKey::repaint, [this] { return expandMap(); }, {"inpaint_only+lama", "reference_only"}},
+    };
     for (const SdControlNet::Version version : {SdControlNet::Version::legacy, SdControlNet::Version::current}) {
         sd.setControlNet(version);
-        EXPECT_TRUE(run(AIOperateKey::line_draft_coloring, coloringMap()).isSuc()) << int(version);
-        EXPECT_TRUE(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).isSuc()) << int(version);
-        EXPECT_TRUE(run(AIOperateKey::repaint, expandMap()).isSuc()) << int(version);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(AIOperateKeyExtension::name(c.op).toStdString() + (version == SdControlNet::Version::legacy ? " (1.1.443)" : " (1.1.455)"));
+            const qsizetype before = sd.controlNetRuns().size();
+            const AITaskResult result = run(c.op, c.map());
+            ASSERT_TRUE(result.isSuc()) << result.msg.toStdString();
+            ASSERT_EQ(sd.controlNetRuns().size(), before + 1);
+            const SdWebuiDouble::ControlNetRun ran = sd.controlNetRuns().last();
+            EXPECT_EQ(ran.applied, c.applied);
+            EXPECT_EQ(ran.errors, Modules{});
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "support/virtual_timer_service.h"
 
 #include <QBuffer>
+#include <QImageReader>
 
 #include <QFile>
 #include <QTimer>
@@ -298,6 +299,33 @@ TEST_F(SdEngineGenerationTest, answersWithoutAWholePictureFailAndLeaveTheResultF
     });
     EXPECT_TRUE(run(AIOperateKey::text_to_pic, txt2imgMap()).isSuc()) << "JPEG is a result too";
     EXPECT_EQ(fileImage(aiPath()).size(), QSize(8, 8));
+}
+
+// The service answers in the format its "samples_format" option names; every one of them becomes
+// the result file, a PNG file unless the service wrote PNG or JPEG itself.
+TEST_F(SdEngineGenerationTest, resultsInEveryFormatTheServiceWritesBecomeTheResultFile)
+{
+    const struct {
+        const char *samplesFormat;
+        QByteArray fileFormat;
+    } cases[] = {{"png", "png"}, {"jpg", "jpeg"}, {"webp", "png"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.samplesFormat);
+        QFile::remove(aiPath());
+        sd.setOption("samples_format", c.samplesFormat);
+        const AITaskResult result = run(AIOperateKey::text_to_pic, txt2imgMap());
+        ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+        QImageReader reader(aiPath());
+        EXPECT_EQ(reader.format(), c.fileFormat);
+        EXPECT_EQ(reader.read().size(), QSize(64, 48));
+    }
+    // The upscaler's answer follows the same option.
+    const Json map{{"img", picture("small.png", {32, 24}).toStdString()}, {"ai", aiPath().toStdString()},
+                   {"upscaling_resize", 2}, {"upscaler_1", "SwinIR_4x"}, {"resize_mode", 0}};
+    const AITaskResult upscaled = run(AIOperateKey::non_destructive, map);
+    ASSERT_TRUE(upscaled.isSuc()) << upscaled.msg.toStdString();
+    EXPECT_EQ(QImageReader(aiPath()).format(), "png");
+    EXPECT_EQ(fileImage(aiPath()).size(), QSize(64, 48));
 }
 
 TEST_F(SdEngineGenerationTest, aMissingInputFileOrSettingsEntryFailsWithoutARequest)

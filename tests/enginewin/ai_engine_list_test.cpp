@@ -31,13 +31,7 @@ protected:
     // Opens the window's page in the test window and lets its start and first check finish.
     void open()
     {
-        AiEngineListBloc::Collaborators c;
-        c.engines = engines;
-        c.factory = factory;
-        c.link = link;
-        c.uix = uix;
-        c.loading = loading;
-        c.texts = texts;
+        AiEngineListBloc::Collaborators c{windowServices(), {}};
         c.openDialog = [this](std::shared_ptr<AIEngineItemEntity> entity, bool isNew) {
             dialogsOpened.emplace_back(*entity, isNew);
         };

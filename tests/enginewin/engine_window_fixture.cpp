@@ -120,6 +120,18 @@ AiConnSettingsBloc::Collaborators EngineWindowTest::dialogCollaborators() const
     return {engines, factory, link, uix, dialogs, texts};
 }
 
+EngineWindowServices EngineWindowTest::windowServices() const
+{
+    EngineWindowServices services;
+    services.engines = engines;
+    services.factory = factory;
+    services.link = link;
+    services.uix = uix;
+    services.loading = loading;
+    services.texts = texts;
+    return services;
+}
+
 void EngineWindowTest::tap(QWidget *widget)
 {
     clock.advance(ValidHit::guardMs + 1);

@@ -4,6 +4,7 @@
 #include "core/global_events.h"
 #include "engine/ai_engine_item_entity.h"
 #include "enginewin/ai_conn_settings_bloc.h"
+#include "enginewin/engine_window_services.h"
 #include "enginewin/i_engine_window_link.h"
 #include "http_double_server.h"
 #include "sd_webui_double.h"
@@ -59,6 +60,8 @@ protected:
     AIEngineItemEntity trialEntry(bool current) const;
 
     AiConnSettingsBloc::Collaborators dialogCollaborators() const;
+    // The engine windows' services of this test (no main window to confirm a close).
+    EngineWindowServices windowServices() const;
 
     // A tap after the tap guard of the previous one has passed.
     void tap(QWidget *widget);

@@ -1,5 +1,6 @@
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_error.h"
+#include "fleet/fleet_window_handle.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_controller_main_impl.h"
 #include "recording_transport.h"
@@ -60,6 +61,25 @@ TEST(WindowController, eachOperation_sendsItsMethodAndArgumentsOnTheControlChann
         EXPECT_EQ(f.transport->calls[0].channel, QStringLiteral("window_fleet/control"));
         EXPECT_EQ(f.transport->calls[0].method, QString::fromLatin1(c.method));
         EXPECT_EQ(f.transport->calls[0].arguments.dump(), c.arguments) << c.method;
+    }
+}
+
+// What page logic holds of its window sends the window's operation without waiting for it.
+TEST(WindowController, aPageLogicsHandle_sendsFocusCloseAndMinimize)
+{
+    const std::vector<std::pair<const char *, std::function<void(IWindowHandle &)>>> cases{
+        {"focus", [](IWindowHandle &h) { h.focus(); }},
+        {"close", [](IWindowHandle &h) { h.close(); }},
+        {"minimize", [](IWindowHandle &h) { h.minimize(); }},
+    };
+    for (const auto &[method, operate] : cases) {
+        Fixture f;
+        FleetWindowHandle handle(std::make_shared<WindowControllerMainImpl>(f.endpoint, 60));
+        operate(handle);
+        TestSupport::drainEvents();
+        ASSERT_EQ(f.transport->calls.size(), 1u) << method;
+        EXPECT_EQ(f.transport->calls[0].method, QString::fromLatin1(method));
+        EXPECT_EQ(f.transport->calls[0].arguments.dump(), "60") << method;
     }
 }
 

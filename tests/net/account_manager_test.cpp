@@ -68,8 +68,9 @@ TEST_F(AccountManagerTest, loginKeepsTheTokensOutOfThePreferences)
 
     EXPECT_EQ(account->getToken(), user.token);
     EXPECT_EQ(netxManager->commonParams()["token"], user.token.toStdString());
-    ASSERT_EQ(told.size(), 2);
+    ASSERT_EQ(told.size(), 3);
     EXPECT_EQ(told[0].name, QStringLiteral("油画"));
+    EXPECT_EQ(told[2].name, QStringLiteral("赛博朋克风"));
 
     const Json stored = prefJson(SpKeys::loginEntity);
     EXPECT_EQ(stored["userInfo"]["token"], "");

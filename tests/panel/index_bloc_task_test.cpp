@@ -1,11 +1,7 @@
 #include "panel_fixture.h"
 
-#include "ai_machine_double.h"
-#include "core/constants.h"
+#include "core/event_bus.h"
 #include "model/prompt_manager.h"
-#include "net/account_manager.h"
-#include "net/auth_apis.h"
-#include "private_task_double.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,18 +14,7 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
-        const BaseResponse<LoginEntity> login = drive(AuthApis(netx).accountLogin(BackendDouble::demoUser().account,
-                                                                                  BackendDouble::demoUser().password));
-        ASSERT_TRUE(login.isDataOK());
-        account->setLoginData(login.data);
-        machine = std::make_unique<AiMachineDouble>(server, QStringLiteral("/machine"));
-        machine->setAccessToken(backend->machineToken());
-        group = std::make_unique<PrivateTaskDouble>(server, QStringLiteral("/group"));
-        Constants::privateHost = group->baseUrl();
-        for (DoubleClock *following : {&backend->clock(), &machine->clock(), &group->clock()}) {
-            following->setStepPerPollMs(0);
-            followingClocks.push_back(following);
-        }
+        ASSERT_NO_FATAL_FAILURE(startTaskServers());
     }
 
     // A fresh document with the selection and the panel on an engine of `kind`, for the operation.
@@ -43,28 +28,10 @@ protected:
         usage->sent.clear();
     }
 
-    // Whether the server of `kind` holds the task as deleted (cloud) or cancelled (private).
-    bool taskDeleted(AIEngineKind kind, const QString &taskId) const
-    {
-        if (kind == AIEngineKind::server) {
-            const BackendDouble::CloudTask *task = backend->task(taskId);
-            return task && task->deleted;
-        }
-        const PrivateTaskDouble::PrivateTask *task = group->task(taskId);
-        return task && task->cancelled;
-    }
-
     // What the panel showed and sent as usage, for a failure's message.
     std::string said() const { return (dialogs->shown + usage->sent).join(" | ").toStdString(); }
 
     QString heldTaskId() { return holder().aiTaskInfo ? holder().aiTaskInfo->taskId : QString(); }
-
-    // The delete requests the server of `kind` received.
-    QList<RecordedRequest> deletes(AIEngineKind kind) const
-    {
-        return kind == AIEngineKind::server ? backend->requests("api/aiTask/taskDel")
-                                            : group->requests(PrivateTaskDouble::cancelRoute);
-    }
 
     // The generation's result, in the history and placed over the selection in the document.
     void expectPlacedResult()
@@ -104,8 +71,6 @@ protected:
     }
 
     const QRect selection{200, 150, 320, 240};
-    std::unique_ptr<AiMachineDouble> machine;
-    std::unique_ptr<PrivateTaskDouble> group;
     QList<EnumAIState> seen;
 };
 
@@ -188,56 +153,23 @@ TEST_F(IndexBlocTaskTest, aWholePrivateGenerationTakesThePictureOfTheLastPollInt
 }
 
 // Every way the task servers end a task without a picture: the AI-failure dialog, no result, the
-// timers stopped and the task deleted on its server.
+// timers stopped and the task deleted on its server. (The tool windows run the same table.)
 TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDialogAndDeletesTheTask)
 {
-    using Outcome = AiMachineDouble::Outcome;
-    const struct {
-        const char *name;
-        AIEngineKind kind;
-        std::function<void()> fault;
-        const char *usage;
-    } cases[] = {
-        {"queue fails", AIEngineKind::server,
-         [this] { backend->setTaskOutcome(BackendDouble::TaskOutcome::fails); }, "fail aipro msg-similarity_graph"},
-        {"machine fails", AIEngineKind::server, [this] { machine->setOutcome(Outcome::fails); },
-         "fail aipro msg-similarity_graph"},
-        {"machine times out", AIEngineKind::server, [this] { machine->setOutcome(Outcome::timesOut); },
-         "fail aipro msg-similarity_graph"},
-        {"machine forgets the task", AIEngineKind::server,
-         [this] { machine->setOutcome(Outcome::forgetsTask); }, "fail aipro msg-similarity_graph"},
-        {"hand-over refused", AIEngineKind::server,
-         [this] { machine->setFault(AiMachineDouble::submitRoute, RouteFault::status500); },
-         "fail aipro msg-similarity_graph"},
-        {"download missing", AIEngineKind::server,
-         [this] { machine->setOutcome(Outcome::downloadMissing); }, "fail download msg-similarity_graph"},
-        {"download empty", AIEngineKind::server, [this] { machine->setOutcome(Outcome::downloadEmpty); },
-         "fail download msg-similarity_graph"},
-        {"download stalls", AIEngineKind::server,
-         [this] { machine->setFault(AiMachineDouble::downloadRoute, RouteFault::stallMidBody); },
-         "fail download msg-similarity_graph"},
-        {"private task fails", AIEngineKind::private_server,
-         [this] { group->setOutcome(PrivateTaskDouble::Outcome::fails); }, "fail aipro msg-similarity_graph"},
-        {"private output empty", AIEngineKind::private_server,
-         [this] { group->setOutcome(PrivateTaskDouble::Outcome::emptyOutput); },
-         "fail output msg-similarity_graph"},
-    };
     backend->setQueue(0, 5);
     machine->setRunSeconds(3);
     group->setQueue(0, 5);
-    for (const auto &c : cases) {
+    for (const TaskFailureCase &c : taskFailureCases()) {
         SCOPED_TRACE(c.name);
-        backend->setTaskOutcome(BackendDouble::TaskOutcome::machineAssigned);
-        machine->setOutcome(Outcome::finishes);
-        machine->setFault({}, RouteFault::none);
-        group->setOutcome(PrivateTaskDouble::Outcome::finishes);
-        c.fault();
+        resetTaskFaults();
+        c.fault(*this);
         prepare(c.kind);
         bloc->add(AICreateEvent{});
         ASSERT_TRUE(pumpUntil([this] { return holder().genState != EnumAIState::Normal; }));
         ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 30000, 50));
         EXPECT_EQ(dialogs->shown, QStringList{"ai_fail"});
-        EXPECT_TRUE(usage->sent.contains(QStringLiteral("generate:") + c.usage)) << usage->sent.join("|").toStdString();
+        const QString expected = QString(c.panelUsage).replace("%1", "similarity_graph");
+        EXPECT_TRUE(usage->sent.contains(QStringLiteral("generate:") + expected)) << usage->sent.join("|").toStdString();
         EXPECT_TRUE(holder().imgList.isEmpty());
         EXPECT_EQ(holder().genProgress, 0);
         EXPECT_FALSE(holder().schedulerX.isRunning());
@@ -252,65 +184,51 @@ TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDia
 
 // A cancel in each state of a task: the panel is Normal at once without a message, nothing polls
 // the task again, and its server deletes it (the one the submission returns after the cancel too).
+// (The tool windows run the same table.)
 TEST_F(IndexBlocTaskTest, aCancelInEachStateOfATaskDeletesItOnItsServer)
 {
-    const struct {
-        const char *name;
-        AIEngineKind kind;
-        // When the cancel comes; `submits` counts the submissions the servers received.
-        std::function<bool(int submits)> when;
-    } cases[] = {
-        {"cloud uploading", AIEngineKind::server, [](int submits) { return submits > 0; }},
-        {"cloud queued", AIEngineKind::server,
-         [this](int) {
-             return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
-         }},
-        {"on the machine", AIEngineKind::server,
-         [this](int) { return !machine->requests(AiMachineDouble::taskInfoRoute).isEmpty(); }},
-        {"private uploading", AIEngineKind::private_server, [](int submits) { return submits > 0; }},
-        {"private running", AIEngineKind::private_server,
-         [this](int) { return holder().genState == EnumAIState::Generating && holder().genProgress > 0; }},
-    };
     backend->setQueue(3, 5);
     machine->setOutcome(AiMachineDouble::Outcome::stalls);
     group->setOutcome(PrivateTaskDouble::Outcome::stalls);
-    for (const auto &c : cases) {
+    for (const TaskCancelCase &c : taskCancelCases()) {
         SCOPED_TRACE(c.name);
         prepare(c.kind);
         const qsizetype deletesBefore = deletes(c.kind).size();
-        int submits = 0;
-        bool cancelled = false;
-        // The cancel of an upload comes as the submission reaches its server, before it is answered.
-        const QMetaObject::Connection watch = QObject::connect(&server, &HttpDoubleServer::requestReceived,
-                                                               [&](const RecordedRequest &request) {
-            if ((request.path.endsWith("api/aiTask/submit") && !request.path.startsWith("/machine"))
-                || request.path.endsWith(PrivateTaskDouble::submitRoute))
-                ++submits;
-            if (!cancelled && c.when(submits)) {
-                cancelled = true;
-                bloc->add(CancelAITaskEvent{});
-            }
-        });
-        bloc->add(AICreateEvent{});
-        ASSERT_TRUE(pumpUntil([&] {
-            if (!cancelled && c.when(submits)) {
-                cancelled = true;
-                bloc->add(CancelAITaskEvent{});
-            }
-            return cancelled && holder().genState == EnumAIState::Normal;
-        }, 30000, 50));
-        QObject::disconnect(watch);
+        ASSERT_TRUE(cancelAt(c, [this] { bloc->add(AICreateEvent{}); }, [this] { bloc->add(CancelAITaskEvent{}); }));
         // One delete, of a task its server knows (after an upload, the one the submission made).
         ASSERT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }));
         EXPECT_TRUE(taskDeleted(c.kind, deletes(c.kind).last().formValue("task_id")));
-        const qsizetype polls = backend->requests("api/aiTask/taskInfo").size()
-            + machine->requests(AiMachineDouble::taskInfoRoute).size() + group->requests(PrivateTaskDouble::infoRoute).size();
+        const qsizetype pollsBefore = polls();
         pumpUntil([] { return false; }, 1000, 50);
-        EXPECT_EQ(backend->requests("api/aiTask/taskInfo").size() + machine->requests(AiMachineDouble::taskInfoRoute).size()
-                      + group->requests(PrivateTaskDouble::infoRoute).size(),
-                  polls);
+        EXPECT_EQ(polls(), pollsBefore);
         EXPECT_EQ(holder().genState, EnumAIState::Normal);
         EXPECT_TRUE(dialogs->shown.isEmpty());
         EXPECT_TRUE(holder().imgList.isEmpty());
     }
+}
+
+// The panel takes another engine while a cloud task waits in the queue (the user switched engines
+// in the list, and the panel's focus took the new one): the task goes on with the engine that
+// submitted it, to its picture in the document, and the new engine is not asked about it.
+TEST_F(IndexBlocTaskTest, anEngineSwitchWhileACloudTaskRunsLeavesTheTaskOnItsOwnEngine)
+{
+    backend->setQueue(2, 5);
+    prepare(AIEngineKind::server);
+    bloc->add(AICreateEvent{});
+    // Generous limits: the picture goes through the plug-in simulator and the upload first.
+    ASSERT_TRUE(pumpUntil([this] {
+        return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
+    }, 90000));
+    const QString taskId = heldTaskId();
+    const AIEngineItemEntity web = webServiceEntry(QStringLiteral("1700000000001"));
+    // Added to the list as its current entry.
+    ASSERT_TRUE(TestSupport::runTask(engines->add(web)));
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this, &web] { return bloc->state().curEngineCfg && bloc->state().curEngineCfg->id == web.id; }));
+    ASSERT_TRUE(pumpUntil([this] { return !holder().imgList.isEmpty() || !dialogs->shown.filter("ai_fail").isEmpty(); },
+                          90000));
+    ASSERT_NO_FATAL_FAILURE(expectPlacedResult());
+    EXPECT_EQ(holder().imgList[0]->pid, holder().aiParams.pid);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+    EXPECT_FALSE(backend->task(taskId)->deleted);
 }

@@ -346,6 +346,32 @@ TEST_F(IndexBlocTest, cancelWhileTheWebServiceGeneratesEndsWithoutAResult)
     EXPECT_FALSE(holder().schedulerX.isRunning());
 }
 
+// The cancel ends the request too: the service sees its connection closed, the usage log hears
+// of the cancelled request, and the next generation does not wait behind the first.
+TEST_F(IndexBlocTest, cancelClosesTheWebRequestAndTheNextGenerationIsAnsweredAtOnce)
+{
+    makePanel();
+    // The service takes far longer than the test: only a closed connection ends this request.
+    sd.setGenerationDelayMs(600000);
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return sd.requests("/sdapi/v1/txt2img").size() == 1; }, 10000));
+    ASSERT_EQ(server.openConnections(), 1);
+    bloc->add(CancelAITaskEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    EXPECT_TRUE(pumpUntil([this] { return server.openConnections() == 0; }, 10000))
+        << "the request to the web service is still open";
+    EXPECT_TRUE(pumpUntil([this] { return usage->sent.contains("generate:fail msg-text_to_pic-cancel"); }, 5000))
+        << usage->sent.join("|").toStdString();
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+
+    sd.setGenerationDelayMs(0);
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 2);
+    ASSERT_EQ(holder().imgList.size(), 1);
+    EXPECT_TRUE(dialogs->shown.contains("toast:tip_ai_complete"));
+    EXPECT_EQ(usage->sent.filter("generate:fail").size(), 1) << "the cancel is reported once";
+}
+
 TEST_F(IndexBlocTest, chineseTextIsSentOnlyOnceConfirmedAndUpscalingAsksNothing)
 {
     makePanel();

@@ -7,17 +7,11 @@
 #include "engine/ai_engine_kind.h"
 #include "engine/generation_host.h"
 #include "fleet/enum_window.h"
-#include "double_clock.h"
-#include "net/net_fixture.h"
+#include "generation_fixture.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_ports.h"
 #include "photoshop/i_prompt_history_sink.h"
-#include "photoshop/i_script_base_info_source.h"
 #include "photoshop/i_usage_log_sink.h"
-#include "photoshop/jsx_client.h"
-#include "photoshop/ps_client.h"
-#include "ps_simulator.h"
-#include "sd_webui_double.h"
 
 #include <QStringList>
 
@@ -116,58 +110,31 @@ struct PromptHistoryFile : IPromptHistorySink {
     QCoro::Task<> addHistory(Json item) override;
 };
 
-struct ScriptInfo : IScriptBaseInfoSource {
-    BaseInfo baseInfo() const override { return {}; }
-    QString cdnDomain() const override { return QStringLiteral("https://cdn.invalid/"); }
-};
-
 // The generation panel's logic with the window's real engine list, engine factory, script client,
 // generation state and task remover, against the Stable Diffusion web service double and the
-// plug-in simulator (running the program's script library on a simulated document), on the
-// virtual clock. The window's network objects and the backend double are there for the cloud and
-// private engines.
-class PanelFixture : public NetFixture {
+// plug-in simulator, on the virtual clock (GenerationFixture).
+class PanelFixture : public GenerationFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The plug-in simulator with one 1024 x 768 document and this selection (none when empty).
-    // `port` 0: a free one; else the port of the simulator it replaces.
-    void startPhotoshop(QRect selection, int port = 0, PsSimulator::Fault fault = PsSimulator::Fault::none);
     // The panel, after its start-up, with an engine of this kind as the current one.
     void makePanel(AIEngineKind kind = AIEngineKind::stable_diffusion);
-    // An entry of this kind with this id, whose configuration file names the web service double.
-    AIEngineItemEntity webServiceEntry(const QString &id, AIEngineKind kind = AIEngineKind::stable_diffusion);
-    // Moves the virtual clock (and the clocks that follow it) in steps of `stepMs`, letting real
-    // replies in, until `done`.
-    bool pumpUntil(const std::function<bool()> &done, int realTimeoutMs = 30000, int stepMs = 10);
     // Adds the event and waits until the panel's generation state is idle again (the dialogs
     // shown so far must be cleared first: a new one also tells that the create ended).
     bool generate();
 
-    // Whether the plug-in simulator ran a script call naming `call` to its end.
-    bool ranCall(const QString &call) const;
     // Waits for the insert, then checks that the document holds the picture of `aiImg` as a new
     // layer exactly over `selection`.
     void expectPlacedOver(const QRect &selection, const QString &aiImg);
 
-    AIPanelManager &holder() { return *m_holder; }
-
-    SdWebuiDouble sd{server};
-    // The task doubles' clocks that move with the virtual one (their steps per poll set to 0).
-    std::vector<DoubleClock *> followingClocks;
-    std::unique_ptr<PsSimulator> photoshop;
     std::shared_ptr<PanelDialogs> dialogs = std::make_shared<PanelDialogs>();
     std::shared_ptr<PanelWindows> windows = std::make_shared<PanelWindows>();
     std::shared_ptr<PanelLists> lists = std::make_shared<PanelLists>();
     std::shared_ptr<PhotoshopGate> gate = std::make_shared<PhotoshopGate>();
     std::shared_ptr<UsageLog> usage = std::make_shared<UsageLog>();
     std::shared_ptr<EngineSink> engineSink = std::make_shared<EngineSink>();
-    std::shared_ptr<AIPanelManager> m_holder;
-    std::shared_ptr<PSClient> ps;
-    std::shared_ptr<AIEngineManager> engines;
     std::unique_ptr<IndexBloc> bloc;
     // What the panel's logic was made with, for a test that makes another one.
     IndexBloc::Collaborators collaborators;
-    QString usrPath;
 };

@@ -22,7 +22,10 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -141,6 +144,44 @@ TEST(CustomImageViewTest, sectionIsClampedFittedAndCentredAndAnEmptyOneIsNotDraw
     EXPECT_TRUE(CustomImageView::destination(CustomImageView::clampedSection({1000, 0, 50, 50}, picture), {100, 100}).isEmpty());
 }
 
+// A section of a large result is held at the size it is shown at, and shows the section's pixels.
+TEST(CustomImageViewTest, aSectionIsKeptAtTheViewsSizeAndShowsItsOwnPixels)
+{
+    // Four quarters of four colours; the section is the bottom-right quarter and a bit of its
+    // neighbours' edge, which the clamp at the picture's edge then cuts off again.
+    QTemporaryDir folder;
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    QPainter quarters(&picture);
+    quarters.fillRect(0, 0, 800, 600, Qt::red);
+    quarters.fillRect(800, 0, 800, 600, Qt::green);
+    quarters.fillRect(0, 600, 800, 600, Qt::blue);
+    quarters.fillRect(800, 600, 800, 600, Qt::yellow);
+    quarters.end();
+    const QString path = folder.filePath("quarters.png");
+    ASSERT_TRUE(picture.save(path));
+
+    const struct {
+        const char *what;
+        QRectF section;
+        QColor shown;
+    } cases[] = {
+        {"bottom right, past the edges", QRectF(QPointF(810, 610), QPointF(1700, 1300)), Qt::yellow},
+        {"top left", QRectF(0, 0, 790, 590), Qt::red},
+        {"a small part of the top right", QRectF(1000, 100, 120, 90), Qt::green},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CustomImageView view(c.section, path, {}, 160);
+        view.resize(200, 200);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return view.hasPicture(); }, 10000));
+        EXPECT_LE(std::max(view.decodedSize().width(), view.decodedSize().height()), 160);
+        const QImage shown = view.grab().toImage();
+        const QRectF painted = CustomImageView::destination(CustomImageView::clampedSection(c.section, picture.size()), {200, 200});
+        for (const QPointF &at : {painted.center(), painted.topLeft() + QPointF(2, 2), painted.bottomRight() - QPointF(3, 3)})
+            EXPECT_EQ(shown.pixelColor(at.toPoint()), c.shown) << at.x() << "," << at.y();
+    }
+}
+
 class PanelViewTest : public PanelFixture {
 protected:
     void SetUp() override
@@ -235,6 +276,44 @@ TEST_F(PanelViewTest, theViewShowsTheSectionsOfTheChosenOperationAndTheStateOnIt
     holder().genState = EnumAIState::Normal;
     view->render();
     EXPECT_FALSE(view->generateButton()->spinning());
+}
+
+// A long engine nickname never runs out of its box or the button: it ends with an ellipsis at
+// whatever width the panel has, and the button keeps the state at the end of its text.
+TEST_F(PanelViewTest, aLongEngineNameIsElidedInItsBoxAndOnTheGenerateButton)
+{
+    makePanel();
+    makeView();
+    const QString nickname = QStringLiteral("渲染工作室里那台很长很长名字的本地 Stable Diffusion 服务器");
+    auto state = bloc->state().clone();
+    auto *next = static_cast<IndexState *>(state.get());
+    next->curEngineCfg->nickname = nickname;
+    bloc->emitState(std::unique_ptr<IndexState>(static_cast<IndexState *>(state.release())));
+    view->show();
+    auto *name = view->findChild<QLabel *>(QStringLiteral("engineName"));
+    ASSERT_NE(name, nullptr);
+    for (const int width : {350, 260, 200}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 672);
+        TestSupport::drainEvents(5);
+        ASSERT_GT(name->width(), 0);
+        EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+        EXPECT_EQ(name->toolTip(), nickname);
+    }
+
+    holder().genState = EnumAIState::Sorting;
+    holder().genProgress = 0.2;
+    view->render();
+    GenerateButton *button = view->generateButton();
+    ASSERT_TRUE(button->text().startsWith(nickname)) << button->text().toStdString();
+    const QString shown = button->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…排队中..."))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(nickname.left(2))) << shown.toStdString();
+    EXPECT_LE(QFontMetricsF(PanelLook::font(16, QFont::Medium)).horizontalAdvance(shown),
+              button->width() - button->height() - PanelLook::px(16) - PanelLook::px(8));
+    holder().genState = EnumAIState::Normal;
 }
 
 TEST_F(PanelViewTest, typedSizeIsFilteredAndStoredAndTheGridFollowsTheResults)

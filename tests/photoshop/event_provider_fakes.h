@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "photoshop/i_account_data_source.h"
+#include "photoshop/i_art_style_categories.h"
 #include "photoshop/i_common_params_source.h"
 #include "photoshop/i_generation_state_source.h"
 #include "photoshop/i_open_windows_source.h"
@@ -31,7 +32,6 @@ struct FakeGeneration : IGenerationStateSource {
 
 struct FakeAccount : IAccountDataSource {
     bool stored = true;
-    Json mixStyleList() const override { return Json::parse(R"([{"name":"水墨","id":3}])"); }
     Json artFontStyleList() const override { return Json::parse(R"([{"name":"Bold","id":7}])"); }
     Json promptTypeList() const override
     {
@@ -44,6 +44,13 @@ struct FakeAccount : IAccountDataSource {
         return QStringLiteral("https://cdn.example.test/pv/");
     }
     QString privateHost() const override { return QStringLiteral("http://10.0.0.5:8001"); }
+};
+
+// The main window's style store, holding the categories of its login data.
+struct FakeStyleCategories : IArtStyleCategories {
+    QList<MixType> list{MixType{QStringLiteral("水墨"), 3}};
+    void replaceMixStyleList(const QList<MixType> &replaced) override { list = replaced; }
+    QList<MixType> mixStyleList() const override { return list; }
 };
 
 struct FakeCommonParams : ICommonParamsSource {
@@ -75,10 +82,11 @@ struct FakeMainWindow {
     std::shared_ptr<FakeCommonParams> commonParams = std::make_shared<FakeCommonParams>();
     std::shared_ptr<FakePromptHistory> promptHistory = std::make_shared<FakePromptHistory>();
     std::shared_ptr<FakeOpenWindows> openWindows = std::make_shared<FakeOpenWindows>();
+    std::shared_ptr<FakeStyleCategories> styleCategories = std::make_shared<FakeStyleCategories>();
 
     std::shared_ptr<PsEventProviders> providers() const
     {
         return std::make_shared<PsEventProviders>(
-            PsEventProviders{usageLog, generation, account, commonParams, promptHistory, openWindows});
+            PsEventProviders{usageLog, generation, account, commonParams, promptHistory, openWindows, styleCategories});
     }
 };

@@ -183,6 +183,90 @@ TEST_F(PhotoshopSettingManagerTest, windowsPlugin_isCopiedOnce_andNeverReplaced)
     EXPECT_EQ(store->getCurrent()->path, ps2025);
 }
 
+// The check before every generation installs a missing plug-in and leaves the list file alone.
+TEST_F(PhotoshopSettingManagerTest, check8li_copiesAMissingPluginIntoTheCurrentInstallationOnly)
+{
+    const QString ps2023 = install(QStringLiteral("Adobe Photoshop 2023"));
+    const QString ps2024 = install(QStringLiteral("Adobe Photoshop 2024"));
+    const QString plugin2023 = QFileInfo(ps2023).path() + QStringLiteral("/Plug-ins/Pixvane.8li");
+    const QString plugin2024 = QFileInfo(ps2024).path() + QStringLiteral("/Plug-ins/Pixvane.8li");
+    // Written by hand, spaced as no save of the store writes it: any rewrite shows.
+    const QByteArray list = "{ \"photoshops\": [ {\"path\": \"" + ps2023.toUtf8() + "\", \"name\": \"A\", \"dir\": \""
+        + QFileInfo(ps2023).path().toUtf8() + "\", \"exec\": \"Photoshop.exe\"}, {\"path\": \"" + ps2024.toUtf8()
+        + "\", \"name\": \"B\", \"dir\": \"" + QFileInfo(ps2024).path().toUtf8()
+        + "\", \"exec\": \"Photoshop.exe\"} ], \"current_name\": \"B\", \"current_index\": 1 }";
+    writeFile(listFile(), list);
+
+    auto store = manager();
+    EXPECT_TRUE(store->check8li().ok());
+    QFile copied(plugin2024);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("plug-in of this build"));
+    EXPECT_FALSE(QFileInfo::exists(plugin2023)) << "only the current installation gets it";
+    EXPECT_EQ(fileText(), list);
+
+    // One already there stays, whatever it holds; a failed copy into an existing folder is told.
+    writeFile(plugin2024, "the user's newer plug-in");
+    EXPECT_TRUE(store->check8li().ok());
+    QFile kept(plugin2024);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's newer plug-in"));
+    QFile::remove(plugin2024);
+    QFile::remove(envDir() + QStringLiteral("/Pixvane.8li"));
+    EXPECT_TRUE(store->check8li().ok());
+    EXPECT_EQ(copyFailed, 1);
+    // A Plug-ins folder that cannot be made is a failure.
+    QDir(QFileInfo(ps2024).path() + QStringLiteral("/Plug-ins")).removeRecursively();
+    writeFile(QFileInfo(ps2024).path() + QStringLiteral("/Plug-ins"), "not a folder");
+    EXPECT_EQ(store->check8li().failure, Failure::pluginInstall);
+    EXPECT_EQ(fileText(), list);
+
+    // Elsewhere the plug-in is no file of ours.
+    writeFile(envDir() + QStringLiteral("/Pixvane.8li"), "plug-in of this build");
+    EXPECT_TRUE(manager(OsFamily::macos)->check8li().ok());
+    EXPECT_TRUE(manager(OsFamily::other)->check8li().ok());
+    EXPECT_FALSE(QFileInfo::exists(plugin2023));
+}
+
+// A list whose index names no entry is read as naming the entry of its current name (else the
+// first), so adding and checking never read past the list.
+TEST_F(PhotoshopSettingManagerTest, aListWhoseIndexNamesNoEntryIsRepairedOnLoad)
+{
+    const QString ps2023 = install(QStringLiteral("Adobe Photoshop 2023"));
+    const QString ps2024 = install(QStringLiteral("Adobe Photoshop 2024"));
+    const auto entry = [](const QString &path, const char *name) {
+        return Json{{"path", path.toStdString()}, {"name", name}, {"dir", QFileInfo(path).path().toStdString()},
+                    {"exec", "Photoshop.exe"}};
+    };
+    const struct {
+        const char *what;
+        const char *currentName;
+        int currentIndex;
+        QString current;
+    } cases[] = {
+        {"index past the end, name of the second", "B", 7, ps2024},
+        {"negative index, unknown name", "gone", -1, ps2023},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(listFile(), QByteArray::fromStdString(Json{{"photoshops", {entry(ps2023, "A"), entry(ps2024, "B")}},
+                                                             {"current_name", c.currentName},
+                                                             {"current_index", c.currentIndex}}
+                                                            .dump()));
+        auto store = manager();
+        ASSERT_TRUE(store->getCurrent());
+        EXPECT_EQ(store->getCurrent()->path, c.current);
+        EXPECT_TRUE(store->check8li().ok());
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(c.current).path() + QStringLiteral("/Plug-ins/Pixvane.8li")));
+
+        // A new installation that is not made current keeps the repaired one current.
+        const QString ps2025 = install(QStringLiteral("Adobe Photoshop 2025"));
+        ASSERT_TRUE(add(*store, false, ps2025).ok());
+        EXPECT_EQ(store->getCurrent()->path, c.current);
+        EXPECT_EQ(store->config().current_name, store->getCurrent()->name);
+    }
+}
+
 TEST_F(PhotoshopSettingManagerTest, modify_derivesFolderAndFileAgain_andAFailedModifyChangesNothing)
 {
     auto store = manager();

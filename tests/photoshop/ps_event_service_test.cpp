@@ -84,6 +84,7 @@ TEST_F(EventServiceTest, requestsAnswerFromTheMainWindowsProviders)
     provide<FakeGeneration>(&PsEventProviders::generationState);
     provide<FakeAccount>(&PsEventProviders::account);
     provide<FakeCommonParams>(&PsEventProviders::commonParams);
+    provide<FakeStyleCategories>(&PsEventProviders::styleCategories);
     const std::pair<const char *, QString> cases[] = {
         {"checkIsGenerating", QStringLiteral(R"({"isGenerating":true})")},
         {"getMixStyleList", QStringLiteral(R"({"mixStyleList":[{"name":"水墨","id":3}]})")},

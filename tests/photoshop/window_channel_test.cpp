@@ -30,6 +30,7 @@ namespace {
 struct StyleCategories : IArtStyleCategories {
     std::optional<QList<MixType>> replaced;
     void replaceMixStyleList(const QList<MixType> &list) override { replaced = list; }
+    QList<MixType> mixStyleList() const override { return replaced.value_or(QList<MixType>()); }
 };
 
 Json runProbe(const QProcessEnvironment &environment)

@@ -287,6 +287,32 @@ TEST_F(AppUpgradeTest, forcedUpdate_hasNoWayOutButAFailedDownloadOffersARetry)
     EXPECT_EQ(server.requestsTo(QStringLiteral("/setup.exe")).size(), 2);
 }
 
+// An installer offered over plain http is never fetched; the dialog says why instead of blaming
+// the network, and offers no retry that could never succeed.
+TEST_F(AppUpgradeTest, anHttpInstallerAddress_isRefusedWithItsReasonAndNoRetry)
+{
+    for (const int forced : {0, 1}) {
+        SCOPED_TRACE(forced);
+        NewVersionEntity entity = record(QStringLiteral("/setup.exe"), md5Of(installerBytes('h')), forced);
+        entity.url.replace(QStringLiteral("https://"), QStringLiteral("http://"));
+        AppUpgradeDialog *view = show(entity);
+        tap(view->rightButton());
+        ASSERT_TRUE(waitUntil([&] { return view->logic()->state().failure != AppUpgradeLogic::Failure::none; }));
+        settle();
+        EXPECT_EQ(view->logic()->state().failure, AppUpgradeLogic::Failure::refused);
+        EXPECT_TRUE(view->descLabel()->isVisible());
+        EXPECT_EQ(view->descLabel()->text(), textOf(LangKey::upgrade_address_refused));
+        EXPECT_EQ(view->rightButton(), nullptr) << "no retry";
+        EXPECT_EQ(view->cancelButton() != nullptr, forced == 0);
+        view->logic()->confirm();
+        settle();
+        EXPECT_EQ(view->logic()->state().failure, AppUpgradeLogic::Failure::refused);
+        EXPECT_TRUE(server.requestsTo(QStringLiteral("/setup.exe")).isEmpty());
+        TestSupport::runTask(uix->closeDialog());
+        settle();
+    }
+}
+
 TEST_F(AppUpgradeTest, closingTheDialogMidDownload_endsItAndLeavesNoPartialFile)
 {
     server.serve(QStringLiteral("/setup.exe"), {installerBytes('s', 400 * 1024), DownloadDouble::Fault::slow});

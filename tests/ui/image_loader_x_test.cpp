@@ -125,6 +125,40 @@ TEST_F(LoaderFixture, aFailedDownloadShowsTheErrorViewAndCachesNothing)
     EXPECT_EQ(settled(again), PictureView::State::loaded);
 }
 
+// A body larger than the cap ends where it passes it, whether its size was announced or it just
+// keeps coming, and fails as no picture: the connection is closed, and what the double sent stays
+// within the bytes the loader may take plus what the sockets of the loopback buffer (tens of MB at
+// most, however slowly the loader's thread runs).
+TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
+{
+    const struct {
+        const char *name;
+        qint64 length;
+        qint64 mostSent;
+    } cases[] = {
+        // Refused at its headers, before its body could reach the cap.
+        {"announced", ImageLoaderX::maxPictureBytes + 1, ImageLoaderX::maxPictureBytes},
+        {"endless", HttpDoubleServer::endlessStream, 2 * ImageLoaderX::maxPictureBytes},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/") + QLatin1String(c.name);
+        server.route(path, [length = c.length](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.contentType = "image/png";
+            answer.streamLength = length;
+            return answer;
+        });
+        const qint64 before = server.streamedBytes();
+        std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + path, QStringLiteral("placeholder.png")));
+        ASSERT_TRUE(waitUntil([&] { return view->state() != PictureView::State::loading; }, 60000));
+        EXPECT_EQ(view->state(), PictureView::State::failed);
+        EXPECT_TRUE(cacheFiles().isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 30000)) << "the download goes on";
+        EXPECT_LT(server.streamedBytes() - before, c.mostSent);
+    }
+}
+
 TEST_F(LoaderFixture, anAddressIsANetworkPictureAFileOrTheErrorView)
 {
     // "http" without "s", a plain file path, and no address at all.

@@ -172,7 +172,7 @@ Json BackendDouble::loginData(const User &user) const
                             {"uuid", s(user.uuid)},
                             {"code", s(user.inviteCode)},
                             {"create_time", user.createTime}};
-    data["mix_type"] = Json::array({Json{{"name", "油画"}, {"id", 1}}, Json{{"name", "水彩"}, {"id", 2}}});
+    data["mix_type"] = m_styles.mixTypes();
     data["font_type"] = Json::array({Json{{"name", "立体"}, {"id", 7}}});
     data["prompt_type"] = Json::array(
         {Json{{"id", 1}, {"name", "人物"}, {"sub", Json::array({Json{{"id", 11}, {"name", "表情"}}})}}});
@@ -222,8 +222,8 @@ Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &re
                        {"confirmText", "下载"},
                        {"cancelText", "取消"},
                        {"completeText", "安装"},
-                       {"md5", "0123456789abcdef0123456789abcdef"},
-                       {"url", s(m_cdnBase + QStringLiteral("release/Pixvane-0.5.0.exe"))},
+                       {"md5", s(m_installerMd5)},
+                       {"url", s(m_installerUrl.isEmpty() ? m_cdnBase + QStringLiteral("release/Pixvane-0.5.0.exe") : m_installerUrl)},
                        {"infoCode", "修复问题"},
                        {"forceUpdate", 0},
                        {"loadData", false},
@@ -237,14 +237,11 @@ Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &re
         return ok(Json{{"word", words}});
     }
     if (endpoint == QLatin1String("api/editor/mixStyleList")) {
-        const qint64 tid = request.formValue(QStringLiteral("tid")).toLongLong();
-        Json list = Json::array();
-        for (int i = 1; i <= 3; ++i)
-            list.push_back(Json{{"img", s(m_cdnBase + QStringLiteral("style/%1_%2.png").arg(tid).arg(i))},
-                                {"res_version", 1},
-                                {"id", tid * 100 + i},
-                                {"extra_data", Json{{"prompt", "style prompt"}}}});
-        return ok(Json{{"list", list}});
+        // The real backend names its pictures relative to the CDN's style folder and answers an
+        // unknown category with an empty list.
+        bool number = false;
+        const qint64 tid = request.formValue(QStringLiteral("tid")).toLongLong(&number);
+        return ok(m_styles.page(number ? tid : -1));
     }
     if (endpoint == QLatin1String("api/editor/promptList"))
         return ok(promptWords({}));

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "double_clock.h"
 #include "http_double_server.h"
+#include "style_catalogue.h"
 #include "task_timeline.h"
 
 #include <QHash>
@@ -83,7 +84,18 @@ public:
     void setTaskIdPrefix(const QString &prefix) { m_taskIdPrefix = prefix; }
     QString machineToken() const { return m_machineToken; }
     void setForbiddenWords(const QStringList &words) { m_forbiddenWords = words; }
+    // The art-fusion styles: the login data's categories and the style lists (the standard
+    // catalogue, which the CDN double serves the pictures of, unless set).
+    void setStyleCatalogue(StyleCatalogue catalogue) { m_styles = std::move(catalogue); }
+    const StyleCatalogue &styleCatalogue() const { return m_styles; }
     void setForbiddenVersion(qint64 version) { m_forbiddenVersion = version; }
+    // The installer the version check offers, with the MD5 of its bytes (by default a file on the
+    // CDN that the MD5 does not match).
+    void setInstaller(const QString &url, const QString &md5)
+    {
+        m_installerUrl = url;
+        m_installerMd5 = md5;
+    }
 
     DoubleClock &clock() { return *m_clock; }
     // The task types a submission may name.
@@ -128,7 +140,10 @@ private:
     QString m_cdnBase;
     QString m_machineBase;
     QStringList m_forbiddenWords;
+    StyleCatalogue m_styles = StyleCatalogue::standard();
     qint64 m_forbiddenVersion = 3;
+    QString m_installerUrl;
+    QString m_installerMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
     DoubleClock m_ownClock;
     DoubleClock *m_clock;
     QString m_machineToken = QStringLiteral("mach-secret-0b9e4d71c2");

@@ -12,14 +12,30 @@
 #include "ai_machine_double.h"
 #include "backend_double.h"
 #include "cdn_double.h"
+#include "download_double.h"
 #include "http_double_server.h"
 #include "log_sink_double.h"
 #include "private_task_double.h"
 
 #include <QCommandLineParser>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 
 #include <cstdio>
+
+namespace {
+
+// A stand-in installer: a few hundred kilobytes, so the download shows its progress.
+QByteArray demoInstaller()
+{
+    QByteArray bytes = "MZ Pixvane 0.5.0 demo installer\n";
+    bytes.reserve(512 * 1024);
+    while (bytes.size() < 512 * 1024)
+        bytes += QByteArray::number(bytes.size(), 16) + ' ';
+    return bytes;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -73,11 +89,24 @@ int main(int argc, char **argv)
     CdnDouble cdn(server);
     if (parser.isSet(cdnDir))
         cdn.serveFolder(parser.value(cdnDir));
+    // The installer of the version check comes over https, as the program only fetches installers
+    // that way; the program must trust the double's test certificate (scripts/run sees to it).
+    DownloadDouble downloads;
+    if (!downloads.listen()) {
+        std::fprintf(stderr, "cannot listen for the installer downloads\n");
+        return 1;
+    }
+    const QByteArray installer = demoInstaller();
+    const QString installerPath = QStringLiteral("/release/Pixvane-0.5.0.exe");
+    downloads.serve(installerPath, {installer});
+    backend.setInstaller(downloads.url(installerPath),
+                         QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Md5).toHex()));
 
     const BackendDouble::User user = BackendDouble::demoUser();
-    std::printf("backend double on %s (account %s, password %s; generation machine on %s, private task server on %s)\n",
+    std::printf("backend double on %s (account %s, password %s; generation machine on %s, private task server on %s;"
+                " installer on %s)\n",
                 qPrintable(server.baseUrl()), qPrintable(user.account), qPrintable(user.password),
-                qPrintable(machine.baseUrl()), qPrintable(privateTasks.baseUrl()));
+                qPrintable(machine.baseUrl()), qPrintable(privateTasks.baseUrl()), qPrintable(downloads.url(installerPath)));
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "http_double_server.h"
+#include "style_catalogue.h"
 
 #include <QHash>
 #include <QObject>
 
 // The CDN on loopback: files under a path prefix, from memory or from a folder, each of which can
-// be made to fail.
+// be made to fail; and the art-fusion style pictures of a catalogue under "mix_style/", with the
+// real CDN's square thumbnails ("?imageView2/1/w/W/h/H": scaled to cover, then cut to W x H).
 class CdnDouble : public QObject {
     Q_OBJECT
 public:
-    // Serves requests under `prefix` ("/cdn/").
+    // Serves requests under `prefix` ("/cdn/"), the style pictures of the standard catalogue
+    // among them.
     CdnDouble(HttpDoubleServer &server, const QString &prefix = QStringLiteral("/cdn/"));
 
     // The URL of a file path below the prefix.
@@ -20,13 +23,19 @@ public:
     void serveFolder(const QString &folder) { m_folder = folder; }
     // Replaces the answer for one file path.
     void setAnswer(const QString &path, HttpDoubleServer::Answer answer);
+    void setStyleCatalogue(StyleCatalogue catalogue) { m_styles = std::move(catalogue); }
+
+    // The requests for files below the prefix, in arrival order.
+    QList<RecordedRequest> requests() const;
 
 private:
-    HttpDoubleServer::Answer serve(const QString &path) const;
+    HttpDoubleServer::Answer serve(const RecordedRequest &request) const;
+    std::optional<HttpDoubleServer::Answer> stylePicture(const QString &name, const QByteArray &query) const;
 
     HttpDoubleServer &m_server;
     QString m_prefix;
     QString m_folder;
     QHash<QString, QByteArray> m_files;
     QHash<QString, HttpDoubleServer::Answer> m_answers;
+    StyleCatalogue m_styles = StyleCatalogue::standard();
 };

@@ -78,6 +78,12 @@ bool HttpDoubleServer::listen(quint16 port)
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
+bool HttpDoubleServer::listenIpv6(quint16 port)
+{
+    m_ipv6 = true;
+    return m_server->listen(QHostAddress::LocalHostIPv6, port);
+}
+
 bool HttpDoubleServer::listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
 {
     auto *server = new QSslServer(this);
@@ -101,7 +107,10 @@ quint16 HttpDoubleServer::port() const
 
 QString HttpDoubleServer::baseUrl() const
 {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port());
+    return QStringLiteral("%1://%2:%3")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"),
+             m_ipv6 ? QStringLiteral("[::1]") : QStringLiteral("127.0.0.1"))
+        .arg(port());
 }
 
 void HttpDoubleServer::route(const QString &path, Handler handler)

@@ -60,10 +60,12 @@ public:
 
     // Listens on 127.0.0.1; port 0 takes a free port.
     bool listen(quint16 port = 0);
+    // Listens on the IPv6 loopback ::1 instead; false where the machine has no IPv6.
+    bool listenIpv6(quint16 port = 0);
     // Listens on 127.0.0.1 over TLS with this certificate and key (before any listen()).
     bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
     quint16 port() const;
-    // "http://127.0.0.1:<port>", "https://..." over TLS
+    // "http://127.0.0.1:<port>" ("http://[::1]:<port>" on IPv6), "https://..." over TLS
     QString baseUrl() const;
 
     // Handles requests whose path is exactly `path`.
@@ -107,6 +109,7 @@ private:
 
     QTcpServer *m_server;
     bool m_tls = false;
+    bool m_ipv6 = false;
     QHash<QString, Handler> m_routes;
     QList<QPair<QString, Handler>> m_prefixRoutes;
     Handler m_fallback;

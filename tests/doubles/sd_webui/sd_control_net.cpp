@@ -175,8 +175,10 @@ SdControlNet::Outcome SdControlNet::run(Version version, const Json &script, con
     if (!script.is_object() || !script.contains("args") || !script["args"].is_array())
         return outcome;
     const Json &args = script["args"];
-    // The script has this many argument slots; further units are dropped without a word.
+    // The script has this many argument slots; further units are dropped without a word. Every
+    // unit is read (and by the current release validated) before the picture is made.
     const size_t slotCount = std::min(args.size(), size_t(std::max(unitCount, 0)));
+    std::vector<Json> enabled;
     for (size_t i = 0; i < slotCount; ++i) {
         if (!args[i].is_object())
             continue;
@@ -198,33 +200,47 @@ SdControlNet::Outcome SdControlNet::run(Version version, const Json &script, con
         } else if (unit.contains("enabled") && !pythonTruth(unit["enabled"])) {
             continue; // the old release reads the record's value as Python does: "false" is true
         }
-        // From here on faults happen while the picture is made: the extension logs them and the
-        // picture is made without this unit.
+        enabled.push_back(std::move(unit));
+    }
+    // From here on faults are raised while the picture is made: the service logs them and makes
+    // the picture without ControlNet, whose units are only hooked in once all of them were read.
+    const auto failed = [&outcome](std::string text) {
+        outcome.logged.push_back(std::move(text));
+        outcome.applied.clear();
+        return outcome;
+    };
+    for (const Json &unit : enabled) {
         const std::string module = unit.value("module", Json("none")).is_string() ? unit.value("module", "none") : "none";
-        if (!knownModule(module)) {
-            outcome.logged.push_back("unknown preprocessor " + module);
-            continue;
-        }
+        if (!knownModule(module))
+            return failed("unknown preprocessor " + module);
         std::string model;
         if (!needsNoModel(module)) {
             const Json given = unit.value("model", Json("None"));
             const std::string name = given.is_string() ? given.get<std::string>() : "None";
             const std::optional<std::string> found = name == "None" || name.empty() ? std::nullopt : resolveModel(models, name);
-            if (!found) {
-                outcome.logged.push_back("You have not selected any ControlNet Model.");
-                continue;
-            }
+            if (!found)
+                return failed("You have not selected any ControlNet Model.");
             model = *found;
         }
         const Json picture = unit.value("image", Json());
-        if (picture.is_null()) {
-            outcome.logged.push_back("ControlNet unit has no input picture");
-            continue;
-        }
+        if (picture.is_null())
+            return failed("ControlNet unit has no input picture");
         SdPictures::Decoded decoded = SdPictures::decode(picture.is_object() ? picture.value("image", Json()) : picture);
-        if (decoded.error) {
-            outcome.logged.push_back("ControlNet unit picture: " + decoded.error->detail + decoded.error->errors);
-            continue;
+        if (decoded.error)
+            return failed("ControlNet unit picture: " + decoded.error->detail + decoded.error->errors);
+        // The mask comes beside the picture, or with it as {"image", "mask"}; it must cover the
+        // picture pixel for pixel.
+        Json mask = unit.value("mask", Json());
+        if (mask.is_null() && picture.is_object())
+            mask = picture.value("mask", Json());
+        if (!mask.is_null()) {
+            const SdPictures::Decoded decodedMask = SdPictures::decode(mask);
+            if (decodedMask.error)
+                return failed("ControlNet unit mask: " + decodedMask.error->detail + decodedMask.error->errors);
+            if (decodedMask.image.size() != decoded.image.size())
+                return failed("ControlNet unit mask size " + std::to_string(decodedMask.image.width()) + "x"
+                              + std::to_string(decodedMask.image.height()) + " differs from its picture's "
+                              + std::to_string(decoded.image.width()) + "x" + std::to_string(decoded.image.height()));
         }
         const Json weight = unit.value("weight", Json(1.0));
         outcome.applied.push_back({module, model, weight.is_number() ? weight.get<double>() : 1.0, std::move(decoded.image)});

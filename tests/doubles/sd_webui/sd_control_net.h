@@ -12,7 +12,9 @@
 // The ControlNet extension's handling of the units in "alwayson_scripts": the release before its
 // unit handling changed (1.1.443: units are plain records, enabled unless told otherwise, and
 // every fault only logged) and the current one (1.1.455: units are validated before generation,
-// a refused unit fails the whole request, units not enabled are skipped).
+// a refused unit fails the whole request, units not enabled are skipped). In both a fault found
+// while the picture is made (no model, a picture or mask that does not decode, a mask of another
+// size than its picture) is logged and the picture made without any unit.
 class SdControlNet {
 public:
     enum class Version { missing, legacy, current };
@@ -25,7 +27,7 @@ public:
     };
     struct Outcome {
         std::vector<Unit> applied;       // units that shape the picture
-        std::vector<std::string> logged; // faults the service only logs
+        std::vector<std::string> logged; // faults the service only logs (the info's "ControlNet errors")
         std::optional<ServiceError> error;
     };
 

@@ -256,7 +256,8 @@ std::optional<Json> SdGeneration::readBody(const QByteArray &body, HttpDoubleSer
     return object;
 }
 
-HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState &state, const QByteArray &body)
+HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState &state, const QByteArray &body,
+                                                std::optional<SdControlNet::Outcome> *controlNet)
 {
     HttpDoubleServer::Answer refusal;
     std::optional<Json> object = readBody(body, refusal);
@@ -294,6 +295,8 @@ HttpDoubleServer::Answer SdGeneration::generate(Kind kind, const SdServiceState 
                                     state.options.value("control_net_unit_count", 3));
         if (control.error)
             return refuse(*control.error);
+        if (controlNet)
+            *controlNet = control;
     }
 
     QImage input;

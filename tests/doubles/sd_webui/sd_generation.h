@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ class SdGeneration {
 public:
     enum class Kind { txt2img, img2img };
 
-    static HttpDoubleServer::Answer generate(Kind kind, const SdServiceState &state, const QByteArray &body);
+    // `controlNet`, when given, receives what ControlNet did for a request that named it.
+    static HttpDoubleServer::Answer generate(Kind kind, const SdServiceState &state, const QByteArray &body,
+                                             std::optional<SdControlNet::Outcome> *controlNet = nullptr);
     static HttpDoubleServer::Answer extraSingleImage(const SdServiceState &state, const QByteArray &body);
 
     static HttpDoubleServer::Answer json(int status, const Json &body);

@@ -12,6 +12,8 @@
 #include <QRadialGradient>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace {
 
 bool isBase64Char(char c)
@@ -176,11 +178,9 @@ QByteArray SdPictures::encode(const QImage &image, const std::string &format)
     QImageWriter writer(&buffer, jpeg ? "jpg" : format == "webp" ? "webp" : "png");
     // For PNG Qt turns quality 80 into zlib level 1: big pictures stay quick to make.
     writer.setQuality(jpeg ? 90 : 80);
-    if (!writer.write(image) && !jpeg) {
-        buffer.seek(0);
-        bytes.clear();
-        QImageWriter png(&buffer, "png");
-        png.write(image);
-    }
+    // The service always answers in its sample format: a double that cannot write it fails the
+    // request (500) rather than answering another format a client would then never meet.
+    if (!writer.write(image))
+        throw std::runtime_error("the double cannot write " + format + " pictures: " + writer.errorString().toStdString());
     return bytes.toBase64();
 }

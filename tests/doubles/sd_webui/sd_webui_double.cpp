@@ -127,6 +127,12 @@ void SdWebuiDouble::setModels(const QList<Model> &models)
     m_options["sd_checkpoint_hash"] = models.isEmpty() || models.front().sha256.empty() ? Json("") : Json(models.front().sha256);
 }
 
+QList<SdWebuiDouble::ControlNetRun> SdWebuiDouble::controlNetRuns() const
+{
+    const QMutexLocker lock(&m_controlNetLog->mutex);
+    return m_controlNetLog->runs;
+}
+
 QList<RecordedRequest> SdWebuiDouble::requests(const QString &route) const
 {
     return m_server.requestsTo(route);
@@ -255,9 +261,19 @@ HttpDoubleServer::Answer SdWebuiDouble::answerRoute(const QString &route, const 
             return made;
         };
     else
-        answer.later = [state, body, delayMs, kind = route == txt2img ? SdGeneration::Kind::txt2img : SdGeneration::Kind::img2img] {
-            HttpDoubleServer::Answer made = guarded([&] { return SdGeneration::generate(kind, state, body); });
+        answer.later = [state, body, delayMs, log = m_controlNetLog,
+                        kind = route == txt2img ? SdGeneration::Kind::txt2img : SdGeneration::Kind::img2img] {
+            std::optional<SdControlNet::Outcome> controlNet;
+            HttpDoubleServer::Answer made = guarded([&] { return SdGeneration::generate(kind, state, body, &controlNet); });
             made.delayMs = delayMs;
+            if (controlNet && made.status == 200) {
+                ControlNetRun run;
+                for (const SdControlNet::Unit &unit : controlNet->applied)
+                    run.applied.push_back(unit.module);
+                run.errors = controlNet->logged;
+                const QMutexLocker lock(&log->mutex);
+                log->runs.append(std::move(run));
+            }
             return made;
         };
     return answer;

@@ -6,10 +6,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,16 @@ public:
     // The title of the loaded checkpoint ("" when none).
     std::string currentModel() const { return m_options.value("sd_model_checkpoint", ""); }
 
+    // What ControlNet did in one generation that named it, as the answer reports it: the modules
+    // of the units that shaped the picture (each adds its detected map to the answer's pictures)
+    // and the faults the service only logged (the info's "ControlNet errors").
+    struct ControlNetRun {
+        std::vector<std::string> applied;
+        std::vector<std::string> errors;
+    };
+    // ControlNet's part of each generation answered so far, in the order of the answers.
+    QList<ControlNetRun> controlNetRuns() const;
+
     // Requests to one route, in arrival order.
     QList<RecordedRequest> requests(const QString &route) const;
     // The bodies of the requests to one route, parsed (null for a body that is not JSON).
@@ -91,4 +103,10 @@ private:
     int m_modelLoadDelayMs = 0;
     int m_generationDelayMs = 0;
     Json m_options = Json::object();
+    // Written by the generations' worker threads.
+    struct ControlNetLog {
+        mutable QMutex mutex;
+        QList<ControlNetRun> runs;
+    };
+    std::shared_ptr<ControlNetLog> m_controlNetLog = std::make_shared<ControlNetLog>();
 };

@@ -97,6 +97,29 @@ TEST_F(SdWebuiDoubleTest, txt2imgAnswersPicturesOfTheRequestedSizeThatDependOnTh
     EXPECT_EQ(sd.bodies("/sdapi/v1/txt2img")[1]["prompt"], "a cat");
 }
 
+// Pictures come back in the format of the service's "samples_format" option, upscaled ones too.
+TEST_F(SdWebuiDoubleTest, answersInTheSampleFormatOfItsOptions)
+{
+    const struct {
+        const char *option;
+        QByteArray format;
+    } cases[] = {{"png", "png"}, {"jpg", "jpeg"}, {"webp", "webp"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        sd.setOption("samples_format", c.option);
+        const Reply generated = post("/sdapi/v1/txt2img", {{"width", 64}, {"height", 32}});
+        ASSERT_EQ(generated.status, 200) << generated.body.left(300).toStdString();
+        const Reply upscaled = post("/sdapi/v1/extra-single-image",
+                                    {{"image", base64Of(filled({16, 16}, Qt::red))}, {"upscaler_1", "Lanczos"}});
+        ASSERT_EQ(upscaled.status, 200) << upscaled.body.left(300).toStdString();
+        for (const std::string &text : {generated.json()["images"][0].get<std::string>(), upscaled.json()["image"].get<std::string>()}) {
+            QBuffer bytes;
+            bytes.setData(QByteArray::fromBase64(QByteArray::fromStdString(text)));
+            EXPECT_EQ(QImageReader(&bytes).format(), c.format);
+        }
+    }
+}
+
 TEST_F(SdWebuiDoubleTest, img2imgShowsItsInputAndHidesItUnlessAskedToEchoIt)
 {
     const std::string red = base64Of(filled({64, 64}, Qt::red));
@@ -346,6 +369,12 @@ TEST_F(SdWebuiDoubleTest, controlNetUnitsAsEachReleaseHandlesThem)
         {"unknown keys", with({{"enabled", true}, {"whatever", 1}}), 2, 2},
         {"no picture", with({{"enabled", true}, {"-input_image", nullptr}}), 1, 1},
         {"both picture keys", with({{"enabled", true}, {"image", picture}}), 2, refused},
+        {"mask of its picture's size", with({{"enabled", true}, {"mask", base64Of(filled({32, 32}, Qt::white))}}), 2, 2},
+        {"mask of another size", with({{"enabled", true}, {"mask", base64Of(filled({16, 32}, Qt::white))}}), 1, 1},
+        {"mask with the picture, of another size",
+         with({{"enabled", true}, {"-input_image", nullptr}, {"image", {{"image", picture}, {"mask", base64Of(filled({32, 16}, Qt::white))}}}}),
+         1, 1},
+        {"mask that is no picture", with({{"enabled", true}, {"mask", "bm90IGEgcGljdHVyZQ=="}}), 1, 1},
     };
     for (const SdControlNet::Version version : {SdControlNet::Version::legacy, SdControlNet::Version::current}) {
         sd.setControlNet(version);
@@ -362,6 +391,31 @@ TEST_F(SdWebuiDoubleTest, controlNetUnitsAsEachReleaseHandlesThem)
             EXPECT_EQ(reply.json()["images"].size(), size_t(wanted)) << what;
         }
     }
+}
+
+// A fault found while the picture is made is logged in the answer's info, and the picture is made
+// without ControlNet: the good unit beside the faulty one is not applied either.
+TEST_F(SdWebuiDoubleTest, aControlNetFaultWhileGeneratingIsLoggedAndDropsEveryUnit)
+{
+    const std::string picture = base64Of(filled({32, 32}, Qt::darkGreen));
+    const Json good{{"enabled", true}, {"image", picture}, {"module", "canny"}, {"model", "canny"}};
+    Json badMask = good;
+    badMask["mask"] = base64Of(filled({16, 16}, Qt::white));
+    for (const SdControlNet::Version version : {SdControlNet::Version::legacy, SdControlNet::Version::current}) {
+        sd.setControlNet(version);
+        const Reply reply = post("/sdapi/v1/txt2img", {{"width", 64}, {"height", 64},
+                                                       {"alwayson_scripts", {{"controlnet", {{"args", {good, badMask}}}}}}});
+        ASSERT_EQ(reply.status, 200) << reply.body.left(300).toStdString();
+        EXPECT_EQ(reply.json()["images"].size(), 1u) << "no detected map";
+        const Json info = Json::parse(reply.json()["info"].get<std::string>());
+        ASSERT_EQ(info["extra_generation_params"]["ControlNet errors"].size(), 1u);
+        EXPECT_NE(info["extra_generation_params"]["ControlNet errors"][0].get<std::string>().find("mask size 16x16"), std::string::npos);
+        const SdWebuiDouble::ControlNetRun ran = sd.controlNetRuns().last();
+        EXPECT_TRUE(ran.applied.empty());
+        EXPECT_EQ(ran.errors.size(), 1u);
+    }
+    ASSERT_EQ(post("/sdapi/v1/txt2img", {{"alwayson_scripts", {{"controlnet", {{"args", {good, good}}}}}}}).status, 200);
+    EXPECT_EQ(sd.controlNetRuns().last().applied, (std::vector<std::string>{"canny", "canny"}));
 }
 
 TEST_F(SdWebuiDoubleTest, currentControlNetRefusesANullModelWithTheValidationErrorText)

@@ -1,0 +1,42 @@
+#include "fusion/art_fusion_utils.h"
+
+#include "model/pic_item.h"
+
+#include <QUrl>
+
+namespace ArtFusionUtils {
+
+QString FormateImgUrl(const PicItem &item, const QString &cdnBase)
+{
+    if (item.picked || isWebAddress(item.img))
+        return item.img;
+    QString base = cdnBase;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    // "/" stays a separator, so a name may name a subfolder of the style folder.
+    const QString name = QString::fromLatin1(QUrl::toPercentEncoding(item.img, "/"));
+    return base + QStringLiteral("mix_style/") + name + QStringLiteral("?v=") + QString::number(item.resVersion);
+}
+
+bool isWebAddress(const QString &text)
+{
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString thumbnail(const QString &address, int side)
+{
+    if (!isWebAddress(address))
+        return address;
+    return address.section(QLatin1Char('?'), 0, 0) + QStringLiteral("?imageView2/1/w/%1/h/%1").arg(side);
+}
+
+double styleWeight(const PicItem &item)
+{
+    const auto found = item.extraData.is_object() ? item.extraData.find("weight") : item.extraData.end();
+    if (found != item.extraData.end() && found->is_number())
+        return found->get<double>();
+    return 1.0;
+}
+
+} // namespace ArtFusionUtils

@@ -1,0 +1,36 @@
+#include "fusion/fusion_look.h"
+
+#include "core/i18n.h"
+#include "platform/screen_adapter2.h"
+#include "ui/packaged_picture.h"
+#include "ui/text_styles.h"
+
+namespace FusionLook {
+
+int px(double designUnits)
+{
+    return qRound(sd(designUnits));
+}
+
+QFont font(double designSize)
+{
+    return Font_Regular_400(Qt::white, designSize).font;
+}
+
+QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize, qreal pixelRatio)
+{
+    const QSize size(px(designSize.width() * pixelRatio), px(designSize.height() * pixelRatio));
+    QPixmap shown = packagedPicture(texts.imgFile(key)).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(pixelRatio);
+    return shown;
+}
+
+QLinearGradient accent(const QRectF &area)
+{
+    QLinearGradient gradient(area.topLeft(), area.topRight());
+    gradient.setColorAt(0, accentStart);
+    gradient.setColorAt(1, accentEnd);
+    return gradient;
+}
+
+} // namespace FusionLook

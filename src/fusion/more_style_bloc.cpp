@@ -1,0 +1,375 @@
+#include "fusion/more_style_bloc.h"
+
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "core/log_x.h"
+#include "core/timer_service.h"
+#include "engine/abs_ai_engine.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
+#include "engine/ai_panel_manager.h"
+#include "engine/engine_file_gate.h"
+#include "engine/stable_diffusion_global_cfg.h"
+#include "fusion/art_fusion_utils.h"
+#include "fusion/art_style_manager.h"
+#include "fusion/i_style_browser_ports.h"
+#include "model/model_events.h"
+#include "photoshop/ps_client.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+// A bound as the range toast writes it: whole numbers for a whole step, else with a decimal
+// point ("2.0", "0.1").
+QString boundText(double bound, double step)
+{
+    if (step == 1)
+        return QString::number(qint64(std::trunc(bound)));
+    if (bound == std::trunc(bound))
+        return QString::number(qint64(bound)) + QStringLiteral(".0");
+    return QString::number(bound, 'g', 15);
+}
+
+double roundToTenth(double value)
+{
+    return std::round(value * 10) / 10;
+}
+
+} // namespace
+
+MoreStyleBloc::MoreStyleBloc(Collaborators collaborators, std::optional<RouteSettings> route)
+    : BaseBloc<MoreStyleState>(std::make_unique<MoreStyleState>())
+    , m_c(std::move(collaborators))
+{
+    current().routeSettings = std::move(route);
+    on<MoreStyleInitEvent>([this](const MoreStyleInitEvent &) { return init(); });
+    on<MoreStyleRefreshEvent>([this](const MoreStyleRefreshEvent &) { emitClone(); });
+    on<ChangePanelEvent>([this](const ChangePanelEvent &event) { changePanel(event.currentState); });
+    on<CustomStylePicEvent>([this](const CustomStylePicEvent &) { refresh(); });
+    on<SliderEvent>([this](const SliderEvent &event) { slide(event); });
+    on<InputChangedEvent>([this](const InputChangedEvent &event) { typed(event); });
+    on<UpDownButtonEvent>([this](const UpDownButtonEvent &event) { upDown(event); });
+    on<SelectModelTypeEvent>([this](const SelectModelTypeEvent &event) {
+        current().fusionModel = event.model;
+        m_c.styles->fusionModel = event.model;
+        refresh();
+    });
+    on<ChangeHoverEvent>([this](const ChangeHoverEvent &event) {
+        current().hoverIndex = event.index;
+        refresh();
+    });
+    on<ChooseStyleEvent>([this](const ChooseStyleEvent &event) { chooseStyle(event); });
+    on<PickCustomStyleEvent>([this](const PickCustomStyleEvent &) { return pickCustomStyle(); });
+    on<ChangeCategoryEvent>([this](const ChangeCategoryEvent &event) { changeCategory(event.index); });
+
+    registerEvent<MoreStyleDialog>([this](const MoreStyleDialog &) {
+        ErrorGuard::spawn("MoreStyleBloc style sheet", [this]() { return openSheet(); });
+    });
+    registerEvent<RefreshPanelEvent>([this](const RefreshPanelEvent &) { refresh(); });
+    registerEvent<HotkeyAdvance>([this](const HotkeyAdvance &) {
+        if (m_c.styles->dialogOpen)
+            return;
+        m_c.ports->showAdvancedDialog(*this);
+        m_c.styles->dialogOpen = true;
+        refresh();
+    });
+    registerEvent<SetInitPic>([this](const SetInitPic &event) {
+        current().selectedStyleUrl = event.url;
+        current().selectedStyle = event.item;
+        m_c.styles->weight = ArtFusionUtils::styleWeight(event.item);
+        refresh();
+    });
+}
+
+MoreStyleBloc::~MoreStyleBloc() = default;
+
+void MoreStyleBloc::refresh()
+{
+    add(MoreStyleRefreshEvent{});
+}
+
+QCoro::Task<> MoreStyleBloc::init()
+{
+    const Lifeline alive = lifeline();
+    const std::shared_ptr<ArtStyleManager> styles = m_c.styles;
+    QList<MixType> categories;
+    if (m_c.categories) {
+        auto asking = m_c.categories();
+        categories = co_await asking;
+        if (!alive)
+            co_return;
+    }
+    current().categories = categories;
+    auto loading = styles->initPanelList(categories);
+    QList<PicItem> pictures = co_await loading;
+    if (!alive)
+        co_return;
+    current().styleList = std::move(pictures);
+
+    const std::shared_ptr<AIEngineManager> engines = m_c.engines;
+    std::optional<AIEngineItemEntity> currentEngine;
+    if (engines) {
+        auto reading = engines->getCurrent();
+        currentEngine = co_await reading;
+        if (!alive)
+            co_return;
+    }
+    // Without an engine the browser has no settings to edit: it stays loading.
+    const std::shared_ptr<AbsAIEngine> engine =
+        currentEngine && m_c.factory ? m_c.factory->obtainEngine(*currentEngine) : nullptr;
+    if (!engine)
+        co_return;
+    current().engine = engine;
+    auto connecting = engine->tryConnect();
+    co_await connecting;
+    if (!alive)
+        co_return;
+    auto configuring = engine->loadConfig();
+    std::shared_ptr<StableDiffusionGlobalCfg> config = co_await configuring;
+    if (!alive)
+        co_return;
+    current().engineConfig = config ? config : std::make_shared<StableDiffusionGlobalCfg>(StableDiffusionGlobalCfg::defCfg());
+    LogX::d(QStringLiteral("curOperate ==> ") + AIOperateKeyExtension::name(state().curOperate));
+    // The request's detail strength starts from the stored one, so that what the advanced dialog
+    // shows is what the next fusion sends.
+    const StableDiffusionAdvanceCfg *settings = entry();
+    const qint64 detail = settings && settings->detail_strength ? *settings->detail_strength : ArtStyleManager::defaultDetail;
+    styles->detail = int(detail);
+    current().detailText = QString::number(detail);
+    current().viewStat = ViewStat::INITED;
+    emitClone();
+}
+
+QCoro::Task<> MoreStyleBloc::openSheet()
+{
+    if (state().sheetOpen)
+        co_return;
+    const Lifeline alive = lifeline();
+    current().sheetOpen = true;
+    refresh();
+    const std::shared_ptr<IStyleBrowserPorts> ports = m_c.ports;
+    auto showing = ports->openStyleSheet(*this);
+    co_await showing;
+    if (!alive)
+        co_return;
+    current().sheetOpen = false;
+    refresh();
+}
+
+void MoreStyleBloc::changePanel(int index)
+{
+    if (index != state().selectedTab) {
+        current().selectedTab = index;
+        sendEvent(ChangeIndexCurrentTabState{index});
+    }
+    refresh();
+}
+
+bool MoreStyleBloc::generationBlocksChoice() const
+{
+    if (!m_c.holder)
+        return false;
+    const EnumAIState generation = m_c.holder->genState;
+    return generation == EnumAIState::Generating || generation == EnumAIState::Sorting;
+}
+
+void MoreStyleBloc::chooseStyle(const ChooseStyleEvent &event)
+{
+    if (generationBlocksChoice()) {
+        m_c.ports->toast(busyText);
+        return;
+    }
+    const QString url = m_c.styles->styleUrl(event.item);
+    current().selectedStyleId = event.item.id;
+    current().selectedStyleUrl = url;
+    current().customStylePath.clear();
+    current().selectedStyle = event.item;
+    m_c.styles->weight = ArtFusionUtils::styleWeight(event.item);
+    if (event.from == ChooseStyleEvent::From::strip) {
+        LogX::d(QStringLiteral("选中的风格图片路径 ====》 ") + url);
+        LogX::d(QStringLiteral("选中的风格额外配置 ====》 ") + QString::fromStdString(event.item.extraData.dump()));
+    }
+    sendEvent(ChangeMoreStylePic{event.item});
+    refresh();
+    if (event.from == ChooseStyleEvent::From::grid)
+        m_c.ports->closeStyleSheet();
+}
+
+QCoro::Task<> MoreStyleBloc::pickCustomStyle()
+{
+    if (generationBlocksChoice()) {
+        m_c.ports->toast(busyText);
+        co_return;
+    }
+    if (state().customPickRunning)
+        co_return;
+    const Lifeline alive = lifeline();
+    current().customPickRunning = true;
+    const std::shared_ptr<IStyleBrowserPorts> ports = m_c.ports;
+    std::optional<QString> path;
+    try {
+        auto picking = ports->pickPicture();
+        path = co_await picking;
+    } catch (const std::exception &e) {
+        LogX::d(QStringLiteral("选择自定义风格图片失败：") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    if (path && !path->isEmpty()) {
+        LogX::d(QStringLiteral("自定义风格图片 ====》 ") + *path);
+        if (m_c.files)
+            m_c.files->allowPicked(*path);
+        PicItem item;
+        item.img = *path;
+        item.resVersion = 1;
+        item.id = QDateTime::currentMSecsSinceEpoch() * 1000;
+        item.picked = true;
+        current().selectedStyle = item;
+        m_c.styles->weight = 1.0;
+        current().customStylePath = *path;
+        current().selectedStyleUrl.clear();
+        sendEvent(ChangeMoreStylePic{item});
+    }
+    current().customPickRunning = false;
+    refresh();
+}
+
+void MoreStyleBloc::changeCategory(int index)
+{
+    current().categoryIndex = index;
+    const std::shared_ptr<SuperListController<PicItem>> grid = state().gridController;
+    ErrorGuard::spawn("MoreStyleBloc category", [grid]() -> QCoro::Task<> { co_await grid->resetData(); });
+    refresh();
+}
+
+QCoro::Task<MixStyle> MoreStyleBloc::categoryPictures()
+{
+    const MoreStyleState &shown = state();
+    const int index = shown.categoryIndex;
+    if (index < 0 || index >= shown.categories.size() || !shown.categories.at(index).id)
+        co_return MixStyle();
+    // The category's own id: the backend numbers its categories as it likes, so a tab's position
+    // names another category (or none).
+    const qint64 id = *shown.categories.at(index).id;
+    const std::shared_ptr<ArtStyleManager> styles = m_c.styles;
+    auto loading = styles->getMixStyleList(id);
+    co_return co_await loading;
+}
+
+StableDiffusionAdvanceCfg *MoreStyleBloc::entry()
+{
+    const std::shared_ptr<StableDiffusionGlobalCfg> &config = state().engineConfig;
+    return config ? config->advanced(state().curOperate) : nullptr;
+}
+
+void MoreStyleBloc::setDetail(qint64 value)
+{
+    if (StableDiffusionAdvanceCfg *settings = entry())
+        settings->detail_strength = value;
+    m_c.styles->detail = int(value);
+    current().detailText = QString::number(value);
+}
+
+void MoreStyleBloc::setWeight(double value)
+{
+    if (StableDiffusionAdvanceCfg *settings = entry())
+        settings->style_strength = value;
+    m_c.styles->weight = value;
+}
+
+void MoreStyleBloc::advancedChanged()
+{
+    refresh();
+    m_c.ports->tellMainWindow(QStringLiteral("advanced_changed"));
+}
+
+void MoreStyleBloc::slide(const SliderEvent &event)
+{
+    if (event.type == AdvancedInputType::detail_strength)
+        setDetail(qint64(std::trunc(event.value)));
+    else
+        setWeight(event.value);
+    advancedChanged();
+}
+
+void MoreStyleBloc::upDown(const UpDownButtonEvent &event)
+{
+    // The step starts from the engine configuration's value: without one there is nothing to step.
+    const StableDiffusionAdvanceCfg *settings = entry();
+    const bool style = event.type == AdvancedInputType::style_strength;
+    std::optional<double> stored;
+    if (settings && style && settings->style_strength)
+        stored = *settings->style_strength;
+    else if (settings && !style && settings->detail_strength)
+        stored = double(*settings->detail_strength);
+    if (!stored)
+        return;
+    if (event.isUp ? *stored >= event.max : *stored <= event.min)
+        return;
+    const double stepped = std::clamp(event.isUp ? *stored + event.step : *stored - event.step, event.min, event.max);
+    if (style)
+        setWeight(std::clamp(roundToTenth(stepped), event.min, event.max));
+    else
+        setDetail(qint64(std::trunc(stepped)));
+    advancedChanged();
+}
+
+void MoreStyleBloc::typed(const InputChangedEvent &event)
+{
+    const QString text = event.value.trimmed();
+    bool number = false;
+    double value = (text.isEmpty() ? QStringLiteral("0.1") : text).toDouble(&number);
+    // Text that is no number ("1.2.3") changes nothing; the field keeps it until it is mended.
+    if (!number || !std::isfinite(value))
+        return;
+    if (value < event.min || value > event.max) {
+        m_c.ports->toast(QStringLiteral("请输入") + boundText(event.min, event.step) + QStringLiteral("~")
+                         + boundText(event.max, event.step) + QStringLiteral("范围的数"));
+        value = std::clamp(value, event.min, event.max);
+    }
+    if (event.type == AdvancedInputType::detail_strength)
+        setDetail(qint64(std::trunc(value)));
+    else
+        setWeight(value);
+    advancedChanged();
+}
+
+QCoro::Task<> MoreStyleBloc::onDoInsertPsEvent(std::function<void()> minimizeWindow)
+{
+    if (m_inserting) {
+        m_c.ports->centerToast(insertingText);
+        co_return;
+    }
+    const std::optional<ImageListItem> chosen = m_c.styles->selectedItem;
+    if (!chosen || !m_c.ps)
+        co_return;
+    const Lifeline alive = lifeline();
+    m_inserting = true;
+    PSCmdEntity command;
+    command.cmd = EnumPSCmd::pushImage;
+    command.params = chosen->params;
+    const std::shared_ptr<PSClient> ps = m_c.ps;
+    const std::shared_ptr<IStyleBrowserPorts> ports = m_c.ports;
+    auto inserting = ps->doCommand(command);
+    const PSClient::Outcome outcome = co_await inserting;
+    auto settling = TimerService::instance().sleep(insertSettleMs);
+    co_await settling;
+    if (const std::optional<PSCmdResponseEntity> &response = outcome.response) {
+        if (response->code == 1) {
+            ports->logUsage(QStringLiteral("insert"), QStringLiteral("success"));
+            // The window that went with the browser is not there to minimise.
+            if (minimizeWindow && alive)
+                minimizeWindow();
+        } else {
+            ports->logUsage(QStringLiteral("insert"), QStringLiteral("fail-msg-") + response->msg);
+        }
+    }
+    sendEvent(RefreshPanelEvent{});
+    if (!alive)
+        co_return;
+    refresh();
+    m_inserting = false;
+}

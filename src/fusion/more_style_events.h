@@ -1,0 +1,67 @@
+#pragma once
+
+#include "fusion/art_fusion_model.h"
+#include "model/pic_item.h"
+
+#include <QString>
+
+// The events of the style browser's logic (MoreStyleBloc).
+
+// The two numbers of the art fusion request that the advanced dialog edits. Do not reorder.
+enum class AdvancedInputType { style_strength, detail_strength };
+
+struct MoreStyleInitEvent {};
+struct MoreStyleRefreshEvent {};
+
+// A tab of the browser was tapped: 0 style choice, 1 fusion record.
+struct ChangePanelEvent {
+    int currentState = 0;
+};
+
+struct CustomStylePicEvent {};
+
+struct SliderEvent {
+    AdvancedInputType type = AdvancedInputType::style_strength;
+    double value = 0;
+};
+
+// The text of a number field changed; the bounds and the step are the field's.
+struct InputChangedEvent {
+    AdvancedInputType type = AdvancedInputType::style_strength;
+    QString value;
+    double max = 0;
+    double min = 0;
+    double step = 0;
+};
+
+struct UpDownButtonEvent {
+    AdvancedInputType type = AdvancedInputType::style_strength;
+    bool isUp = true;
+    double max = 0;
+    double min = 0;
+    double step = 0;
+};
+
+struct SelectModelTypeEvent {
+    ArtFusionModel model = ArtFusionModel::Canny;
+};
+
+// The pointer entered fusion-record item `index` (-1: left it).
+struct ChangeHoverEvent {
+    int index = -1;
+};
+
+// A style picture of the strip or of the sheet's grid was tapped.
+struct ChooseStyleEvent {
+    enum class From { strip, grid };
+    PicItem item;
+    From from = From::strip;
+};
+
+// The custom tile was tapped: a picture from disk.
+struct PickCustomStyleEvent {};
+
+// A category tab of the sheet was tapped.
+struct ChangeCategoryEvent {
+    int index = 0;
+};

@@ -1,0 +1,63 @@
+#include "panel/engine_connection_test.h"
+
+#include "core/log_x.h"
+#include "engine/abs_ai_engine.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
+#include "net/cancel_token.h"
+
+#include <exception>
+#include <stdexcept>
+
+QCoro::Task<EngineConnectionTest::Verdict> EngineConnectionTest::run(
+    std::shared_ptr<AIEngineManager> engines, std::shared_ptr<AIFactory> factory, FieldsOf fields,
+    std::function<void(const std::optional<AIEngineItemEntity> &)> taken)
+{
+    if (const std::optional<Fields> now = fields(); now && now->connCancelToken)
+        now->connCancelToken->cancel();
+    try {
+        const std::optional<AIEngineItemEntity> entry = co_await engines->getCurrent();
+        if (const std::optional<Fields> taking = fields())
+            taking->curEngineCfg = entry;
+        else
+            co_return Verdict{};
+        if (taken)
+            taken(entry);
+        // Asked again: the listener may have redrawn the page.
+        const std::optional<Fields> now = fields();
+        if (!now)
+            co_return Verdict{};
+        if (!entry) {
+            now->connState = AIConnState::disconnected;
+            co_return Verdict{Outcome::noEngine};
+        }
+        auto token = std::make_shared<CancelToken>();
+        now->connCancelToken = token;
+        const std::shared_ptr<AbsAIEngine> engine = factory->obtainEngine(*entry);
+        now->aiEngine = engine;
+        if (!engine)
+            throw std::runtime_error("no engine for the entry's kind");
+        const AITaskResult result = co_await engine->tryConnect(token);
+        const std::optional<Fields> after = fields();
+        if (!after)
+            co_return Verdict{};
+        if (after->connCancelToken == token)
+            after->connCancelToken.reset();
+        if (result.isSuc()) {
+            after->connState = AIConnState::connected;
+            co_return Verdict{Outcome::connected};
+        }
+        if (result.code == AIResultCode::cancel) {
+            after->connState = AIConnState::connecting;
+            co_return Verdict{Outcome::replaced, result.code};
+        }
+        after->connState = AIConnState::disconnected;
+        co_return Verdict{Outcome::failed, result.code};
+    } catch (const std::exception &error) {
+        if (const std::optional<Fields> now = fields()) {
+            LogX::e(QStringLiteral("引擎连接检查异常：") + QString::fromUtf8(error.what()));
+            now->connCancelToken.reset();
+        }
+    }
+    co_return Verdict{};
+}

@@ -1,0 +1,327 @@
+#include "toolwin/base_ai_bloc.h"
+
+#include "core/error_guard.h"
+#include "core/i18n.h"
+#include "core/log_x.h"
+#include "engine/abs_ai_engine.h"
+#include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
+#include "engine/ai_panel_manager.h"
+#include "engine/generation_host.h"
+#include "model/export_folder.h"
+#include "model/global_const.h"
+#include "model/image_list_item.h"
+#include "net/assets_cloud_storage.h"
+#include "net/cancel_token.h"
+#include "panel/engine_connection_test.h"
+#include "photoshop/grpc_window_channel.h"
+#include "photoshop/i_usage_log_sink.h"
+#include "toolwin/ai_tool_view_rules.h"
+#include "toolwin/i_ai_tool_dialogs.h"
+
+#include <exception>
+#include <stdexcept>
+
+
+// What the generation driver reports goes to this window: its redraw, its result item, the main
+// window's usage log or its own, and its notices.
+class BaseAIBloc::Host : public IGenerationHost {
+public:
+    explicit Host(BaseAIBloc *bloc)
+        : m_bloc(bloc)
+    {
+    }
+    void refresh() override { m_bloc->refresh(); }
+    void addResult(std::shared_ptr<ImageListItem> item) override
+    {
+        m_bloc->m_resultFolder = item->params.outputFolder;
+        m_bloc->current().resItem = std::move(item);
+    }
+    void usage(const QString &event, const QString &text) override
+    {
+        if (m_bloc->m_c.channel)
+            m_bloc->m_c.channel->sendAliLog(event, text);
+    }
+    void routedUsage(UsageRoute route, const QString &event, const QString &text) override
+    {
+        if (route == UsageRoute::mainWindow)
+            usage(event, text);
+        else if (m_bloc->m_c.ownLog)
+            m_bloc->m_c.ownLog->send(event, text);
+    }
+    void toast(const QString &text) override { m_bloc->m_c.dialogs->centerToast(text); }
+    void showAIFailDialog() override { m_bloc->m_c.dialogs->showAIFailDialog(); }
+    void showNoControlNetDialog() override { m_bloc->m_c.dialogs->showNoControlNetDialog(); }
+    void showUploadFailDialog() override { m_bloc->m_c.dialogs->showUploadFailDialog(); }
+    void showNoticeDialog(const QString &text) override { m_bloc->m_c.dialogs->centerToast(text); }
+    void ending(bool success) override
+    {
+        if (success) {
+            m_bloc->onGenerateSuc();
+            return;
+        }
+        // The item of a task that ended without its picture goes; a finished result stays (a
+        // failed connection test ends nothing that runs).
+        std::shared_ptr<ImageListItem> &item = m_bloc->current().resItem;
+        if (item && item->params.outputFolder != m_bloc->m_resultFolder)
+            item.reset();
+    }
+    void submitted(std::shared_ptr<ImageListItem> item) override { m_bloc->current().resItem = std::move(item); }
+    void dismissCancelQuestion() override { m_bloc->m_c.dialogs->dismissCancelQuestion(); }
+
+private:
+    BaseAIBloc *m_bloc;
+};
+
+BaseAIBloc::BaseAIBloc(std::unique_ptr<BaseAIState> initial, Collaborators collaborators)
+    : BaseWindowBloc<BaseAIState>(std::move(initial))
+    , m_c(std::move(collaborators))
+    , m_host(std::make_shared<Host>(this))
+{
+    GenerationDriver::Collaborators driver;
+    driver.holder = m_c.holder;
+    driver.engine = [this] { return state().aiEngine; };
+    driver.host = m_host;
+    driver.remover = m_c.remover;
+    driver.lang = m_c.lang;
+    driver.profile = GenerationDriver::Profile::toolWindow();
+    m_driver = std::make_unique<GenerationDriver>(std::move(driver));
+
+    LanguageReloader reload;
+    if (const std::shared_ptr<I18N> texts = m_c.texts) {
+        reload = [texts](const QString &lang) {
+            ErrorGuard::spawn("change_lang", [texts, lang]() { return texts->reloadLang(lang); });
+        };
+    }
+    enableToolWindowRules(m_c.windowId, m_c.channel, std::move(reload));
+    setCloseHook([this] { return beforeClose(); });
+
+    on<BaseAICreateEvent>([this](const BaseAICreateEvent &event) { return baseAICreateEvent(event.isAgain); });
+    on<BaseCancelAITaskEvent>([this](const BaseCancelAITaskEvent &) { baseCancelAITask(); });
+    registerEvent<OnFocusEvent>([this](const OnFocusEvent &event) {
+        if (event.isResume)
+            ErrorGuard::spawn("tool window focus", [this]() { return checkConnectionOnFocus(); });
+    });
+    registerEvent<HotkeyGenerate>([this](const HotkeyGenerate &) { onDoTaskAgain(false); });
+    // Shown from the next refresh on, at the latest with the next poll.
+    registerEvent<TimerRefresh>([this](const TimerRefresh &) {
+        LogX::d(QStringLiteral("TimerRefresh 生成时间过长"));
+        current().longTimeTip = true;
+    });
+    // The reload ends by posting UpdateLang; the page redraws with the new tables then.
+    registerEvent<UpdateLang>([this](const UpdateLang &) { refresh(); });
+}
+
+BaseAIBloc::~BaseAIBloc()
+{
+    close();
+    unregisterAllEvents();
+}
+
+QString BaseAIBloc::text(const char *langKey) const
+{
+    return m_c.lang ? m_c.lang(QString::fromLatin1(langKey)) : QString::fromLatin1(langKey);
+}
+
+void BaseAIBloc::close()
+{
+    m_c.holder->schedulerX.cancel();
+    m_c.holder->schedulerAIMachine.cancel();
+    BaseWindowBloc<BaseAIState>::close();
+}
+
+QCoro::Task<bool> BaseAIBloc::checkEnv()
+{
+    co_return true;
+}
+
+bool BaseAIBloc::needCopyFolder(EnumAIState previous) const
+{
+    return previous == EnumAIState::PushImage;
+}
+
+QCoro::Task<> BaseAIBloc::preparedGenerate(bool)
+{
+    co_return;
+}
+
+QCoro::Task<> BaseAIBloc::initGenerateConfig(Json &)
+{
+    co_return;
+}
+
+void BaseAIBloc::onGenerateSuc() {}
+
+void BaseAIBloc::onDoTaskAgain(bool isAgain)
+{
+    if (m_c.holder->isStateGenerating()) {
+        m_c.dialogs->toast(text("other_doing"));
+        return;
+    }
+    if (isAgain && m_c.channel)
+        m_c.channel->sendAliLog(QStringLiteral("generate_again"),
+                                QStringLiteral("type - ") + AIOperateKeyExtension::name(m_c.operation));
+    add(BaseAICreateEvent{{}, isAgain});
+}
+
+void BaseAIBloc::onCancelTask()
+{
+    add(BaseCancelAITaskEvent{});
+}
+
+void BaseAIBloc::startLoading()
+{
+    m_driver->refreshStateProgress(EnumAIState::Uploading, 0);
+}
+
+QCoro::Task<> BaseAIBloc::baseAICreateEvent(bool isAgain)
+{
+    const Lifeline alive = lifeline();
+    const bool ready = co_await checkEnv();
+    if (!alive || !ready)
+        co_return;
+    // A folder that holds a finished result is never written again, whatever happened since (a
+    // failed connection test cancels into Normal, a copy may have failed): the state alone would
+    // forget it.
+    const bool holdsResult = !m_resultFolder.isEmpty() && state().params.outputFolder == m_resultFolder;
+    const EnumAIState previous = holdsResult ? EnumAIState::PushImage : m_c.holder->genState;
+    current().longTimeTip = false;
+    current().resItem.reset();
+    // The run begins with the loading state, so a cancel while a hook waits ends it.
+    const std::shared_ptr<GenerationDriver::Run> run = m_driver->begin();
+    startLoading();
+    try {
+        co_await generate(run, isAgain, previous);
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        // A hook or the folder copy failed: the run must not go on with files missing.
+        LogX::e(QStringLiteral("生成准备失败：") + QString::fromUtf8(error.what()));
+        m_driver->fail(run, m_driver->failText(),
+                       QStringLiteral("fail msg-") + AIOperateKeyExtension::name(m_c.operation) + QLatin1Char('-')
+                           + QString::fromUtf8(error.what()));
+    }
+    if (alive)
+        refresh();
+}
+
+QCoro::Task<> BaseAIBloc::generate(std::shared_ptr<GenerationDriver::Run> run, bool isAgain, EnumAIState previous)
+{
+    const Lifeline alive = lifeline();
+    if (needCopyFolder(previous)) {
+        if (!state().psConfig)
+            throw std::runtime_error("no geometry for the export folder");
+        const QString pid = ExportFolder::newGenerationId(state().params.pid);
+        const QString folder = ExportFolder::getOutputFolder(pid);
+        co_await AssetsCloudStorage::copyFolder(state().params.outputFolder, folder);
+        if (!alive)
+            co_return;
+        // Copies: the finished result keeps its own record and geometry. Taken also after a
+        // cancel, so that the next generation works in the copy.
+        Params params = Params::fromJson(state().params.toJson());
+        params.pid = pid;
+        params.outputFolder = folder;
+        current().params = params;
+        current().psConfig = PSConfig::fromJson(state().psConfig->toJson());
+        if (m_driver->isOver(run))
+            co_return;
+    }
+    co_await preparedGenerate(isAgain);
+    if (!alive || m_driver->isOver(run))
+        co_return;
+    current().params.type = m_c.operation;
+    Json map = requestMap();
+    co_await initGenerateConfig(map);
+    if (!alive || m_driver->isOver(run))
+        co_return;
+    if (!state().psConfig)
+        throw std::runtime_error("no geometry for the export folder");
+    const std::shared_ptr<AbsAIEngine> engine = state().aiEngine;
+    const AIEngineKind kind = engine ? engine->kind() : AIEngineKind::stable_diffusion;
+    co_await m_driver->drive(run, kind, std::move(map), state().params, *state().psConfig);
+}
+
+Json BaseAIBloc::requestMap() const
+{
+    const Params &params = state().params;
+    const QString &folder = params.outputFolder;
+    const AIParamsEntity &entity = m_c.holder->aiParams;
+    Json map = Json::object();
+    map["img"] = (folder + params.origin_file_name).toStdString();
+    map["ai"] = (folder + GenerationDriver::tempPrefix + params.ai_file_name).toStdString();
+    map["mask"] = (folder + params.mask_file_name).toStdString();
+    map["prompt"] = entity.prompt.toStdString();
+    map["negative_prompt"] = (entity.negativePrompt + QStringLiteral(", ") + GlobalConst::defaultNegativePrompt).toStdString();
+    map["upscaling_resize"] = entity.upscalingResize;
+    map["upscaler_1"] = "SwinIR_4x";
+    map["resize_mode"] = 0;
+    map["folder_id"] = params.pid.toStdString();
+    return map;
+}
+
+void BaseAIBloc::baseCancelAITask()
+{
+    m_driver->cancel();
+}
+
+QCoro::Task<> BaseAIBloc::askCancelGeneration()
+{
+    const Lifeline alive = lifeline();
+    const std::shared_ptr<IAIToolDialogs> dialogs = m_c.dialogs;
+    const bool confirmed = co_await dialogs->askCancelGeneration();
+    if (alive && confirmed)
+        onCancelTask();
+}
+
+void BaseAIBloc::onGenerateTap()
+{
+    switch (AIToolViewRules::buttonLook(m_c.holder->genState)) {
+    case PanelSections::ButtonLook::active:
+        onDoTaskAgain(false);
+        return;
+    case PanelSections::ButtonLook::inactive:
+        m_c.dialogs->toast(text("obtain_ps_area_tip"));
+        return;
+    case PanelSections::ButtonLook::progress:
+        ErrorGuard::spawn("cancel question", [this, alive = lifeline()]() -> QCoro::Task<> {
+            if (alive)
+                co_await askCancelGeneration();
+        });
+        return;
+    }
+}
+
+QCoro::Task<bool> BaseAIBloc::beforeClose()
+{
+    if (!m_c.holder->isStateGenerating())
+        co_return true;
+    const Lifeline alive = lifeline();
+    const std::shared_ptr<IAIToolDialogs> dialogs = m_c.dialogs;
+    const bool confirmed = co_await dialogs->askCancelGeneration();
+    if (!alive || !confirmed)
+        co_return false;
+    baseCancelAITask();
+    // The process ends with its window: the task's deletion must have gone out first.
+    if (const std::shared_ptr<IAITaskRemover> remover = m_c.remover)
+        co_await remover->settled();
+    co_return bool(alive);
+}
+
+QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
+{
+    const Lifeline alive = lifeline();
+    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    auto testing = EngineConnectionTest::run(
+        m_c.engines, m_c.factory, [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
+            if (!alive)
+                return std::nullopt;
+            BaseAIState &now = current();
+            return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
+        });
+    const EngineConnectionTest::Verdict verdict = co_await testing;
+    if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
+        co_return;
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed)
+        add(BaseCancelAITaskEvent{});
+    refresh();
+}

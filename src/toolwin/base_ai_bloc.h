@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/base_window_bloc.h"
+#include "core/json.h"
+#include "engine/enum_ai_state.h"
+#include "engine/generation_driver.h"
+#include "model/ai_operate_key.h"
+#include "model/lang_lookup.h"
+#include "toolwin/base_ai_events.h"
+#include "toolwin/base_ai_state.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class AIEngineManager;
+class AIFactory;
+class AIPanelManager;
+class GrpcWindowChannel;
+class I18N;
+class IAIToolDialogs;
+class IAITaskRemover;
+class IUsageLogSink;
+
+// The generation cycle every AI tool window runs (art fusion, crop and expand): the window's
+// checks and preparation hooks, a fresh copy of the export folder after a finished result, the
+// request map, and the generation itself, which runs in the same GenerationDriver as the main
+// panel's, with the tool windows' profile (the result stays in the window: PushImage). It tests
+// the engine's connection whenever the window gains the focus, and asks before the window closes
+// over a running generation.
+//
+// A derived window gives its state (derived from BaseAIState), supplies the hooks and adds its own
+// events; the shared views (AILoadingUI, generateAIButton) read this object and its state.
+class BaseAIBloc : public BaseWindowBloc<BaseAIState> {
+    Q_OBJECT
+public:
+    struct Collaborators {
+        // The window's generation state, engine list and engine factory.
+        std::shared_ptr<AIPanelManager> holder;
+        std::shared_ptr<AIEngineManager> engines;
+        std::shared_ptr<AIFactory> factory;
+        // Deletes the task of a failed or cancelled run on its server.
+        std::shared_ptr<IAITaskRemover> remover;
+        // The main window: its usage log, and its agreement to a close.
+        std::shared_ptr<GrpcWindowChannel> channel;
+        // The window's own usage log (the events of the cloud machine).
+        std::shared_ptr<IUsageLogSink> ownLog;
+        std::shared_ptr<IAIToolDialogs> dialogs;
+        // Reloaded on "change_lang"; none keeps the language.
+        std::shared_ptr<I18N> texts;
+        LangLookup lang;
+        int windowId = 0;
+        // What the window generates. It is the window's own, whatever the main panel shows.
+        AIOperateKey operation = AIOperateKey::art_fusion;
+    };
+
+    BaseAIBloc(std::unique_ptr<BaseAIState> initial, Collaborators collaborators);
+    ~BaseAIBloc() override;
+
+    // The generate action of every path (button, hot key, the window's own actions): refused with
+    // a toast while a generation runs.
+    virtual void onDoTaskAgain(bool isAgain);
+    void onCancelTask();
+    // Tests the current engine and sets the connection state; a failed test ends a running
+    // generation. The window's start-up calls it, and every focus.
+    QCoro::Task<> checkConnectionOnFocus();
+    void startLoading();
+    // Stops the timers of the cycle, then the logic object. A request on its way is not cancelled.
+    void close() override;
+
+    // The cancel question of the views: a confirmation cancels the generation.
+    QCoro::Task<> askCancelGeneration();
+    // A tap on the generate button, by its look: generate while nothing runs, a hint while the
+    // request is being prepared, the cancel question while the engine works.
+    void onGenerateTap();
+    // Asked before the window closes (its title bar, the close hot key): while a generation runs,
+    // the cancel question; once confirmed the generation is cancelled and its task's deletion
+    // answered, and the answer is true. Otherwise true at once. A window with a dialog of its own
+    // to close first overrides it.
+    virtual QCoro::Task<bool> beforeClose();
+
+    const AIPanelManager &holder() const { return *m_c.holder; }
+    AIOperateKey operation() const { return m_c.operation; }
+    GenerationDriver &driver() { return *m_driver; }
+
+protected:
+    // The window's hooks, in the order one generation calls them.
+
+    // First: false stops the generation before anything changes.
+    virtual QCoro::Task<bool> checkEnv();
+    // Whether the generation works in a fresh copy of the export folder, from the state before
+    // it: after a finished result (PushImage), so that every result keeps its folder.
+    virtual bool needCopyFolder(EnumAIState previous) const;
+    // Prepares the input files of the export folder and the geometry (params and psConfig of
+    // the state); a failure (a throw) ends the run as a failure.
+    virtual QCoro::Task<> preparedGenerate(bool isAgain);
+    // Adds or replaces the operation's keys of the request map.
+    virtual QCoro::Task<> initGenerateConfig(Json &map);
+    // Records a result while the state's params and psConfig still describe its folder.
+    virtual void onGenerateSuc();
+
+    // The derived state this object was made with.
+    template<typename T>
+    T &currentAs()
+    {
+        return static_cast<T &>(current());
+    }
+    QString text(const char *langKey) const;
+
+private:
+    class Host;
+
+    QCoro::Task<> baseAICreateEvent(bool isAgain);
+    QCoro::Task<> generate(std::shared_ptr<GenerationDriver::Run> run, bool isAgain, EnumAIState previous);
+    void baseCancelAITask();
+    // The base request map in the state's export folder.
+    Json requestMap() const;
+
+    Collaborators m_c;
+    std::shared_ptr<Host> m_host;
+    std::unique_ptr<GenerationDriver> m_driver;
+    // The export folder of the latest finished result.
+    QString m_resultFolder;
+};

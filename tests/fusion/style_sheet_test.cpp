@@ -1,0 +1,249 @@
+// The style strip, the style sheet with its category bar and grid, on a shown window against the
+// backend and CDN doubles.
+#include "fusion_fixture.h"
+
+#include "core/i18n.h"
+#include "fusion/art_style_manager.h"
+#include "fusion/panel_grid_view.h"
+#include "fusion/panel_listview.h"
+#include "fusion/style_browser_ports.h"
+#include "fusion/style_grid_box.h"
+#include "fusion/style_tile.h"
+#include "fusion/tag_tab_bar.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_loader_x.h"
+#include "ui/picture_view.h"
+#include "ui/staggered_grid.h"
+#include "ui/uix.h"
+#include "ui/valid_hit.h"
+
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+class StyleSheetTest : public FusionFixture {
+protected:
+    void SetUp() override
+    {
+        FusionFixture::SetUp();
+        ValidHit::resetForTests();
+        texts = TestSupport::freshTexts();
+        window = std::make_unique<QWidget>();
+        window->resize(1017, 720);
+        window->show();
+        uix = std::make_shared<UIX>([this] { return window.get(); }, texts);
+        loader = std::make_shared<ImageLoaderX>(TestSupport::dataDir() + "/ImageCache",
+                                                [t = texts](const QString &asset) { return t->assetFile(asset); });
+        StyleBrowserPorts::Parts parts;
+        parts.uix = uix;
+        parts.loader = loader;
+        parts.texts = texts;
+        parts.window = [this] { return window.get(); };
+        parts.tellMainWindow = [this](const QString &method) { mainWindow.append(method); };
+        sheetPorts = std::make_shared<StyleBrowserPorts>(parts);
+    }
+    void TearDown() override
+    {
+        bloc.reset();
+        window.reset();
+        TestSupport::settle();
+        ValidHit::resetForTests();
+        FusionFixture::TearDown();
+    }
+
+    // The bloc with the window's real sheet.
+    void makeBrowser() { makeBloc(true, sheetPorts); }
+
+    StyleGridBox *openSheet()
+    {
+        sendEvent(MoreStyleDialog{});
+        if (!pumpUntil([this] { return sheetPorts->sheet() != nullptr && bloc->state().sheetOpen; }))
+            return nullptr;
+        return sheetPorts->sheet()->findChild<StyleGridBox *>();
+    }
+
+    // The grid's tiles once its category has loaded.
+    QList<QWidget *> gridTiles(StyleGridBox *sheet)
+    {
+        QList<QWidget *> tiles;
+        pumpUntil([&] {
+            auto *grid = sheet->grid()->findChild<StaggeredGrid *>();
+            if (!grid)
+                return false;
+            tiles.clear();
+            for (int i = 1; i < grid->tileCount(); ++i)
+                tiles.append(grid->tile(i));
+            return !tiles.isEmpty();
+        });
+        return tiles;
+    }
+
+    void tap(QWidget *widget, QPoint at = {})
+    {
+        clock.advance(ValidHit::guardMs + 1);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+        TestSupport::drainEvents();
+    }
+
+    int styleRequests(const QString &tid) const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : backend->requests(QStringLiteral("api/editor/mixStyleList")))
+            count += request.formValue(QStringLiteral("tid")) == tid ? 1 : 0;
+        return count;
+    }
+
+    std::shared_ptr<I18N> texts;
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<UIX> uix;
+    std::shared_ptr<ImageLoaderX> loader;
+    std::shared_ptr<StyleBrowserPorts> sheetPorts;
+    QStringList mainWindow;
+};
+
+} // namespace
+
+TEST_F(StyleSheetTest, theStripShowsTheFirstSevenPicturesAndFramesTheChosenOne)
+{
+    makeBrowser();
+    PanelListview strip(*bloc, loader, texts, window.get());
+    strip.resize(830, 104);
+    strip.show();
+    strip.render(bloc->state());
+    const QList<StyleTile *> tiles = strip.pictureTiles();
+    ASSERT_EQ(tiles.size(), PanelListview::shownPictures);
+    // The initial style (the first picture) is framed, and only it.
+    for (int i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(tiles[i]->isSelected(), i == 0) << i;
+
+    tap(tiles[3]->parentWidget());
+    ASSERT_TRUE(pumpUntil([&] { return bloc->state().selectedStyleId == bloc->state().styleList.at(3).id; }));
+    strip.render(bloc->state());
+    for (int i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(tiles[i]->isSelected(), i == 3) << i;
+    // The thumbnails come from the CDN in the strip's size.
+    ASSERT_TRUE(pumpUntil([&] { return tiles[3]->picture()->state() == PictureView::State::loaded; }));
+    EXPECT_EQ(tiles[3]->picture()->picture().size(), QSize(82, 82));
+}
+
+TEST_F(StyleSheetTest, theMoreTileOpensTheSheetAndItsArrowFollowsTheSheet)
+{
+    makeBrowser();
+    PanelListview strip(*bloc, loader, texts, window.get());
+    strip.resize(830, 104);
+    strip.show();
+    QObject::connect(bloc.get(), &BlocBase::stateChanged, &strip, [&] { strip.render(bloc->state()); });
+    strip.render(bloc->state());
+    tap(strip.moreTile());
+    ASSERT_TRUE(pumpUntil([&] { return sheetPorts->sheet() != nullptr && bloc->state().sheetOpen; }));
+    auto *sheet = sheetPorts->sheet()->findChild<StyleGridBox *>();
+    ASSERT_NE(sheet, nullptr);
+    // Each click-away area closes it.
+    for (int area = 0; area < 3; ++area) {
+        SCOPED_TRACE(area);
+        if (area > 0) {
+            sendEvent(MoreStyleDialog{});
+            ASSERT_TRUE(pumpUntil([&] { return bloc->state().sheetOpen && sheetPorts->sheet(); }));
+            sheet = sheetPorts->sheet()->findChild<StyleGridBox *>();
+        }
+        tap(sheet->clickAwayAreas().at(area));
+        ASSERT_TRUE(pumpUntil([&] { return !bloc->state().sheetOpen; }));
+    }
+}
+
+TEST_F(StyleSheetTest, aCategoryTabAsksForItsOwnIdOnceAndThenComesFromTheCache)
+{
+    makeBrowser();
+    StyleGridBox *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    TagTabBar *bar = sheet->tabBar();
+    ASSERT_TRUE(bar->isVisible());
+    // The first category came with the start.
+    EXPECT_EQ(gridTiles(sheet).size(), 10);
+    EXPECT_EQ(styleRequests("3"), 1);
+
+    tap(bar, bar->tabRect(1).center());
+    ASSERT_TRUE(pumpUntil([&] { return gridTiles(sheet).size() == 3; }));
+    EXPECT_EQ(styleRequests("7"), 1);
+    EXPECT_EQ(bloc->state().categoryIndex, 1);
+
+    tap(bar, bar->tabRect(0).center());
+    ASSERT_TRUE(pumpUntil([&] { return gridTiles(sheet).size() == 10; }));
+    tap(bar, bar->tabRect(1).center());
+    ASSERT_TRUE(pumpUntil([&] { return gridTiles(sheet).size() == 3; }));
+    tap(bar, bar->tabRect(2).center());
+    ASSERT_TRUE(pumpUntil([&] { return gridTiles(sheet).size() == 4; }));
+    EXPECT_EQ(styleRequests("7"), 1);
+    EXPECT_EQ(styleRequests("3"), 1);
+    EXPECT_EQ(styleRequests("12"), 1);
+    // No tab position was ever sent as a category.
+    EXPECT_EQ(styleRequests("0") + styleRequests("1") + styleRequests("2"), 0);
+}
+
+TEST_F(StyleSheetTest, aGridPictureIsChosenFramedAndClosesTheSheetWhichReopensOnItsCategory)
+{
+    makeBrowser();
+    StyleGridBox *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    tap(sheet->tabBar(), sheet->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(pumpUntil([&] { return gridTiles(sheet).size() == 3; }));
+    // The picture whose name has a blank and Chinese characters, through its encoded address.
+    QWidget *tile = gridTiles(sheet).at(1);
+    auto *styleTile = tile->findChild<StyleTile *>();
+    ASSERT_TRUE(pumpUntil([&] { return styleTile->picture()->state() == PictureView::State::loaded; }));
+    EXPECT_EQ(styleTile->picture()->picture().size(), QSize(110, 110));
+    tap(tile);
+    ASSERT_TRUE(pumpUntil([&] { return !bloc->state().sheetOpen; }));
+    EXPECT_EQ(bloc->state().selectedStyle.img, QStringLiteral("水彩 晨雾.png"));
+    EXPECT_EQ(bloc->state().selectedStyleUrl, cdn->url(QStringLiteral("mix_style/%E6%B0%B4%E5%BD%A9%20%E6%99%A8%E9%9B%BE.png?v=2")));
+    EXPECT_DOUBLE_EQ(styles->weight.value_or(0), 1.2);
+
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tabBar()->selected(), 1);
+    const QList<QWidget *> tiles = gridTiles(sheet);
+    ASSERT_EQ(tiles.size(), 3);
+    for (int i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(tiles[i]->findChild<StyleTile *>()->isSelected(), i == 1) << i;
+}
+
+TEST_F(StyleSheetTest, theCategoryBarIsAsWideAsItsNamesAndMarksTheSelectedTabUnderItsLabel)
+{
+    const auto type = [](const char *name) { return MixType{QString::fromUtf8(name), 1}; };
+    const std::pair<QList<MixType>, double> widths[] = {
+        {{}, 0},
+        {{type("油画"), type("水彩")}, 72},
+        {{type("油画"), type("赛博朋克风")}, 286},
+        {{type("abc"), type("ab"), type("a")}, 322},
+    };
+    for (const auto &[categories, width] : widths)
+        EXPECT_EQ(TagTabBar::getWidth(categories), width);
+
+    QList<int> tapped;
+    TagTabBar bar({type("油画"), type("赛博朋克风")}, 1, [&](int index) { tapped.append(index); });
+    bar.resize(400, bar.height());
+    QImage shown(bar.size(), QImage::Format_ARGB32);
+    shown.fill(Qt::black);
+    bar.render(&shown);
+    const QRectF tab = bar.tabRect(1);
+    const QRectF mark = bar.indicator().barFor(tab);
+    EXPECT_DOUBLE_EQ(mark.width(), tab.width() / 2);
+    EXPECT_DOUBLE_EQ(mark.center().x(), tab.center().x());
+    EXPECT_DOUBLE_EQ(mark.bottom(), tab.bottom());
+    // Cyan at its left end, blue at its right, nothing under the other tab.
+    const QColor left = shown.pixelColor(int(mark.left() + 3), int(mark.center().y()));
+    const QColor right = shown.pixelColor(int(mark.right() - 3), int(mark.center().y()));
+    EXPECT_GT(left.green(), left.red() + 150);
+    EXPECT_GT(right.blue(), right.green() + 80);
+    const QRectF other = bar.indicator().barFor(bar.tabRect(0));
+    EXPECT_EQ(shown.pixelColor(int(other.center().x()), int(other.center().y())), QColor(Qt::black));
+
+    bar.show();
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(0).center());
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(0).center());
+    EXPECT_EQ(tapped, (QList<int>{0, 0}));
+    // Without categories there is no bar.
+    TagTabBar empty({}, 0, {});
+    EXPECT_EQ(empty.height(), 0);
+}
