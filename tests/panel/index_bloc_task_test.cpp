@@ -212,19 +212,19 @@ TEST_F(IndexBlocTaskTest, aCancelInEachStateOfATaskDeletesItOnItsServer)
 // submitted it, to its picture in the document, and the new engine is not asked about it.
 TEST_F(IndexBlocTaskTest, anEngineSwitchWhileACloudTaskRunsLeavesTheTaskOnItsOwnEngine)
 {
-    backend->setQueue(2, 5);
+    holdQueue();
     prepare(AIEngineKind::server);
     bloc->add(AICreateEvent{});
     // Generous limits: the picture goes through the plug-in simulator and the upload first.
-    ASSERT_TRUE(pumpUntil([this] {
-        return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
-    }, 90000));
+    ASSERT_TRUE(pumpUntil([this] { return queuedAndPolled(); }, 90000));
     const QString taskId = heldTaskId();
     const AIEngineItemEntity web = webServiceEntry(QStringLiteral("1700000000001"));
     // Added to the list as its current entry.
     ASSERT_TRUE(TestSupport::runTask(engines->add(web)));
     sendEvent(OnFocusEvent{true});
     ASSERT_TRUE(pumpUntil([this, &web] { return bloc->state().curEngineCfg && bloc->state().curEngineCfg->id == web.id; }));
+    EXPECT_EQ(holder().genState, EnumAIState::Sorting);
+    releaseQueue();
     ASSERT_TRUE(pumpUntil([this] { return !holder().imgList.isEmpty() || !dialogs->shown.filter("ai_fail").isEmpty(); },
                           90000));
     ASSERT_NO_FATAL_FAILURE(expectPlacedResult());

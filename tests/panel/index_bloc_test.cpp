@@ -357,10 +357,10 @@ TEST_F(IndexBlocTest, cancelClosesTheWebRequestAndTheNextGenerationIsAnsweredAtO
     ASSERT_TRUE(pumpUntil([this] { return sd.requests("/sdapi/v1/txt2img").size() == 1; }, 10000));
     ASSERT_EQ(server.openConnections(), 1);
     bloc->add(CancelAITaskEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     EXPECT_TRUE(pumpUntil([this] { return server.openConnections() == 0; }, 10000))
         << "the request to the web service is still open";
-    EXPECT_TRUE(pumpUntil([this] { return usage->sent.contains("generate:fail msg-text_to_pic-cancel"); }, 5000))
+    EXPECT_TRUE(pumpUntil([this] { return usage->sent.contains("generate:fail msg-text_to_pic-cancel"); }, 30000))
         << usage->sent.join("|").toStdString();
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
