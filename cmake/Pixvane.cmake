@@ -99,7 +99,8 @@ endfunction()
 # LARGE_PICTURE_CASES names the cases (GoogleTest filter patterns, "Suite.case*") that work on
 # pictures of the largest size: each takes gigabytes and long seconds of both cores, so they hold
 # one lock ("large_pictures", the program's .whole entry too) and never run beside each other, and
-# get LARGE_PICTURE_TIMEOUT seconds (600) as a busy two-core machine needs.
+# get LARGE_PICTURE_TIMEOUT seconds (600) as a busy two-core machine needs; the .whole entry gets
+# them on top of its own.
 # pixvane_add_test_library(<name> SOURCES ... [LIBS ...])
 # Test helpers that more than one test program uses (fakes, recorders), compiled once like the
 # tests themselves. Reached as "<folder>/<file>.h" from any test.
@@ -149,6 +150,8 @@ function(pixvane_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${large}"
                          PROPERTIES TIMEOUT ${ARG_LARGE_PICTURE_TIMEOUT} ${shared_props} RESOURCE_LOCK large_pictures)
     list(APPEND locks large_pictures)
+    # The program run whole does the large cases' work besides its own.
+    math(EXPR ARG_WHOLE_TIMEOUT "${ARG_WHOLE_TIMEOUT} + ${ARG_LARGE_PICTURE_TIMEOUT}")
   else()
     set(lock_props)
     if(locks)

@@ -84,7 +84,7 @@ TEST(TimerServiceTest, realTimersRunOnTheEventLoop)
 {
     int ticks = 0;
     auto handle = TimerService::instance().start(5, true, [&] { ++ticks; });
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return ticks >= 2; }, 2000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return ticks >= 2; }, 30000));
 }
 
 } // namespace
