@@ -87,7 +87,8 @@ function(pixvane_add_library module)
   pixvane_use_pch(${target} pixvane_pch)
 endfunction()
 
-# pixvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WHOLE_TIMEOUT s])
+# pixvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WHOLE_TIMEOUT s]
+#                  [LARGE_PICTURE_CASES pattern...])
 # One GoogleTest program; every test case runs as its own process under ctest, so tests that touch
 # files or ports stay apart. The shared test main gives each process its own data folder.
 # The program also runs whole, as one process (<name>.whole): one process per case hides what a case
@@ -95,6 +96,11 @@ endfunction()
 # Every case carries its module's label, the name of the test folder (`ctest -L '^net$'` runs the
 # tests of one module), besides the LABELS given. Programs labelled x11 share one display: they
 # take it in turn (focus and window moves would otherwise race between two of them).
+# LARGE_PICTURE_CASES names the cases (GoogleTest filter patterns, "Suite.case*") that work on
+# pictures of the largest size: each takes gigabytes and long seconds of both cores, so they hold
+# one lock ("large_pictures", the program's .whole entry too) and never run beside each other, and
+# get LARGE_PICTURE_TIMEOUT seconds (600) as a busy two-core machine needs; the .whole entry gets
+# them on top of its own.
 # pixvane_add_test_library(<name> SOURCES ... [LIBS ...])
 # Test helpers that more than one test program uses (fakes, recorders), compiled once like the
 # tests themselves. Reached as "<folder>/<file>.h" from any test.
@@ -107,7 +113,7 @@ function(pixvane_add_test_library name)
 endfunction()
 
 function(pixvane_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT;LARGE_PICTURE_TIMEOUT" "SOURCES;LIBS;LABELS;LARGE_PICTURE_CASES" ${ARGN})
   # A directory's label reaches every test in it, the discovered cases too (a list of labels
   # cannot pass through the discovery's properties).
   get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -126,11 +132,37 @@ function(pixvane_add_test name)
   if(ARG_LABELS)
     list(APPEND shared_props LABELS "${ARG_LABELS}")
   endif()
+  set(locks)
   if("x11" IN_LIST ARG_LABELS)
-    list(APPEND shared_props RESOURCE_LOCK x11_display)
+    list(APPEND locks x11_display)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${shared_props})
+  if(ARG_LARGE_PICTURE_CASES)
+    if(locks)
+      # A discovered case's properties cannot carry a list of locks.
+      message(FATAL_ERROR "${name}: a program with large-picture cases cannot also share the display")
+    endif()
+    if(NOT ARG_LARGE_PICTURE_TIMEOUT)
+      set(ARG_LARGE_PICTURE_TIMEOUT 600)
+    endif()
+    list(JOIN ARG_LARGE_PICTURE_CASES ":" large)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "-${large}"
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${shared_props})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${large}"
+                         PROPERTIES TIMEOUT ${ARG_LARGE_PICTURE_TIMEOUT} ${shared_props} RESOURCE_LOCK large_pictures)
+    list(APPEND locks large_pictures)
+    # The program run whole does the large cases' work besides its own.
+    math(EXPR ARG_WHOLE_TIMEOUT "${ARG_WHOLE_TIMEOUT} + ${ARG_LARGE_PICTURE_TIMEOUT}")
+  else()
+    set(lock_props)
+    if(locks)
+      set(lock_props RESOURCE_LOCK ${locks})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${shared_props} ${lock_props})
+  endif()
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT ${ARG_WHOLE_TIMEOUT} ${shared_props})
+  if(locks)
+    set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
 endfunction()

@@ -1,6 +1,6 @@
 // The network layer's own costs: encoding a cloud job's form body, reading large envelopes, a
 // whole request over loopback against the backend double, a picture-sized reply with and without
-// its log lines, and the peak memory of a large download.
+// its log lines, the peak memory of a large download and that of an answer without end.
 #include "backend_double.h"
 #include "bench_main.h"
 #include "bench_memory.h"
@@ -8,9 +8,12 @@
 #include "model/prompt_word_list.h"
 #include "net/base_response.h"
 #include "net/download_request.h"
+#include "net/get_request.h"
 #include "net/kivo_client.h"
 #include "net/netx.h"
+#include "net/netx_exception.h"
 #include "net/post_request.h"
+#include "parts_body.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -176,11 +180,92 @@ void BM_DownloadPeakRss(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * length);
 }
 
+constexpr const char *endlessChildFlag = "--endless-reply-child";
+
+// The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
+// of argv[3] MB, as a plain GET (argv[4] "get") or as a POST whose body is made while it is sent
+// ("streamed"). Prints its resident memory before the request and its peak, in kB, and whether the
+// request ended as an answer over the cap (1) or otherwise (0, the way it ended on stderr).
+int endlessChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString url = QString::fromLocal8Bit(argv[2]);
+    std::shared_ptr<NetXAbsRequest> request;
+    if (qstrcmp(argv[4], "streamed") == 0) {
+        auto post = std::make_shared<PostRequest>(url, QStringLiteral("application/json"), false, false, true);
+        // A body made while it is sent takes the client's socket path, as an engine's request does.
+        post->body = std::make_shared<PartsBody>(R"({"prompt":"a cat"})");
+        request = post;
+    } else {
+        request = std::make_shared<GetRequest>(url);
+    }
+    request->printLog = false;
+    request->maxReplyBytes = qint64(QByteArray(argv[3]).toLongLong()) << 20;
+    request->overallTimeout = 0;
+    const qint64 before = BenchMemory::statusKb("VmRSS");
+    bool overCap = false;
+    finish([&]() -> QCoro::Task<> {
+        KivoClient client;
+        const KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
+        overCap = sent.failure && sent.failure->errorType() == NetXErrorType::incorrect;
+        if (!overCap)
+            std::fprintf(stderr, "ended otherwise: %s\n", sent.failure ? qPrintable(sent.failure->msg()) : "an answer");
+    }());
+    std::printf("%lld %lld %d\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")),
+                overCap ? 1 : 0);
+    return 0;
+}
+
+// Peak resident memory of a process whose API request gets an answer without end, cut at a reply
+// cap of range(0) MB, through the plain path (range(1) = 0) or the socket path of an engine's
+// request (1), the answer ending with the connection (range(2) = 0), in chunks of 64 KB (1) or in
+// one chunk announced larger than any answer (2). The cap bounds what is kept; the peak shows what
+// the way there costs besides.
+void BM_EndlessReplyPeakRss(benchmark::State &state)
+{
+    HttpDoubleServer server;
+    server.listen();
+    const qint64 chunk = state.range(2) == 0 ? 0 : state.range(2) == 1 ? qint64(64) << 10 : qint64(1) << 40;
+    server.setFallback([chunk](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer{200, "application/json", {}};
+        answer.streamLength = HttpDoubleServer::endlessStream;
+        answer.streamChunk = chunk;
+        return answer;
+    });
+    qint64 before = 0;
+    qint64 peak = 0;
+    bool overCap = true;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(endlessChildFlag), server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img"),
+                     QString::number(state.range(0)), state.range(1) != 0 ? QStringLiteral("streamed") : QStringLiteral("get")});
+        while (child.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || figures.size() != 3) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        before = figures[0].toLongLong();
+        peak = qMax(peak, figures[1].toLongLong());
+        overCap = overCap && figures[2] == "1";
+    }
+    state.counters["cap_MB"] = double(state.range(0));
+    state.counters["ended_over_cap"] = overCap ? 1 : 0;
+    state.counters["rss_before_MB"] = double(before) / 1024;
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["peak_over_cap"] = double(peak - before) / 1024 / double(state.range(0));
+}
+
 // The download's child mode, and the download's sizes, which depend on the kind of run.
 std::optional<int> setUp(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], downloadChildFlag) == 0)
         return downloadChild(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], endlessChildFlag) == 0)
+        return endlessChild(argc, argv);
     // The 2 GB download takes seconds and as much disk: the smoke run checks the path on a small file.
     const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
     auto *download = benchmark::RegisterBenchmark("BM_DownloadPeakRss", BM_DownloadPeakRss)
@@ -191,6 +276,17 @@ std::optional<int> setUp(int argc, char **argv)
         download->Arg(64);
     else
         download->Arg(256)->Arg(2048);
+    auto *endless = benchmark::RegisterBenchmark("BM_EndlessReplyPeakRss", BM_EndlessReplyPeakRss)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime()
+                        ->Iterations(1);
+    const std::vector<int> caps = smoke ? std::vector<int>{16} : std::vector<int>{100, 512};
+    for (const int cap : caps) {
+        for (const int path : {0, 1}) {
+            for (const int framing : {0, 1, 2})
+                endless->Args({cap, path, framing});
+        }
+    }
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

@@ -1,9 +1,10 @@
 #include "app/splash_poster_cache.h"
 
+#include "core/app_paths.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -65,12 +66,15 @@ std::optional<QImage> SplashPosterCache::load(const QString &poster, QSize size)
 bool SplashPosterCache::store(const QString &poster, QSize size, const QImage &cut) const
 {
     const QString path = entryPath(poster, size);
-    if (path.isEmpty() || cut.isNull() || !QDir().mkpath(m_folder))
+    // The cache lies in the data folder beside the preferences and the secrets: like everything
+    // the program makes there, it is the user's alone.
+    if (path.isEmpty() || cut.isNull() || !AppPaths::ensureDir(m_folder))
         return false;
     const QImage kept = cut.convertToFormat(keptFormat);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDataStream out(&file);
     out << magic << version << qint32(kept.width()) << qint32(kept.height());
     out.writeRawData(reinterpret_cast<const char *>(kept.constBits()), int(kept.sizeInBytes()));

@@ -100,6 +100,7 @@ QCoro::Task<std::string> DescriptorPictures::fetch(QString address) const
     request->sendTimeout = fetchTimeoutMs;
     request->receiveTimeout = fetchTimeoutMs;
     request->maxReplyBytes = EnginePictureIO::maxFetchedBytes;
+    request->overallTimeout = EnginePictureIO::fetchOverallMs;
     // The answer is a picture, not a text for the log.
     request->printLog = false;
     auto sending = m_netx.sendBytes(request, false);

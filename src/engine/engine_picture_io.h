@@ -17,6 +17,8 @@ public:
     static constexpr int maxSidePx = 16384;
     // The largest picture fetched from an address (a style picture).
     static constexpr qint64 maxFetchedBytes = 64LL << 20;
+    // The longest a picture fetched from an address may take in all.
+    static constexpr int fetchOverallMs = 120000;
 
     // The picture text of an answer, read in place: `holder` is the answer itself (or, for a text
     // with JSON escapes, the text unescaped) and the text lies at [from, from + size).

@@ -137,6 +137,8 @@ QCoro::Task<AITaskResult> PrivateEngine::submit(AIOperateKey operation, Json kep
     request->params["task_type"] = type.toStdString();
     request->params["detail"] = std::move(detail);
     request->cancelToken = m_cancelToken;
+    // The job goes with its pictures: its upload takes what the generation may take.
+    request->overallTimeout = timeout();
     if (Constants::logConsole())
         logSave(QString::fromStdString(request->params.dump()));
 

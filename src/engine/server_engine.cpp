@@ -156,6 +156,8 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
     auto post = TaskRequests::jsonPost(*machine + QStringLiteral("/api/aiTask/submit"),
                                    Json{{"type", type->toStdString()}, {"data", std::move(encoded)}});
     post->sendTimeout = handOverSendTimeoutMs;
+    // The job goes with its pictures: its upload takes what the generation may take.
+    post->overallTimeout = timeout();
     auto sending = m_netx.sendText(post, false);
     const NetXResponse<QString> response = co_await sending;
     LogX::d(QStringLiteral("resp ==> ") + response.toString());

@@ -220,6 +220,8 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::setModelOption(AIOperateKey ope
     request->connectTimeout = optionsPostConnectMs;
     request->sendTimeout = optionsPostConnectMs;
     request->receiveTimeout = optionsPostReceiveMs;
+    // The service answers once the checkpoint is loaded, after one long pause.
+    request->overallTimeout = optionsPostConnectMs + optionsPostReceiveMs;
     auto posting = m_netx.send(request, false);
     const NetXResponse<Json> answer = co_await posting;
     if (answer.data && answer.code == 200)
@@ -347,6 +349,8 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
     // The body is made while it is sent, its pictures encoded on the thread pool.
     request->body = pictures.stream(payload);
     request->receiveTimeout = m_timeout;
+    // The generation's own limit holds for the whole exchange too, however the answer trickles.
+    request->overallTimeout = m_timeout;
     request->cancelToken = m_cancelToken;
     request->answerErrorStatus = true;
     // The answer is taken as bytes: the picture inside it is read out without a document of the
@@ -519,6 +523,7 @@ QCoro::Task<Json> StableDiffusionEngine::stylePicture(QString source, PictureJso
         auto request = getRequest(source, 5000);
         request->receiveTimeout = styleFetchReceiveMs;
         request->maxReplyBytes = EnginePictureIO::maxFetchedBytes;
+        request->overallTimeout = EnginePictureIO::fetchOverallMs;
         auto fetching = m_netx.sendBytes(request, false);
         NetXResponse<QByteArray> response = co_await fetching;
         if (!response.data || !statusOk(response.code))

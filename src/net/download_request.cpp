@@ -6,4 +6,5 @@ DownloadRequest::DownloadRequest(QString url, QString downloadPath)
 {
     useOriginalUrl = true;
     needPublicParams = false;
+    overallTimeout = overallTimeoutMs;
 }

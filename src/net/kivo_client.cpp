@@ -191,6 +191,7 @@ QCoro::Task<std::optional<KivoClient::Performed>> KivoClient::send(std::shared_p
     exchange.connectMs = request->connectTimeout;
     exchange.sendMs = request->sendTimeout;
     exchange.receiveMs = request->receiveTimeout;
+    exchange.overallMs = request->overallTimeout;
     exchange.answerErrorStatus = request->answerErrorStatus;
     exchange.maxReplyBytes = request->maxReplyBytes;
     exchange.cancelToken = request->cancelToken;
@@ -237,6 +238,7 @@ QCoro::Task<KivoClient::Sent<QString>> KivoClient::tryDownload(std::shared_ptr<D
     // A stalled download must end: the receive time-out counts pauses, so a slow but moving
     // transfer is never cut.
     exchange.receiveMs = request->receiveTimeout;
+    exchange.overallMs = request->overallTimeout;
     exchange.cancelToken = request->cancelToken;
     exchange.downloadPath = request->downloadPath();
 
@@ -288,7 +290,7 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
 
     // Receiver of every connection below: leaving this scope disconnects them all.
     QObject scope;
-    ReplyTimeouts timeouts(reply, exchange.connectMs, exchange.sendMs, exchange.receiveMs);
+    ReplyTimeouts timeouts(reply, exchange.connectMs, exchange.sendMs, exchange.receiveMs, exchange.overallMs);
     if (exchange.cancelToken)
         QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, &scope, [reply] {
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
@@ -333,6 +335,7 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
     request.connectMs = exchange.connectMs;
     request.sendMs = exchange.sendMs;
     request.receiveMs = exchange.receiveMs;
+    request.overallMs = exchange.overallMs;
     request.maxReplyBytes = exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes();
     request.proxy = userProxy();
     request.cancelToken = exchange.cancelToken;

@@ -58,6 +58,7 @@ private:
         int connectMs = 0;
         int sendMs = 0;
         int receiveMs = 0;
+        int overallMs = 0;
         bool answerErrorStatus = false;
         qint64 maxReplyBytes = 0;
         std::shared_ptr<CancelToken> cancelToken;

@@ -29,6 +29,12 @@ public:
     int connectTimeout = 5000;
     int sendTimeout = 5000;
     int receiveTimeout = 5000;
+    // The longest the whole exchange may take, in ms, however steadily the answer keeps coming;
+    // it ends as a time-out. The three above count pauses, so a peer that drips its answer would
+    // hold the request (and whoever waits for it) for ever without this. 0 for none.
+    int overallTimeout = apiOverallTimeoutMs;
+    // An API call's: a backend call ends in well under a second, a large form body in seconds.
+    static constexpr int apiOverallTimeoutMs = 60000;
     std::shared_ptr<CancelToken> cancelToken;
     bool printLog = true;
     bool useOriginalUrl = false;

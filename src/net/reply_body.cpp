@@ -2,6 +2,8 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
+
 ReplyBody::ReplyBody(QNetworkReply *reply, QIODevice *sink, qint64 maxBytes)
     : m_reply(reply)
     , m_sink(sink)
@@ -49,7 +51,18 @@ void ReplyBody::take()
         return;
     }
     if (!m_sink)
-        m_body += chunk;
+        appendWithin(m_body, chunk, m_maxBytes);
+}
+
+void ReplyBody::appendWithin(QByteArray &body, QByteArrayView piece, qint64 maxBytes)
+{
+    constexpr qsizetype firstRoom = 64 << 10;
+    const qsizetype needed = body.size() + piece.size();
+    if (needed > body.capacity()) {
+        const qsizetype doubled = std::max<qsizetype>(body.capacity() * 2, firstRoom);
+        body.reserve(std::max<qsizetype>(needed, std::min<qsizetype>(doubled, maxBytes)));
+    }
+    body.append(piece);
 }
 
 void ReplyBody::refuse()

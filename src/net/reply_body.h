@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 
 class QIODevice;
@@ -28,6 +29,11 @@ public:
     bool tooLarge() const { return m_tooLarge; }
     qint64 maxBytes() const { return m_maxBytes; }
     QByteArray takeBody() { return std::move(m_body); }
+
+    // Appends `piece` to a body kept up to `maxBytes` (the caller refuses a body that would pass
+    // it). The room grows by doubling, never past the limit: QByteArray's own growth copies the
+    // whole body into a block twice its size, which near a 512 MB limit holds 1 GB for a moment.
+    static void appendWithin(QByteArray &body, QByteArrayView piece, qint64 maxBytes);
 
 private:
     bool statusOk() const;

@@ -4,7 +4,7 @@
 
 #include <QNetworkReply>
 
-ReplyTimeouts::ReplyTimeouts(QNetworkReply *reply, int connectMs, int sendMs, int receiveMs)
+ReplyTimeouts::ReplyTimeouts(QNetworkReply *reply, int connectMs, int sendMs, int receiveMs, int overallMs)
     : m_reply(reply)
     , m_sendMs(sendMs)
     , m_receiveMs(receiveMs)
@@ -16,8 +16,11 @@ ReplyTimeouts::ReplyTimeouts(QNetworkReply *reply, int connectMs, int sendMs, in
     connect(reply, &QNetworkReply::readyRead, this, &ReplyTimeouts::onAnswerActivity);
     connect(reply, &QNetworkReply::finished, this, [this] {
         m_timer.reset();
+        m_overall.reset();
         m_phase = Phase::none;
     });
+    if (overallMs > 0)
+        m_overall = expireAfter(Phase::overall, overallMs);
     arm(Phase::connect, connectMs);
 }
 
@@ -32,6 +35,8 @@ QString ReplyTimeouts::phaseName(Phase phase)
         return QStringLiteral("send time-out");
     case Phase::receive:
         return QStringLiteral("receive time-out");
+    case Phase::overall:
+        return QStringLiteral("overall time-out");
     case Phase::none:
         break;
     }
@@ -44,7 +49,12 @@ void ReplyTimeouts::arm(Phase phase, int ms)
     m_timer.reset();
     if (ms <= 0)
         return;
-    m_timer = TimerService::instance().start(ms, false, [this, phase] {
+    m_timer = expireAfter(phase, ms);
+}
+
+std::unique_ptr<TimerHandle> ReplyTimeouts::expireAfter(Phase phase, int ms)
+{
+    return TimerService::instance().start(ms, false, [this, phase] {
         if (m_expired != Phase::none || !m_reply || m_reply->isFinished())
             return;
         m_expired = phase;

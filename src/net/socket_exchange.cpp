@@ -2,6 +2,7 @@
 
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
+#include "net/reply_body.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -77,6 +78,9 @@ void SocketExchange::start()
     else
         m_socket = std::make_unique<QTcpSocket>();
     m_socket->setProxy(m_request.proxy);
+    // The answer is taken from the socket as it comes; a bounded read buffer keeps a fast peer's
+    // bytes in the kernel, not in this process, while the thread is busy.
+    m_socket->setReadBufferSize(ReplyBody::readBufferBytes);
     if (https)
         connect(static_cast<QSslSocket *>(m_socket.get()), &QSslSocket::encrypted, this, &SocketExchange::onConnected);
     else
@@ -92,6 +96,8 @@ void SocketExchange::start()
                 Qt::QueuedConnection);
         });
     }
+    if (m_request.overallMs > 0)
+        m_overall = expireAfter(ReplyTimeouts::Phase::overall, m_request.overallMs);
     arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
     const QString host = m_request.url.host();
     const quint16 port = quint16(m_request.url.port(https ? 443 : 80));
@@ -167,8 +173,15 @@ void SocketExchange::onReadyRead()
     const qint64 available = m_socket->bytesAvailable();
     if (available <= 0)
         return;
-    // Read straight into the answer's buffer, which takes the body's declared size at once.
+    // A body that ends with the connection is refused before it is read past the limit: growing
+    // its buffer first would hold twice the limit for a moment.
     const qsizetype had = m_received.size();
+    if (m_headRead && !m_length && !m_chunked && had + available > m_request.maxReplyBytes) {
+        m_outcome.tooLarge = true;
+        abortWith(QNetworkReply::OperationCanceledError, QStringLiteral("the answer is too large"));
+        return;
+    }
+    // Read straight into the answer's buffer, which takes the body's declared size at once.
     m_received.resize(had + available);
     m_received.resize(had + qMax<qint64>(0, m_socket->read(m_received.data() + had, available)));
     arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
@@ -195,7 +208,9 @@ bool SocketExchange::readHead()
             abortWith(QNetworkReply::ProtocolFailure, QStringLiteral("the answer is not HTTP/1.1"));
             return false;
         }
-        m_received.remove(0, end + 4);
+        // A fresh buffer for what follows the head: one whose front was cut off is copied whole,
+        // not grown in place, each time it outgrows its room.
+        m_received = m_received.mid(end + 4);
         // An interim answer (100 Continue) is followed by the real one.
         if (status >= 100 && status <= 199)
             continue;
@@ -259,15 +274,19 @@ bool SocketExchange::readBody()
         }
         if (size == 0)
             return m_received.indexOf("\r\n\r\n", lineEnd) >= 0; // the last chunk, then the trailers' end
-        if (m_received.size() < lineEnd + 2 + size + 2)
-            return false;
+        // Refused as soon as its size is known, before the chunk itself is waited for and held.
         if (m_outcome.body.size() + size > m_request.maxReplyBytes) {
             m_outcome.tooLarge = true;
             abortWith(QNetworkReply::OperationCanceledError, QStringLiteral("the answer is too large"));
             return false;
         }
-        m_outcome.body.append(m_received.constData() + lineEnd + 2, size);
+        if (m_received.size() < lineEnd + 2 + size + 2)
+            return false;
+        ReplyBody::appendWithin(m_outcome.body, QByteArrayView(m_received).sliced(lineEnd + 2, size),
+                                m_request.maxReplyBytes);
         m_received.remove(0, lineEnd + 2 + size + 2);
+        if (m_received.isEmpty())
+            m_received = QByteArray(); // no cut-off front for the next chunk to be copied past
     }
 }
 
@@ -299,7 +318,12 @@ void SocketExchange::arm(ReplyTimeouts::Phase phase, int ms)
     m_timer.reset();
     if (ms <= 0)
         return;
-    m_timer = TimerService::instance().start(ms, false, [this, phase] {
+    m_timer = expireAfter(phase, ms);
+}
+
+std::unique_ptr<TimerHandle> SocketExchange::expireAfter(ReplyTimeouts::Phase phase, int ms)
+{
+    return TimerService::instance().start(ms, false, [this, phase] {
         // Ending here would destroy this timer inside its own callback.
         QMetaObject::invokeMethod(
             this,
@@ -326,6 +350,7 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
         return;
     m_ended = true;
     m_timer.reset();
+    m_overall.reset();
     m_phase = ReplyTimeouts::Phase::none;
     m_socket->disconnect(this);
     if (m_socket->state() != QAbstractSocket::UnconnectedState)

@@ -27,7 +27,8 @@ class TimerHandle;
 // socket as they are made, a few megabytes ahead of the peer, and leave as fast as it reads them.
 //
 // The time-outs are those of ReplyTimeouts (connect, then the longest pause while sending, then the
-// longest pause while waiting for and reading the answer), on the window's timer service.
+// longest pause while waiting for and reading the answer, and the whole exchange), on the window's
+// timer service.
 class SocketExchange : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
         int connectMs = 0;
         int sendMs = 0;
         int receiveMs = 0;
+        int overallMs = 0; // the whole exchange; 0 for no limit
         qint64 maxReplyBytes = 0;
         QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::NoProxy);
         std::shared_ptr<CancelToken> cancelToken;
@@ -73,6 +75,8 @@ private:
     void onDisconnected();
     void onSocketError();
     void arm(ReplyTimeouts::Phase phase, int ms);
+    // A timer that ends the exchange as `phase` after `ms`.
+    std::unique_ptr<TimerHandle> expireAfter(ReplyTimeouts::Phase phase, int ms);
     // Reads the answer's head once it is whole; false while it is not.
     bool readHead();
     // Moves what arrived of the body into the answer; true once the body is whole.
@@ -83,6 +87,7 @@ private:
     Request m_request;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<TimerHandle> m_timer;
+    std::unique_ptr<TimerHandle> m_overall;
     ReplyTimeouts::Phase m_phase = ReplyTimeouts::Phase::connect;
     QByteArray m_received;
     bool m_headRead = false;

@@ -8,7 +8,10 @@
 
 #include <QFile>
 
-CallbackWaiter::CallbackWaiter() = default;
+CallbackWaiter::CallbackWaiter(int answerLimitMs)
+    : m_answerLimitMs(answerLimitMs)
+{
+}
 
 CallbackWaiter::~CallbackWaiter() = default;
 
@@ -24,13 +27,14 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> CallbackWaiter::wait(QString cal
         done.complete(std::move(answer));
     };
     const qint64 start = TimerService::instance().nowMs();
+    const int limitMs = m_answerLimitMs;
     // The poll and the watcher both look through here, so the limit, a half-written file and an
     // older answer are treated alike whichever of them noticed the change.
     auto look = [=] {
         if (*finished)
             return;
         try {
-            if (TimerService::instance().nowMs() - start > answerTimeoutMs) {
+            if (TimerService::instance().nowMs() - start > limitMs) {
                 finish(PSCmdResponseEntity::local(-2001));
                 return;
             }

@@ -19,7 +19,9 @@ public:
     static constexpr int pollIntervalMs = 200;
     static constexpr int answerTimeoutMs = 35 * 1000;
 
-    CallbackWaiter();
+    // `answerLimitMs`: how long a command waits for its answer. A test that has the simulator
+    // export the largest pictures on a busy machine may wait longer; the program waits 35 s.
+    explicit CallbackWaiter(int answerLimitMs = answerTimeoutMs);
     ~CallbackWaiter();
     CallbackWaiter(const CallbackWaiter &) = delete;
     CallbackWaiter &operator=(const CallbackWaiter &) = delete;
@@ -32,4 +34,5 @@ public:
 private:
     // Made on the first wait, so a window that never asks Photoshop anything opens none.
     std::unique_ptr<CallbackFileWatcher> m_watcher;
+    int m_answerLimitMs;
 };

@@ -14,9 +14,10 @@
 #include <QFileInfo>
 
 PSClient::PSClient(std::shared_ptr<IScriptBaseInfoSource> baseInfo, std::shared_ptr<IScriptFetcher> fetcher,
-                   std::shared_ptr<JsxClient> jsx)
+                   std::shared_ptr<JsxClient> jsx, int answerLimitMs)
     : m_library(std::move(baseInfo), std::move(fetcher))
     , m_jsx(std::move(jsx))
+    , m_waiter(answerLimitMs)
 {
 }
 

@@ -37,9 +37,10 @@ public:
         std::optional<PSCmdResponseEntity> response;
     };
 
-    // `baseInfo` and `fetcher` as ScriptLibrary takes them; `jsx` sends the scripts.
+    // `baseInfo` and `fetcher` as ScriptLibrary takes them; `jsx` sends the scripts;
+    // `answerLimitMs` is how long a command waits for the plug-in's answer (CallbackWaiter).
     PSClient(std::shared_ptr<IScriptBaseInfoSource> baseInfo, std::shared_ptr<IScriptFetcher> fetcher,
-             std::shared_ptr<JsxClient> jsx);
+             std::shared_ptr<JsxClient> jsx, int answerLimitMs = CallbackWaiter::answerTimeoutMs);
     ~PSClient();
     PSClient(const PSClient &) = delete;
     PSClient &operator=(const PSClient &) = delete;

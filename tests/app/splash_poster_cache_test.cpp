@@ -60,4 +60,19 @@ TEST_F(SplashPosterCacheTest, aChangedPosterOrADamagedEntryIsNotUsed)
     EXPECT_FALSE(cache.load(poster, {20, 36})) << "the poster changed";
 }
 
+// The cache lies in the data folder beside the preferences and the secrets: the folder and its
+// entries are the user's alone, whatever the process's umask lets through.
+TEST_F(SplashPosterCacheTest, theFolderAndItsEntriesAreTheUsersAlone)
+{
+    ASSERT_TRUE(cache.store(poster, {20, 36}, cut));
+    const QString folder = dir.filePath(QStringLiteral("cache"));
+    const QString entry = folder + QLatin1Char('/') + QDir(folder).entryList(QDir::Files).value(0);
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(folder) & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(entry) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(entry) & QFileDevice::ReadOwner);
+    EXPECT_TRUE(cache.load(poster, {20, 36}));
+}
+
 } // namespace

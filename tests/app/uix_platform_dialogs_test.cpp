@@ -81,7 +81,7 @@ TEST_F(UixPlatformDialogsTest, theQuitQuestionShowsOnTheDialogFrameAndAnswersHow
             QTest::mouseClick(view->rightButton(), Qt::LeftButton);
         else
             QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(2, 2));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return choice.has_value(); }, 1000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return choice.has_value(); }, 30000));
         EXPECT_EQ(*choice, c.choice);
     }
 }

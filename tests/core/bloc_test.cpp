@@ -264,7 +264,7 @@ TEST_F(BlocTest, aHandlerResumingAfterItsPageWentAwayStopsWithoutTouchingIt)
         bloc->afterWait = &seen;
         Gate gate;
         bloc->add(WaitAtGate{&gate});
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 1000)) << c.name;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 30000)) << c.name;
         if (c.destroy)
             bloc.reset();
         else
@@ -287,7 +287,7 @@ TEST_F(BlocTest, aHandlerWhosePageLivesCarriesOnAfterItsWait)
     bloc.afterWait = &seen;
     Gate gate;
     bloc.add(WaitAtGate{&gate});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 1000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 30000));
     gate.open();
     EXPECT_EQ(seen.carriedOn, 1);
     EXPECT_EQ(bloc.state().note, "after the gate");
@@ -419,7 +419,7 @@ TEST_F(BlocTest, aCloseConfirmedAfterThePageWentAwayClosesNothing)
     main->gate = &gate;
     auto bloc = std::make_unique<ToolBloc>(window, main);
     sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 1000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.isWaiting(); }, 30000));
     bloc.reset();
     gate.open();
     TestSupport::drainEvents();

@@ -100,6 +100,53 @@ TEST_F(LogTest, secretsNeverReachTheConsole)
     }
 }
 
+// Secrets in the shapes peers nest them in: JSON sent as a text inside JSON, percent-encoded
+// queries and bodies, values that are objects or lists, and XML. The secret goes; what stands
+// beside it stays.
+TEST_F(LogTest, secretsInNestedAndEncodedShapesAreHidden)
+{
+    struct Case {
+        const char *name;
+        QString input;
+        QString secret;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"JSON inside a JSON text", R"({"data":"{\"token\":\"tk-esc-1\",\"n\":1}"})", "tk-esc-1", R"(\"n\":1}"})"},
+        {"JSON two texts deep", R"({"a":"{\"b\":\"{\\\"password\\\":\\\"pw-esc-2\\\",\\\"n\\\":2}\"}"})", "pw-esc-2",
+         R"(\\\"n\\\":2})"},
+        {"escaped quote inside the escaped value", R"({"a":"{\"secret\":\"s-\\\"esc\\\"-3\",\"n\":3}"})", "esc", R"(\"n\":3)"},
+        {"an object inside a JSON text", R"({"data":"{\"token\":{\"v\":\"tk-esc-4\"},\"n\":4}"})", "tk-esc-4", R"(\"n\":4)"},
+        {"an object", R"({"token":{"value":"tk-obj-5","exp":3600},"name":"amy"})", "tk-obj-5", R"("name":"amy")"},
+        {"a list", R"({"secrets":["s-arr-6a","s-arr-6b"],"n":6})", "s-arr-6", R"("n":6)"},
+        {"brackets and quotes inside the object's texts", R"({"password":{"v":"}]\"-x","w":["pw-obj-7"]},"n":7})",
+         "pw-obj-7", R"("n":7)"},
+        {"a percent-encoded query in a parameter", "GET /login?next=%2Fcb%3Ftoken%3Dtk-url-8%26e%3D1&lang=zh", "tk-url-8",
+         "%26e%3D1&lang=zh"},
+        {"percent-encoded JSON", "data=%7B%22password%22%3A%22pw-url-9%22%2C%22n%22%3A9%7D&x=1", "pw-url-9",
+         "%2C%22n%22%3A9%7D&x=1"},
+        {"percent-encoded JSON in lower case", "data=%7b%22token%22%3a%22tk-url-10%22%7d", "tk-url-10", "data=%7b"},
+        {"a percent-encoded object", "data=%7B%22token%22%3A%7B%22v%22%3A%22tk-url-11%22%7D%2C%22n%22%3A11%7D", "tk-url-11",
+         "%2C%22n%22%3A11%7D"},
+        {"an XML element", "<login><user>amy</user><password>pw-xml-12</password><n>12</n></login>", "pw-xml-12",
+         "<user>amy</user>"},
+        {"an XML element holding elements", "<auth><accessToken><value>tk-xml-13</value></accessToken><n>13</n></auth>",
+         "tk-xml-13", "<n>13</n></auth>"},
+        {"an XML element with attributes and CDATA", R"(<ns:secret kind="api"><![CDATA[s-xml-14]]></ns:secret><n>14</n>)",
+         "s-xml-14", "<n>14</n>"},
+        {"XML in a JSON text", R"({"body":"<token>tk-xml-15<\/token>","n":15})", "tk-xml-15", R"("n":15)"},
+        {"percent-encoded XML", "xml=%3Ctoken%3Etk-xml-16%3C%2Ftoken%3E&n=16", "tk-xml-16", "&n=16"},
+        {"an XML element never closed", "<password>pw-xml-17", "pw-xml-17", "<password>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString redacted = Redactor::text(c.input);
+        EXPECT_FALSE(redacted.contains(c.secret)) << redacted.toStdString();
+        EXPECT_TRUE(redacted.contains("***")) << redacted.toStdString();
+        EXPECT_TRUE(redacted.contains(c.kept)) << redacted.toStdString();
+    }
+}
+
 TEST_F(LogTest, harmlessTextIsKeptWhole)
 {
     const QString text = R"(生成成功 {"task_id":"t1","progress":40} tokenizer ok)";

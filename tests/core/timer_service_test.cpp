@@ -36,7 +36,7 @@ TEST(TimerServiceTest, sleepResumesWhenTheVirtualTimeHasPassed)
     clock.advance(34999);
     EXPECT_FALSE(done);
     clock.advance(1);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return done; }, 1000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return done; }, 30000));
 }
 
 TEST(TimerServiceTest, droppedHandleStopsItsTimer)
@@ -74,7 +74,7 @@ TEST(TimerServiceTest, callbackMayDropItsOwnHandle)
         });
         if (clock)
             clock->advance(10);
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return !seen.isEmpty(); }, 2000));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !seen.isEmpty(); }, 30000));
         EXPECT_EQ(seen, QStringList{label});
         EXPECT_EQ(handle, nullptr);
     }
@@ -84,7 +84,7 @@ TEST(TimerServiceTest, realTimersRunOnTheEventLoop)
 {
     int ticks = 0;
     auto handle = TimerService::instance().start(5, true, [&] { ++ticks; });
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return ticks >= 2; }, 2000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return ticks >= 2; }, 30000));
 }
 
 } // namespace

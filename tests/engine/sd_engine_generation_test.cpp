@@ -5,6 +5,7 @@
 #include "engine/engine_picture_io.h"
 #include "model/raw_file.h"
 #include "net/cancel_token.h"
+#include "support/virtual_timer_service.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -201,6 +202,57 @@ TEST_F(SdEngineGenerationTest, aStalledGenerationEndsAtItsTimeOut_andACancelEnds
     EXPECT_EQ(result.code, AIResultCode::cancel);
     EXPECT_EQ(result.msg, "cancel");
     EXPECT_FALSE(QFile::exists(aiPath()));
+}
+
+// The service may work on a picture for many minutes, far past an API call's limit, and is waited
+// for; one that drips its answer for ever is given up at the generation's own limit.
+TEST_F(SdEngineGenerationTest, aSlowAnswerIsWaitedFor_butADrippingOneEndsAtTheGenerationsLimit)
+{
+    VirtualTimerService clock;
+    clock.install();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QByteArray answer = R"({"images":[")" + png.toBase64() + R"("],"parameters":{},"info":"{}"})";
+    server.route(QStringLiteral("/sdapi/v1/txt2img"), [&](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "application/json", answer, HttpDoubleServer::Stall::held};
+    });
+    struct Case {
+        const char *name;
+        int dripForMs;
+        bool answered;
+        AIResultCode code;
+    };
+    const Case cases[] = {
+        {"answered after ten minutes", 10 * 60000, true, AIResultCode::suc},
+        {"dripping up to the generation's limit", AbsAIEngine::generationTimeoutMs, false, AIResultCode::fail},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(aiPath());
+        std::optional<AITaskResult> result;
+        auto running = [&]() -> QCoro::Task<> {
+            result = co_await engine->aiFunc(AIOperateKey::text_to_pic, txt2imgMap(), {});
+        }();
+        // The request is all out once the double holds its answer: from here only the answer's
+        // limits run, so the clock may move however late this machine delivers each byte.
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return server.heldAnswers() == 1; }, 30000));
+        constexpr int stepMs = 60000;
+        for (int at = 0; at < c.dripForMs; at += stepMs) {
+            server.feedHeld(1);
+            TestSupport::drainEvents();
+            clock.advance(stepMs);
+        }
+        if (c.answered)
+            server.feedHeld(answer.size());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 30000));
+        EXPECT_EQ(result->code, c.code);
+        EXPECT_EQ(QFile::exists(aiPath()), c.answered);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return server.openConnections() == 0; }));
+    }
 }
 
 // Answers that are not a picture never reach the result file, and a picture already there stays.

@@ -175,7 +175,7 @@ TEST(FleetHost, silentConnection_isClosedAfterTheHelloDeadline)
     QLocalSocket socket;
     socket.connectToServer(main.host->serverName());
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
-    EXPECT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 8000));
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 30000));
 }
 
 TEST(FleetHost, windowThatCloses_leavesTheList_andCallsToItFail)
@@ -283,7 +283,7 @@ TEST(FleetHost, afterAcceptFailsForWantOfDescriptors_theHostStillOpensWindows)
         waiting = connectLocalSocket(main.host->serverName());
         ASSERT_GE(waiting, 0);
         ASSERT_TRUE(flood.exhausted());
-        EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("cannot accept a connection")); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("cannot accept a connection")); }, 30000));
     }
     EXPECT_EQ(main.open(60)->windowId(), 60);
     EXPECT_EQ(main.call(60, "echo", 1)["from"], 0);

@@ -10,6 +10,7 @@
 #include "net/netx.h"
 #include "net/netx_exception.h"
 #include "net/post_request.h"
+#include "parts_body.h"
 
 #include <QDir>
 #include <QFile>
@@ -305,10 +306,11 @@ TEST_F(HttpClientTest, aLateAnswerIsAReceiveTimeOut)
         }
     };
     auto running = attempt();
-    // Let the request reach the server and the client see it sent, in real time, before the
-    // virtual clock moves: only the receive phase may then run out.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requests().size() == 1; }));
-    TestSupport::waitUntil([] { return false; }, 200);
+    // The connect limit falls due at 2000; once the client saw its request sent (on its network
+    // thread's word, however late) the receive limit falls due 2000 after 500.
+    clock.advance(500);
+    const qint64 sent = clock.nowMs();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.hasTimerDueAt(sent + 2000); }, 30000));
     clock.advance(1999);
     TestSupport::drainEvents();
     EXPECT_FALSE(thrown.has_value());
@@ -317,6 +319,69 @@ TEST_F(HttpClientTest, aLateAnswerIsAReceiveTimeOut)
     EXPECT_EQ(thrown->errorType(), NetXErrorType::timeout);
     EXPECT_EQ(thrown->msg(), QStringLiteral("receive time-out"));
     EXPECT_TRUE(allConnectionsClosed());
+}
+
+// A peer that drips its answer a byte at a time never lets a pause run out: each kind of request
+// still ends at its overall limit, as a time-out. Every other limit is set beyond it, so the
+// verdict cannot depend on how fast this machine moves the bytes.
+TEST_F(HttpClientTest, aDrippingAnswerEndsAtTheRequestsOverallLimit)
+{
+    struct Case {
+        const char *name;
+        std::function<std::shared_ptr<NetXAbsRequest>(const QString &url)> make;
+        int expectedOverallMs;
+    };
+    const QString folder = TestSupport::dataDir() + QStringLiteral("/drip");
+    const Case cases[] = {
+        {"an API call", [](const QString &url) { return std::make_shared<GetRequest>(url); },
+         NetXAbsRequest::apiOverallTimeoutMs},
+        {"a body made while it is sent, with a limit of its own",
+         [](const QString &url) {
+             auto request = std::make_shared<PostRequest>(url, QStringLiteral("application/json"), false, true, true);
+             request->body = std::make_shared<PartsBody>(R"({"prompt":"a cat"})");
+             request->overallTimeout = 1800000;
+             return request;
+         },
+         1800000},
+        {"a download", [&](const QString &url) { return std::make_shared<DownloadRequest>(url, folder + "/file.bin"); },
+         DownloadRequest::overallTimeoutMs},
+    };
+    server.route(QStringLiteral("/drip"), [](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "application/octet-stream", QByteArray(100000, 'd'), HttpDoubleServer::Stall::held};
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<NetXAbsRequest> request = c.make(server.baseUrl() + QStringLiteral("/drip"));
+        ASSERT_EQ(request->overallTimeout, c.expectedOverallMs);
+        request->connectTimeout = request->sendTimeout = request->receiveTimeout = 2 * request->overallTimeout;
+        std::optional<KivoClient::Sent<QString>> sent;
+        auto attempt = [&]() -> QCoro::Task<> {
+            KivoClient client;
+            if (auto download = std::dynamic_pointer_cast<DownloadRequest>(request))
+                sent = co_await client.tryDownload(download);
+            else
+                sent = co_await client.trySendText(request);
+        };
+        auto running = attempt();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return server.heldAnswers() == 1; }));
+
+        constexpr int drips = 20;
+        for (int i = 1; i < drips; ++i) {
+            server.feedHeld(1);
+            TestSupport::drainEvents();
+            clock.advance(request->overallTimeout / drips);
+        }
+        clock.advance(request->overallTimeout - (request->overallTimeout / drips) * (drips - 1) - 1);
+        TestSupport::drainEvents();
+        EXPECT_FALSE(sent.has_value());
+        clock.advance(1);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return sent.has_value(); }, 30000));
+        ASSERT_TRUE(sent->failure.has_value());
+        EXPECT_EQ(sent->failure->errorType(), NetXErrorType::timeout);
+        EXPECT_EQ(sent->failure->msg(), QStringLiteral("overall time-out"));
+        EXPECT_TRUE(allConnectionsClosed());
+        EXPECT_FALSE(QFile::exists(folder + "/file.bin"));
+    }
 }
 
 TEST_F(HttpClientTest, aCancelledTokenStopsARequestBeforeItIsSent)

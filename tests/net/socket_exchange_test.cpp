@@ -3,6 +3,7 @@
 #include "net_fixture.h"
 
 #include "net/socket_exchange.h"
+#include "parts_body.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -50,30 +51,6 @@ private:
     QByteArray m_answer;
     bool m_close;
     bool m_answered = false;
-};
-
-// A body given in parts of `partBytes`, each ready at once; `size` may be told wrong.
-class PartsBody : public StreamedBody {
-public:
-    PartsBody(QByteArray bytes, qsizetype partBytes, std::optional<qint64> size = std::nullopt)
-        : m_bytes(std::move(bytes))
-        , m_partBytes(partBytes)
-        , m_size(size.value_or(m_bytes.size()))
-    {
-    }
-    qint64 size() const override { return m_size; }
-    QFuture<QByteArray> next() override
-    {
-        const QByteArray part = m_bytes.mid(m_at, m_partBytes);
-        m_at += part.size();
-        return QtFuture::makeReadyFuture(part);
-    }
-
-private:
-    QByteArray m_bytes;
-    qsizetype m_partBytes;
-    qint64 m_size;
-    qsizetype m_at = 0;
 };
 
 class SocketExchangeTest : public NetFixture {
@@ -155,8 +132,10 @@ TEST_F(SocketExchangeTest, anAnswerOverTheLimitIsRefusedWhetherDeclaredOrSent)
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\n" + QByteArray(101, 'x')
         + "\r\n0\r\n\r\n";
     const QByteArray unframed = "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(101, 'x');
-    for (const QByteArray &answer : {declared, chunked, unframed}) {
-        ScriptedPeer peer(answer, true);
+    // Refused once its size line is read: the chunk is neither waited for nor held.
+    const QByteArray chunkAnnounced = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\nxxxxxxxxxx";
+    for (const QByteArray &answer : {declared, chunked, unframed, chunkAnnounced}) {
+        ScriptedPeer peer(answer, answer != chunkAnnounced);
         const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 2), 100);
         EXPECT_TRUE(outcome.tooLarge) << answer.left(60).toStdString();
         EXPECT_TRUE(outcome.body.isEmpty());

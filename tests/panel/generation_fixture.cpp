@@ -174,6 +174,28 @@ qsizetype GenerationFixture::polls() const
         + group->requests(PrivateTaskDouble::infoRoute).size();
 }
 
+namespace {
+// Tasks ahead of a held one, each holding the queue five seconds: longer than any test runs on
+// the virtual clock.
+constexpr int heldQueueAhead = 2000;
+constexpr int heldQueueSecondsPerTask = 5;
+}
+
+void GenerationFixture::holdQueue()
+{
+    backend->setQueue(heldQueueAhead, heldQueueSecondsPerTask);
+}
+
+void GenerationFixture::releaseQueue()
+{
+    backend->clock().advance(qint64(heldQueueAhead) * heldQueueSecondsPerTask * 1000);
+}
+
+bool GenerationFixture::queuedAndPolled()
+{
+    return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
+}
+
 bool GenerationFixture::cancelAt(const TaskCancelCase &c, const std::function<void()> &start,
                                  const std::function<void()> &cancel)
 {
@@ -253,9 +275,7 @@ const std::vector<TaskCancelCase> &GenerationFixture::taskCancelCases()
     static const std::vector<TaskCancelCase> cases = {
         {"cloud uploading", AIEngineKind::server, [](GenerationFixture &, int submits) { return submits > 0; }},
         {"cloud queued", AIEngineKind::server,
-         [](GenerationFixture &f, int) {
-             return f.holder().genState == EnumAIState::Sorting && !f.backend->requests("api/aiTask/taskInfo").isEmpty();
-         }},
+         [](GenerationFixture &f, int) { return f.queuedAndPolled(); }},
         {"on the machine", AIEngineKind::server,
          [](GenerationFixture &f, int) { return !f.machine->requests(AiMachineDouble::taskInfoRoute).isEmpty(); }},
         {"private uploading", AIEngineKind::private_server, [](GenerationFixture &, int submits) { return submits > 0; }},

@@ -84,6 +84,13 @@ protected:
     QList<RecordedRequest> deletes(AIEngineKind kind) const;
     // Every poll the task servers received.
     qsizetype polls() const;
+    // Cloud tasks submitted from now on wait in the backend's queue, far past the window's short
+    // wait, until releaseQueue(): every poll finds them queued, so a test acts on a task in the
+    // queue however slowly the machine brings the run there.
+    void holdQueue();
+    void releaseQueue();
+    // The run waits in the cloud queue and the backend has been polled about it.
+    bool queuedAndPolled();
 
     AIPanelManager &holder() { return *m_holder; }
 

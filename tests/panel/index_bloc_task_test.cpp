@@ -47,7 +47,7 @@ protected:
         ASSERT_EQ(history.size(), 1);
         EXPECT_EQ(history[0].promptArr.value(0).key, "lighthouse");
         EXPECT_EQ(history[0].promptArr.value(1).key, "dusk");
-        EXPECT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 10000));
+        EXPECT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     }
 
     // The states of a task generation, in their order (the short ones may pass between two looks).
@@ -165,7 +165,7 @@ TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDia
         c.fault(*this);
         prepare(c.kind);
         bloc->add(AICreateEvent{});
-        ASSERT_TRUE(pumpUntil([this] { return holder().genState != EnumAIState::Normal; }, 10000));
+        ASSERT_TRUE(pumpUntil([this] { return holder().genState != EnumAIState::Normal; }));
         ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 30000, 50));
         EXPECT_EQ(dialogs->shown, QStringList{"ai_fail"});
         const QString expected = QString(c.panelUsage).replace("%1", "similarity_graph");
@@ -176,7 +176,7 @@ TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDia
         EXPECT_FALSE(holder().schedulerAIMachine.isRunning());
         const QString taskId = heldTaskId();
         ASSERT_FALSE(taskId.isEmpty());
-        EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }));
         ASSERT_TRUE(photoshop->waitIdle(5000));
         EXPECT_FALSE(ranCall("RunPushImage"));
     }
@@ -196,7 +196,7 @@ TEST_F(IndexBlocTaskTest, aCancelInEachStateOfATaskDeletesItOnItsServer)
         const qsizetype deletesBefore = deletes(c.kind).size();
         ASSERT_TRUE(cancelAt(c, [this] { bloc->add(AICreateEvent{}); }, [this] { bloc->add(CancelAITaskEvent{}); }));
         // One delete, of a task its server knows (after an upload, the one the submission made).
-        ASSERT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }));
         EXPECT_TRUE(taskDeleted(c.kind, deletes(c.kind).last().formValue("task_id")));
         const qsizetype pollsBefore = polls();
         pumpUntil([] { return false; }, 1000, 50);
@@ -212,19 +212,19 @@ TEST_F(IndexBlocTaskTest, aCancelInEachStateOfATaskDeletesItOnItsServer)
 // submitted it, to its picture in the document, and the new engine is not asked about it.
 TEST_F(IndexBlocTaskTest, anEngineSwitchWhileACloudTaskRunsLeavesTheTaskOnItsOwnEngine)
 {
-    backend->setQueue(2, 5);
+    holdQueue();
     prepare(AIEngineKind::server);
     bloc->add(AICreateEvent{});
     // Generous limits: the picture goes through the plug-in simulator and the upload first.
-    ASSERT_TRUE(pumpUntil([this] {
-        return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
-    }, 90000));
+    ASSERT_TRUE(pumpUntil([this] { return queuedAndPolled(); }, 90000));
     const QString taskId = heldTaskId();
     const AIEngineItemEntity web = webServiceEntry(QStringLiteral("1700000000001"));
     // Added to the list as its current entry.
     ASSERT_TRUE(TestSupport::runTask(engines->add(web)));
     sendEvent(OnFocusEvent{true});
     ASSERT_TRUE(pumpUntil([this, &web] { return bloc->state().curEngineCfg && bloc->state().curEngineCfg->id == web.id; }));
+    EXPECT_EQ(holder().genState, EnumAIState::Sorting);
+    releaseQueue();
     ASSERT_TRUE(pumpUntil([this] { return !holder().imgList.isEmpty() || !dialogs->shown.filter("ai_fail").isEmpty(); },
                           90000));
     ASSERT_NO_FATAL_FAILURE(expectPlacedResult());

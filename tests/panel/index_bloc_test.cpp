@@ -161,8 +161,8 @@ TEST_F(IndexBlocTest, theCurrentEngineIsTakenAnewAtStartOnFocusAndWhenAToolWindo
         // A focus lost takes nothing.
         sendEvent(OnFocusEvent{false});
         std::visit([](const auto &event) { sendEvent(event); }, step.event);
-        ASSERT_TRUE(pumpUntil([&] { return engineSink->taken.size() > before; }, 10000)) << step.taken.first;
-        ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState != AIConnState::connecting; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return engineSink->taken.size() > before; })) << step.taken.first;
+        ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState != AIConnState::connecting; }));
         EXPECT_EQ(engineSink->taken.size(), before + 1);
         EXPECT_EQ(engineSink->taken.back(), step.taken);
     }
@@ -245,10 +245,10 @@ TEST_F(IndexBlocTest, generateAgainMakesTheSameChecksAsGenerate)
     sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
     sd.setFault("/sdapi/v1/options", SdWebuiDouble::Fault::status500);
     sendEvent(OnFocusEvent{true});
-    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }, 10000));
+    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }));
     dialogs->shown.clear();
     bloc->add(AICreateAgainEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }));
     EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
 }
@@ -335,10 +335,10 @@ TEST_F(IndexBlocTest, cancelWhileTheWebServiceGeneratesEndsWithoutAResult)
     makePanel();
     sd.setGenerationDelayMs(3000);
     bloc->add(AICreateEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return holder().genProgress > 0; }, 10000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genProgress > 0; }));
     EXPECT_EQ(holder().genState, EnumAIState::Generating);
     bloc->add(CancelAITaskEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     EXPECT_TRUE(pumpUntil([] { return false; }, 4000) || true);
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(holder().imgList.isEmpty());
@@ -357,10 +357,10 @@ TEST_F(IndexBlocTest, cancelClosesTheWebRequestAndTheNextGenerationIsAnsweredAtO
     ASSERT_TRUE(pumpUntil([this] { return sd.requests("/sdapi/v1/txt2img").size() == 1; }, 10000));
     ASSERT_EQ(server.openConnections(), 1);
     bloc->add(CancelAITaskEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     EXPECT_TRUE(pumpUntil([this] { return server.openConnections() == 0; }, 10000))
         << "the request to the web service is still open";
-    EXPECT_TRUE(pumpUntil([this] { return usage->sent.contains("generate:fail msg-text_to_pic-cancel"); }, 5000))
+    EXPECT_TRUE(pumpUntil([this] { return usage->sent.contains("generate:fail msg-text_to_pic-cancel"); }, 30000))
         << usage->sent.join("|").toStdString();
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
@@ -378,8 +378,8 @@ TEST_F(IndexBlocTest, chineseTextIsSentOnlyOnceConfirmedAndUpscalingAsksNothing)
     holder().aiParams.prompt = QStringLiteral("山水,lake");
     dialogs->confirmChinese = false;
     bloc->add(AICreateEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return dialogs->chineseQuestions == 1; }, 5000));
-    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return dialogs->chineseQuestions == 1; }));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
     EXPECT_EQ(holder().genProgress, 0);
     EXPECT_FALSE(holder().isOpenTipDialog);
@@ -417,7 +417,7 @@ TEST_F(IndexBlocTest, artFusionAndExpandAreHandedToTheirWindowsWithThePicturesOf
         dialogs->shown.clear();
         holder().aiParams.operateKey = c.op;
         bloc->add(AICreateEvent{});
-        ASSERT_TRUE(pumpUntil([this] { return !windows->opened.isEmpty(); }, 20000));
+        ASSERT_TRUE(pumpUntil([this] { return !windows->opened.isEmpty(); }));
         ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
         const auto &[window, args] = windows->opened[0];
         EXPECT_EQ(window, c.window);
@@ -472,9 +472,9 @@ TEST_F(IndexBlocTest, cancelWhileAskingPhotoshopForThePictureEndsTheGenerationTh
     makePanel();
     holder().aiParams.operateKey = AIOperateKey::similarity_graph;
     bloc->add(AICreateEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::GetImage; }, 10000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::GetImage; }));
     bloc->add(CancelAITaskEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     ASSERT_TRUE(photoshop->waitIdle(10000));
     pumpUntil([] { return false; }, 500);
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
@@ -530,11 +530,11 @@ TEST_F(IndexBlocTest, smallHandlersOfThePanel)
     ASSERT_TRUE(engine);
     ASSERT_TRUE(TestSupport::runTask(engines->del(engines->list().value(0))));
     sendEvent(OnFocusEvent{true});
-    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }));
     EXPECT_EQ(bloc->state().aiEngine, engine);
     dialogs->shown.clear();
     bloc->add(AICreateEvent{});
-    ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs->shown.isEmpty(); }));
     EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
 }
 

@@ -63,14 +63,14 @@ void PanelFixture::makePanel(AIEngineKind kind)
 bool PanelFixture::generate()
 {
     bloc->add(AICreateEvent{});
-    if (!pumpUntil([this] { return holder().genState != EnumAIState::Normal || !dialogs->shown.isEmpty(); }, 5000))
+    if (!pumpUntil([this] { return holder().genState != EnumAIState::Normal || !dialogs->shown.isEmpty(); }))
         return false;
     return pumpUntil([this] { return holder().genState == EnumAIState::Normal; });
 }
 
 void PanelFixture::expectPlacedOver(const QRect &selection, const QString &aiImg)
 {
-    ASSERT_TRUE(pumpUntil([&] { return ranCall(QStringLiteral("RunPushImage")); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return ranCall(QStringLiteral("RunPushImage")); }));
     ASSERT_TRUE(photoshop->waitIdle(10000));
     const SimPhotoshop snapshot = photoshop->snapshot();
     const auto &doc = snapshot.documents().at(0);

@@ -350,7 +350,7 @@ TEST_F(PanelViewTest, aTilesInsertReachesThePluginOnceWhileItRuns)
     holder().aiParams.prompt = "lighthouse";
     ASSERT_TRUE(generate());
     ASSERT_EQ(holder().imgList.size(), 1);
-    ASSERT_TRUE(pumpUntil([&] { return pushes(*photoshop) == 1; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return pushes(*photoshop) == 1; }));
     ASSERT_TRUE(photoshop->waitIdle(10000));
     usage->sent.clear();
     dialogs->shown.clear();
@@ -359,7 +359,7 @@ TEST_F(PanelViewTest, aTilesInsertReachesThePluginOnceWhileItRuns)
     tile.add(InsertPSEvent{});
     ASSERT_TRUE(pumpUntil([&] { return tile.isInserting(); }));
     tile.add(InsertPSEvent{});
-    ASSERT_TRUE(pumpUntil([&] { return !tile.isInserting(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !tile.isInserting(); }));
     EXPECT_EQ(pushes(*photoshop), 2);
     EXPECT_EQ(dialogs->shown, QStringList{"toast:" + ImageGenItemBloc::busyText});
     EXPECT_EQ(usage->sent, (QStringList{"insert:click", "insert:success"}));

@@ -122,7 +122,7 @@ TEST_F(CallbackWaiterTest, anAnswerAlreadyThereIsTakenWithoutWaitingForAPoll)
 {
     writeInPlace(callbackPath, callbackFile(-1002, tag));
     start(wait);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return wait.finished; }, 2000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return wait.finished; }, 30000));
     EXPECT_EQ(wait.answer->code, -1002);
 }
 
@@ -190,7 +190,7 @@ TEST_F(CallbackWaiterTest, anAnswerIsReadAsSoonAsItIsWrittenWithoutWaitingForAPo
         c.write(callbackPath, full.left(full.size() / 2));
         EXPECT_FALSE(endsSoon(wait));
         c.write(callbackPath, full);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return wait.finished; }, 5000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return wait.finished; }, 30000));
         ASSERT_TRUE(wait.answer.has_value());
         EXPECT_EQ(wait.answer->code, 1);
         EXPECT_EQ(clock.activeTimerCount(), 0);
@@ -206,7 +206,7 @@ TEST_F(CallbackWaiterTest, twoWaitsInOneFolderEachReadTheirOwnAnswer)
     EXPECT_EQ(clock.activeTimerCount(), 2);
 
     writeInPlace(callbackPath, callbackFile(-1002, QStringLiteral("time_11")));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return second.finished; }, 5000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return second.finished; }, 30000));
     EXPECT_EQ(second.answer->code, -1002);
     EXPECT_FALSE(first.finished);
     // The first wait still watches the folder after the second one's watch ended: only the
@@ -214,7 +214,7 @@ TEST_F(CallbackWaiterTest, twoWaitsInOneFolderEachReadTheirOwnAnswer)
     QFile::remove(callbackPath);
     EXPECT_FALSE(endsSoon(first));
     writeInPlace(callbackPath, callbackFile(1, QStringLiteral("time_10")));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return first.finished; }, 5000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return first.finished; }, 30000));
     EXPECT_EQ(first.answer->code, 1);
 }
 

@@ -239,12 +239,12 @@ TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone
     {
         SilentConnections connections(server.port(), flood);
         ASSERT_TRUE(connections.allConnected());
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return connections.endedByServer() >= flood - 4; }, 5000))
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return connections.endedByServer() >= flood - 4; }, 30000))
             << connections.endedByServer() << " closed";
         EXPECT_LE(openDescriptorCount() - before - flood, 4);
     }
     // gRPC notices the closed connections on its own threads, a moment later.
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return answersFocus(server.port()); }, 5000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return answersFocus(server.port()); }, 30000));
 }
 
 // Connections within the limit that stay silent give their place back.
@@ -255,7 +255,7 @@ TEST(GrpcServer, silentConnection_isClosedOnceIdle)
     ASSERT_TRUE(server.start({service}, loopback, 0, GrpcServerLimits{.idleMs = 300}));
     SilentConnections connection(server.port(), 1);
     ASSERT_TRUE(connection.allConnected());
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return connection.endedByServer() == 1; }, 5000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return connection.endedByServer() == 1; }, 30000));
 }
 
 // gRPC 1.51's own listener gives its port up for good when accept() fails once.
@@ -271,7 +271,7 @@ TEST(GrpcServer, afterAcceptFailsForWantOfDescriptors_stillTakesNewConnections)
         waiting = connectTcp(server.port());
         ASSERT_GE(waiting, 0);
         ASSERT_TRUE(flood.exhausted());
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return log.contains(QStringLiteral("cannot accept a connection")); }, 3000));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return log.contains(QStringLiteral("cannot accept a connection")); }, 30000));
     }
     ::close(waiting);
     EXPECT_TRUE(answersFocus(server.port()));

@@ -102,18 +102,20 @@ protected:
         PSClientFixture::TearDown();
     }
 
-    void start(const SimScene &scene)
+    // `answerLimitMs`: how long each command waits for the simulator's answer.
+    void start(const SimScene &scene, int answerLimitMs = CallbackWaiter::answerTimeoutMs)
     {
         PsSimulator::Options options;
         options.scene = scene;
         sim = std::make_unique<PsSimulator>(options);
         ASSERT_TRUE(sim->start(0));
-        client = makeClient(sim->port());
+        client = makeClient(sim->port(), answerLimitMs);
+        m_runLimitMs = answerLimitMs + 25000;
     }
 
     int send(const PSCmdEntity &cmd)
     {
-        const auto answer = run(*client, cmd, 60000).response;
+        const auto answer = run(*client, cmd, m_runLimitMs).response;
         return answer ? answer->code : 0;
     }
 
@@ -147,6 +149,9 @@ protected:
 
     std::unique_ptr<PsSimulator> sim;
     std::unique_ptr<PSClient> client;
+
+private:
+    int m_runLimitMs = 60000;
 };
 
 TEST_F(JsxLibraryEndToEnd, eachDocumentKindExportsItsSelectionAndTakesItsResult)
@@ -325,7 +330,9 @@ TEST_F(JsxLibraryEndToEnd, an8192PixelSelectionIsExportedAndTakesItsResult)
     SimScene::Document doc = document({8192, 8192});
     doc.selection = QRect(0, 0, 8192, 8192);
     scene.documents.push_back(doc);
-    start(scene);
+    // The simulator encodes and decodes 256 MB pictures in its scripts: on two busy cores an
+    // answer takes longer than the program's 35 s, which this test does not measure.
+    start(scene, 5 * 60000);
 
     PSCmdEntity image = command(EnumPSCmd::getImage);
     ASSERT_EQ(send(image), 1);

@@ -23,10 +23,10 @@ void PSClientFixture::TearDown()
     qunsetenv("PIXVANE_CDN_URL");
 }
 
-std::unique_ptr<PSClient> PSClientFixture::makeClient(int pluginPort)
+std::unique_ptr<PSClient> PSClientFixture::makeClient(int pluginPort, int answerLimitMs)
 {
     auto jsx = std::make_shared<JsxClient>(NewGrpcChannel(QStringLiteral("127.0.0.1"), pluginPort));
-    return std::make_unique<PSClient>(baseInfo, fetcher, jsx);
+    return std::make_unique<PSClient>(baseInfo, fetcher, jsx, answerLimitMs);
 }
 
 PSCmdEntity PSClientFixture::command(EnumPSCmd cmd, const QString &pid)

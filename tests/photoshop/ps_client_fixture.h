@@ -34,7 +34,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::unique_ptr<PSClient> makeClient(int pluginPort);
+    // `answerLimitMs`: how long each command waits for the plug-in's answer (the program's 35 s
+    // unless a test of the largest pictures raises it).
+    std::unique_ptr<PSClient> makeClient(int pluginPort, int answerLimitMs = CallbackWaiter::answerTimeoutMs);
     static PSCmdEntity command(EnumPSCmd cmd, const QString &pid = QStringLiteral("1700000000001"));
     static PSClient::Outcome run(PSClient &client, PSCmdEntity cmd, int timeoutMs = 20000);
     static QString readText(const QString &path);

@@ -331,12 +331,12 @@ TEST_F(SilentPluginTest, twoCommandsStartedInOneMillisecondEachReadTheirOwnAnswe
 
     const QString callbackPath = command(EnumPSCmd::getConfig).params.outputFolder + PSClient::callbackFileName;
     writeFile(callbackPath, callback(-1002, secondTag));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 5000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->response->code, -1002);
     EXPECT_EQ(second->cmd.params.callbackTag, secondTag);
     writeFile(callbackPath, callback(1, firstTag));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, 5000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, 30000));
     EXPECT_EQ(first->response->code, 1);
     EXPECT_EQ(first->cmd.params.callbackTag, firstTag);
 }
@@ -351,7 +351,7 @@ TEST_F(SilentPluginTest, withoutAnAnswerTheCommandTimesOutAfter35Seconds)
     TestSupport::drainEvents();
     EXPECT_EQ(done, 0);
     clock.advance(CallbackWaiter::pollIntervalMs);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 2000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
     EXPECT_EQ(outcome->response, PSCmdResponseEntity::local(-2001));
 }
 

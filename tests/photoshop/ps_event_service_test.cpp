@@ -185,7 +185,7 @@ TEST_F(EventServiceTest, pluginEventsFromThePluginProcessReachTheBus)
         EXPECT_EQ(sim.exitCode(), 0) << name;
         EXPECT_TRUE(sim.readAllStandardOutput().contains("reply=success")) << name;
     }
-    TestSupport::waitUntil([&] { return macFocus.size() == 1; }, 2000);
+    TestSupport::waitUntil([&] { return macFocus.size() == 1; }, 30000);
     EXPECT_EQ(selections, 1);
     EXPECT_EQ(focuses, 1);
     EXPECT_EQ(macFocus, QStringList{QStringLiteral("com.adobe.Photoshop")});

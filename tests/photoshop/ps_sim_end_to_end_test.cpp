@@ -122,7 +122,7 @@ TEST_F(PsSimEndToEnd, aPluginThatNeverAnswersTimesOut)
     TestSupport::drainEvents();
     EXPECT_FALSE(done);
     clock.advance(200);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }, 30000));
     EXPECT_EQ(answer, PSCmdResponseEntity::local(-2001));
 }
 

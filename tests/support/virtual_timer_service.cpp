@@ -72,6 +72,11 @@ int VirtualTimerService::activeTimerCount() const
     return static_cast<int>(std::count_if(m_timers.begin(), m_timers.end(), [](auto *t) { return t->active; }));
 }
 
+bool VirtualTimerService::hasTimerDueAt(qint64 dueMs) const
+{
+    return std::any_of(m_timers.begin(), m_timers.end(), [dueMs](auto *t) { return t->active && t->due == dueMs; });
+}
+
 void VirtualTimerService::advance(qint64 ms)
 {
     const qint64 target = m_now + ms;

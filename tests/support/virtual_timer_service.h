@@ -16,6 +16,9 @@ public:
     // Moves the clock forward by `ms`, firing every timer that falls due on the way.
     void advance(qint64 ms);
     int activeTimerCount() const;
+    // Whether an active timer falls due at `dueMs` on this clock: a test can see that a wait the
+    // code under test starts on another thread's word (a reply's "request sent") has begun.
+    bool hasTimerDueAt(qint64 dueMs) const;
 
     // Installs itself as the process's timer service for its lifetime.
     void install();

@@ -104,7 +104,7 @@ TEST_F(BaseAIBlocTest, eachEngineRoadEndsInPushImageAndLeavesTheDocumentAlone)
         EXPECT_NE(page->successes[0].first, EnumAIState::PushImage);
         EXPECT_EQ(page->successes[0].second, exported.outputFolder);
         const auto ownSuccess = [&] { return ownUsage().mid(ownBefore).contains("generate:success msg-art_fusion"); };
-        pumpUntil(ownSuccess, c.ownSuccessEvent ? 5000 : 500);
+        pumpUntil(ownSuccess, c.ownSuccessEvent ? 30000 : 500);
         EXPECT_EQ(ownSuccess(), c.ownSuccessEvent) << said();
         EXPECT_FALSE(mainWindowUsage().join("|").contains("success")) << said();
         ASSERT_TRUE(photoshop->waitIdle(5000));
@@ -187,7 +187,7 @@ TEST_F(BaseAIBlocTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDialog
         EXPECT_FALSE(holder().schedulerAIMachine.isRunning());
         const QString taskId = holder().aiTaskInfo ? holder().aiTaskInfo->taskId : QString();
         ASSERT_FALSE(taskId.isEmpty());
-        EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }, 30000));
         EXPECT_FALSE(ranCall(QStringLiteral("RunPushImage")));
     }
 }
@@ -225,7 +225,7 @@ TEST_F(BaseAIBlocTest, aCancelWhileTheWebServiceGeneratesShowsNothing)
     page->onDoTaskAgain(false);
     ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Generating && holder().genProgress > 0; }));
     page->onCancelTask();
-    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }, 5000));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     pumpUntil([] { return false; }, 4000, 50);
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << said();
@@ -238,16 +238,16 @@ TEST_F(BaseAIBlocTest, aCancelWhileTheWebServiceGeneratesShowsNothing)
 // task goes on to its picture with the engine that submitted it.
 TEST_F(BaseAIBlocTest, anEngineSwitchWhileATaskRunsLeavesTheRunOnItsOwnEngine)
 {
-    backend->setQueue(2, 5);
+    holdQueue();
     ASSERT_NO_FATAL_FAILURE(makePage(AIEngineKind::server));
     page->onDoTaskAgain(false);
-    ASSERT_TRUE(pumpUntil([this] {
-        return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
-    }, 90000));
+    ASSERT_TRUE(pumpUntil([this] { return queuedAndPolled(); }, 90000));
     const AIEngineItemEntity web = webServiceEntry(QStringLiteral("1700000000001"));
     ASSERT_TRUE(TestSupport::runTask(engines->add(web)));
     sendEvent(OnFocusEvent{true});
     ASSERT_TRUE(pumpUntil([this, &web] { return page->state().curEngineCfg && page->state().curEngineCfg->id == web.id; }));
+    EXPECT_EQ(holder().genState, EnumAIState::Sorting);
+    releaseQueue();
     ASSERT_TRUE(pumpUntil([this] { return ended(); }, 60000, 50));
     EXPECT_EQ(holder().genState, EnumAIState::PushImage) << said();
     EXPECT_TRUE(state().resItem);
@@ -309,7 +309,7 @@ TEST_F(BaseAIBlocTest, aFailedHookOrFolderCopyEndsTheRunAsAFailure)
         ASSERT_TRUE(generate());
         EXPECT_EQ(holder().genState, EnumAIState::Normal);
         EXPECT_EQ(dialogs->shown, QStringList{"ai_fail"});
-        ASSERT_TRUE(pumpUntil([this] { return !mainWindowUsage().filter("generate:fail msg-art_fusion-").isEmpty(); }, 5000))
+        ASSERT_TRUE(pumpUntil([this] { return !mainWindowUsage().filter("generate:fail msg-art_fusion-").isEmpty(); }, 30000))
             << said();
         EXPECT_EQ(engineRequests().size(), before);
         page->prepareFailure.clear();

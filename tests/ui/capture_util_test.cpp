@@ -39,7 +39,8 @@ protected:
             clock.advance(stepMs);
             TestSupport::waitUntil([&] { return result.has_value(); }, 250);
         }
-        EXPECT_TRUE(result.has_value());
+        // Every wait has fallen due by now; a busy machine may still be encoding.
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 30000));
         return result ? *result : std::nullopt;
     }
 

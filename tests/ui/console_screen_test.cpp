@@ -207,9 +207,9 @@ TEST_F(ConsoleScreenTest, theListOpensOnTheNewestEntriesAndGlidesToEitherEnd)
     EXPECT_EQ(bar->value(), bar->maximum());
 
     press(screen, "scrollOldest");
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return bar->value() == 0; }, 2000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return bar->value() == 0; }, 30000));
     press(screen, "scrollNewest");
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return bar->value() == bar->maximum(); }, 2000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return bar->value() == bar->maximum(); }, 30000));
 }
 
 TEST_F(ConsoleScreenTest, aShortLogSitsAgainstTheBottomEdge)

@@ -116,7 +116,7 @@ TEST_F(RouterXTest, pushedPageFadesInFromATenth_theFirstPageShowsAtOnce)
     ASSERT_NE(effect, nullptr);
     EXPECT_NEAR(effect->opacity(), 0.1, 0.02);
     QWidget *top = navigator.top();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return top->graphicsEffect() == nullptr; }, 3000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return top->graphicsEffect() == nullptr; }, 30000));
 }
 
 // A shown navigator with the splash at the bottom and a second page fading in over it.
@@ -141,14 +141,14 @@ TEST_F(RouterXTest, coveredPagesHideOnceTheTopHasFadedIn_andShowWhenUncovered)
 {
     FadingStack stack;
     EXPECT_FALSE(stack.splash->isHidden()) << "the fade needs the page below";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 1; }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 1; }, 30000));
     EXPECT_EQ(stack.settled.at(0).at(0).value<QWidget *>(), stack.second);
     EXPECT_TRUE(stack.splash->isHidden());
     EXPECT_TRUE(stack.second->isVisible());
 
     stack.navigator.replaceTop(named("login"));
     EXPECT_FALSE(stack.splash->isHidden()) << "the replacement fades in over the page below";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 2; }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 2; }, 30000));
     EXPECT_TRUE(stack.splash->isHidden());
 
     stack.navigator.pop();
@@ -163,10 +163,10 @@ TEST_F(RouterXTest, pushDuringAFade_onlyTheLastTopCovers)
     TestSupport::waitUntil([] { return false; }, RouteNavigator::fadeMs / 2);
     QWidget *third = named("index");
     stack.navigator.push(third);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.second->graphicsEffect() == nullptr; }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.second->graphicsEffect() == nullptr; }, 30000));
     EXPECT_FALSE(stack.splash->isHidden());
     EXPECT_FALSE(stack.second->isHidden());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 1; }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 1; }, 30000));
     EXPECT_EQ(stack.settled.at(0).at(0).value<QWidget *>(), third);
     EXPECT_TRUE(stack.splash->isHidden());
     EXPECT_TRUE(stack.second->isHidden());

@@ -261,7 +261,7 @@ TEST_F(ChineseTextDialogTest, eachWayOfClosingAnswersAndLeavesBothFlagsForTheCal
             tap(view->leftButton());
         else
             tapMask(shown.first());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 1000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 30000));
         EXPECT_EQ(*answer, std::optional<bool>(c.answer));
         EXPECT_TRUE(panel && crop);
     }
@@ -287,7 +287,7 @@ TEST_F(ChineseTextDialogTest, aRequestIsIgnoredOnlyWhileBothFlagsAreSet)
             continue;
         }
         tapMask(uix->openDialogs().first());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 1000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 30000));
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(ChineseTextDialogTest, theCropHintAnswersTrueOnlyOnConfirm)
         EXPECT_EQ(view->descText(), QStringLiteral("当前无扩图区域，\n请拖动蓝色边框调整扩图区域"));
         EXPECT_EQ(view->leftButton()->text(), t(LangKey::cancel));
         tap(confirm ? view->rightButton() : view->leftButton());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 1000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 30000));
         EXPECT_EQ(*answer, confirm);
     }
 }

@@ -260,15 +260,29 @@ QByteArray HttpDoubleServer::streamSlice(qint64 offset, qint64 size)
     return out;
 }
 
-void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length)
+void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length, qint64 chunk)
 {
     auto sent = std::make_shared<qint64>(0);
-    const auto refill = [this, socket, length, sent] {
+    auto chunkLeft = std::make_shared<qint64>(0); // of the chunk being written, in the chunked coding
+    const auto refill = [this, socket, length, chunk, sent, chunkLeft] {
         while (socket->bytesToWrite() < streamQueueBytes && (length == endlessStream || *sent < length)) {
-            const qint64 size = length == endlessStream ? streamChunkBytes : qMin(streamChunkBytes, length - *sent);
+            qint64 size = length == endlessStream ? streamChunkBytes : qMin(streamChunkBytes, length - *sent);
+            if (chunk > 0) {
+                if (*chunkLeft == 0) {
+                    *chunkLeft = length == endlessStream ? chunk : qMin(chunk, length - *sent);
+                    socket->write(QByteArray::number(*chunkLeft, 16) + "\r\n");
+                }
+                size = qMin(size, *chunkLeft);
+            }
             socket->write(streamSlice(*sent, size));
             *sent += size;
             m_streamed += size;
+            if (chunk > 0 && (*chunkLeft -= size) == 0)
+                socket->write("\r\n");
+        }
+        if (length != endlessStream && *sent == length && chunk > 0 && *chunkLeft == 0) {
+            socket->write("0\r\n\r\n");
+            *chunkLeft = -1; // the last chunk is out
         }
         if (length != endlessStream && *sent == length && socket->bytesToWrite() == 0)
             socket->disconnectFromHost();
@@ -311,13 +325,15 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
     head += "Content-Type: " + answer.contentType + "\r\n";
     for (const auto &[name, value] : answer.headers)
         head += name + ": " + value + "\r\n";
-    if (answer.streamLength != endlessStream && !answer.withoutLength)
+    if (answer.streamLength != 0 && answer.streamChunk > 0)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (answer.streamLength != endlessStream && !answer.withoutLength)
         head += "Content-Length: "
             + QByteArray::number(answer.streamLength != 0 ? answer.streamLength : answer.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     if (answer.streamLength != 0) {
         socket->write(head);
-        stream(socket, answer.streamLength);
+        stream(socket, answer.streamLength, answer.streamChunk);
         return;
     }
     if (answer.stall == Stall::held) {

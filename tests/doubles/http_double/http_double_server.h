@@ -43,6 +43,10 @@ public:
         // or without end for endlessStream (no Content-Length; the body ends only when the client
         // lets go). It is written as fast as the client takes it, so the double's memory stays flat.
         qint64 streamLength = 0;
+        // When not 0 a streamed body goes out in the chunked transfer coding, in chunks of this
+        // many bytes (the last one of a finite body holds what is left); an endless body's chunk
+        // may be announced larger than any answer, so that it never ends.
+        qint64 streamChunk = 0;
         // When set, the answer is this function's result, made on a worker thread so that heavy
         // work (big pictures) leaves the double's connections served; the fields above are unused.
         // It must only touch what it captured.
@@ -99,7 +103,7 @@ private:
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     void write(QTcpSocket *socket, const Answer &answer);
-    void stream(QTcpSocket *socket, qint64 length);
+    void stream(QTcpSocket *socket, qint64 length, qint64 chunk);
     void trickle(QTcpSocket *socket, const Answer &answer, int part);
     Handler handlerFor(const QString &path) const;
 

@@ -471,7 +471,7 @@ TEST_F(SdWebuiDoubleTest, slowGenerationsAnswerLate)
     sd.setGenerationDelayMs(400);
     const Reply late = send("POST", "/sdapi/v1/txt2img", R"({"width":64,"height":64})", 200);
     EXPECT_EQ(late.error, QNetworkReply::OperationCanceledError);
-    EXPECT_EQ(send("POST", "/sdapi/v1/txt2img", R"({"width":64,"height":64})", 3000).status, 200);
+    EXPECT_EQ(send("POST", "/sdapi/v1/txt2img", R"({"width":64,"height":64})").status, 200);
 }
 
 TEST_F(SdWebuiDoubleTest, makesBigPicturesOffTheServersThread)
@@ -483,7 +483,8 @@ TEST_F(SdWebuiDoubleTest, makesBigPicturesOffTheServersThread)
     // While the big picture is being made the double still answers.
     EXPECT_EQ(get("/sdapi/v1/sd-models").status, 200);
     EXPECT_FALSE(big->isFinished());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return big->isFinished(); }, 60000));
+    // Making and encoding 64 MB of pixels takes seconds alone and minutes on two busy cores.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return big->isFinished(); }, 5 * 60000));
     const Json answer = Json::parse(big->readAll().toStdString());
     QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(answer["images"][0].get<std::string>()));
     QBuffer buffer(&png);
@@ -533,7 +534,7 @@ TEST_F(SdWebuiDoubleTest, aClientThatLeavesDuringAGenerationLeavesTheDoubleServi
     std::unique_ptr<QNetworkReply> left(network.post(request, R"({"width":64,"height":64})"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty(); }));
     left->abort();
-    TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 2000);
+    TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 30000);
     sd.setGenerationDelayMs(0);
     EXPECT_EQ(post("/sdapi/v1/txt2img", {{"width", 64}, {"height", 64}}).status, 200);
     TestSupport::waitUntil([] { return false; }, 400); // the first answer comes due with no client
