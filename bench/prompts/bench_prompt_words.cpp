@@ -17,6 +17,7 @@
 #include "platform/font_families.h"
 #include "prompts/i_prompt_window_link.h"
 #include "prompts/prompt_edit_area.h"
+#include "prompts/prompt_history_container.h"
 #include "prompts/prompt_word_edit_page.h"
 #include "prompts/prompt_word_edit_view.h"
 #include "prompts/prompt_word_list_view.h"
@@ -116,7 +117,8 @@ void BM_EditBoxKeystroke(benchmark::State &state)
     window.resize(1017, 720);
     auto *page = new PromptWordEditPage(nullptr, RouteSettings{QStringLiteral("PROMPT_WORD"),
                                                                Json{{"promptArr", words}, {"openFrom", 1}}},
-                                        with, {}, &window);
+                                        with, [](PromptWordEditBloc &words) { return new PromptHistoryContainer(words, {}); },
+                                        &window);
     page->resize(window.size());
     window.show();
     PromptWordListView *list = page->view()->library()->wordList();
