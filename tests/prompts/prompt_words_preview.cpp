@@ -1,7 +1,8 @@
 // Not a test: the prompt words window on a display, its library's first sub-category holding 500
 // words, served by the backend double in this process.
-//   prompt_words_preview [zh_CN|en_US] [library|search|history|history-page|history-batch|history-search]
-// The history scenes hold 37 entries: page 1, page 5, batch mode with three chosen, a search.
+//   prompt_words_preview [zh_CN|en_US] [library|search|history|history-page|history-batch|history-search|history-input]
+// The history scenes hold 37 entries: page 1, page 5, batch mode with three chosen, a search, the
+// pager's page input open on page 5.
 #include "backend_double.h"
 #include "core/error_guard.h"
 #include "core/event_bus.h"
@@ -23,6 +24,9 @@
 #include "prompts/i_prompt_window_link.h"
 #include "prompts/prompt_history_bloc.h"
 #include "prompts/prompt_history_container.h"
+#include "prompts/pager_ellipsis.h"
+#include "prompts/prompt_history_view.h"
+#include "prompts/table_pager_indicator.h"
 #include "prompts/prompt_word_edit_page.h"
 #include "ui/dialog_texts.h"
 #include "ui/tip_dialog_widgets.h"
@@ -30,6 +34,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -180,8 +185,16 @@ int main(int argc, char **argv)
             PromptHistoryBloc *bloc = panel ? panel->bloc() : nullptr;
             if (!bloc)
                 return;
-            if (scene == QStringLiteral("history-page"))
+            if (scene == QStringLiteral("history-page") || scene == QStringLiteral("history-input"))
                 bloc->add(PageChangeEvent{4});
+            if (scene == QStringLiteral("history-input"))
+                QTimer::singleShot(500, panel, [panel] {
+                    QWidget *ellipsis = panel->view()->pager()->ellipsisBefore();
+                    const QPointF centre = QRectF(ellipsis->rect()).center();
+                    QMouseEvent release(QEvent::MouseButtonRelease, centre, ellipsis->mapToGlobal(centre), Qt::LeftButton,
+                                        Qt::NoButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(ellipsis, &release);
+                });
             if (scene == QStringLiteral("history-batch")) {
                 bloc->add(EditStateEvent{});
                 for (int n : {36, 35, 33})
