@@ -2,6 +2,7 @@
 
 #include "app/app_constants.h"
 #include "app/app_error_handler.h"
+#include "app/art_merge_window.h"
 #include "app/entry_page.h"
 #include "app/gallery/gallery_window.h"
 #include "app/multi_sub_window.h"
@@ -474,6 +475,8 @@ void AppStartup::registerPages()
                 page = engineListPage(controller, route, services->mainWindowLink(), grips);
             else if (name == EnumWindow::AI_SD_ADVANCE.windowName())
                 page = new SdAdvancePage(controller, route, engineWindowServices(services->mainWindowLink(), grips));
+            else if (name == EnumWindow::ART_MERGE.windowName())
+                page = artMergeWindowPage(controller, route);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)
