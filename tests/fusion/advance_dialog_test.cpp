@@ -3,7 +3,9 @@
 #include "fusion_fixture.h"
 
 #include "core/i18n.h"
+#include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
+#include "engine/ai_factory.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "fusion/advance_dialog.h"
 #include "fusion/art_style_manager.h"
@@ -105,6 +107,7 @@ TEST_F(AdvanceDialogTest, theSliderRoundsToATenthAndTheDetailRowFollowsTheModel)
         bool detailShown;
     } steps[] = {{2, false}, {1, false}, {0, true}};
     for (const auto &step : steps) {
+        ValidHit::resetForTests();
         QTest::mouseClick(dialog->modelCards().at(step.card), Qt::LeftButton);
         ASSERT_TRUE(pumpUntil([&] { return int(styles->fusionModel) == step.card; }));
         TestSupport::drainEvents();

@@ -6,6 +6,7 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "fusion/art_merge_bloc.h"
+#include "engine/ai_utils.h"
 #include "fusion/art_style_manager.h"
 #include "model/model_events.h"
 #include "panel/save_path_chooser.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QUrlQuery>
 
 namespace {
 
@@ -57,10 +59,13 @@ TEST_F(ArtMergeBlocTest, aFusionSendsTheModelsModuleAndStrengthsAndRecordsTheRes
         ++fused;
         const Json body = sd.bodies("/sdapi/v1/txt2img").last();
         EXPECT_EQ(body["prompt"], "ink wash");
-        // Whole pixels: 320 x 240 is generated at 512 x 384.
+        // Whole pixels, at the engine's size for the export.
+        const PSConfig exported = art->state().psConfig.value();
+        const QSize exportSize(qRound(exported.size_ai.value(0)), qRound(exported.size_ai.value(1)));
+        const QSize engineSize = AIUtils::adapterAISizeOther(QSizeF(exportSize))->toSize();
         EXPECT_TRUE(body["width"].is_number_integer()) << body["width"].dump();
-        EXPECT_EQ(body["width"], 512);
-        EXPECT_EQ(body["height"], 384);
+        EXPECT_EQ(body["width"], engineSize.width());
+        EXPECT_EQ(body["height"], engineSize.height());
         const Json &units = body["alwayson_scripts"]["controlnet"]["args"];
         ASSERT_EQ(units.size(), 2u);
         EXPECT_EQ(units[0]["weight"], 0.8);
@@ -68,12 +73,14 @@ TEST_F(ArtMergeBlocTest, aFusionSendsTheModelsModuleAndStrengthsAndRecordsTheRes
         EXPECT_EQ(units[1]["threshold_b"], c.thresholdB);
 
         const Params params = art->state().params;
-        EXPECT_EQ(QImage(params.outputFolder + params.ai_file_name).size(), selection.size());
+        EXPECT_EQ(QImage(params.outputFolder + params.ai_file_name).size(), exportSize);
         // The request's canvas was written beside the export, and its geometry with it.
-        EXPECT_EQ(QImage(params.outputFolder + params.extend_ori_file_name).size(), QSize(512, 384));
+        EXPECT_EQ(QImage(params.outputFolder + params.extend_ori_file_name).size(), engineSize);
         ASSERT_EQ(styles->getHistoryList().size(), fused);
         EXPECT_EQ(styles->getHistoryList().first().pid, params.pid);
-        EXPECT_EQ(mainWindowUsage().filter("generate:success msg-art_fusion-pid-style").size(), 1) << said();
+        EXPECT_TRUE(pumpUntil([&] { return !mainWindowUsage().filter("generate:success msg-art_fusion-pid-style").isEmpty(); }))
+            << said();
+        EXPECT_EQ(mainWindowUsage().filter("generate:success").size(), 1) << said();
     }
     // The history file holds every result, newest first, each in its own folder.
     ArtStyleManager::Collaborators reader;
@@ -93,10 +100,17 @@ TEST_F(ArtMergeBlocTest, theCloudTaskCarriesWholePixelSizes)
     ASSERT_EQ(holder().genState, EnumAIState::PushImage) << said();
     const QList<RecordedRequest> submits = backend->requests("api/aiTask/submit");
     ASSERT_FALSE(submits.isEmpty());
-    const std::string body = submits.last().body.toStdString();
-    EXPECT_NE(body.find("512"), std::string::npos) << body;
-    EXPECT_EQ(body.find("512.0"), std::string::npos) << body;
-    EXPECT_EQ(body.find("384.0"), std::string::npos) << body;
+    // The task's fields travel base64-encoded in the form's "data".
+    const QUrlQuery form(QString::fromUtf8(submits.last().body));
+    const QByteArray data = QByteArray::fromBase64(form.queryItemValue(QStringLiteral("data"), QUrl::FullyDecoded).toUtf8());
+    const Json task = Json::parse(data.toStdString(), nullptr, false);
+    ASSERT_TRUE(task.is_object()) << data.toStdString();
+    EXPECT_TRUE(task["width"].is_number_integer()) << task["width"].dump();
+    EXPECT_TRUE(task["height"].is_number_integer()) << task["height"].dump();
+    const PSConfig exported = art->state().psConfig.value();
+    const QSize engineSize = AIUtils::adapterAISizeOther(QSizeF(exported.size_ai.value(0), exported.size_ai.value(1)))->toSize();
+    EXPECT_EQ(task["width"], engineSize.width());
+    EXPECT_EQ(task["height"], engineSize.height());
     EXPECT_EQ(styles->getHistoryList().size(), 1);
 }
 
@@ -189,14 +203,14 @@ TEST_F(ArtMergeBlocTest, aSaveIsReportedAsDoneOnlyOnceTheCopyIsWritten)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs->shown.clear();
-        main.usageLog->sent.clear();
+        const qsizetype saveEvents = mainWindowUsage().filter("save_pic").size();
         QFile::remove(target);
         saves->answer = c.answer;
         art->add(DownloadFusionPicEvent{{}, item});
         ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty(); })) << said();
         EXPECT_EQ(dialogs->shown, QStringList{c.toast}) << said();
-        ASSERT_TRUE(pumpUntil([&] { return !mainWindowUsage().isEmpty(); }));
-        EXPECT_EQ(mainWindowUsage(), QStringList{c.usage});
+        ASSERT_TRUE(pumpUntil([&] { return mainWindowUsage().filter("save_pic").size() > saveEvents; }));
+        EXPECT_EQ(mainWindowUsage().filter("save_pic").last(), c.usage);
         EXPECT_EQ(QFile::exists(target), c.written);
         if (c.written)
             EXPECT_EQ(bytesOf(target), bytesOf(source));

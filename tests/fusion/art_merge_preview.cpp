@@ -120,7 +120,8 @@ int main(int argc, char **argv)
     server.listen();
     auto *backend = new BackendDouble(server);
     auto *cdn = new CdnDouble(server);
-    auto *sd = new SdWebuiDouble(server);
+    auto *webui = new SdWebuiDouble(server);
+    const QString serverUrl = server.baseUrl();
     qputenv("PIXVANE_BACKEND_URL", server.baseUrl().toUtf8());
 
     auto texts = std::make_shared<I18N>(std::make_shared<SP>());
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
         const AIEngineItemEntity entry =
             AIEngineItemEntity::newDefEntity(true, QStringLiteral("stable_diffusion"), QStringLiteral("1700000000000"));
         StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::defCfg();
-        cfg.stableDiffusion.host = server.baseUrl();
+        cfg.stableDiffusion.host = serverUrl;
         QFile file(usr + QLatin1Char('/') + *entry.cfgFileName());
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray::fromStdString(cfg.toJson().dump()));
@@ -230,7 +231,7 @@ int main(int argc, char **argv)
         window->show();
 
         if (scene == QStringLiteral("generating"))
-            sd->setGenerationDelayMs(600000);
+            webui->setGenerationDelayMs(600000);
         ArtMergeBloc *bloc = &made->bloc();
         const auto fuseLater = [bloc](int ms) { QTimer::singleShot(ms, bloc, [bloc] { bloc->onDoTaskAgain(false); }); };
         if (scene == QStringLiteral("generating") || scene == QStringLiteral("result") || scene == QStringLiteral("records"))

@@ -12,6 +12,7 @@
 #include "fusion/more_style_panel.h"
 #include "support/test_support.h"
 #include "toolwin/ai_win_tap_bar.h"
+#include "toolwin/insert_btn.h"
 #include "ui/image_loader_x.h"
 #include "ui/valid_hit.h"
 
@@ -150,7 +151,7 @@ TEST_F(ArtMergeViewTest, aRunningFusionAndAChosenRecordInTheResultArea)
     browser->bloc().selectHistoryItem(first);
     ASSERT_TRUE(pumpUntil([&] { return view->resultShown() == "result"; }));
     EXPECT_EQ(view->resultPicture()->path(), first.params.outputFolder + first.params.ai_file_name);
-    EXPECT_TRUE(browser->insertButton()->enabledLook());
+    EXPECT_TRUE(pumpUntil([&] { return browser->insertButton()->enabledLook(); }));
     ASSERT_TRUE(pumpUntil([&] { return ended(); }, 60000, 50));
     // The next fusion returns the area to the generation.
     sd.setGenerationDelayMs(0);
