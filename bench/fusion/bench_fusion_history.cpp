@@ -8,6 +8,7 @@
 #include "bench_main.h"
 #include "bench_memory.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/i18n.h"
 #include "core/sp.h"
@@ -62,6 +63,13 @@ void BM_RecordStripOfFullHistory(benchmark::State &state)
     SP::init();
     auto texts = std::make_shared<I18N>(std::make_shared<SP>());
     texts->initCurrentLang();
+    bool loaded = false;
+    ErrorGuard::spawn("bench texts", [&]() -> QCoro::Task<> {
+        auto loading = texts->LoadLangCfg();
+        co_await loading;
+        loaded = true;
+    });
+    settleUntil([&] { return loaded; }, 10000);
 
     // One result picture, copied into each record's folder as a generation leaves it.
     QImage picture(side, side, QImage::Format_RGB32);

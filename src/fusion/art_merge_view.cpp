@@ -87,6 +87,8 @@ protected:
         const QRect box(QPoint((width() - inner.width()) / 2, (height() - inner.height()) / 2), inner);
         if (place)
             place(box);
+        // The title stays readable over a picture that fills the panel.
+        m_title->raise();
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -486,8 +488,9 @@ void ArtMergeView::renderResult()
         if (!m_loading || m_loadingFor != style) {
             delete m_loading;
             AILoadingUI::Collaborators with{m_parts.texts, m_parts.images, m_parts.launchWeb};
-            m_loading = new AILoadingUI(m_bloc, with, QSizeF(loadingSide, loadingSide), style,
-                                        QSizeF(loadingSide, loadingSide), m_loadingHolder);
+            // The view fills the result area; the style picture keeps its size inside it.
+            m_loading = new AILoadingUI(m_bloc, with, std::nullopt, style, QSizeF(loadingSide, loadingSide),
+                                        m_loadingHolder);
             m_loadingHolder->layout()->addWidget(m_loading);
             m_loadingFor = style;
         }

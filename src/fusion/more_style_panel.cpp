@@ -244,6 +244,8 @@ MoreStylePanel::MoreStylePanel(ArtMergeBloc &window, Parts parts, std::optional<
                                [this] { openAdvanced(); });
     m_advanced->setObjectName(QStringLiteral("advancedButton"));
     m_generate = generateAIButton(m_window, m_parts.texts, actions);
+    // The generate button shares the 401 units of the right part with the advanced button.
+    m_generate->setFixedWidth(px(401 - 163 - 10));
     actionRow->addWidget(m_advanced);
     actionRow->addWidget(m_generate);
     actions->setFixedWidth(px(401));
@@ -422,6 +424,11 @@ void MoreStylePanel::render()
     renderTabs(withRecord, tab);
     m_content->setCurrentIndex(tab);
     m_rightPart->setCurrentIndex(tab);
+    // A stack is as wide as its widest page: each tab takes only its own width.
+    for (QStackedWidget *stack : {m_content, m_rightPart}) {
+        const QWidget *page = stack->currentWidget();
+        stack->setFixedWidth(std::max(page->sizeHint().width(), page->minimumWidth()));
+    }
     m_strip->render(shown);
     m_insert->setEnabledLook(!styles->selectedPid.isEmpty());
     renderHistory();
