@@ -2,6 +2,7 @@
 
 #include "app/app_constants.h"
 #include "app/app_error_handler.h"
+#include "app/art_merge_window.h"
 #include "app/entry_page.h"
 #include "app/gallery/gallery_window.h"
 #include "app/multi_sub_window.h"
@@ -579,6 +580,8 @@ void AppStartup::registerPages()
                 page = promptWordsPage(controller, route, services->mainWindowLink(), grips);
             else if (name == EnumWindow::HOTKEY.windowName())
                 page = hotkeySettingPage(controller, route, services->mainWindowLink(), texts, grips);
+            else if (name == EnumWindow::ART_MERGE.windowName())
+                page = artMergeWindowPage(controller, route);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

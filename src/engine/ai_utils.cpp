@@ -43,9 +43,9 @@ QImage topLeftView(const QImage &picture, QSize size)
     return view;
 }
 
-// The top-left `cut` of the picture file at `source`, decoded once. What the cut asks beyond the
-// picture's own size stays transparent.
-bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jpeg)
+// The top-left `cut` of the picture file at `source`, decoded once, and scaled to `result` when
+// one is given. What the cut asks beyond the picture's own size stays transparent.
+bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jpeg, QSize result = {})
 {
     QImageReader reader(source);
     const QSize size = reader.size();
@@ -71,6 +71,13 @@ bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jp
     }
     if (picture.isNull())
         return false;
+    if (result.isValid() && result != picture.size()) {
+        // The export was scaled down to the engine's canvas; the result takes its place again.
+        const QImage scaled = picture.scaled(result, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture = QImage();
+        whole = QImage();
+        return writePicture(scaled, target, jpeg);
+    }
     if (inside.size() != cut) {
         QImage padded(cut, QImage::Format_ARGB32_Premultiplied);
         padded.fill(Qt::transparent);
@@ -114,6 +121,8 @@ bool AIUtils::cropFile(const Params &params, const PSConfig &config)
         return !QFile::exists(source) || FileCopy::replacing(source, target);
     case CropPlan::Kind::cut:
         return cutTopLeft(source, plan.cut, target, target.endsWith(QLatin1String("jpg")));
+    case CropPlan::Kind::scaleBack:
+        return cutTopLeft(source, plan.cut, target, target.endsWith(QLatin1String("jpg")), plan.result);
     }
     return false;
 }
@@ -145,16 +154,26 @@ bool AIUtils::expendBytes(const QByteArray &bytes, QSizeF sourceSize, QSizeF new
     const bool opaque = fill.alpha() == 255 && !picture.hasAlphaChannel();
     QImage canvas(*width, *height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     canvas.fill(fill);
+    // A picture larger than the canvas (an export beyond the engine's largest size) is scaled down
+    // whole; cutting it would send the engine a corner of it. The crop scales the result back.
+    const QSizeF canvasSize(*width, *height);
+    const bool fits = CropPlan::fits(sourceSize, canvasSize);
+    const QRectF from(0, 0, sourceSize.width(), sourceSize.height());
+    const QRectF drawn(QPointF(0, 0), fits ? sourceSize : QSizeF(CropPlan::fittedSize(sourceSize, canvasSize)));
     QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !fits);
     // The picture stretched by 2 px on every side lays its own edge pixels along its right and
     // bottom edges; the picture itself then covers all but that fringe. An opaque picture hides
     // everything below it, so the stretched copy is drawn only where it shows.
-    const QRectF stretched(-2, -2, sourceSize.width() + 4, sourceSize.height() + 4);
+    const QRectF stretched = drawn.adjusted(-2, -2, 2, 2);
     if (!picture.hasAlphaChannel())
-        painter.setClipRegion(QRegion(canvas.rect()).subtracted(QRegion(picture.rect())));
-    painter.drawImage(stretched, picture, QRectF(0, 0, sourceSize.width(), sourceSize.height()));
+        painter.setClipRegion(QRegion(canvas.rect()).subtracted(QRegion(fits ? picture.rect() : drawn.toAlignedRect())));
+    painter.drawImage(stretched, picture, from);
     painter.setClipping(false);
-    painter.drawImage(0, 0, picture);
+    if (fits)
+        painter.drawImage(0, 0, picture);
+    else
+        painter.drawImage(drawn, picture, from);
     painter.end();
 
     LogX::d(QStringLiteral("expendImage oriSize:") + sizeText(sourceSize) + QStringLiteral(", newSize: ")

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "model/ps_config.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -68,5 +69,24 @@ CropPlan CropPlan::of(const PSConfig &config)
     const double height = std::trunc(selection->second * *scale);
     if (width < 1 || height < 1 || width > largestSidePx || height > largestSidePx)
         return plan(Kind::invalid);
-    return plan(Kind::cut, QSize(static_cast<int>(width), static_cast<int>(height)));
+    const QSize whole(static_cast<int>(width), static_cast<int>(height));
+    const QSizeF source(selection->first, selection->second);
+    const QSizeF canvas(widened->first, widened->second);
+    if (fits(source, canvas))
+        return plan(Kind::cut, whole);
+    CropPlan scaled = plan(Kind::scaleBack, fittedSize(source, canvas) * *scale);
+    scaled.result = whole;
+    return scaled;
+}
+
+bool CropPlan::fits(QSizeF source, QSizeF canvas)
+{
+    return source.width() <= canvas.width() && source.height() <= canvas.height();
+}
+
+QSize CropPlan::fittedSize(QSizeF source, QSizeF canvas)
+{
+    const double factor = std::min(canvas.width() / source.width(), canvas.height() / source.height());
+    const auto side = [factor](double length) { return std::max(1, static_cast<int>(std::lround(length * factor))); };
+    return QSize(side(source.width()), side(source.height()));
 }

@@ -245,6 +245,36 @@ void MoreStyleBloc::changeCategory(int index)
     refresh();
 }
 
+void MoreStyleBloc::selectHistoryItem(const std::optional<ImageListItem> &item)
+{
+    const QString pid = item ? item->pid : QString();
+    current().selectedPid = pid;
+    current().selectedItem = item;
+    m_c.styles->selectedPid = pid;
+    m_c.styles->selectedItem = item;
+    if (item) {
+        LogX::d(QStringLiteral("选中的记录图片路径 ====》 ") + QString::fromStdString(item->toJson().dump()));
+        sendEvent(ChangeHistoryCurrentImgItem{*item});
+    }
+    refresh();
+}
+
+void MoreStyleBloc::deleteHistoryItem(ImageListItem item)
+{
+    item.isHover = false;
+    const bool chosen = (!state().selectedPid.isEmpty() && state().selectedPid == item.pid)
+        || (m_c.styles->selectedItem && m_c.styles->selectedItem->pid == item.pid);
+    m_c.styles->deleteHistoryItem(item);
+    if (chosen) {
+        current().selectedPid.clear();
+        current().selectedItem.reset();
+        m_c.styles->selectedPid.clear();
+        m_c.styles->selectedItem.reset();
+    }
+    current().hoverIndex = -1;
+    refresh();
+}
+
 QCoro::Task<MixStyle> MoreStyleBloc::categoryPictures()
 {
     const MoreStyleState &shown = state();

@@ -55,6 +55,13 @@ public:
     // successful insert minimises the window through `minimizeWindow`.
     QCoro::Task<> onDoInsertPsEvent(std::function<void()> minimizeWindow);
 
+    // The fusion-record item chosen in the browser (the browser and the window's store alike); none
+    // returns the window to the running generation.
+    void selectHistoryItem(const std::optional<ImageListItem> &item);
+    // Removes a fusion-record item from the history; the chosen item's removal leaves nothing
+    // chosen anywhere, so the window stops showing a result whose record is gone.
+    void deleteHistoryItem(ImageListItem item);
+
     // The pictures of the category the sheet's tab selects, by the category's id (the grid's
     // loader); an empty page without categories.
     QCoro::Task<MixStyle> categoryPictures();

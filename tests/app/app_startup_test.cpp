@@ -207,7 +207,7 @@ TEST_F(StartupFixture, toolWindow_takesCdnAndPrivateHostFromTheMainWindow)
 // they come.
 TEST_F(StartupFixture, toolWindow_showsWithoutWaitingForTheMainWindowsAnswers)
 {
-    make(EntryArguments::parse({"multi_window", "40", ""}));
+    make(EntryArguments::parse({"multi_window", "90", ""}));
     services->answersHeld = true;
     QSignalSpy shown(startup.get(), &AppStartup::rootViewShown);
     EXPECT_TRUE(runTask(startup->runSubApp()));
@@ -226,7 +226,7 @@ TEST_F(StartupFixture, toolWindowSteps_leaveTheEnvironmentAlone)
 {
     qputenv("PIXVANE_FLEET_SERVER", "/tmp/pixvane-fleet-nobody-1");
     qputenv("PIXVANE_FLEET_TOKEN", "token");
-    make(EntryArguments::parse({"multi_window", "40", ""}));
+    make(EntryArguments::parse({"multi_window", "90", ""}));
     EXPECT_TRUE(runTask(startup->runSubApp()));
     EXPECT_EQ(qgetenv("PIXVANE_FLEET_SERVER").toStdString(), "/tmp/pixvane-fleet-nobody-1");
     EXPECT_EQ(qgetenv("PIXVANE_FLEET_TOKEN").toStdString(), "token");

@@ -242,3 +242,49 @@ TEST_F(CropImageTest, at8192Px_theCutKeepsEveryPixelInPlace)
 }
 
 } // namespace
+
+// An export longer than the engine's largest side goes to the engine scaled down whole and comes
+// back at its own size: never its top-left corner padded with transparency.
+TEST_F(CropImageTest, exportBeyondTheEnginesSize_isScaledDownForTheEngineAndTheResultScaledBack)
+{
+    struct Case {
+        QSize exported;
+    };
+    for (const Case c : {Case{{1600, 1200}}, Case{{1100, 300}}, Case{{700, 1500}}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.exported.width()).arg(c.exported.height()).toStdString());
+        // Four quadrants of their own colour show where each part of the picture went.
+        QImage exported(c.exported, QImage::Format_RGB32);
+        const int halfW = c.exported.width() / 2;
+        const int halfH = c.exported.height() / 2;
+        const QRgb colours[4] = {qRgb(220, 30, 30), qRgb(30, 220, 30), qRgb(30, 30, 220), qRgb(230, 230, 30)};
+        for (int y = 0; y < exported.height(); ++y)
+            for (int x = 0; x < exported.width(); ++x)
+                exported.setPixel(x, y, colours[(y >= halfH) * 2 + (x >= halfW)]);
+        const QString origin = folder.filePath(QStringLiteral("origin.png"));
+        ASSERT_TRUE(exported.save(origin));
+
+        const QSizeF source(c.exported);
+        const QSizeF engineSize = *AIUtils::adapterAISizeOther(source);
+        ASSERT_TRUE(runTask(AIUtils::expendImageFromFile(origin, source, engineSize, raw()), 60000));
+        const QImage sent(raw());
+        ASSERT_EQ(sent.size(), engineSize.toSize());
+        // The whole picture is on the canvas: its far quadrant reaches the canvas' far side.
+        if (c.exported.width() >= c.exported.height())
+            EXPECT_EQ(sent.pixel(sent.width() - 3, 2), colours[1]);
+        else
+            EXPECT_EQ(sent.pixel(2, sent.height() - 3), colours[2]);
+
+        // The engine answers at the size it was asked for; the result is the export's size again.
+        ASSERT_TRUE(crop(params(), geometry({source.width(), source.height()}, {engineSize.width(), engineSize.height()})));
+        const QImage back(result());
+        ASSERT_EQ(back.size(), c.exported);
+        EXPECT_FALSE(back.hasAlphaChannel() && back.pixelColor(back.width() - 1, back.height() - 1).alpha() < 255);
+        const QPoint inside[4] = {{halfW / 2, halfH / 2},
+                                  {halfW + halfW / 2, halfH / 2},
+                                  {halfW / 2, halfH + halfH / 2},
+                                  {halfW + halfW / 2, halfH + halfH / 2}};
+        for (int q = 0; q < 4; ++q)
+            EXPECT_LE(Fx::channelDistance(back.pixel(inside[q]), colours[q]), 6) << q;
+        EXPECT_LE(Fx::channelDistance(back.pixel(back.width() - 1, back.height() - 1), colours[3]), 40);
+    }
+}

@@ -438,3 +438,42 @@ TEST_F(FusionInsertTest, anInsertThatEndsAfterTheBrowserWentMinimisesNothing)
     ASSERT_TRUE(pumpUntil([&] { return !refreshes.isEmpty(); }));
     EXPECT_EQ(photoshop->snapshot().documents().at(0)->layers().size(), 2u);
 }
+
+// A record chosen in the browser is chosen in the window's store too; deleting it leaves nothing
+// chosen anywhere, while deleting another record keeps the choice.
+TEST_F(MoreStyleBlocTest, deletingTheChosenRecordLeavesNothingChosenAnywhere)
+{
+    makeBloc();
+    QList<ChangeHistoryCurrentImgItem> &shown = record<ChangeHistoryCurrentImgItem>();
+    QList<ImageListItem> items;
+    for (const char *pid : {"100", "200", "300"}) {
+        ImageListItem item;
+        item.pid = QString::fromLatin1(pid);
+        item.params.pid = item.pid;
+        styles->insertHistory(item);
+        items.append(item);
+    }
+    bloc->selectHistoryItem(items[1]);
+    TestSupport::drainEvents();
+    EXPECT_EQ(bloc->state().selectedPid, "200");
+    EXPECT_EQ(styles->selectedPid, "200");
+    ASSERT_TRUE(styles->selectedItem);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].item.pid, "200");
+
+    bloc->deleteHistoryItem(items[0]);
+    TestSupport::drainEvents();
+    EXPECT_EQ(styles->selectedPid, "200");
+    EXPECT_EQ(bloc->state().selectedPid, "200");
+
+    bloc->deleteHistoryItem(items[1]);
+    TestSupport::drainEvents();
+    EXPECT_TRUE(bloc->state().selectedPid.isEmpty());
+    EXPECT_FALSE(bloc->state().selectedItem);
+    EXPECT_TRUE(styles->selectedPid.isEmpty());
+    EXPECT_FALSE(styles->selectedItem);
+    EXPECT_EQ(bloc->state().hoverIndex, -1);
+    ASSERT_EQ(styles->getHistoryList().size(), 1);
+    EXPECT_EQ(styles->getHistoryList().first().pid, "300");
+    EXPECT_EQ(storeUsage.filter("del_pic").size(), 2);
+}

@@ -42,8 +42,9 @@ struct ToolWindowHandle : IWindowHandle {
         if (onClose)
             onClose();
     }
-    void minimize() override {}
+    void minimize() override { ++minimized; }
     int closed = 0;
+    int minimized = 0;
     std::function<void()> onClose;
 };
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class I18N;
+class MoreStyleBloc;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+// The art fusion window's advanced dialog: the ControlNet model of the fusion (three cards), the
+// style strength and, for Canny, the detail strength, each as a slider, a number field and up and
+// down icons. It changes nothing itself: every input goes to the style browser's logic, which
+// keeps the values for the next request and in the engine's configuration; the close icon writes
+// that configuration. It follows the logic's states in place.
+class AdvanceDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double designWidth = 726;
+    static constexpr double designHeight = 505;
+    static constexpr double styleMin = 0.1;
+    static constexpr double styleMax = 2;
+    static constexpr int styleDivisions = 100;
+    static constexpr double detailMin = 1;
+    static constexpr double detailMax = 255;
+    static constexpr int detailDivisions = 255;
+
+    struct Collaborators {
+        std::shared_ptr<I18N> texts;
+        // Closes the dialog (its overlay).
+        std::function<void()> close;
+        // Opens the help document's art fusion section.
+        std::function<void()> openHelp;
+    };
+
+    AdvanceDialog(MoreStyleBloc &bloc, Collaborators collaborators, QWidget *parent = nullptr);
+    ~AdvanceDialog() override;
+
+    // The style strength a slider position stands for, rounded to one decimal place.
+    static double styleAtPosition(int position);
+    // The slider position that shows a style strength.
+    static int positionOfStyle(double value);
+
+    // For the tests.
+    QLineEdit *styleField() const { return m_styleField; }
+    QLineEdit *detailField() const { return m_detailField; }
+    QSlider *styleSlider() const { return m_styleSlider; }
+    QSlider *detailSlider() const { return m_detailSlider; }
+    QWidget *detailRow() const { return m_detailRow; }
+    QList<QWidget *> modelCards() const { return m_cards; }
+    QWidget *closeIcon() const { return m_close; }
+    QWidget *upIcon(bool detail) const { return detail ? m_detailUp : m_styleUp; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class ModelCard;
+
+    void render();
+    void closeAndSave();
+    QWidget *strengthRow(bool detail);
+
+    MoreStyleBloc &m_bloc;
+    Collaborators m_c;
+    QList<QWidget *> m_cards;
+    QWidget *m_close = nullptr;
+    QWidget *m_detailRow = nullptr;
+    QSlider *m_styleSlider = nullptr;
+    QSlider *m_detailSlider = nullptr;
+    QLineEdit *m_styleField = nullptr;
+    QLineEdit *m_detailField = nullptr;
+    QWidget *m_styleUp = nullptr;
+    QWidget *m_detailUp = nullptr;
+    // Set while render() moves the sliders, so that the move is not taken for the user's.
+    bool m_rendering = false;
+};

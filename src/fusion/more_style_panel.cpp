@@ -1,0 +1,492 @@
+#include "fusion/more_style_panel.h"
+
+#include "core/error_guard.h"
+#include "core/i18n.h"
+#include "core/lang_key.h"
+#include "core/log_x.h"
+#include "core/timer_service.h"
+#include "engine/ai_panel_manager.h"
+#include "fusion/art_merge_bloc.h"
+#include "fusion/art_style_manager.h"
+#include "fusion/fusion_look.h"
+#include "fusion/fusion_picture.h"
+#include "fusion/i_style_browser_ports.h"
+#include "fusion/panel_listview.h"
+#include "panel/generate_button.h"
+#include "toolwin/ai_win_tap_bar.h"
+#include "toolwin/arrow.h"
+#include "toolwin/insert_btn.h"
+#include "toolwin/win_widget_util.h"
+#include "ui/icon_tap.h"
+#include "ui/tip_dialog_widgets.h"
+
+#include <QEasingCurve>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using FusionLook::px;
+
+namespace {
+
+const QColor dividerColour = QColor::fromRgba(0xFF484848);
+const QColor generatingColour = QColor::fromRgba(0xFF3C3C3C);
+
+// The 1 px accent frame of the chosen tile.
+void paintAccentFrame(QPainter &painter, const QRectF &area, double radius)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.setPen(QPen(QBrush(FusionLook::accent(area)), 1));
+    painter.drawPath(frame);
+}
+
+} // namespace
+
+// A fusion-record tile: the result picture covering it, the accent frame when it is the chosen
+// item, and under the pointer a veil with the delete icon.
+class MoreStylePanel::HistoryTile : public QWidget {
+public:
+    HistoryTile(MoreStylePanel &panel, int index, ImageListItem item, QWidget *parent)
+        : QWidget(parent)
+        , m_panel(panel)
+        , m_index(index)
+        , m_item(std::move(item))
+    {
+        setObjectName(QStringLiteral("historyTile"));
+        setFixedSize(px(tileSide), px(tileSide));
+        setCursor(Qt::PointingHandCursor);
+        m_picture = new FusionPicture(FusionPicture::Fit::cover, panel.m_parts.images, this);
+        m_picture->setRadius(px(4));
+        m_picture->setGeometry(rect());
+        // The tiles decode at their own size: a history of large results costs little.
+        m_picture->setPath(m_item.aiImg());
+        m_decor = new Decor(this);
+        m_decor->setGeometry(rect());
+        auto *icon = new QLabel;
+        icon->setPixmap(FusionLook::picture(*panel.m_parts.texts, LangImgKey::ic_delete, QSizeF(14, 14),
+                                            devicePixelRatioF()));
+        icon->setFixedSize(px(14), px(14));
+        m_delete = new IconTap([this] { m_panel.confirmDelete(m_item); }, icon, this);
+        m_delete->setObjectName(QStringLiteral("deleteHistoryItem"));
+        m_delete->adjustSize();
+        m_delete->move(width() - px(4) - m_delete->width(), height() - px(4) - m_delete->height());
+        m_delete->hide();
+    }
+
+    void show(bool chosen, bool hovered)
+    {
+        m_decor->chosen = chosen;
+        m_decor->hovered = hovered;
+        m_decor->update();
+        m_delete->setVisible(hovered);
+        if (hovered)
+            m_delete->raise();
+    }
+    const ImageListItem &item() const { return m_item; }
+    FusionPicture *picture() const { return m_picture; }
+
+protected:
+    void enterEvent(QEnterEvent *) override { m_panel.m_bloc->add(ChangeHoverEvent{m_index}); }
+    void leaveEvent(QEvent *) override { m_panel.m_bloc->add(ChangeHoverEvent{-1}); }
+    void mousePressEvent(QMouseEvent *event) override { m_pressed = event->button() == Qt::LeftButton; }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const bool tapped = m_pressed && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (tapped) {
+            m_panel.m_bloc->selectHistoryItem(m_item);
+            m_panel.render();
+        }
+    }
+
+private:
+    struct Decor : QWidget {
+        explicit Decor(QWidget *parent)
+            : QWidget(parent)
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const double radius = px(4);
+            if (hovered) {
+                QPainterPath veil;
+                veil.addRoundedRect(QRectF(rect()), radius, radius);
+                painter.fillPath(veil, QColor(0, 0, 0, 128));
+            }
+            if (chosen)
+                paintAccentFrame(painter, QRectF(rect()), radius);
+        }
+        bool chosen = false;
+        bool hovered = false;
+    };
+
+    MoreStylePanel &m_panel;
+    int m_index;
+    ImageListItem m_item;
+    FusionPicture *m_picture;
+    Decor *m_decor;
+    QWidget *m_delete;
+    bool m_pressed = false;
+};
+
+// The tile of the running generation at the head of the record strip; a tap returns the window to it.
+class MoreStylePanel::GeneratingTile : public QWidget {
+public:
+    GeneratingTile(MoreStylePanel &panel, QWidget *parent)
+        : QWidget(parent)
+        , m_panel(panel)
+        , m_text(panel.m_parts.texts ? panel.m_parts.texts->text(LangKey::generating) : QStringLiteral("generating"))
+    {
+        setObjectName(QStringLiteral("generatingTile"));
+        setFixedSize(px(tileSide), px(tileSide));
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setChosen(bool chosen)
+    {
+        m_chosen = chosen;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double radius = px(4);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(shape, generatingColour);
+        painter.setPen(Qt::white);
+        painter.setFont(FusionLook::font(13));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+        if (m_chosen)
+            paintAccentFrame(painter, QRectF(rect()), radius);
+    }
+    void mousePressEvent(QMouseEvent *event) override { m_pressed = event->button() == Qt::LeftButton; }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const bool tapped = m_pressed && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (!tapped)
+            return;
+        m_panel.m_bloc->selectHistoryItem(std::nullopt);
+        m_panel.m_window.refresh();
+        m_panel.render();
+    }
+
+private:
+    MoreStylePanel &m_panel;
+    QString m_text;
+    bool m_chosen = false;
+    bool m_pressed = false;
+};
+
+MoreStylePanel::MoreStylePanel(ArtMergeBloc &window, Parts parts, std::optional<RouteSettings> route, QWidget *parent)
+    : QWidget(parent)
+    , m_window(window)
+    , m_parts(std::move(parts))
+    , m_bloc(std::make_unique<MoreStyleBloc>(m_parts.browser, std::move(route)))
+{
+    setObjectName(QStringLiteral("moreStylePanel"));
+    setFixedHeight(px(designHeight));
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, AIWinTapBar::contentFill);
+    setPalette(colours);
+
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    auto *body = new QWidget(this);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_content = new QStackedWidget(body);
+    auto *stripBox = new QWidget(m_content);
+    auto *stripRow = new QHBoxLayout(stripBox);
+    stripRow->setContentsMargins(px(12), 0, 0, 0);
+    m_strip = new PanelListview(*m_bloc, m_parts.images, m_parts.texts, stripBox);
+    m_strip->setFixedSize(px(830), px(104));
+    stripRow->addWidget(m_strip);
+    m_content->addWidget(stripBox);
+    m_content->addWidget(historyStrip());
+    row->addWidget(m_content, 0, Qt::AlignVCenter);
+
+    auto *divider = new QWidget(body);
+    divider->setFixedSize(1, px(80));
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, dividerColour);
+    divider->setPalette(line);
+    row->addSpacing(px(10));
+    row->addWidget(divider, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    m_rightPart = new QStackedWidget(body);
+    auto *actions = new QWidget(m_rightPart);
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(px(10));
+    m_advanced = getWinMainBtn(m_parts.texts->text(LangKey::advanced), QSizeF(163, 52), QMarginsF(),
+                               [this] { openAdvanced(); });
+    m_advanced->setObjectName(QStringLiteral("advancedButton"));
+    m_generate = generateAIButton(m_window, m_parts.texts, actions);
+    // The generate button shares the 401 units of the right part with the advanced button.
+    m_generate->setFixedWidth(px(401 - 163 - 10));
+    actionRow->addWidget(m_advanced);
+    actionRow->addWidget(m_generate);
+    actions->setFixedWidth(px(401));
+    m_rightPart->addWidget(actions);
+    auto *insertBox = new QWidget(m_rightPart);
+    auto *insertRow = new QHBoxLayout(insertBox);
+    insertRow->setContentsMargins(0, 0, px(20), 0);
+    m_insert = new InsertBtn(m_parts.texts, false, [this] { insertChosen(); }, insertBox);
+    insertRow->addStretch(1);
+    insertRow->addWidget(m_insert);
+    insertBox->setFixedWidth(px(218 + 20));
+    m_rightPart->addWidget(insertBox);
+    row->addWidget(m_rightPart, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    m_column->addWidget(body, 1);
+
+    connect(m_bloc.get(), &BlocBase::stateChanged, this, &MoreStylePanel::render);
+    connect(&m_window, &BlocBase::stateChanged, this, &MoreStylePanel::render);
+    m_bloc->add(MoreStyleInitEvent{});
+    render();
+}
+
+MoreStylePanel::~MoreStylePanel()
+{
+    m_bloc->close();
+}
+
+void MoreStylePanel::refresh()
+{
+    m_bloc->refresh();
+}
+
+QWidget *MoreStylePanel::historyStrip()
+{
+    auto *strip = new QWidget(m_content);
+    strip->setFixedSize(px(980), px(104));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_leftArrow = new Arrow(true, [this] { tapArrow(true); }, Qt::white, strip);
+    m_scroll = new QScrollArea(strip);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *tiles = new QWidget;
+    tiles->setAttribute(Qt::WA_TranslucentBackground);
+    m_tileRow = new QHBoxLayout(tiles);
+    m_tileRow->setContentsMargins(0, 0, 0, 0);
+    m_tileRow->setSpacing(px(tileGap));
+    m_scroll->setWidget(tiles);
+    auto *rightArrow = new Arrow(false, [this] { tapArrow(false); }, Qt::white, strip);
+    row->addWidget(m_leftArrow);
+    row->addWidget(m_scroll, 1);
+    row->addWidget(rightArrow);
+    m_rightArrow = rightArrow;
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { renderHistory(); });
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { renderHistory(); });
+    return strip;
+}
+
+int MoreStylePanel::arrowTarget(bool left, int offset, int maxExtent)
+{
+    if (left && offset < nearEndPx)
+        return 0;
+    if (!left && maxExtent - offset < nearEndPx)
+        return maxExtent;
+    return std::clamp(left ? offset - scrollStepPx : offset + scrollStepPx, 0, std::max(0, maxExtent));
+}
+
+void MoreStylePanel::tapArrow(bool left)
+{
+    QScrollBar *bar = m_scroll->horizontalScrollBar();
+    const int target = arrowTarget(left, bar->value(), bar->maximum());
+    LogX::d(QStringLiteral("position ==> %1, maxScrollExtent ==> %2").arg(bar->value()).arg(bar->maximum()));
+    auto *animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(300);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // The arrows are recoloured for where the strip came to rest.
+    QPointer<MoreStylePanel> self(this);
+    ErrorGuard::spawn("history arrows", [self]() -> QCoro::Task<> {
+        auto resting = TimerService::instance().sleep(1000);
+        co_await resting;
+        if (self)
+            self->refresh();
+    });
+}
+
+void MoreStylePanel::openAdvanced()
+{
+    // A failure here leaves the panel as it was.
+    try {
+        const std::shared_ptr<ArtStyleManager> styles = m_bloc->styles();
+        if (m_parts.browser.ports)
+            m_parts.browser.ports->showAdvancedDialog(*m_bloc);
+        styles->dialogOpen = true;
+        m_bloc->refresh();
+        render();
+    } catch (const std::exception &error) {
+        LogX::w(QStringLiteral("高级设置打开失败：") + QString::fromUtf8(error.what()));
+    }
+}
+
+void MoreStylePanel::insertChosen()
+{
+    const std::shared_ptr<IStyleBrowserPorts> ports = m_parts.browser.ports;
+    if (m_bloc->styles()->selectedPid.isEmpty()) {
+        if (ports)
+            ports->toast(noSelectionText);
+        return;
+    }
+    if (ports)
+        ports->toast(insertText);
+    const std::shared_ptr<IWindowHandle> window = m_window.state().windowController;
+    ErrorGuard::spawn("history insert", [bloc = m_bloc.get(), alive = m_bloc->lifeline(), window]() -> QCoro::Task<> {
+        if (!alive)
+            co_return;
+        auto inserting = bloc->onDoInsertPsEvent([window] {
+            if (window)
+                window->minimize();
+        });
+        co_await inserting;
+    });
+}
+
+void MoreStylePanel::confirmDelete(const ImageListItem &item)
+{
+    if (!m_parts.tips)
+        return;
+    m_parts.tips->showDeleteHistoryItemDialog([this, item, alive = m_bloc->lifeline()] {
+        if (!alive)
+            return;
+        m_bloc->deleteHistoryItem(item);
+        // The window stops showing a result whose record is gone.
+        m_window.refresh();
+    });
+}
+
+void MoreStylePanel::renderTabs(bool withRecord, int selected)
+{
+    const int count = withRecord ? 2 : 1;
+    if (m_tabs && count == m_tabCount) {
+        m_tabs->setSelected(selected);
+        return;
+    }
+    QList<LangKey> titles{LangKey::choose_merge_style};
+    if (withRecord)
+        titles.append(LangKey::fusion_record);
+    AIWinTapBar *bar = getAIWinTapBar(selected, titles, [this](int index) { m_bloc->add(ChangePanelEvent{index}); },
+                                      m_parts.texts);
+    if (m_tabs) {
+        m_column->replaceWidget(m_tabs, bar);
+        m_tabs->deleteLater();
+    } else {
+        m_column->insertWidget(0, bar);
+    }
+    m_tabs = bar;
+    m_tabCount = count;
+}
+
+void MoreStylePanel::render()
+{
+    MoreStyleState &shown = const_cast<MoreStyleState &>(m_bloc->state());
+    const std::shared_ptr<ArtStyleManager> styles = m_bloc->styles();
+    const bool withRecord = !styles->getHistoryList().isEmpty();
+    // An empty history has no record tab: the style tab shows, without telling the window.
+    if (!withRecord)
+        shown.selectedTab = 0;
+    const int tab = std::clamp(shown.selectedTab, 0, 1);
+    renderTabs(withRecord, tab);
+    m_content->setCurrentIndex(tab);
+    m_rightPart->setCurrentIndex(tab);
+    // A stack is as wide as its widest page: each tab takes only its own width.
+    for (QStackedWidget *stack : {m_content, m_rightPart}) {
+        const QWidget *page = stack->currentWidget();
+        stack->setFixedWidth(std::max(page->sizeHint().width(), page->minimumWidth()));
+    }
+    m_strip->render(shown);
+    m_insert->setEnabledLook(!styles->selectedPid.isEmpty());
+    renderHistory();
+}
+
+void MoreStylePanel::rebuildHistory(const QList<ImageListItem> &history, bool generating)
+{
+    for (QWidget *tile : std::as_const(m_tiles))
+        tile->deleteLater();
+    m_tiles.clear();
+    if (m_generatingTile)
+        m_generatingTile->deleteLater();
+    m_generatingTile = nullptr;
+    while (QLayoutItem *item = m_tileRow->takeAt(0))
+        delete item;
+    QWidget *holder = m_scroll->widget();
+    if (generating) {
+        m_tileRow->addSpacing(px(5) - px(tileGap));
+        m_generatingTile = new GeneratingTile(*this, holder);
+        m_tileRow->addWidget(m_generatingTile);
+        m_tileRow->addSpacing(px(12) - px(tileGap));
+    }
+    for (int k = 0; k < history.size(); ++k) {
+        auto *tile = new HistoryTile(*this, k, history.at(k), holder);
+        m_tiles.append(tile);
+        m_tileRow->addWidget(tile);
+    }
+    m_tileRow->addSpacing(px(tileGap));
+    holder->adjustSize();
+    holder->setFixedHeight(px(tileSide));
+    m_builtPids.clear();
+    for (const ImageListItem &item : history)
+        m_builtPids.append(item.pid);
+    m_builtGenerating = generating;
+}
+
+void MoreStylePanel::renderHistory()
+{
+    if (!m_scroll || !m_bloc)
+        return;
+    const std::shared_ptr<ArtStyleManager> styles = m_bloc->styles();
+    const QList<ImageListItem> &history = styles->getHistoryList();
+    const bool generating = m_window.holder().isStateGenerating();
+    QStringList pids;
+    for (const ImageListItem &item : history)
+        pids.append(item.pid);
+    if (pids != m_builtPids || generating != m_builtGenerating)
+        rebuildHistory(history, generating);
+    const MoreStyleState &shown = m_bloc->state();
+    for (QWidget *widget : std::as_const(m_tiles)) {
+        auto *tile = static_cast<HistoryTile *>(widget);
+        const int k = int(m_tiles.indexOf(widget));
+        tile->show(!styles->selectedPid.isEmpty() && tile->item().pid == styles->selectedPid, shown.hoverIndex == k);
+    }
+    if (m_generatingTile)
+        static_cast<GeneratingTile *>(m_generatingTile)->setChosen(!shown.selectedItem);
+    const QScrollBar *bar = m_scroll->horizontalScrollBar();
+    const QColor dim(255, 255, 255, 128);
+    m_leftArrow->setColour(bar->value() >= litBeyondPx ? QColor(Qt::white) : dim);
+    m_rightArrow->setColour(bar->maximum() - bar->value() >= litBeyondPx ? QColor(Qt::white) : dim);
+}

@@ -1,0 +1,269 @@
+// The art fusion window's logic on the shared generation cycle, against the doubles of Photoshop,
+// the web service, the task servers and the main window, on the virtual clock.
+#include "art_merge_fixture.h"
+
+#include "core/error_guard.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "fusion/art_merge_bloc.h"
+#include "engine/ai_utils.h"
+#include "fusion/art_style_manager.h"
+#include "model/model_events.h"
+#include "panel/save_path_chooser.h"
+#include "photoshop/ps_client.h"
+#include "sim_document.h"
+#include "sim_photoshop.h"
+#include "support/test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QUrlQuery>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+using ArtMergeBlocTest = ArtMergeFixture;
+
+} // namespace
+
+// One fusion on the web service: the ControlNet units carry the model's module, the strengths and
+// the style's prompt; the result is the export's size, recorded once in the history, logged once.
+TEST_F(ArtMergeBlocTest, aFusionSendsTheModelsModuleAndStrengthsAndRecordsTheResult)
+{
+    const struct {
+        ArtFusionModel model;
+        int detail;
+        const char *module;
+        int thresholdB;
+    } cases[] = {
+        {ArtFusionModel::Canny, 200, "canny", 55},
+        {ArtFusionModel::SoftEdge, 200, "softedge_pidinet", 55},
+        {ArtFusionModel::Depth, 1, "depth", 254},
+    };
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    int fused = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.module);
+        styles->fusionModel = c.model;
+        styles->detail = c.detail;
+        main.usageLog->sent.clear();
+        ASSERT_TRUE(fuse()) << said();
+        ASSERT_EQ(holder().genState, EnumAIState::PushImage) << said();
+        ++fused;
+        const Json body = sd.bodies("/sdapi/v1/txt2img").last();
+        EXPECT_EQ(body["prompt"], "ink wash");
+        // Whole pixels, at the engine's size for the export.
+        const PSConfig exported = art->state().psConfig.value();
+        const QSize exportSize(qRound(exported.size_ai.value(0)), qRound(exported.size_ai.value(1)));
+        const QSize engineSize = AIUtils::adapterAISizeOther(QSizeF(exportSize))->toSize();
+        EXPECT_TRUE(body["width"].is_number_integer()) << body["width"].dump();
+        EXPECT_EQ(body["width"], engineSize.width());
+        EXPECT_EQ(body["height"], engineSize.height());
+        const Json &units = body["alwayson_scripts"]["controlnet"]["args"];
+        ASSERT_EQ(units.size(), 2u);
+        EXPECT_EQ(units[0]["weight"], 0.8);
+        EXPECT_EQ(units[1]["module"], c.module);
+        EXPECT_EQ(units[1]["threshold_b"], c.thresholdB);
+
+        const Params params = art->state().params;
+        EXPECT_EQ(QImage(params.outputFolder + params.ai_file_name).size(), exportSize);
+        // The request's canvas was written beside the export, and its geometry with it.
+        EXPECT_EQ(QImage(params.outputFolder + params.extend_ori_file_name).size(), engineSize);
+        ASSERT_EQ(styles->getHistoryList().size(), fused);
+        EXPECT_EQ(styles->getHistoryList().first().pid, params.pid);
+        EXPECT_TRUE(pumpUntil([&] { return !mainWindowUsage().filter("generate:success msg-art_fusion-pid-style").isEmpty(); }))
+            << said();
+        EXPECT_EQ(mainWindowUsage().filter("generate:success").size(), 1) << said();
+    }
+    // The history file holds every result, newest first, each in its own folder.
+    ArtStyleManager::Collaborators reader;
+    reader.historyPath = [this] { return ArtStyleManager::filePathIn(usrPath); };
+    ArtStyleManager fromFile(reader);
+    ASSERT_EQ(fromFile.getHistoryList().size(), 3);
+    EXPECT_NE(fromFile.getHistoryList()[0].params.outputFolder, fromFile.getHistoryList()[1].params.outputFolder);
+}
+
+// The cloud road: the task's descriptor carries whole-pixel sizes (the machine refuses 512.0).
+TEST_F(ArtMergeBlocTest, theCloudTaskCarriesWholePixelSizes)
+{
+    backend->setQueue(0, 1);
+    machine->setRunSeconds(1);
+    ASSERT_NO_FATAL_FAILURE(makeWindow(AIEngineKind::server));
+    ASSERT_TRUE(fuse()) << said();
+    ASSERT_EQ(holder().genState, EnumAIState::PushImage) << said();
+    const QList<RecordedRequest> submits = backend->requests("api/aiTask/submit");
+    ASSERT_FALSE(submits.isEmpty());
+    // The task's fields travel base64-encoded in the form's "data".
+    const QUrlQuery form(QString::fromUtf8(submits.last().body));
+    const QByteArray data = QByteArray::fromBase64(form.queryItemValue(QStringLiteral("data"), QUrl::FullyDecoded).toUtf8());
+    const Json task = Json::parse(data.toStdString(), nullptr, false);
+    ASSERT_TRUE(task.is_object()) << data.toStdString();
+    EXPECT_TRUE(task["width"].is_number_integer()) << task["width"].dump();
+    EXPECT_TRUE(task["height"].is_number_integer()) << task["height"].dump();
+    const PSConfig exported = art->state().psConfig.value();
+    const QSize engineSize = AIUtils::adapterAISizeOther(QSizeF(exported.size_ai.value(0), exported.size_ai.value(1)))->toSize();
+    EXPECT_EQ(task["width"], engineSize.width());
+    EXPECT_EQ(task["height"], engineSize.height());
+    EXPECT_EQ(styles->getHistoryList().size(), 1);
+}
+
+// The usage log names the style by its picture's file name; a picture given by a Windows path
+// is a custom style.
+TEST(ArtMergeNamesTest, theStyleNameOfTheUsageLogAndTheSuggestedFileName)
+{
+    const struct {
+        const char *img;
+        const char *name;
+    } styles[] = {
+        {"https://cdn.example/mix_style/abc.png?v=3", "abc"},
+        {"C:\\pictures\\my.png", "custom_style"},
+        {"/Users/me/my.png", "my"},
+        {"plain", "plain"},
+    };
+    for (const auto &c : styles)
+        EXPECT_EQ(ArtMergeBloc::styleLogName(QString::fromUtf8(c.img)), QString::fromUtf8(c.name)) << c.img;
+    EXPECT_EQ(ArtMergeBloc::suggestedName(QStringLiteral("/data/out.1/ai.png"), 17), QStringLiteral("pixvane_17.png"));
+    EXPECT_EQ(ArtMergeBloc::suggestedName(QStringLiteral("/data/out/ai"), 0), QStringLiteral("pixvane_0"));
+}
+
+// Each flag follows the pointer's enter and leave: two toggles bring it back to 0.
+TEST_F(ArtMergeBlocTest, eachHoverAndCompareFlagTogglesBetweenZeroAndOne)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const struct {
+        const char *name;
+        std::function<void()> send;
+        int ArtMergeState::*flag;
+    } flags[] = {
+        {"style", [this] { art->add(ChangeOnMouseStateEvent{}); }, &ArtMergeState::styleHover},
+        {"compare", [this] { art->add(ChangeCompareStateEvent{}); }, &ArtMergeState::compareState},
+        {"result layer", [this] { art->add(ChangeResultLayerOnMouseStateEvent{}); }, &ArtMergeState::resultLayerHover},
+    };
+    for (const auto &f : flags) {
+        SCOPED_TRACE(f.name);
+        f.send();
+        ASSERT_TRUE(pumpUntil([&] { return art->artState().*f.flag == 1; }));
+        f.send();
+        ASSERT_TRUE(pumpUntil([&] { return art->artState().*f.flag == 0; }));
+    }
+}
+
+// An insert places the result as a layer of the simulated document and minimises the window; a
+// second insert while one runs only shows the toast; Photoshop's refusal is only logged.
+TEST_F(ArtMergeBlocTest, anInsertAddsALayerAndMinimisesTheWindowOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_TRUE(fuse()) << said();
+    const size_t layersBefore = photoshop->snapshot().documents().front()->layers().size();
+    const Params result = art->state().params;
+    bool first = false;
+    ErrorGuard::spawn("test insert", [&]() -> QCoro::Task<> {
+        co_await art->onDoInsertPsEvents(result);
+        first = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return art->inserting(); }));
+    ErrorGuard::spawn("test insert", [&]() -> QCoro::Task<> { co_await art->onDoInsertPsEvents(result); });
+    ASSERT_TRUE(pumpUntil([&] { return dialogs->shown.contains("centre:" + ArtMergeBloc::insertingText); }));
+    ASSERT_TRUE(pumpUntil([&] { return first; }, 60000, 20)) << said();
+    EXPECT_EQ(window->minimized, 1);
+    EXPECT_FALSE(art->inserting());
+    EXPECT_EQ(photoshop->snapshot().documents().front()->layers().size(), layersBefore + 1);
+    ASSERT_TRUE(pumpUntil([&] { return ownUsage().contains("insert:success"); })) << said();
+    EXPECT_EQ(ownUsage().filter("insert:").size(), 1);
+}
+
+// A save writes a byte-identical copy under the suggested name and only then says so; a cancel
+// and a copy that cannot be written are each reported as a failure.
+TEST_F(ArtMergeBlocTest, aSaveIsReportedAsDoneOnlyOnceTheCopyIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_TRUE(fuse()) << said();
+    const ImageListItem item = *art->state().resItem;
+    const QString source = item.params.outputFolder + item.params.ai_file_name;
+    const QString target = usrPath + "/saved/" + "copy.png";
+    ASSERT_TRUE(QDir().mkpath(usrPath + "/saved"));
+    const struct {
+        const char *name;
+        std::optional<QString> answer;
+        const char *toast;
+        const char *usage;
+        bool written;
+    } cases[] = {
+        {"saved", target, "toast:save_pic_succ", "save_pic:success", true},
+        {"cancelled", std::nullopt, "toast:save_pic_cancel", "save_pic:fail", false},
+        {"unwritable", usrPath + "/missing/folder/copy.png", "toast:save_pic_fail", "save_pic:fail", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->shown.clear();
+        const qsizetype saveEvents = mainWindowUsage().filter("save_pic").size();
+        QFile::remove(target);
+        saves->answer = c.answer;
+        art->add(DownloadFusionPicEvent{{}, item});
+        ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty(); })) << said();
+        EXPECT_EQ(dialogs->shown, QStringList{c.toast}) << said();
+        ASSERT_TRUE(pumpUntil([&] { return mainWindowUsage().filter("save_pic").size() > saveEvents; }));
+        EXPECT_EQ(mainWindowUsage().filter("save_pic").last(), c.usage);
+        EXPECT_EQ(QFile::exists(target), c.written);
+        if (c.written)
+            EXPECT_EQ(bytesOf(target), bytesOf(source));
+    }
+    EXPECT_EQ(saves->offered.first(), QStringLiteral("pixvane_4242.png"));
+}
+
+// The close-dialog hot key: an open advanced dialog closes alone; while a generation runs the
+// cancel question decides; otherwise the window closes.
+TEST_F(ArtMergeBlocTest, theCloseHotKeyClosesTheAdvancedDialogFirstAndAsksWhileGenerating)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    styles->dialogOpen = true;
+    sendEvent(CloseSubWindow{});
+    ASSERT_TRUE(pumpUntil([&] { return topDialogsClosed == 1; }));
+    EXPECT_FALSE(styles->dialogOpen);
+    EXPECT_EQ(window->closed, 0);
+
+    // "Think more" keeps the window and the generation.
+    sd.setGenerationDelayMs(3000);
+    dialogs->answer = false;
+    art->onDoTaskAgain(false);
+    ASSERT_TRUE(pumpUntil([&] { return holder().genState == EnumAIState::Generating; }));
+    sendEvent(CloseSubWindow{});
+    ASSERT_TRUE(pumpUntil([&] { return dialogs->asked == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return ended(); }, 60000, 50));
+    EXPECT_EQ(window->closed, 0);
+    EXPECT_EQ(holder().genState, EnumAIState::PushImage);
+
+    sendEvent(CloseSubWindow{});
+    ASSERT_TRUE(pumpUntil([&] { return window->closed == 1; }));
+    EXPECT_EQ(topDialogsClosed, 1);
+}
+
+// A window opened without an export refuses to generate and reaches no engine.
+TEST_F(ArtMergeBlocTest, withoutLaunchArgumentsTheWindowRefusesToGenerate)
+{
+    ASSERT_NO_FATAL_FAILURE(makePage());
+    page.reset();
+    ArtStyleManager::Collaborators with;
+    with.historyPath = [this] { return ArtStyleManager::filePathIn(usrPath); };
+    styles = std::make_shared<ArtStyleManager>(std::move(with));
+    ArtMergeBloc::Collaborators c;
+    c.cycle = collaborators;
+    c.styles = styles;
+    auto initial = ArtMergeBloc::stateFrom(std::nullopt);
+    EXPECT_TRUE(initial->img.isEmpty());
+    EXPECT_FALSE(initial->psConfig);
+    art = std::make_unique<ArtMergeBloc>(std::move(initial), std::move(c));
+    const qsizetype before = sd.bodies("/sdapi/v1/txt2img").size();
+    art->onDoTaskAgain(false);
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty(); }));
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_error_ps_config"});
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_EQ(sd.bodies("/sdapi/v1/txt2img").size(), before);
+}

@@ -1,0 +1,161 @@
+// The art fusion window's screen on a shown window, over the window's real logic against the
+// doubles of Photoshop, the web service and the main window.
+#include "art_merge_fixture.h"
+#include "fusion_fixture.h"
+
+#include "core/i18n.h"
+#include "engine/ai_panel_manager.h"
+#include "engine/engine_file_gate.h"
+#include "fusion/art_merge_view.h"
+#include "fusion/art_style_manager.h"
+#include "fusion/fusion_picture.h"
+#include "fusion/more_style_panel.h"
+#include "support/test_support.h"
+#include "toolwin/ai_win_tap_bar.h"
+#include "toolwin/insert_btn.h"
+#include "ui/image_loader_x.h"
+#include "ui/valid_hit.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTest>
+
+namespace {
+
+class ArtMergeViewTest : public ArtMergeFixture {
+protected:
+    void SetUp() override
+    {
+        ArtMergeFixture::SetUp();
+        ValidHit::resetForTests();
+        texts = TestSupport::freshTexts();
+        loader = std::make_shared<ImageLoaderX>(TestSupport::dataDir() + "/ImageCache",
+                                                [t = texts](const QString &asset) { return t->assetFile(asset); });
+        host = std::make_unique<QWidget>();
+        host->resize(1017, 720);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        TestSupport::settle();
+        ValidHit::resetForTests();
+        ArtMergeFixture::TearDown();
+    }
+    void showView()
+    {
+        ArtMergeView::Parts parts;
+        parts.texts = texts;
+        parts.images = loader;
+        MoreStyleBloc::Collaborators &browser = parts.browser.browser;
+        browser.styles = styles;
+        browser.engines = engines;
+        browser.factory = factory;
+        browser.holder = m_holder;
+        browser.ps = ps;
+        browser.files = std::make_shared<EngineFileGate>(QStringList{usrPath});
+        browser.ports = ports;
+        parts.browser.texts = texts;
+        parts.browser.images = loader;
+        view = new ArtMergeView(*art, parts, host.get());
+        view->resize(host->size());
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+    static void enter(QWidget *widget)
+    {
+        QEnterEvent event(QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), widget->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(widget, &event);
+    }
+    static void leave(QWidget *widget)
+    {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    std::shared_ptr<I18N> texts;
+    std::shared_ptr<ImageLoaderX> loader;
+    std::shared_ptr<RecordingBrowserPorts> ports = std::make_shared<RecordingBrowserPorts>();
+    std::unique_ptr<QWidget> host;
+    ArtMergeView *view = nullptr;
+};
+
+} // namespace
+
+// Before its start the window shows only the loading screen; a window without an export shows the
+// poster in the export panel.
+TEST_F(ArtMergeViewTest, theLoadingScreenUntilTheStartAndThePosterWithoutAnExport)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    art.reset();
+    ArtMergeBloc::Collaborators c;
+    c.cycle = collaborators;
+    c.styles = styles;
+    art = std::make_unique<ArtMergeBloc>(ArtMergeBloc::stateFrom(std::nullopt), std::move(c));
+    ASSERT_NO_FATAL_FAILURE(showView());
+    EXPECT_TRUE(view->loadingScreenShown());
+    EXPECT_EQ(view->exportPicture()->path(), texts->imgFile(LangImgKey::bg_poster));
+    art->add(ArtMergeInitEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !view->loadingScreenShown(); }));
+    EXPECT_EQ(view->resultShown(), "normal");
+    EXPECT_FALSE(view->downloadIcon()->isVisibleTo(view));
+}
+
+// After a fusion the result shows with its download and compare icons; resting on the compare
+// icon shows the export instead, and no insert button meanwhile; leaving it shows the result.
+TEST_F(ArtMergeViewTest, theCompareIconShowsTheExportWhileThePointerRestsOnIt)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(showView());
+    EXPECT_EQ(view->exportPicture()->path(), art->artState().img);
+    EXPECT_EQ(view->resultShown(), "normal");
+    ASSERT_TRUE(fuse()) << said();
+    ASSERT_TRUE(pumpUntil([&] { return view->resultShown() == "result"; }));
+    const Params result = art->state().params;
+    const QString resultPicture = result.outputFolder + result.ai_file_name;
+    EXPECT_EQ(view->resultPicture()->path(), resultPicture);
+    EXPECT_TRUE(view->downloadIcon()->isVisibleTo(view));
+    EXPECT_TRUE(view->compareIcon()->isVisibleTo(view));
+
+    enter(view->insertLayer());
+    ASSERT_TRUE(pumpUntil([&] { return view->insertButton()->isVisibleTo(view); }));
+    enter(view->compareIcon());
+    ASSERT_TRUE(pumpUntil([&] { return view->resultPicture()->path() == art->artState().img; }));
+    EXPECT_FALSE(view->insertButton()->isVisibleTo(view));
+    leave(view->compareIcon());
+    ASSERT_TRUE(pumpUntil([&] { return view->resultPicture()->path() == resultPicture; }));
+    EXPECT_TRUE(view->insertButton()->isVisibleTo(view));
+    leave(view->insertLayer());
+    ASSERT_TRUE(pumpUntil([&] { return !view->insertButton()->isVisibleTo(view); }));
+}
+
+// While a fusion runs the result area shows the loading view and the record strip leads with the
+// generating tile; a chosen record shows in the result area until a new fusion starts.
+TEST_F(ArtMergeViewTest, aRunningFusionAndAChosenRecordInTheResultArea)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(showView());
+    ASSERT_TRUE(fuse()) << said();
+    const ImageListItem first = styles->getHistoryList().first();
+    MoreStylePanel *browser = view->browser();
+    ASSERT_TRUE(pumpUntil([&] { return browser->tabBar()->titles().size() == 2; }));
+
+    sd.setGenerationDelayMs(4000);
+    art->onDoTaskAgain(false);
+    ASSERT_TRUE(pumpUntil([&] { return view->resultShown() == "loading"; }));
+    browser->bloc().add(ChangePanelEvent{1});
+    ASSERT_TRUE(pumpUntil([&] { return browser->generatingTile() && browser->historyTiles().size() == 1; }));
+    // The record under the pointer is history item 0 although the generating tile leads.
+    enter(browser->historyTiles().first());
+    ASSERT_TRUE(pumpUntil([&] { return browser->bloc().state().hoverIndex == 0; }));
+
+    browser->bloc().selectHistoryItem(first);
+    ASSERT_TRUE(pumpUntil([&] { return view->resultShown() == "result"; }));
+    EXPECT_EQ(view->resultPicture()->path(), first.params.outputFolder + first.params.ai_file_name);
+    EXPECT_TRUE(pumpUntil([&] { return browser->insertButton()->enabledLook(); }));
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }, 60000, 50));
+    // The next fusion returns the area to the generation.
+    sd.setGenerationDelayMs(0);
+    ASSERT_TRUE(fuse()) << said();
+    ASSERT_TRUE(pumpUntil([&] { return view->resultPicture()->path().startsWith(art->state().params.outputFolder); }));
+    EXPECT_FALSE(styles->selectedItem);
+}
