@@ -26,7 +26,7 @@ inline constexpr const char *switchingText = "切换模型中，请耐心等待"
 struct Parts {
     std::shared_ptr<AbsAIEngine> engine;
     std::shared_ptr<StableDiffusionGlobalCfg> cfg;
-    AIOperateKey operation = AIOperateKey::txt2img;
+    AIOperateKey operation = AIOperateKey::text_to_pic;
     std::shared_ptr<IEngineWindowLink> link;
     std::shared_ptr<UIX> uix;
     std::shared_ptr<LoadingManager> loading;

@@ -37,6 +37,8 @@
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrent>
 
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

@@ -13,6 +13,7 @@
 #include "hotkey/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
+#include "panel/generate_button.h"
 #include "toolwin/insert_btn.h"
 #include "toolwin/win_widget_util.h"
 #include "ui/packaged_picture.h"

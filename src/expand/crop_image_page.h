@@ -2,6 +2,7 @@
 
 #include "core/page_state.h"
 #include "expand/crop_image_bloc.h"
+#include "toolwin/insert_btn.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -11,7 +12,6 @@
 
 class GetCropFrameUI;
 class I18N;
-class InsertBtn;
 class TipDialogWidgets;
 class UIX;
 class WindowController;

@@ -11,6 +11,7 @@
 #include "expand/extend_image_manager.h"
 #include "model/export_folder.h"
 #include "support/test_support.h"
+#include "ui/loading_manager.h"
 #include "ui/text_controller.h"
 
 #include <QCryptographicHash>
@@ -110,7 +111,8 @@ TEST_F(CropImageBlocTest, aGeneration_sendsTheExpandSizeAndThreePictures_andPuts
     ASSERT_TRUE(state().selectedItem);
     EXPECT_EQ(state().selectedItem->pid, state().params.pid);
     EXPECT_TRUE(QFile::exists(state().selectedItem->aiImg()));
-    EXPECT_TRUE(mainWindowUsage().contains("generate:success msg-expand_pic")) << mainWindowUsage().join("|").toStdString();
+    EXPECT_TRUE(pumpUntil([this] { return mainWindowUsage().contains("generate:success msg-expand_pic"); }))
+        << mainWindowUsage().join("|").toStdString();
     // The prompts went to the main window's prompt history.
     ASSERT_EQ(main.promptHistory->added.size(), 1);
     EXPECT_EQ(main.promptHistory->added[0]["promptArr"].size(), 2u);
@@ -138,7 +140,7 @@ TEST_F(CropImageBlocTest, aGenerationAfterAStoredResult_worksInANewFolder_andLea
     sd.setFault(QString(), SdWebuiDouble::Fault::status500);
     ErrorGuard::spawn("focus", [this]() { return bloc->checkConnectionOnFocus(); });
     ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }));
-    ASSERT_EQ(holder().genState, EnumAIState::Normal);
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     sd.setFault(QString(), SdWebuiDouble::Fault::none);
     const QMap<QString, QByteArray> secondFiles = contentOf(second.outputFolder);
     ASSERT_TRUE(generate());
@@ -365,7 +367,8 @@ TEST_F(CropImageBlocTest, aModelSwitchWhileTheMainWindowGenerates_isRefusedAndKe
     EXPECT_EQ(shownToast(), QString::fromUtf8(AdvancedModelSwitch::generatingText));
     EXPECT_EQ(settings->model, before);
     EXPECT_FALSE(loading->showing());
-    EXPECT_TRUE(sd.requests("/sdapi/v1/options").isEmpty() || sd.bodies("/sdapi/v1/options").isEmpty());
+    for (const RecordedRequest &request : sd.requests("/sdapi/v1/options"))
+        EXPECT_NE(request.method, "POST") << "no model was loaded";
 }
 
 // The close icon writes the edited settings; a close request while the dialog shows closes only

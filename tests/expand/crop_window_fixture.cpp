@@ -61,6 +61,8 @@ void CropWindowFixture::SetUp()
     main.generation->generating = false;
     screen = std::make_unique<QWidget>();
     screen->resize(1200, 800);
+    // Toasts count as shown only in a window that shows.
+    screen->show();
     uix = std::make_shared<UIX>([this] { return screen.get(); }, nullptr);
     loading = std::make_shared<LoadingManager>(uix);
     store = std::make_shared<ExtendImageManager>([this] { return ExtendImageManager::filePathIn(usrPath); },
