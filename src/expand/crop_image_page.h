@@ -39,7 +39,7 @@ public:
     CropImageBloc &bloc() const { return *m_bloc; }
     GetCropFrameUI *editor() const { return m_editor; }
     QWidget *generateButton() const { return m_generate; }
-    QWidget *insertButton() const { return m_insert; }
+    InsertBtn *insertButton() const { return m_insert; }
     QWidget *advancedButton() const { return m_advanced; }
 
 private:

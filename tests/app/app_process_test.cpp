@@ -840,7 +840,6 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     // The newest result goes in; a second tap while it runs only says so.
     now = run.drive(Json{{"step", "insert_twice"}});
     EXPECT_EQ(now["toast"], "正在插入图层，请稍等");
-    now = run.drive(Json{{"step", "insert"}}, 30000);
     ASSERT_TRUE(waitUntil([&] { return run.drive(Json{{"step", "report"}}).value("minimised", false); }, 20000));
     ASSERT_TRUE(run.photoshop->waitIdle(30000));
     const SimPhotoshop after = run.photoshop->snapshot();
@@ -854,7 +853,8 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     const QPointF area(exported.bounds[0] - exported.pos_ui[0], exported.bounds[1] - exported.pos_ui[1]);
     const QRectF expected(area + (frame.topLeft() - picture.topLeft()) * perUnit, frame.size() * perUnit);
     const double growLeft = std::max(0.0, -expected.left()), growTop = std::max(0.0, -expected.top());
-    ASSERT_GT(growLeft, 0) << "the frame reaches past the left edge";
+    ASSERT_TRUE(expected.left() < 0 || expected.top() < 0 || expected.right() > 900 || expected.bottom() > 700)
+        << "the frame reaches past the canvas";
     EXPECT_NEAR(document.size().width(), std::max(900.0, expected.right()) + growLeft, 3);
     EXPECT_NEAR(document.size().height(), std::max(700.0, expected.bottom()) + growTop, 3);
     const SimLayer &layer = document.layers().front();

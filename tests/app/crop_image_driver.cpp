@@ -16,6 +16,8 @@
 #include "expand/get_crop_frame_ui.h"
 #include "fleet/multi_window_tools.h"
 #include "picture/picture_limits.h"
+#include "toolwin/insert_btn.h"
+#include "ui/pill_button.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
@@ -136,14 +138,22 @@ void drive(const Json &args)
         tap(shown->generateButton());
         QTimer::singleShot(500, [step] { answer(step); });
     } else if (step == "insert") {
-        tap(shown->insertButton());
+        tap(shown->insertButton()->shown());
         answerWhen(step, [] { return minimised(); });
     } else if (step == "insert_twice") {
-        tap(shown->insertButton());
-        QTimer::singleShot(30, [step] {
-            if (CropImagePage *again = page())
-                tap(again->insertButton());
-            answerWhen(step, [] { return !toast().isEmpty(); });
+        // Once the toast of the generation has gone, so the next one shows.
+        // The second tap after the button's guard against a double tap, while the first insert
+        // still runs.
+        answerWhen(step, [tapped = 0, since = QElapsedTimer()]() mutable {
+            if (tapped == 0 && toast().isEmpty()) {
+                tap(page()->insertButton()->shown());
+                since.start();
+                tapped = 1;
+            } else if (tapped == 1 && since.elapsed() >= 300) {
+                tap(page()->insertButton()->shown());
+                tapped = 2;
+            }
+            return tapped == 2 && !toast().isEmpty();
         });
     } else {
         answer(step);
