@@ -194,13 +194,13 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
     const Json args{{"img", "/tmp/export/1700000000000/ori.png"},
                     {"params", {{"dir", "/tmp/export/1700000000000/"}}},
                     {"psConfig", {{"left", 10}, {"top", 20.5}}}};
-    main.launch(EnumWindow::CROP_IMG, args);
-    const qint64 child = main.host->processIdOf(60);
+    main.launch(EnumWindow::ART_MERGE, args);
+    const qint64 child = main.host->processIdOf(40);
     ASSERT_GT(child, 0);
 
     const auto page = main.trace.waitFor("page", fromProcess(child));
     ASSERT_TRUE(page);
-    EXPECT_EQ((*page)["kind"], "CROP_IMG");
+    EXPECT_EQ((*page)["kind"], "ART_MERGE");
     EXPECT_EQ(Json::parse((*page)["shown"].get<std::string>()), args);
 
     const auto startup = main.trace.waitFor("startup", fromProcess(child));
@@ -209,7 +209,7 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
               Json::array({"SP", "AbsPlatform", "PlatformManager", "PsEvent", "JsxClient", "PSClient", "AccountManager",
                            "NetXManager", "AssetsManager", "NetX", "UIX", "ImageLoaderX", "AliLog"}));
     EXPECT_TRUE(main.trace.waitFor("firstFrame", fromProcess(child)));
-    EXPECT_TRUE(main.received("disable_main_control", 60));
+    EXPECT_TRUE(main.received("disable_main_control", 40));
 }
 
 // The main window asks for any free event port (the test main sets 0) and makes the run's secret;
