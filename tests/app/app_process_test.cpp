@@ -805,6 +805,11 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     EXPECT_TRUE(run.sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty());
 
     now = run.drive(Json{{"step", "drag"}, {"by", 160}});
+    // For looking at the window: PIXVANE_SHOTS names a folder for its pictures.
+    if (const QString shots = qEnvironmentVariable("PIXVANE_SHOTS"); !shots.isEmpty()) {
+        run.drive(Json{{"step", "grab"}, {"path", (shots + "/crop_window.png").toStdString()}});
+        run.drive(Json{{"step", "grab"}, {"path", (shots + "/crop_advanced.png").toStdString()}, {"advanced", true}});
+    }
     const QRectF frame = rectOf(now["frame"]);
     const QRectF picture = rectOf(now["picture"]);
     ASSERT_GT(frame.width(), picture.width());

@@ -6,6 +6,8 @@
 //   {"step": "generate"}                      taps generate; answers when the run ended
 //   {"step": "insert"}                        taps insert; answers when the window was minimised
 //   {"step": "insert_twice"}                  taps insert twice in a row; answers with the toast
+//   {"step": "grab", "path": "...", "advanced": true}  saves what the window shows (with its
+//                                             advanced dialog open) as a PNG, for looking at it
 #include "app/app_startup.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
@@ -154,6 +156,15 @@ void drive(const Json &args)
                 tapped = 2;
             }
             return tapped == 2 && !toast().isEmpty();
+        });
+    } else if (step == "grab") {
+        if (args.value("advanced", false))
+            sendEvent(HotkeyAdvance{});
+        const QString path = QString::fromStdString(args.value("path", ""));
+        QTimer::singleShot(800, [step, path] {
+            if (CropImagePage *again = page())
+                again->window()->grab().save(path);
+            answer(step);
         });
     } else {
         answer(step);
