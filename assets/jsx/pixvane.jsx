@@ -1,5 +1,6 @@
 // The commands Pixvane sends: read the selection's geometry, export the selection's picture and
-// mask, and place a result picture as a new layer over the selection it was made for.
+// mask, and place a result picture as a new layer over the selection it was made for (or, for an
+// expand result, over its frame, growing the canvas to hold it).
 
 // The alpha channel that carries the selection's shape into the export's copy.
 var SELECTION_CHANNEL = "pixvane_selection";
@@ -161,25 +162,13 @@ function exportedDocument(params) {
     return fail(PS_CODE.NO_DOCUMENT, "the document this picture was made from is no longer open");
 }
 
-// Copies the part of the result that belongs on the selection, at the selection's size. A result
-// that follows the selection covers the exported area, the selection at pos_ui within it; any
-// other result is the selection's picture whole.
-function copyResult(file, config) {
-    var bounds = config.bounds;
-    var width = bounds[2] - bounds[0];
-    var height = bounds[3] - bounds[1];
+// Copies the picture of `file` at `width` x `height`, first cut to what `cutOf` (given the
+// picture's own width and height) answers, [left, top, right, bottom]; a null `cutOf` keeps it whole.
+function copyPicture(file, cutOf, width, height) {
     var result = app.open(file);
     try {
-        if (config.sizeType === "follow" && config.size.length === 2 && config.pos_ui.length === 2
-                && config.pos_ui_size.length === 2) {
-            var sx = pixels(result.width) / config.size[0];
-            var sy = pixels(result.height) / config.size[1];
-            result.crop([
-                Math.round(config.pos_ui[0] * sx),
-                Math.round(config.pos_ui[1] * sy),
-                Math.round((config.pos_ui[0] + config.pos_ui_size[0]) * sx),
-                Math.round((config.pos_ui[1] + config.pos_ui_size[1]) * sy)
-            ]);
+        if (cutOf !== null) {
+            result.crop(cutOf(pixels(result.width), pixels(result.height)));
         }
         if (pixels(result.width) !== width || pixels(result.height) !== height) {
             result.resizeImage(new UnitValue(width, "px"), new UnitValue(height, "px"), undefined, ResampleMethod.BICUBIC);
@@ -189,6 +178,28 @@ function copyResult(file, config) {
     } finally {
         result.close(SaveOptions.DONOTSAVECHANGES);
     }
+}
+
+// Copies the part of the result that belongs on the selection, at the selection's size. A result
+// that follows the selection covers the exported area, the selection at pos_ui within it; any
+// other result is the selection's picture whole.
+function copyResult(file, config) {
+    var bounds = config.bounds;
+    var cutOf = null;
+    if (config.sizeType === "follow" && config.size.length === 2 && config.pos_ui.length === 2
+            && config.pos_ui_size.length === 2) {
+        cutOf = function (width, height) {
+            var sx = width / config.size[0];
+            var sy = height / config.size[1];
+            return [
+                Math.round(config.pos_ui[0] * sx),
+                Math.round(config.pos_ui[1] * sy),
+                Math.round((config.pos_ui[0] + config.pos_ui_size[0]) * sx),
+                Math.round((config.pos_ui[1] + config.pos_ui_size[1]) * sy)
+            ];
+        };
+    }
+    copyPicture(file, cutOf, bounds[2] - bounds[0], bounds[3] - bounds[1]);
 }
 
 // Pastes the clipboard into the rectangle `bounds` of `doc` as its top layer. A paste lands above
@@ -211,8 +222,55 @@ function placeClipboard(doc, bounds, name) {
     doc.selection.deselect();
 }
 
+// Whether `config` describes an expand result: the expand editor's geometry of the picture in its
+// frame ("extra_data" offset and scale) and the size the engine made ("size_expend").
+function isExpandConfig(config) {
+    var extra = config.extra_data;
+    return extra !== null && typeof extra === "object" && typeof extra.scale === "number" && extra.scale > 0
+        && extra.offset instanceof Array && extra.offset.length === 2 && config.size_expend instanceof Array
+        && config.size_expend.length === 2 && typeof config.zoom === "number" && config.zoom > 0
+        && config.size.length === 2 && config.pos_ui.length === 2;
+}
+
+// The expand frame in document pixels [left, top, right, bottom]. The editor measured it in its
+// output pixels (size_expend is the engine's size, zoom the engine's pixels per output pixel) and
+// recorded the picture's offset from the frame's centre there; `scale` turns output pixels into
+// the picture's own. The picture is the exported area, whose corner lies pos_ui before the
+// selection's.
+function expandFrame(config) {
+    var extra = config.extra_data;
+    var scale = extra.scale;
+    var width = Math.max(1, Math.round(config.size_expend[0] / config.zoom * scale));
+    var height = Math.max(1, Math.round(config.size_expend[1] / config.zoom * scale));
+    var centreX = config.bounds[0] - config.pos_ui[0] + config.size[0] / 2 + extra.offset[0] * scale;
+    var centreY = config.bounds[1] - config.pos_ui[1] + config.size[1] / 2 + extra.offset[1] * scale;
+    var left = Math.round(centreX - width / 2);
+    var top = Math.round(centreY - height / 2);
+    return [left, top, left + width, top + height];
+}
+
+// Grows the canvas of `doc` until `frame` lies on it, keeping the picture where it was on the
+// canvas; answers the frame in the grown canvas' pixels.
+function growCanvasFor(doc, frame) {
+    var width = pixels(doc.width);
+    var height = pixels(doc.height);
+    var left = Math.max(0, -frame[0]);
+    var top = Math.max(0, -frame[1]);
+    var right = Math.max(0, frame[2] - width);
+    var bottom = Math.max(0, frame[3] - height);
+    if (right > 0 || bottom > 0) {
+        doc.resizeCanvas(new UnitValue(width + right, "px"), new UnitValue(height + bottom, "px"), AnchorPosition.TOPLEFT);
+    }
+    if (left > 0 || top > 0) {
+        doc.resizeCanvas(new UnitValue(width + right + left, "px"), new UnitValue(height + bottom + top, "px"),
+            AnchorPosition.BOTTOMRIGHT);
+    }
+    return [frame[0] + left, frame[1] + top, frame[2] + left, frame[3] + top];
+}
+
 // Places the result picture as a new layer over the selection of the export it was made for, in
-// the document that export came from; that document is left in front.
+// the document that export came from; that document is left in front. An expand result is larger
+// than what was exported: it covers its frame, and the canvas grows where the frame reaches past it.
 function RunPushImage() {
     runCommand(PIXVANE_PARAMS, function (params) {
         var configText = readTextFile(params.output_folder + params.config_file_name);
@@ -226,8 +284,16 @@ function RunPushImage() {
         }
         var doc = exportedDocument(params);
         app.activeDocument = doc;
+        var name = "Pixvane " + params.pid;
+        if (isExpandConfig(config)) {
+            var frame = expandFrame(config);
+            copyPicture(resultFile, null, frame[2] - frame[0], frame[3] - frame[1]);
+            app.activeDocument = doc;
+            placeClipboard(doc, growCanvasFor(doc, frame), name);
+            return;
+        }
         copyResult(resultFile, config);
         app.activeDocument = doc;
-        placeClipboard(doc, config.bounds, "Pixvane " + params.pid);
+        placeClipboard(doc, config.bounds, name);
     });
 }

@@ -23,6 +23,8 @@
 #include "enginewin/ai_engine_list_page.h"
 #include "enginewin/i_engine_window_link.h"
 #include "enginewin/sd_advance_page.h"
+#include "expand/crop_image_page.h"
+#include "expand/extend_image_manager.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -35,6 +37,8 @@
 #include "net/account_manager.h"
 #include "net/i_main_window_params.h"
 #include "net/index_apis.h"
+#include "model/global_data_manager.h"
+#include "net/assets_manager.h"
 #include "net/net_settings.h"
 #include "net/netx.h"
 #include "net/prompt_apis.h"
@@ -55,6 +59,8 @@
 #include "prompts/i_prompt_window_link.h"
 #include "prompts/prompt_history_container.h"
 #include "prompts/prompt_word_edit_page.h"
+#include "photoshop/ps_client.h"
+#include "toolwin/ai_tool_window_services.h"
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
@@ -548,6 +554,37 @@ QWidget *hotkeySettingPage(std::shared_ptr<WindowController> controller, const R
     hooks.registerHotkeys = [] { return HotKeyTools::registerHotkeys(); };
     hooks.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
     return new HotkeySettingPage(std::move(controller), route, std::move(with), std::move(texts), std::move(hooks));
+// The crop and expand window's page, with its store (filed here: only this window has one) and
+// what it takes from the window's registry.
+QWidget *cropImagePage(std::shared_ptr<WindowController> controller, const RouteSettings &route, bool grips)
+{
+    auto &registry = ServiceRegistry::instance();
+    const std::shared_ptr<AIToolWindowServices> tool = registry.of<AIToolWindowServices>();
+    CropImagePage::Services services;
+    CropImageBloc::Collaborators &logic = services.logic;
+    logic.cycle = tool->cycleFor(CropImageBloc::windowId, AIOperateKey::expand_pic);
+    registry.registerService<ExtendImageManager>([channel = logic.cycle.channel] {
+        const std::shared_ptr<AssetsManager> assets = ServiceRegistry::instance().of<AssetsManager>();
+        return std::make_shared<ExtendImageManager>(
+            [assets] { return ExtendImageManager::filePathIn(assets->usrPath()); },
+            [channel](const QString &event, const QString &value) {
+                if (channel)
+                    channel->sendAliLog(event, value);
+            });
+    });
+    logic.store = registry.of<ExtendImageManager>();
+    logic.ps = registry.of<PSClient>();
+    logic.link = registry.of<IEngineWindowLink>();
+    logic.uix = registry.of<UIX>();
+    logic.loading = registry.of<LoadingManager>();
+    logic.dragResizeEnabled = [grips]() -> QCoro::Task<bool> { co_return grips; };
+    logic.userGuide = [] { return GlobalDataManager::instance().data().cropUserGuide; };
+    logic.setUserGuide = [](int step) { GlobalDataManager::instance().setCropUserGuide(step); };
+    services.uix = logic.uix;
+    services.tips = registry.of<TipDialogWidgets>();
+    services.texts = registry.of<I18N>();
+    services.launchWeb = tool->launchWeb;
+    return new CropImagePage(std::move(controller), route, std::move(services));
 }
 
 } // namespace
@@ -582,6 +619,8 @@ void AppStartup::registerPages()
                 page = hotkeySettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else if (name == EnumWindow::ART_MERGE.windowName())
                 page = artMergeWindowPage(controller, route);
+            else if (name == EnumWindow::CROP_IMG.windowName())
+                page = cropImagePage(controller, route, grips);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

@@ -2,6 +2,8 @@
 
 #include "core/number_text.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace AdvancedInputTypes {
@@ -55,3 +57,14 @@ QString text(AdvancedInputType type, double value)
 }
 
 } // namespace AdvancedInputTypes
+
+std::optional<qint64> AdvancedInputTypes::seedOf(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const qint64 seed = trimmed.toLongLong(&ok);
+    if (!whole.match(trimmed).hasMatch() || !ok)
+        return std::nullopt;
+    return seed;
+}

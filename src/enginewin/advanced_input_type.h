@@ -21,5 +21,8 @@ void store(StableDiffusionAdvanceCfg &settings, AdvancedInputType type, double v
 // The stored value as its input shows it: whole numbers without a fraction, the difference with at
 // least one fraction digit (0.35, 1.0).
 QString text(AdvancedInputType type, double value);
+// A typed seed: a whole number, optionally negative (surrounding blanks ignored); nothing for any
+// other text ("", "-" alone, a minus after a digit, a number too large).
+std::optional<qint64> seedOf(const QString &text);
 
 } // namespace AdvancedInputTypes

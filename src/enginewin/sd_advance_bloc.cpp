@@ -10,6 +10,7 @@
 #include "engine/ai_factory.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
+#include "enginewin/advanced_model_switch.h"
 #include "enginewin/i_engine_window_link.h"
 #include "ui/loading_manager.h"
 #include "ui/text_controller.h"
@@ -179,42 +180,15 @@ QCoro::Task<> SdAdvanceBloc::init()
 QCoro::Task<> SdAdvanceBloc::setModel(QString model)
 {
     auto alive = lifeline();
-    const Collaborators c = m_c;
-    const std::shared_ptr<AbsAIEngine> engine = state().aiEngine;
-    const std::shared_ptr<StableDiffusionGlobalCfg> cfg = state().cfg;
-    const AIOperateKey operation = state().curOperate;
-    // Looked up after every wait: the entry is found by its operation, never kept.
-    auto settings = [cfg, operation] { return cfg ? cfg->advanced(operation) : nullptr; };
-    if (!engine || !settings())
-        co_return;
-    const std::optional<QString> old = settings()->model;
-    if (old == model)
-        co_return;
-    auto asking = c.link->checkAIIsGenerating();
-    if (co_await asking) {
-        c.uix->showCenterToast(QString::fromUtf8(generatingText));
-        co_return;
-    }
-
-    c.loading->showLoading();
-    if (StableDiffusionAdvanceCfg *entry = settings())
-        entry->model = model;
-    AITaskResult result;
-    try {
-        auto switching = engine->setModelOption(operation);
-        result = co_await switching;
-    } catch (...) {
-        result.setFailReason(ErrorGuard::describeCurrentException());
-        LogX::e(QStringLiteral("模型切换异常：") + result.msg);
-    }
-    c.loading->hideLoading();
-    if (result.isSuc()) {
-        c.link->callWindow(mainWindowId, QStringLiteral("advanced_changed"), Json());
-    } else if (StableDiffusionAdvanceCfg *entry = settings()) {
-        entry->model = old;
-    }
-    c.uix->showCenterToastLang(result.isSuc() ? LangKey::model_change_suc : LangKey::model_change_fail);
-    if (alive)
+    AdvancedModelSwitch::Parts parts;
+    parts.engine = state().aiEngine;
+    parts.cfg = state().cfg;
+    parts.operation = state().curOperate;
+    parts.link = m_c.link;
+    parts.uix = m_c.uix;
+    parts.loading = m_c.loading;
+    auto switching = AdvancedModelSwitch::run(std::move(parts), std::move(model));
+    if (co_await switching && alive)
         refresh();
 }
 
@@ -287,14 +261,11 @@ void SdAdvanceBloc::inputChange(const InputChangedEvent &event)
 
 void SdAdvanceBloc::seedTextChanged(const QString &text)
 {
-    static const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
     StableDiffusionAdvanceCfg *settings = state().entry();
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    const qint64 seed = trimmed.toLongLong(&ok);
-    if (!settings || !whole.match(trimmed).hasMatch() || !ok)
+    const std::optional<qint64> seed = AdvancedInputTypes::seedOf(text);
+    if (!settings || !seed)
         return;
-    settings->random_seed = seed;
+    settings->random_seed = *seed;
     refresh();
 }
 

@@ -13,7 +13,6 @@
 // model. Only the title bar's close icon saves; the close-dialog hot key closes without saving.
 class SdAdvanceBloc : public BaseWindowBloc<SdAdvanceState> {
 public:
-    static constexpr const char *generatingText = "当前AI正在生成中，请稍后再切换模型";
     static constexpr int mainWindowId = 0;
 
     using Collaborators = EngineWindowServices;

@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
+#include "enginewin/advance_controls.h"
 #include "enginewin/advance_slider.h"
 #include "enginewin/engine_cards.h"
 #include "enginewin/sd_advance_bloc.h"
@@ -44,78 +45,10 @@ constexpr double panelGap = 30;
 constexpr double boxHeight = 48;
 constexpr double rowGap = 22;
 
-const QColor boxColour = QColor::fromRgba(0xFF414141);
-const QColor numberBoxColour = QColor::fromRgba(0xFF2E2E2E);
-const QColor hintColour = QColor::fromRgba(0xFF8A8A8A);
-const QColor dimText = QColor::fromRgba(0xFFB4B4B4);
-
-// The range, step, slider stops and accepted characters of a number input.
-struct NumberField {
-    LangKey title;
-    LangKey tip;
-    double min;
-    double max;
-    double step;
-    int divisions;
-    const char *accepts;
-    const char *hint;
-};
-
-NumberField fieldOf(AdvancedInputType type)
-{
-    switch (type) {
-    case AdvancedInputType::sampling_step:
-        return {LangKey::sampling_steps, LangKey::ill_step, 1, 150, 1, 150, "[0-9]{0,3}", "30"};
-    case AdvancedInputType::text_strength:
-        return {LangKey::text_strength, LangKey::ill_text_strength, 1, 30, 1, 100, "[0-9]{0,2}", "7"};
-    case AdvancedInputType::pic_diff:
-        break;
-    }
-    return {LangKey::pic_diff, LangKey::ill_pic_diff, 0.01, 1.0, 0.01, 100, "[0-9.]{0,4}", "0.35"};
-}
-
 constexpr AdvancedInputType numberTypes[] = {AdvancedInputType::sampling_step, AdvancedInputType::text_strength,
                                              AdvancedInputType::pic_diff};
 
-QLineEdit *numberInput(const QString &accepts, const QString &hint, Qt::Alignment alignment)
-{
-    auto *edit = new QLineEdit;
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(accepts), edit));
-    edit->setPlaceholderText(hint);
-    edit->setAlignment(alignment);
-    edit->setFont(Font_Regular_400(Qt::white, 15).font);
-    edit->setFrame(false);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none;"
-                                       " padding: 0; selection-background-color: #5A87FE; }"));
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::PlaceholderText, hintColour);
-    edit->setPalette(palette);
-    return edit;
-}
-
-// Shows the controller's text in `edit` whenever the logic changes it; what the user types goes to
-// the controller through the caller's own connection.
-void bind(QLineEdit *edit, const std::shared_ptr<TextController> &controller)
-{
-    edit->setText(controller->text());
-    QObject::connect(controller.get(), &TextController::changed, edit, [edit](const QString &text) {
-        if (edit->text() != text)
-            edit->setText(text);
-    });
-}
-
-// A drop-down is made at a fixed size; in the panels it takes the box's width.
-void fillWidth(QWidget *dropdown)
-{
-    dropdown->setMinimumWidth(0);
-    dropdown->setMaximumWidth(QWIDGETSIZE_MAX);
-    dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QPixmap picture(const I18N &texts, LangImgKey key)
-{
-    return QPixmap(texts.imgFile(key));
-}
+using namespace AdvanceControls;
 
 } // namespace
 
@@ -168,17 +101,7 @@ QWidget *SdAdvanceView::arrow(AdvancedInputType type, bool up) const
 
 QWidget *SdAdvanceView::panel(const QString &title, const QString &tip, QWidget *content)
 {
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(d(8));
-    layout->addWidget(new TipTitle(title, tip, m_texts->imgFile(LangImgKey::ic_tip)));
-    layout->addWidget(content);
-    // A hidden panel keeps its place, so the other panel of its row does not move.
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    policy.setRetainSizeWhenHidden(true);
-    column->setSizePolicy(policy);
-    return column;
+    return AdvanceControls::panel(*m_texts, title, tip, content);
 }
 
 QWidget *SdAdvanceView::modelBox()
@@ -240,109 +163,46 @@ QWidget *SdAdvanceView::samplerBox()
 SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
 {
     const NumberField field = fieldOf(type);
-    NumberControls controls;
-    auto *box = new RoundedPanel(boxColour, sd(6));
-    box->setFixedHeight(d(boxHeight));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(d(14), 0, d(8), 0);
-    row->setSpacing(d(12));
-
-    controls.slider = new AdvanceSlider(field.min, field.max, field.divisions);
     SdAdvanceBloc *bloc = &m_bloc;
-    connect(controls.slider, &AdvanceSlider::moved, this, [bloc, type](double value) {
+    NumberActions actions;
+    actions.slid = [bloc, type](double value) {
         // The difference's stops are hundredths already; read back as two decimals all the same.
         if (type == AdvancedInputType::pic_diff)
             value = QString::number(value, 'f', 2).toDouble();
         bloc->add(SliderEvent{type, value});
-    });
-    row->addWidget(controls.slider, 1);
-
-    auto *number = new RoundedPanel(numberBoxColour, sd(4));
-    number->setFixedSize(d(84), d(34));
-    auto *numberRow = new QHBoxLayout(number);
-    numberRow->setContentsMargins(d(8), d(2), d(4), d(2));
-    numberRow->setSpacing(d(2));
-    controls.input = numberInput(QString::fromLatin1(field.accepts), QString::fromLatin1(field.hint), Qt::AlignCenter);
-    bind(controls.input, m_bloc.state().controller(type));
-    connect(controls.input, &QLineEdit::textEdited, this, [bloc, type, field](const QString &text) {
-        bloc->state().controller(type)->setText(text);
-        bloc->add(InputChangedEvent{type, text, field.min, field.max, field.step});
-    });
-    numberRow->addWidget(controls.input, 1);
-
-    auto *arrows = new QWidget;
-    auto *column = new QVBoxLayout(arrows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto arrowTap = [this, bloc, type, field](bool up) {
-        auto *icon = new PictureIcon(picture(*m_texts, up ? LangImgKey::ic_up : LangImgKey::ic_down), QSize(d(14), d(14)));
-        icon->setFixedSize(d(18), d(15));
-        auto *tap = new IconTap([bloc, type, field, up] { bloc->add(UpDownButtonEvent{type, up, field.min, field.max, field.step}); },
-                                icon);
-        tap->setCursor(Qt::PointingHandCursor);
-        return tap;
     };
-    controls.up = arrowTap(true);
-    controls.down = arrowTap(false);
-    column->addWidget(controls.up);
-    column->addWidget(controls.down);
-    numberRow->addWidget(arrows);
-    row->addWidget(number);
-
-    controls.panel = panel(m_texts->text(field.title), m_texts->text(field.tip), box);
+    actions.typed = [bloc, type, field](const QString &text) {
+        bloc->add(InputChangedEvent{type, text, field.min, field.max, field.step});
+    };
+    actions.stepped = [bloc, type, field](bool up) { bloc->add(UpDownButtonEvent{type, up, field.min, field.max, field.step}); };
+    NumberSizes sizes;
+    sizes.boxHeight = boxHeight;
+    const NumberRow row = numberRow(type, *m_texts, m_bloc.state().controller(type), std::move(actions), sizes);
+    NumberControls controls;
+    controls.slider = row.slider;
+    controls.input = row.input;
+    controls.up = row.up;
+    controls.down = row.down;
+    controls.panel = panel(m_texts->text(field.title), m_texts->text(field.tip), row.box);
     return controls;
 }
 
 QWidget *SdAdvanceView::seedBox()
 {
-    auto *box = new RoundedPanel(boxColour, sd(6));
-    box->setFixedHeight(d(boxHeight));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(d(14), 0, d(12), 0);
-    row->setSpacing(d(10));
-    m_seed = numberInput(QStringLiteral("[0-9-]{0,10}"), m_texts->text(LangKey::enter_random_seed),
-                         Qt::AlignLeft | Qt::AlignVCenter);
-    m_seed->setObjectName(QStringLiteral("seedInput"));
-    bind(m_seed, m_bloc.state().seedController);
     SdAdvanceBloc *bloc = &m_bloc;
-    connect(m_seed, &QLineEdit::textEdited, this, [bloc](const QString &text) {
-        bloc->state().seedController->setText(text);
-        bloc->seedTextChanged(text);
-    });
-    connect(m_seed, &QLineEdit::returnPressed, this, [bloc] { bloc->seedEditingFinished(); });
-    row->addWidget(m_seed, 1);
-
-    auto *icon = new PictureIcon(picture(*m_texts, LangImgKey::reset), QSize(d(18), d(20)));
-    icon->setFixedSize(d(24), d(26));
-    auto *reset = new CommonTap([bloc] { bloc->resetSeed(); }, icon);
-    reset->setObjectName(QStringLiteral("seedReset"));
-    reset->setToolTip(m_texts->text(LangKey::random_seed_reset));
-    reset->setCursor(Qt::PointingHandCursor);
-    m_reset = reset;
-    row->addWidget(reset);
-    return box;
+    SeedActions actions;
+    actions.typed = [bloc](const QString &text) { bloc->seedTextChanged(text); };
+    actions.entered = [bloc] { bloc->seedEditingFinished(); };
+    actions.reset = [bloc] { bloc->resetSeed(); };
+    const SeedRow row = seedRow(*m_texts, m_bloc.state().seedController, std::move(actions), boxHeight);
+    m_seed = row.input;
+    m_reset = row.reset;
+    return row.box;
 }
 
 QWidget *SdAdvanceView::introductionStrip()
 {
-    auto *strip = new QWidget;
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, d(10), 0, d(16));
-    row->addStretch(1);
-    auto *pill = new RoundedPanel(QColor::fromRgba(0xFF474747), sd(15));
-    pill->setFixedHeight(d(30));
-    auto *inside = new QHBoxLayout(pill);
-    inside->setContentsMargins(d(16), 0, d(12), 0);
-    inside->setSpacing(d(6));
-    inside->addWidget(EngineCards::label(m_texts->text(LangKey::advance_introduction), Font_Regular_400(dimText, 13)));
-    inside->addWidget(new PictureIcon(picture(*m_texts, LangImgKey::ic_advance_config_tip), QSize(d(14), d(14))));
-    row->addWidget(pill);
-    row->addStretch(1);
-    const QUrl help = EngineCards::helpSection(QStringLiteral("advanced-settings"));
-    auto *tap = new CommonTap([help] { WebLauncher().launchWeb(help.toString()); }, strip);
-    tap->setObjectName(QStringLiteral("introduction"));
-    tap->setCursor(Qt::PointingHandCursor);
-    return tap;
+    return AdvanceControls::introductionStrip(*m_texts);
 }
 
 void SdAdvanceView::rebuild()

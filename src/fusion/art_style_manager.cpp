@@ -14,65 +14,14 @@ QString ArtStyleManager::filePathIn(const QString &usrPath)
 }
 
 ArtStyleManager::ArtStyleManager(Collaborators collaborators)
-    : m_c(std::move(collaborators))
+    : ResultHistoryStore(collaborators.historyPath, collaborators.usageLog)
+    , m_c(std::move(collaborators))
 {
-}
-
-bool ArtStyleManager::useFile()
-{
-    if (filePath().isEmpty() && m_c.historyPath)
-        setFilePath(m_c.historyPath());
-    return !filePath().isEmpty();
-}
-
-const QList<ImageListItem> &ArtStyleManager::getHistoryList()
-{
-    if (useFile())
-        loadFromFile();
-    return m_history.list;
 }
 
 void ArtStyleManager::checkData()
 {
-    if (!useFile())
-        return;
-    loadFromFile();
-    QList<ImageListItem> kept;
-    for (const ImageListItem &item : std::as_const(m_history.list)) {
-        if (QFileInfo::exists(item.aiImg()))
-            kept.append(item);
-    }
-    if (kept.size() == m_history.list.size())
-        return;
-    m_history.list = std::move(kept);
-    saveToFile();
-}
-
-bool ArtStyleManager::insertHistory(const ImageListItem &item)
-{
-    const bool file = useFile();
-    if (file)
-        loadFromFile();
-    // One item per insert: a longer list (a file edited by hand) keeps its length.
-    if (m_history.list.size() >= maxHistory)
-        m_history.list.removeLast();
-    m_history.list.prepend(item);
-    return file && saveToFile();
-}
-
-bool ArtStyleManager::deleteHistoryItem(const ImageListItem &item)
-{
-    const bool file = useFile();
-    if (file)
-        loadFromFile();
-    const auto found = std::find_if(m_history.list.begin(), m_history.list.end(),
-                                    [&](const ImageListItem &entry) { return entry.pid == item.pid; });
-    if (found == m_history.list.end())
-        return false;
-    m_history.list.erase(found);
-    if (m_c.usageLog)
-        m_c.usageLog(QStringLiteral("del_pic"), QStringLiteral("success"));
-    return file && saveToFile();
+    ResultHistoryStore::checkData([](const ImageListItem &item) { return QFileInfo::exists(item.aiImg()); });
 }
 
 QCoro::Task<MixStyle> ArtStyleManager::getMixStyleList(qint64 categoryId)
@@ -116,19 +65,4 @@ QString ArtStyleManager::styleUrl(const PicItem &item) const
 void ArtStyleManager::replaceMixStyleList(const QList<MixType> &list)
 {
     m_mixStyleList = list;
-}
-
-void ArtStyleManager::init()
-{
-    m_history = GenerateHistory();
-}
-
-void ArtStyleManager::parseJson(const Json &object)
-{
-    m_history = GenerateHistory::fromJson(object);
-}
-
-Json ArtStyleManager::toJson() const
-{
-    return m_history.toJson();
 }

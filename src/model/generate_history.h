@@ -5,7 +5,7 @@
 
 #include <QList>
 
-// The content of the art-fusion history file.
+// The content of a result history file (art fusion, expand): {"list": [...]}, newest first.
 class GenerateHistory {
 public:
     QList<ImageListItem> list;

@@ -34,6 +34,14 @@
 #include "http_double_server.h"
 #include "sd_webui_double.h"
 #include "trace_file.h"
+#include "model/ai_params_entity.h"
+#include "model/export_folder.h"
+#include "photoshop/grpc_channel.h"
+#include "photoshop/jsx_client.h"
+#include "photoshop/ps_client.h"
+#include "photoshop/ps_cmd_entity.h"
+#include "ps_simulator.h"
+#include "sim_scene.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +142,38 @@ struct MainWindowProcess {
     {
         runTask(MultiWindowLauncher::launchMultiWindow(kind, std::move(args)), 20000);
     }
+    // Has the driver of window `windowId` carry out a step that ends the window: no answer comes.
+    void order(int windowId, Json step)
+    {
+        step["windowId"] = windowId;
+        runTask(WindowFleet::invokeMethod(windowId, QStringLiteral("drive"), step), 20000);
+    }
+
+    // Has the driver carry out a step; answers what the window holds after it.
+    Json drive(int windowId, Json step, int timeoutMs = 25000)
+    {
+        const std::size_t before = calls.size();
+        const std::string name = step["step"];
+        order(windowId, step);
+        std::optional<Json> answer;
+        waitUntil([&] {
+            for (std::size_t i = before; i < calls.size(); ++i) {
+                const OnMultiWindowEvent &call = calls[i];
+                if (call.method == QLatin1String("driven") && call.fromWindowId == windowId && call.arguments
+                    && call.arguments->value("step", "") == name)
+                    answer = *call.arguments;
+            }
+            return answer.has_value();
+        }, timeoutMs);
+        return answer.value_or(Json());
+    }
+
+    // The window shows its screen (its first "report" answer that says so).
+    bool shown(int windowId)
+    {
+        return waitUntil([&] { return drive(windowId, Json{{"step", "report"}}).value("inited", false); }, 30000);
+    }
+
     bool received(const char *method, int from)
     {
         return waitUntil([&] {
@@ -154,13 +194,13 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
     const Json args{{"img", "/tmp/export/1700000000000/ori.png"},
                     {"params", {{"dir", "/tmp/export/1700000000000/"}}},
                     {"psConfig", {{"left", 10}, {"top", 20.5}}}};
-    main.launch(EnumWindow::CROP_IMG, args);
-    const qint64 child = main.host->processIdOf(60);
+    main.launch(EnumWindow::ART_MERGE, args);
+    const qint64 child = main.host->processIdOf(40);
     ASSERT_GT(child, 0);
 
     const auto page = main.trace.waitFor("page", fromProcess(child));
     ASSERT_TRUE(page);
-    EXPECT_EQ((*page)["kind"], "CROP_IMG");
+    EXPECT_EQ((*page)["kind"], "ART_MERGE");
     EXPECT_EQ(Json::parse((*page)["shown"].get<std::string>()), args);
 
     const auto startup = main.trace.waitFor("startup", fromProcess(child));
@@ -169,7 +209,7 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
               Json::array({"SP", "AbsPlatform", "PlatformManager", "PsEvent", "JsxClient", "PSClient", "AccountManager",
                            "NetXManager", "AssetsManager", "NetX", "UIX", "ImageLoaderX", "AliLog"}));
     EXPECT_TRUE(main.trace.waitFor("firstFrame", fromProcess(child)));
-    EXPECT_TRUE(main.received("disable_main_control", 60));
+    EXPECT_TRUE(main.received("disable_main_control", 40));
 }
 
 // The main window asks for any free event port (the test main sets 0) and makes the run's secret;
@@ -531,6 +571,22 @@ struct MainWindowEvents {
     ~MainWindowEvents() { server.shutdown(); }
 };
 
+// The engine list of the data folder with one current engine, the web service double at
+// `sdServer`, whose configuration file `engineFile` holds no settings yet.
+void writeWebServiceEngine(const HttpDoubleServer &sdServer, const QString &engineFile)
+{
+    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+    QDir().mkpath(usr);
+    Json list = Json::array();
+    list.push_back({{"id", "-9"}, {"engine", "server"}, {"name", nullptr}, {"curUse", false}, {"stableDiffusionCfg", {{"host", ""}}}});
+    list.push_back({{"id", "4711"}, {"engine", "stable_diffusion"}, {"name", "Studio box"}, {"curUse", true},
+                    {"stableDiffusionCfg", {{"host", sdServer.baseUrl().toStdString()}}}});
+    EXPECT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(Json{{"list", list}}.dump())));
+    const Json file{{"stable_diffusion", {{"host", sdServer.baseUrl().toStdString()}, {"modelList", Json::array()}}},
+                    {"advanceds", Json::object()}};
+    EXPECT_TRUE(JsonFile::writeAtomic(engineFile, QByteArray::fromStdString(file.dump())));
+}
+
 // The advanced settings window as its own process, played by its driver, with the current engine
 // a Stable Diffusion service (the double) whose configuration file holds the settings.
 struct SdAdvanceWindowRun {
@@ -545,16 +601,7 @@ struct SdAdvanceWindowRun {
     SdAdvanceWindowRun()
     {
         EXPECT_TRUE(sdServer.listen());
-        const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
-        QDir().mkpath(usr);
-        Json list = Json::array();
-        list.push_back({{"id", "-9"}, {"engine", "server"}, {"name", nullptr}, {"curUse", false}, {"stableDiffusionCfg", {{"host", ""}}}});
-        list.push_back({{"id", "4711"}, {"engine", "stable_diffusion"}, {"name", "Studio box"}, {"curUse", true},
-                        {"stableDiffusionCfg", {{"host", sdServer.baseUrl().toStdString()}}}});
-        EXPECT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(Json{{"list", list}}.dump())));
-        const Json file{{"stable_diffusion", {{"host", sdServer.baseUrl().toStdString()}, {"modelList", Json::array()}}},
-                        {"advanceds", Json::object()}};
-        EXPECT_TRUE(JsonFile::writeAtomic(engineFile, QByteArray::fromStdString(file.dump())));
+        writeWebServiceEngine(sdServer, engineFile);
         main.host->setProgram(QStringLiteral(SD_ADVANCE_DRIVER));
     }
 
@@ -568,36 +615,9 @@ struct SdAdvanceWindowRun {
         }));
     }
 
-    // Has the driver carry out a step that ends the window: no answer comes.
-    void order(Json step)
-    {
-        step["windowId"] = windowId;
-        runTask(WindowFleet::invokeMethod(windowId, QStringLiteral("drive"), step), 20000);
-    }
-
-    // Has the driver carry out a step; answers what the window holds after it.
-    Json drive(Json step)
-    {
-        const std::size_t before = main.calls.size();
-        const std::string name = step["step"];
-        order(step);
-        std::optional<Json> answer;
-        waitUntil([&] {
-            for (std::size_t i = before; i < main.calls.size(); ++i) {
-                const OnMultiWindowEvent &call = main.calls[i];
-                if (call.method == QLatin1String("driven") && call.arguments && call.arguments->value("step", "") == name)
-                    answer = *call.arguments;
-            }
-            return answer.has_value();
-        }, 25000);
-        return answer.value_or(Json());
-    }
-
-    // The window shows its settings (its first "report" answer that says so).
-    bool shown()
-    {
-        return waitUntil([&] { return drive(Json{{"step", "report"}}).value("inited", false); }, 30000);
-    }
+    void order(Json step) { main.order(windowId, std::move(step)); }
+    Json drive(Json step) { return main.drive(windowId, std::move(step)); }
+    bool shown() { return main.shown(windowId); }
 };
 
 qsizetype optionPosts(const SdWebuiDouble &sd)
@@ -685,4 +705,175 @@ TEST(WindowProcesses, sdAdvanceWindow_closedByTheHotkey_leavesTheConfigurationFi
     run.order(Json{{"step", "close_hotkey"}});
     EXPECT_TRUE(waitUntil([&] { return run.main.host->openWindowIds().isEmpty(); }, 20000));
     EXPECT_EQ(run.stored(), before);
+}
+
+namespace {
+
+// The crop and expand window as its own process, played by its driver: the plug-in simulator's
+// document exported for an expand as the main panel exports it, the web service double as the
+// engine, the test process as the main window.
+struct CropWindowRun {
+    static constexpr int windowId = 60;
+
+    HttpDoubleServer sdServer;
+    SdWebuiDouble sd{sdServer};
+    std::unique_ptr<PsSimulator> photoshop;
+    std::shared_ptr<PSClient> ps;
+    MainWindowProcess main;
+    MainWindowEvents events{*main.host};
+    QString engineFile = AppPaths::applicationSupportDir() + QStringLiteral("/Usr/stable_diffusion_4711.json");
+
+    CropWindowRun()
+    {
+        EXPECT_TRUE(sdServer.listen());
+        writeWebServiceEngine(sdServer, engineFile);
+        PsSimulator::Options options;
+        options.delayMs = 0;
+        // A 900 x 700 picture whose selection lies near its left edge: a frame widened to the left
+        // reaches past the canvas.
+        options.scene = SimScene::single({900, 700}, QRect(20, 100, 700, 500));
+        photoshop = std::make_unique<PsSimulator>(options);
+        EXPECT_TRUE(photoshop->start(0));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PIXVANE_PS_PORT"), QString::number(photoshop->port()));
+        main.host->addChildEnvironment(environment);
+        ps = std::make_shared<PSClient>(nullptr, nullptr,
+                                        std::make_shared<JsxClient>(NewGrpcChannel(QStringLiteral("127.0.0.1"), photoshop->port())));
+        main.host->setProgram(QStringLiteral(CROP_IMAGE_DRIVER));
+    }
+
+    // The selection exported into a new folder, as the main panel does before it opens the window.
+    Json exported()
+    {
+        AIParamsEntity entity;
+        entity.operateKey = AIOperateKey::expand_pic;
+        entity.pid = ExportFolder::newGenerationId(QString());
+        const Params params = Params::forGeneration(entity, ExportFolder::getOutputFolder(entity.pid));
+        PSCmdEntity cmd;
+        cmd.cmd = EnumPSCmd::getImage;
+        cmd.params = params;
+        const PSClient::Outcome outcome = runTask(ps->doCommand(cmd), 30000);
+        EXPECT_TRUE(outcome.response && outcome.response->code == 1);
+        const ExportFolder::ConfigRead read = ExportFolder::getPSConfig(params.outputFolder + params.config_file_name);
+        return Json{{"img", (params.outputFolder + params.origin_file_name).toStdString()},
+                    {"params", params.toJson()},
+                    {"psConfig", read.config.value_or(PSConfig()).toJson()}};
+    }
+
+    Json drive(Json step, int timeoutMs = 25000) { return main.drive(windowId, std::move(step), timeoutMs); }
+
+    Json history() const
+    {
+        return JsonFile::read(AppPaths::applicationSupportDir() + QStringLiteral("/Usr/extends_history.json")).value;
+    }
+};
+
+QRectF rectOf(const Json &numbers)
+{
+    return QRectF(numbers[0].get<double>(), numbers[1].get<double>(), numbers[2].get<double>(), numbers[3].get<double>());
+}
+
+QMap<QString, QByteArray> folderContent(const QString &folder)
+{
+    QMap<QString, QByteArray> content;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder + name);
+        file.open(QIODevice::ReadOnly);
+        content.insert(name, file.readAll());
+    }
+    return content;
+}
+
+} // namespace
+
+// Opened on a real export: with the frame untouched it generates nothing; a handle dragged, the
+// engine gets the expand size and the three pictures, the result heads the history, a second
+// generation works in a new folder, and the insert grows the document and lays the result exactly
+// over the frame, then gets out of the way.
+TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
+{
+    CropWindowRun run;
+    run.main.launch(EnumWindow::CROP_IMG, run.exported());
+    ASSERT_GT(run.main.host->processIdOf(CropWindowRun::windowId), 0);
+    EXPECT_TRUE(run.main.received("disable_main_control", CropWindowRun::windowId));
+    ASSERT_TRUE(run.main.shown(CropWindowRun::windowId));
+    ASSERT_TRUE(waitUntil([&] { return run.drive(Json{{"step", "report"}}).value("connected", false); }, 30000));
+
+    // Nothing to fill: the hint, and nothing sent.
+    Json now = run.drive(Json{{"step", "generate_idle"}});
+    EXPECT_EQ(now["dialogs"], 1);
+    EXPECT_TRUE(run.sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty());
+
+    now = run.drive(Json{{"step", "drag"}, {"by", 160}});
+    // For looking at the window: PIXVANE_SHOTS names a folder for its pictures.
+    if (const QString shots = qEnvironmentVariable("PIXVANE_SHOTS"); !shots.isEmpty()) {
+        run.drive(Json{{"step", "grab"}, {"path", (shots + "/crop_window.png").toStdString()}});
+        run.drive(Json{{"step", "grab"}, {"path", (shots + "/crop_advanced.png").toStdString()}, {"advanced", true}});
+    }
+    const QRectF frame = rectOf(now["frame"]);
+    const QRectF picture = rectOf(now["picture"]);
+    ASSERT_GT(frame.width(), picture.width());
+    now = run.drive(Json{{"step", "generate"}}, 60000);
+    ASSERT_EQ(now["generation"], "EnumAIState.PushImage") << now.dump();
+    const QString first = QString::fromStdString(now["folder"].get<std::string>());
+    const PSConfig config = ExportFolder::getPSConfig(first + ExportFolder::configFile).config.value_or(PSConfig());
+    const QList<Json> bodies = run.sd.bodies(QStringLiteral("/sdapi/v1/txt2img"));
+    ASSERT_EQ(bodies.size(), 1);
+    ASSERT_EQ(config.size_expend.size(), 2);
+    EXPECT_EQ(bodies[0]["width"], qRound(config.size_expend[0]));
+    EXPECT_EQ(bodies[0]["height"], qRound(config.size_expend[1]));
+    EXPECT_EQ(bodies[0]["alwayson_scripts"]["controlnet"]["args"].size(), 2u);
+    int pictures = 0;
+    for (const Json &unit : bodies[0]["alwayson_scripts"]["controlnet"]["args"])
+        for (const char *key : {"input_image", "mask"})
+            pictures += unit.contains(key) && unit[key].is_string() ? 1 : 0;
+    EXPECT_EQ(pictures, 3);
+    const Json history = run.history();
+    ASSERT_EQ(history["list"].size(), 1u);
+    const std::string pid = history["list"][0]["pid"];
+    EXPECT_EQ(ExportFolder::getOutputFolder(QString::fromStdString(pid)), first);
+    EXPECT_EQ(now["selected"], pid);
+
+    // A second generation: a new folder, the first left byte for byte.
+    const QMap<QString, QByteArray> firstFiles = folderContent(first);
+    now = run.drive(Json{{"step", "generate"}}, 60000);
+    ASSERT_EQ(now["generation"], "EnumAIState.PushImage");
+    EXPECT_NE(QString::fromStdString(now["folder"].get<std::string>()), first);
+    EXPECT_EQ(folderContent(first), firstFiles);
+    EXPECT_EQ(run.history()["list"].size(), 2u);
+
+    // The newest result goes in; a second tap while it runs only says so.
+    now = run.drive(Json{{"step", "insert_twice"}});
+    EXPECT_EQ(now["toast"], "正在插入图层，请稍等");
+    ASSERT_TRUE(waitUntil([&] { return run.drive(Json{{"step", "report"}}).value("minimised", false); }, 20000));
+    ASSERT_TRUE(run.photoshop->waitIdle(30000));
+    const SimPhotoshop after = run.photoshop->snapshot();
+    const SimDocument &document = *after.active();
+
+    // Where the frame lies in the document, from the editor's geometry: the picture is the exported
+    // area, and the frame stands to it in the editor as it must in the document.
+    const PSConfig exported = ExportFolder::getPSConfig(QString::fromStdString(now["folder"].get<std::string>())
+                                                        + ExportFolder::configFile).config.value_or(PSConfig());
+    const double perUnit = exported.size[0] / picture.width();
+    const QPointF area(exported.bounds[0] - exported.pos_ui[0], exported.bounds[1] - exported.pos_ui[1]);
+    const QRectF expected(area + (frame.topLeft() - picture.topLeft()) * perUnit, frame.size() * perUnit);
+    const double growLeft = std::max(0.0, -expected.left()), growTop = std::max(0.0, -expected.top());
+    ASSERT_TRUE(expected.left() < 0 || expected.top() < 0 || expected.right() > 900 || expected.bottom() > 700)
+        << "the frame reaches past the canvas";
+    EXPECT_NEAR(document.size().width(), std::max(900.0, expected.right()) + growLeft, 3);
+    EXPECT_NEAR(document.size().height(), std::max(700.0, expected.bottom()) + growTop, 3);
+    const SimLayer &layer = document.layers().front();
+    EXPECT_EQ(layer.name, QStringLiteral("Pixvane ") + QString::fromStdString(run.history()["list"][0]["pid"].get<std::string>()));
+    const QRect placed = layer.pixels.contentBounds();
+    const QRectF wanted = expected.translated(growLeft, growTop);
+    EXPECT_NEAR(placed.left(), wanted.left(), 3);
+    EXPECT_NEAR(placed.top(), wanted.top(), 3);
+    EXPECT_NEAR(placed.right() + 1, wanted.right(), 3);
+    EXPECT_NEAR(placed.bottom() + 1, wanted.bottom(), 3);
+    // The layer shows the result's pixels: its centre is the result's centre.
+    const QImage result(QString::fromStdString(now["folder"].get<std::string>()) + ExportFolder::aiFile);
+    const QImage shown = layer.pixels.withBits(8).withMode(SimColorMode::rgb).toImage();
+    const QColor a = shown.pixelColor(placed.center());
+    const QColor b = result.pixelColor(result.rect().center());
+    EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 24);
 }

@@ -9,6 +9,7 @@
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advance_slider.h"
+#include "enginewin/advanced_model_switch.h"
 #include "enginewin/sd_advance_page.h"
 #include "enginewin/sd_advance_view.h"
 #include "support/recording_window_controller.h"
@@ -358,7 +359,7 @@ TEST_F(SdAdvanceTest, aModelPickSwitchesTheServicesModel_unlessTheMainWindowGene
     link->generating = true;
     clock.advance(UIX::toastDisplayMs + 1);
     pick(view().modelDropdown(), "sdxl_juggernautXL_v9");
-    ASSERT_TRUE(waitUntil([&] { return toastText() == SdAdvanceBloc::generatingText; }));
+    ASSERT_TRUE(waitUntil([&] { return toastText() == AdvancedModelSwitch::generatingText; }));
     EXPECT_EQ(optionPosts(), 1) << "nothing is posted while the main window generates";
     EXPECT_EQ(entry().model, "anything-v5-PrtRE");
     EXPECT_EQ(view().modelDropdown()->value(), "anything-v5-PrtRE");

@@ -322,6 +322,61 @@ TEST_F(JsxLibraryEndToEnd, aResultLandsInTheDocumentItWasExportedFrom)
     expectUnchanged(*closed.documents()[0], *state().documents()[0], "b.psd after the refused push");
 }
 
+TEST_F(JsxLibraryEndToEnd, anExpandResultCoversItsFrameAndTheCanvasGrowsWhereTheFrameReachesPast)
+{
+    SimScene scene;
+    SimScene::Document doc = document({800, 600});
+    doc.name = QStringLiteral("photo.psd");
+    doc.selection = QRect(QPoint(200, 150), QPoint(599, 449));  // 400 x 300, centred at (400, 300)
+    scene.documents = {doc};
+    start(scene);
+    PSCmdEntity image = command(EnumPSCmd::getImage);
+    ASSERT_EQ(send(image), 1);
+    const QString configPath = image.params.outputFolder + image.params.config_file_name;
+    std::optional<PSConfig> config = client->getPSConfig(configPath);
+    ASSERT_TRUE(config);
+    const QImage before = shown(*state().active());
+
+    // The expand editor's record: a frame of 1200 x 800 output pixels (the engine made half of
+    // that), the picture's own pixels at 1:1, the frame's centre 150 px left of and 100 px above
+    // the picture's. In the document that frame is [-350, -200, 850, 600]: it reaches past the
+    // left, top and right edges.
+    config->zoom = 0.5;
+    config->size_expend = {600, 400};
+    config->extraData = Json{{"offset", {-150.0, -100.0}}, {"scale", 1.0}, {"anchor", {0.625, 0.625}}, {"fixScale", 1}};
+    client->saveConfig(configPath, *config);
+    // The result: four quadrants, so a shift or a flip of any side shows.
+    QImage result(600, 400, QImage::Format_RGB32);
+    QPainter painter(&result);
+    painter.fillRect(0, 0, 300, 200, Qt::red);
+    painter.fillRect(300, 0, 300, 200, Qt::green);
+    painter.fillRect(0, 200, 300, 200, Qt::blue);
+    painter.fillRect(300, 200, 300, 200, Qt::yellow);
+    painter.end();
+    ASSERT_TRUE(result.save(image.params.outputFolder + ExportFolder::aiFile));
+
+    PSCmdEntity push = command(EnumPSCmd::pushImage);
+    ASSERT_EQ(send(push), 1);
+    const SimPhotoshop after = state();
+    const SimDocument &grown = *after.active();
+    ASSERT_EQ(grown.size(), QSize(1200, 800));
+    ASSERT_EQ(grown.layers().size(), 2u);
+    EXPECT_EQ(grown.layers()[0].name, QStringLiteral("Pixvane 1700000000001"));
+    EXPECT_EQ(grown.layers()[0].pixels.contentBounds(), QRect(0, 0, 1200, 800));
+    const QImage placed = shown(grown);
+    struct Probe {
+        QPoint at;
+        QColor colour;
+    };
+    for (const Probe &probe : {Probe{{20, 20}, Qt::red}, Probe{{1180, 20}, Qt::green}, Probe{{20, 780}, Qt::blue},
+                               Probe{{1180, 780}, Qt::yellow}, Probe{{590, 390}, Qt::red}, Probe{{610, 410}, Qt::yellow}})
+        EXPECT_TRUE(near(placed.pixelColor(probe.at), probe.colour)) << probe.at.x() << "," << probe.at.y();
+    // Under the result the picture kept its pixels, moved with the canvas' new left and top edges.
+    const QImage background = grown.layers()[1].pixels.withBits(8).withMode(SimColorMode::rgb).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(largestDifference(background.copy(350, 200, 800, 600), before), 0);
+    EXPECT_EQ(background.pixelColor(10, 10), QColor(Qt::white));
+}
+
 TEST_F(JsxLibraryEndToEnd, an8192PixelSelectionIsExportedAndTakesItsResult)
 {
     const int previousLimit = QImageReader::allocationLimit();

@@ -29,6 +29,9 @@ constexpr int doNotSave = 2;
 constexpr int promptToSave = 3;
 constexpr int resampleNone = 1;
 constexpr int resampleBicubic = 4;
+constexpr int anchorMiddleCenter = 5;
+// Photoshop's largest canvas side.
+constexpr double largestSide = 300000;
 
 // The file a save writes: Photoshop adds the format's extension when the name lacks it.
 QString savePath(const QString &path, const QStringList &extensions, int extensionType)
@@ -394,6 +397,25 @@ QJSValue JsDocument::resizeImage(const QJSValue &width, const QJSValue &height, 
         }
         if (!resolution.isUndefined())
             doc->setResolution(resolution.toNumber());
+        return QJSValue();
+    });
+}
+
+QJSValue JsDocument::resizeCanvas(const QJSValue &width, const QJSValue &height, const QJSValue &anchor)
+{
+    return bridge().guarded([&] {
+        const auto doc = front(QStringLiteral("resizeCanvas"));
+        const int at = bridge().requireConstant(anchor, QStringLiteral("AnchorPosition"), anchorMiddleCenter,
+                                                QStringLiteral("argument 3"));
+        const QSize size = doc->size();
+        const double w = width.isUndefined() ? size.width() : bridge().pixels(width, *doc, true);
+        const double h = height.isUndefined() ? size.height() : bridge().pixels(height, *doc, false);
+        if (!(w >= 1 && h >= 1 && w <= largestSide && h <= largestSide))
+            ScriptBridge::fail(QStringLiteral("Illegal argument: the canvas size must lie between 1 and 300000 pixels"),
+                               ScriptError::illegalArgument);
+        const QSize to(int(std::lround(w)), int(std::lround(h)));
+        if (to != size)
+            doc->resizeCanvas(to, at);
         return QJSValue();
     });
 }

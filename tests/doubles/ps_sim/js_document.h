@@ -64,6 +64,7 @@ public:
     Q_INVOKABLE QJSValue changeMode(const QJSValue &mode, const QJSValue &options);
     Q_INVOKABLE QJSValue resizeImage(const QJSValue &width, const QJSValue &height, const QJSValue &resolution,
                                      const QJSValue &resampleMethod, const QJSValue &amount);
+    Q_INVOKABLE QJSValue resizeCanvas(const QJSValue &width, const QJSValue &height, const QJSValue &anchor);
 
 private:
     std::shared_ptr<SimDocument> document() const;

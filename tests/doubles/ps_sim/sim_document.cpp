@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -300,6 +301,15 @@ void SimDocument::crop(QRect area)
         channel.plane = copiedPlane(channel.plane, area);
     setSelection(copiedPlane(m_selection, area));
     m_size = area.size();
+}
+
+void SimDocument::resizeCanvas(QSize size, int anchor)
+{
+    const int column = (anchor - 1) % 3, row = (anchor - 1) / 3;
+    const QPoint oldAt(int(std::floor((size.width() - m_size.width()) * column / 2.0)),
+                       int(std::floor((size.height() - m_size.height()) * row / 2.0)));
+    // A crop reaching past the canvas is what a canvas change is: the same fill rules.
+    crop(QRect(-oldAt, size));
 }
 
 void SimDocument::resample(QSize size)

@@ -92,6 +92,10 @@ public:
     std::unique_ptr<SimDocument> duplicate(int id, const QString &name, bool mergedOnly) const;
     void crop(QRect area);
     void resample(QSize size);
+    // A canvas of `size` with the old one kept at `anchor` (AnchorPosition, 1..9 left to right,
+    // top to bottom): the background layer's new area is white (the default background colour),
+    // other layers', the channels' and the selection's are empty; what falls outside is lost.
+    void resizeCanvas(QSize size, int anchor);
     // One opaque background layer; transparent areas become white, hidden layers are dropped.
     void flatten();
     void changeMode(SimColorMode mode);

@@ -130,6 +130,12 @@ TEST_F(ExtendScriptSim, photoshopsFailuresReachTheScriptAsErrors)
          QStringLiteral("app.activeDocument.saveAs(") + jpeg + QLatin1Char(')'), "JPEG holds 8 bits per channel"},
         {"a region given as bounds", sceneOf({document("f.psd", {200, 100})}),
          QStringLiteral("app.activeDocument.selection.select([10, 10, 50, 50])"), "Illegal argument"},
+        {"a canvas change behind another", sceneOf({document("g.psd", {200, 100}), document("h.psd", {200, 100})}, 1),
+         QStringLiteral("app.documents[0].resizeCanvas(300, 200)"), "not the active document"},
+        {"an empty canvas", sceneOf({document("i.psd", {200, 100})}),
+         QStringLiteral("app.activeDocument.resizeCanvas(0, 100)"), "Illegal argument"},
+        {"a canvas anchor that is no AnchorPosition", sceneOf({document("j.psd", {200, 100})}),
+         QStringLiteral("app.activeDocument.resizeCanvas(300, 200, 1)"), "Illegal argument"},
     };
     for (const Case &c : cases) {
         open(c.scene);
@@ -297,4 +303,35 @@ TEST_F(ExtendScriptSim, pasteIntoCentresOnTheSelectionAndMasksIt)
     EXPECT_EQ(doc.layers()[0].name, QStringLiteral("pasted"));
     EXPECT_EQ(doc.layers()[0].pixels.contentBounds(), QRect(125, 120, 50, 40));
     EXPECT_EQ(doc.layers()[0].mask, doc.selection());
+}
+
+TEST_F(ExtendScriptSim, aCanvasChangeKeepsThePictureAtItsAnchorAndFillsOnlyTheBackground)
+{
+    struct Case {
+        const char *anchor;
+        QPoint square;  // where the 20 px square (at 40, 40 before) lies on the new canvas
+    };
+    const Case cases[] = {
+        {"AnchorPosition.TOPLEFT", {40, 40}},
+        {"AnchorPosition.BOTTOMRIGHT", {140, 90}},
+        {"undefined", {90, 65}},  // the middle by default
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.anchor);
+        SimScene::Document doc = document("a.psd", {300, 200});
+        doc.layers.push_back({QStringLiteral("Square"), Qt::red, QRect(40, 40, 20, 20), true});
+        open(sceneOf({doc}));
+        ASSERT_EQ(printed(QStringLiteral("app.preferences.rulerUnits = Units.PIXELS;"
+                                         "app.activeDocument.resizeCanvas(new UnitValue(400, 'px'), 250, %1);")
+                              .arg(QString::fromLatin1(c.anchor))),
+                  "");
+        const SimDocument &grown = *photoshop.active();
+        ASSERT_EQ(grown.size(), QSize(400, 250));
+        EXPECT_EQ(grown.layers()[0].pixels.contentBounds(), QRect(c.square, QSize(20, 20)));
+        // The background is opaque everywhere, the new area white; the layer above is empty there.
+        const QImage shown = grown.composite().toImage();
+        EXPECT_EQ(QColor(shown.pixel(c.square + QPoint(10, 10))), QColor(Qt::red));
+        const QPoint corner = c.square.x() == 40 ? QPoint(399, 249) : QPoint(0, 0);
+        EXPECT_EQ(QColor(shown.pixel(corner)), QColor(Qt::white));
+    }
 }

@@ -1,0 +1,183 @@
+#include "expand/crop_advance_dialog.h"
+
+#include "core/i18n.h"
+#include "core/lang_img_key.h"
+#include "engine/stable_diffusion_const.h"
+#include "engine/stable_diffusion_global_cfg.h"
+#include "enginewin/advance_controls.h"
+#include "enginewin/advance_slider.h"
+#include "enginewin/sd_advance_events.h"
+#include "expand/crop_image_bloc.h"
+#include "platform/screen_adapter2.h"
+#include "ui/common_tap.h"
+#include "ui/dropdown_btn.h"
+#include "ui/picture_icon.h"
+#include "ui/rounded_panel.h"
+#include "ui/text_styles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+int d(double units)
+{
+    return qRound(sd(units));
+}
+
+constexpr double dialogWidth = 726;
+constexpr double dialogHeight = 491;
+constexpr double panelWidth = 340;
+constexpr double choiceHeight = 62;
+constexpr double numberHeight = 44;
+const QColor dialogColour = QColor::fromRgba(0xFF2B2B2B);
+
+const StableDiffusionAdvanceCfg *expandEntry(const CropImageState &state)
+{
+    return state.globalCfg ? state.globalCfg->advanced(AIOperateKey::expand_pic) : nullptr;
+}
+
+} // namespace
+
+using namespace AdvanceControls;
+
+CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> texts, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
+    , m_texts(std::move(texts))
+{
+    setObjectName(QStringLiteral("cropAdvanceDialog"));
+    setFixedSize(d(dialogWidth), d(dialogHeight));
+    auto *frame = new RoundedPanel(dialogColour, sd(10), this);
+    frame->setGeometry(rect());
+    auto *page = new QVBoxLayout(frame);
+    page->setContentsMargins(d(24), 0, d(24), 0);
+    page->setSpacing(d(16));
+
+    // The title bar: 30 high, the close icon at its right.
+    auto *title = new QWidget;
+    title->setFixedHeight(d(30));
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, d(6), 0, 0);
+    titleRow->addStretch(1);
+    auto *closeIcon = new PictureIcon(QPixmap(m_texts->imgFile(LangImgKey::ic_close)), QSize(d(18), d(18)));
+    CropImageBloc *logic = &m_bloc;
+    auto *close = new CommonTap([logic] { logic->closeAdvancedDialogBySaving(); }, closeIcon);
+    close->setObjectName(QStringLiteral("advancedClose"));
+    close->setCursor(Qt::PointingHandCursor);
+    m_close = close;
+    titleRow->addWidget(close);
+    page->addWidget(title);
+
+    auto addRow = [page](QWidget *left, QWidget *right) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        left->setFixedWidth(d(panelWidth));
+        row->addWidget(left, 0, Qt::AlignTop);
+        row->addStretch(1);
+        if (right) {
+            right->setFixedWidth(d(panelWidth));
+            row->addWidget(right, 0, Qt::AlignTop);
+        } else {
+            row->addSpacing(d(panelWidth));
+        }
+        page->addLayout(row);
+    };
+
+    m_modelHolder = new RoundedPanel(boxColour, sd(6));
+    m_modelHolder->setFixedHeight(d(choiceHeight));
+    new QHBoxLayout(m_modelHolder);
+    m_modelHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *samplerBox = new RoundedPanel(boxColour, sd(6));
+    samplerBox->setFixedHeight(d(choiceHeight));
+    auto *samplerRow = new QHBoxLayout(samplerBox);
+    samplerRow->setContentsMargins(0, 0, 0, 0);
+    m_sampler = new DropdownBtn(StableDiffusionConst::samplingList(), panelWidth, choiceHeight, 6 * DropdownBtn::entryHeight,
+                                [logic](const QString &chosen) { logic->add(SamplingEvent{chosen}); },
+                                StableDiffusionConst::samplingList().first());
+    m_sampler->setObjectName(QStringLiteral("samplerDropdown"));
+    fillWidth(m_sampler);
+    samplerRow->addWidget(m_sampler);
+    addRow(panel(*m_texts, m_texts->text(LangKey::model), m_texts->text(LangKey::ill_model), m_modelHolder),
+           panel(*m_texts, m_texts->text(LangKey::sampling_method), m_texts->text(LangKey::ill_sampling), samplerBox));
+
+    const CropImageState &state = m_bloc.cropState();
+    auto number = [&](AdvancedInputType type, const std::shared_ptr<TextController> &controller) {
+        const NumberField field = fieldOf(type);
+        NumberActions actions;
+        actions.slid = [logic, type](double value) { logic->add(SliderEvent{type, value}); };
+        actions.typed = [logic, type, field](const QString &text) {
+            logic->add(InputChangedEvent{type, text, field.min, field.max, field.step});
+        };
+        actions.stepped = [logic, type, field](bool up) {
+            logic->add(UpDownButtonEvent{type, up, field.min, field.max, field.step});
+        };
+        NumberSizes sizes;
+        sizes.boxHeight = numberHeight;
+        sizes.numberBox = QSizeF(56, 29);
+        sizes.sliderWidth = 242;
+        return numberRow(type, *m_texts, controller, std::move(actions), sizes);
+    };
+    const NumberRow steps = number(AdvancedInputType::sampling_step, state.samplingStepEditCtrl);
+    const NumberRow strength = number(AdvancedInputType::text_strength, state.textStrengthEditCtrl);
+    m_steps = steps.slider;
+    m_strength = strength.slider;
+    m_stepsInput = steps.input;
+    const NumberField stepsField = fieldOf(AdvancedInputType::sampling_step);
+    const NumberField strengthField = fieldOf(AdvancedInputType::text_strength);
+    addRow(panel(*m_texts, m_texts->text(stepsField.title), m_texts->text(stepsField.tip), steps.box),
+           panel(*m_texts, m_texts->text(strengthField.title), m_texts->text(strengthField.tip), strength.box));
+
+    SeedActions seedActions;
+    seedActions.typed = [logic](const QString &text) { logic->seedTextChanged(text); };
+    seedActions.entered = [logic] { logic->seedEditingFinished(); };
+    seedActions.reset = [logic] { logic->resetSeed(); };
+    const SeedRow seed = seedRow(*m_texts, state.randomSeedCtrl, std::move(seedActions), choiceHeight, 150);
+    m_seed = seed.input;
+    addRow(panel(*m_texts, m_texts->text(LangKey::random_seed), m_texts->text(LangKey::ill_random_seed), seed.box), nullptr);
+
+    page->addStretch(1);
+    page->addWidget(introductionStrip(*m_texts));
+
+    connect(&m_bloc, &BlocBase::stateChanged, this, &CropAdvanceDialog::render);
+    render();
+}
+
+void CropAdvanceDialog::render()
+{
+    const CropImageState &state = m_bloc.cropState();
+    const StableDiffusionAdvanceCfg *entry = expandEntry(state);
+    if (!state.globalCfg) {
+        if (m_model)
+            m_model->hide();
+        m_sampler->hide();
+    } else {
+        QStringList items;
+        for (const StableDiffusionModel &model : state.globalCfg->stableDiffusion.modelList)
+            items.append(model.model_name);
+        const QString value = entry && entry->model && !entry->model->isEmpty() ? *entry->model
+                                                                                 : StableDiffusionConst::modelList().first();
+        if (!m_model || items != m_modelItems) {
+            delete m_model;
+            CropImageBloc *logic = &m_bloc;
+            m_model = new DropdownBtn(items, panelWidth, choiceHeight, 5 * DropdownBtn::entryHeight,
+                                      [logic](const QString &chosen) { logic->add(ModelOptionEvent{chosen}); }, value);
+            m_model->setObjectName(QStringLiteral("modelDropdown"));
+            fillWidth(m_model);
+            m_modelHolder->layout()->addWidget(m_model);
+            m_modelItems = items;
+        }
+        m_model->setValue(value);
+        m_model->show();
+        m_sampler->setValue(entry && entry->sampling ? *entry->sampling : StableDiffusionConst::samplingList().first());
+        m_sampler->show();
+    }
+    // A drag in progress keeps its own position; the value shows once it is let go.
+    const auto show = [entry](AdvanceSlider *slider, AdvancedInputType type) {
+        if (!slider->isSliderDown())
+            slider->showValue(entry ? AdvancedInputTypes::value(*entry, type).value_or(AdvancedInputTypes::fallback(type)) : 1);
+    };
+    show(m_steps, AdvancedInputType::sampling_step);
+    show(m_strength, AdvancedInputType::text_strength);
+}

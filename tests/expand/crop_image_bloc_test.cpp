@@ -1,0 +1,415 @@
+// The crop and expand window's logic with the real generation cycle, the plug-in simulator, the
+// web service double and the main window's event service, on the virtual clock.
+#include "crop_window_fixture.h"
+
+#include "core/json.h"
+#include "core/timer_service.h"
+#include "engine/stable_diffusion_global_cfg.h"
+#include "enginewin/advanced_model_switch.h"
+#include "enginewin/sd_advance_events.h"
+#include "expand/edit_data.h"
+#include "expand/extend_image_manager.h"
+#include "model/export_folder.h"
+#include "support/test_support.h"
+#include "ui/loading_manager.h"
+#include "ui/text_controller.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+QByteArray hashOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every file of a folder with its hash.
+QMap<QString, QByteArray> contentOf(const QString &folder)
+{
+    QMap<QString, QByteArray> content;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        content.insert(name, hashOf(folder + name));
+    return content;
+}
+
+// The base64 pictures of a web service request's ControlNet units.
+int controlNetPictures(const Json &body)
+{
+    int count = 0;
+    for (const Json &unit : body["alwayson_scripts"]["controlnet"]["args"]) {
+        for (const char *key : {"input_image", "mask"})
+            if (unit.contains(key) && unit[key].is_string() && !unit[key].get<std::string>().empty())
+                ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class CropImageBlocTest : public CropWindowFixture {};
+
+// The editor's geometry comes with the launch, before the first layout: a redraw while the engine
+// is still being tested lays out the exported picture, not an empty one.
+TEST_F(CropImageBlocTest, theEditorHasThePicturesGeometryBeforeTheWindowStarts)
+{
+    startPhotoshop(selection);
+    ASSERT_NO_FATAL_FAILURE(makeGenerationServices());
+    const auto [params, config] = exportSelection();
+    RouteSettings route{QStringLiteral("CROP_IMG"), Json{{"params", params.toJson()}, {"psConfig", config.toJson()}}};
+    CropImageBloc fresh(route, window, collaborators());
+    EditData &data = *fresh.cropState().editData;
+    EXPECT_EQ(data.psConfig.size, config.size);
+    data.initSize(QSizeF(965.6, 665.6));
+    EXPECT_TRUE(data.hasFrame());
+}
+
+TEST_F(CropImageBlocTest, generateWithTheFrameUntouched_showsTheHintAndSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    state().editData->initSize(QSizeF(965.6, 665.6));
+    bloc->onDoTaskAgain(false);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(ports->hints, 1);
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+}
+
+TEST_F(CropImageBlocTest, aGeneration_sendsTheExpandSizeAndThreePictures_andPutsTheResultFirstInTheHistory)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    store->prompt = QStringLiteral("sea,sky");
+    store->negativePrompt = QStringLiteral("blur");
+    widenFrame();
+    ASSERT_TRUE(generate()) << dialogs->shown.join(" | ").toStdString();
+    ASSERT_EQ(holder().genState, EnumAIState::PushImage) << dialogs->shown.join(" | ").toStdString();
+
+    const QList<Json> bodies = sd.bodies("/sdapi/v1/txt2img");
+    ASSERT_EQ(bodies.size(), 1);
+    const PSConfig &config = *state().psConfig;
+    ASSERT_EQ(config.size_expend.size(), 2);
+    EXPECT_EQ(bodies[0]["width"], qRound(config.size_expend[0]));
+    EXPECT_EQ(bodies[0]["height"], qRound(config.size_expend[1]));
+    EXPECT_GT(config.size_expend[0], config.size_expend[1]);
+    EXPECT_EQ(controlNetPictures(bodies[0]), 3);
+    EXPECT_EQ(bodies[0]["prompt"], "sea,sky");
+    EXPECT_EQ(bodies[0]["negative_prompt"], "blur");
+
+    // The result is the history's first item, shown on the history tab.
+    QFile file(historyFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json history = Json::parse(file.readAll().toStdString());
+    ASSERT_EQ(history["list"].size(), 1u);
+    EXPECT_EQ(history["list"][0]["pid"], state().params.pid.toStdString());
+    EXPECT_EQ(history["list"][0]["psConfig"]["size_expend"], Json(config.size_expend));
+    EXPECT_EQ(state().selectedTab, 1);
+    ASSERT_TRUE(state().selectedItem);
+    EXPECT_EQ(state().selectedItem->pid, state().params.pid);
+    EXPECT_TRUE(QFile::exists(state().selectedItem->aiImg()));
+    EXPECT_TRUE(pumpUntil([this] { return mainWindowUsage().contains("generate:success msg-expand_pic"); }))
+        << mainWindowUsage().join("|").toStdString();
+    // The prompts went to the main window's prompt history.
+    ASSERT_EQ(main.promptHistory->added.size(), 1);
+    EXPECT_EQ(main.promptHistory->added[0]["promptArr"].size(), 2u);
+}
+
+// A folder whose result the history keeps is never written again: not by the next generation,
+// not after a failed connection test cancelled into Normal, not by a window opened on it again.
+TEST_F(CropImageBlocTest, aGenerationAfterAStoredResult_worksInANewFolder_andLeavesTheStoredOneByteForByte)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    widenFrame();
+    ASSERT_TRUE(generate());
+    ASSERT_EQ(holder().genState, EnumAIState::PushImage);
+    const Params first = state().params;
+    const QMap<QString, QByteArray> firstFiles = contentOf(first.outputFolder);
+    ASSERT_TRUE(firstFiles.contains(first.ai_file_name));
+
+    // The next one, right after.
+    ASSERT_TRUE(generate());
+    const Params second = state().params;
+    EXPECT_NE(second.outputFolder, first.outputFolder);
+    EXPECT_EQ(contentOf(first.outputFolder), firstFiles);
+
+    // A failed connection test turns PushImage back into Normal.
+    sd.setFault(QString(), SdWebuiDouble::Fault::status500);
+    ErrorGuard::spawn("focus", [this]() { return bloc->checkConnectionOnFocus(); });
+    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }));
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
+    sd.setFault(QString(), SdWebuiDouble::Fault::none);
+    const QMap<QString, QByteArray> secondFiles = contentOf(second.outputFolder);
+    ASSERT_TRUE(generate());
+    EXPECT_NE(state().params.outputFolder, second.outputFolder);
+    EXPECT_EQ(contentOf(second.outputFolder), secondFiles);
+
+    // A window opened on the folder of a stored result.
+    const ImageListItem stored = store->getHistoryList().last();
+    holder().setGenState(EnumAIState::Normal);
+    ASSERT_NO_FATAL_FAILURE(openWindow(stored.params, stored.psConfig));
+    widenFrame();
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(holder().genState, EnumAIState::PushImage);
+    EXPECT_NE(state().params.outputFolder, stored.params.outputFolder);
+    EXPECT_EQ(contentOf(first.outputFolder), firstFiles);
+}
+
+TEST_F(CropImageBlocTest, aChinesePromptAsksFirst_andACancelLeavesTheWindowIdle)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    store->prompt = QStringLiteral("一只猫");
+    ports->chineseAnswer = false;
+    store->chineseDialog = true;
+    widenFrame();
+    bloc->onDoTaskAgain(false);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(ports->chineseQuestions, 1);
+    EXPECT_FALSE(store->chineseDialog);
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+}
+
+// The result lands in Photoshop and the window makes way for it; a second insert while one runs
+// only says so, and a failed insert releases the guard as well.
+TEST_F(CropImageBlocTest, anInsertPlacesTheResultAndMinimises_aSecondOneWhileItRunsOnlyToasts)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    widenFrame();
+    ASSERT_TRUE(generate());
+    ASSERT_TRUE(state().selectedItem);
+
+    bool done = false;
+    ErrorGuard::spawn("insert", [this, &done]() -> QCoro::Task<> {
+        co_await bloc->insertHistoryToPS();
+        done = true;
+    });
+    ErrorGuard::spawn("second insert", [this]() { return bloc->insertHistoryToPS(); });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_TRUE(dialogs->shown.contains("centre:" + CropImageBloc::insertingText));
+    EXPECT_EQ(window->minimised, 1);
+    ASSERT_TRUE(photoshop->waitIdle(5000));
+    EXPECT_TRUE(ranCall(QStringLiteral("RunPushImage")));
+
+    // A picture gone since: the command is refused, the window stays, the next insert runs.
+    const ImageListItem kept = *state().selectedItem;
+    QFile::remove(kept.aiImg());
+    done = false;
+    ErrorGuard::spawn("failed insert", [this, &done]() -> QCoro::Task<> {
+        co_await bloc->insertHistoryToPS();
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_EQ(window->minimised, 1);
+    dialogs->shown.clear();
+    done = false;
+    ErrorGuard::spawn("insert again", [this, &done]() -> QCoro::Task<> {
+        co_await bloc->insertHistoryToPS();
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_FALSE(dialogs->shown.contains("centre:" + CropImageBloc::insertingText));
+}
+
+// A history file edited to point elsewhere must not make the plug-in read or write there.
+TEST_F(CropImageBlocTest, aStoredFolderOutsideTheExportRoot_neverReachesAScript)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ImageListItem outside = storedExpandResult(QStringLiteral("1700000000009"));
+    const QString elsewhere = TestSupport::dataDir() + "/elsewhere/";
+    QDir().mkpath(elsewhere);
+    QFile::copy(outside.aiImg(), elsewhere + outside.params.ai_file_name);
+    QFile::copy(outside.configPath(), elsewhere + outside.params.config_file_name);
+    outside.params.outputFolder = elsewhere;
+    bloc->selectItem(outside);
+    pumpUntil([this] { return state().selectedItem.has_value(); });
+    bool done = false;
+    ErrorGuard::spawn("insert", [this, &done]() -> QCoro::Task<> {
+        co_await bloc->insertHistoryToPS();
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_TRUE(photoshop->waitIdle(5000));
+    EXPECT_FALSE(ranCall(QStringLiteral("RunPushImage")));
+    EXPECT_EQ(window->minimised, 0);
+}
+
+TEST_F(CropImageBlocTest, aSaveReportsSuccessOnlyOnceThePictureIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const ImageListItem item = storedExpandResult(QStringLiteral("1700000000005"));
+    struct Case {
+        const char *what;
+        std::optional<QString> target;
+        QString toast;
+        QString usage;
+        bool written;
+    };
+    const QString good = TestSupport::dataDir() + "/saved.png";
+    const QString unwritable = TestSupport::dataDir() + "/no/such/folder/saved.png";
+    const Case cases[] = {
+        {"cancelled", std::nullopt, QStringLiteral("save_pic_cancel"), QStringLiteral("save_pic:fail"), false},
+        {"unwritable", unwritable, QStringLiteral("save_pic_fail"), QStringLiteral("save_pic:fail"), false},
+        {"written", good, QStringLiteral("save_pic_succ"), QStringLiteral("save_pic:success"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The toast before has gone.
+        pumpUntil([this] { return shownToast().isEmpty(); }, 10000, 100);
+        main.usageLog->sent.clear();
+        ports->saveTarget = c.target;
+        bloc->add(DownloadPicEvent{{}, item});
+        ASSERT_TRUE(pumpUntil([this] { return !shownToast().isEmpty(); }));
+        EXPECT_EQ(shownToast(), c.toast);
+        ASSERT_TRUE(pumpUntil([&] { return !mainWindowUsage().isEmpty(); }));
+        EXPECT_EQ(mainWindowUsage(), QStringList{c.usage});
+        if (c.target)
+            EXPECT_EQ(hashOf(*c.target) == hashOf(item.aiImg()), c.written);
+    }
+    ASSERT_FALSE(ports->suggestedNames.isEmpty());
+    EXPECT_TRUE(ports->suggestedNames[0].startsWith("pixvane_"));
+    EXPECT_TRUE(ports->suggestedNames[0].endsWith(".png"));
+}
+
+TEST_F(CropImageBlocTest, deletingTheOnlyItemGoesBackToTheSettings_deletingTheSelectedOneSelectsTheNewHead)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const ImageListItem older = storedExpandResult(QStringLiteral("1700000000001"));
+    const ImageListItem newer = storedExpandResult(QStringLiteral("1700000000002"));
+    store->insertHistory(older);
+    store->insertHistory(newer);
+    bloc->add(SelectTabEvent{{}, 1});
+    bloc->selectItem(newer);
+    pumpUntil([this] { return state().selectedTab == 1 && state().selectedItem; });
+
+    ErrorGuard::spawn("delete", [this, newer]() { return bloc->deleteImg(newer); });
+    ASSERT_TRUE(pumpUntil([&] { return state().selectedItem && state().selectedItem->pid == older.pid; }));
+    EXPECT_EQ(state().selectedTab, 1);
+
+    ErrorGuard::spawn("delete", [this, older]() { return bloc->deleteImg(older); });
+    ASSERT_TRUE(pumpUntil([&] { return !state().selectedItem; }));
+    EXPECT_EQ(state().selectedTab, 0);
+    EXPECT_TRUE(store->isEmpty());
+}
+
+// The advanced dialog's number rows: out of range is corrected with the range toast, the stored
+// value is what the box shows, and the main window hears of each change.
+TEST_F(CropImageBlocTest, theAdvancedRowsStoreWholeNumbersWithinTheirRange)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const auto settings = [this] { return state().globalCfg->advanced(AIOperateKey::expand_pic); };
+    ASSERT_TRUE(settings());
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        AdvancedInputType type;
+        qint64 stored;
+        QString toast;
+    };
+    const AdvancedInputType steps = AdvancedInputType::sampling_step;
+    const AdvancedInputType strength = AdvancedInputType::text_strength;
+    const Case cases[] = {
+        {"200 steps", [&] { bloc->add(InputChangedEvent{steps, "200", 1, 150}); }, steps, 150, "请输入1~150范围的数"},
+        {"0 steps", [&] { bloc->add(InputChangedEvent{steps, "007", 1, 150}); }, steps, 7, ""},
+        {"cleared strength", [&] { bloc->add(InputChangedEvent{strength, " ", 1, 30}); }, strength, 1, "请输入1~30范围的数"},
+        {"slider", [&] { bloc->add(SliderEvent{strength, 12.7}); }, strength, 12, ""},
+        {"down at 2", [&] {
+             settings()->sampling_step = 2;
+             bloc->add(UpDownButtonEvent{steps, false, 1, 150});
+         }, steps, 1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pumpUntil([this] { return shownToast().isEmpty(); }, 10000, 100);
+        link->calls.clear();
+        c.act();
+        ASSERT_TRUE(pumpUntil([&] { return !link->calls.isEmpty(); }));
+        EXPECT_EQ(link->calls, QStringList{"0:advanced_changed"});
+        const auto value = c.type == steps ? settings()->sampling_step : settings()->text_strength;
+        EXPECT_EQ(value, c.stored);
+        const auto &box = c.type == steps ? state().samplingStepEditCtrl : state().textStrengthEditCtrl;
+        EXPECT_EQ(box->text(), QString::number(c.stored));
+        EXPECT_EQ(shownToast(), c.toast);
+    }
+    // Up at the top changes nothing and tells nobody.
+    settings()->sampling_step = 150;
+    link->calls.clear();
+    bloc->add(UpDownButtonEvent{steps, true, 1, 150});
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(settings()->sampling_step, 150);
+    EXPECT_TRUE(link->calls.isEmpty());
+
+    // The seed: only whole numbers are stored; only Enter tells the main window.
+    bloc->seedTextChanged(QStringLiteral("-5"));
+    EXPECT_EQ(settings()->random_seed, -5);
+    bloc->seedTextChanged(QStringLiteral("-"));
+    EXPECT_EQ(settings()->random_seed, -5);
+    bloc->resetSeed();
+    EXPECT_EQ(settings()->random_seed, -1);
+    EXPECT_EQ(state().randomSeedCtrl->text(), QStringLiteral("-1"));
+    EXPECT_TRUE(link->calls.isEmpty());
+    bloc->seedEditingFinished();
+    EXPECT_EQ(link->calls, QStringList{"0:advanced_changed"});
+}
+
+TEST_F(CropImageBlocTest, aModelSwitchWhileTheMainWindowGenerates_isRefusedAndKeepsTheModel)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    StableDiffusionAdvanceCfg *settings = state().globalCfg->advanced(AIOperateKey::expand_pic);
+    ASSERT_TRUE(settings);
+    const std::optional<QString> before = settings->model;
+    link->generating = true;
+    bloc->add(ModelOptionEvent{QStringLiteral("another.safetensors")});
+    ASSERT_TRUE(pumpUntil([this] { return !shownToast().isEmpty(); }));
+    EXPECT_EQ(shownToast(), QString::fromUtf8(AdvancedModelSwitch::generatingText));
+    EXPECT_EQ(settings->model, before);
+    EXPECT_FALSE(loading->showing());
+    for (const RecordedRequest &request : sd.requests("/sdapi/v1/options"))
+        EXPECT_NE(request.method, "POST") << "no model was loaded";
+}
+
+// The close icon writes the edited settings; a close request while the dialog shows closes only
+// the dialog and leaves the file as it was, while the window keeps the edited values.
+TEST_F(CropImageBlocTest, theCloseIconSavesTheSettings_aCloseRequestOnlyClosesTheDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const std::optional<QString> cfgFile = state().aiEngine->cfgFile();
+    ASSERT_TRUE(cfgFile);
+    const auto fileSteps = [&]() -> Json {
+        QFile file(*cfgFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return Json();
+        const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
+        return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains("expand_pic")
+            ? cfg["advanceds"]["expand_pic"].value("sampling_step", Json())
+            : Json();
+    };
+
+    sendEvent(HotkeyAdvance{});
+    ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 1; }));
+    sendEvent(HotkeyAdvance{});
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(ports->dialogsOpened, 1);
+    EXPECT_TRUE(store->dialogOpen);
+    const Json savedBefore = fileSteps();
+    bloc->add(InputChangedEvent{AdvancedInputType::sampling_step, "42", 1, 150});
+    pumpUntil([this] { return state().samplingStepEditCtrl->text() == "42"; });
+
+    // The close hot key's request, which the main window confirms.
+    sendEvent(CloseSubWindow{});
+    ASSERT_TRUE(pumpUntil([this] { return ports->dialogsClosed == 1; }));
+    EXPECT_FALSE(store->dialogOpen);
+    EXPECT_EQ(window->closed, 0);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(fileSteps(), savedBefore);
+    EXPECT_EQ(state().globalCfg->advanced(AIOperateKey::expand_pic)->sampling_step, 42);
+
+    sendEvent(HotkeyAdvance{});
+    ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 2; }));
+    bloc->closeAdvancedDialogBySaving();
+    ASSERT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); }));
+    EXPECT_FALSE(store->dialogOpen);
+}
