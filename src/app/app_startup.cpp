@@ -554,6 +554,8 @@ QWidget *hotkeySettingPage(std::shared_ptr<WindowController> controller, const R
     hooks.registerHotkeys = [] { return HotKeyTools::registerHotkeys(); };
     hooks.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
     return new HotkeySettingPage(std::move(controller), route, std::move(with), std::move(texts), std::move(hooks));
+}
+
 // The crop and expand window's page, with its store (filed here: only this window has one) and
 // what it takes from the window's registry.
 QWidget *cropImagePage(std::shared_ptr<WindowController> controller, const RouteSettings &route, bool grips)
