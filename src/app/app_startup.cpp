@@ -27,16 +27,23 @@
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
+#include "fleet/multi_window_tools.h"
 #include "fleet/top_level_window.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "fleet/window_table.h"
+#include "model/prompt_manager.h"
+#include "net/i_main_window_params.h"
 #include "net/net_settings.h"
 #include "model/global_data_manager.h"
 #include "net/assets_manager.h"
+#include "net/netx.h"
+#include "net/prompt_apis.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
 #include "hotkey/hot_key_tools.h"
+#include "hotkey/hotkey_setting_manager.h"
+#include "hotkeywin/hotkey_setting_page.h"
 #include "platform/platform_manager.h"
 #include "platform/process_memory.h"
 #include "platform/quit_signals.h"
@@ -48,6 +55,8 @@
 #include "photoshop/photoshop_setting_manager.h"
 #include "photoshop/ps_client.h"
 #include "toolwin/ai_tool_window_services.h"
+#include "prompts/i_prompt_window_link.h"
+#include "prompts/prompt_word_edit_page.h"
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
@@ -58,6 +67,7 @@
 #include "ui/uix.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -143,6 +153,31 @@ QWidget *engineListPage(std::shared_ptr<WindowController> controller, const Rout
         AiConnSettingsPage::open(std::move(entity), isNew, dialog);
     };
     return new AiEngineListPage(std::move(controller), route, std::move(list));
+}
+
+// The prompt words window's page, with what it takes from the window's registry.
+QWidget *promptWordsPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
+                         std::shared_ptr<IMainWindowLink> mainWindow, bool dragResizeEnabled)
+{
+    auto &registry = ServiceRegistry::instance();
+    PromptWordEditBloc::Collaborators with;
+    with.link = registry.of<IPromptWindowLink>();
+    with.apis = std::make_shared<PromptApis>(*registry.of<NetX>(),
+                                             registry.has<IMainWindowParams>() ? registry.of<IMainWindowParams>() : nullptr);
+    with.mainWindow = std::move(mainWindow);
+    with.uix = registry.of<UIX>();
+    with.texts = registry.of<I18N>();
+    with.history = &PromptManager::instance();
+    with.reloadStores = []() -> QCoro::Task<> {
+        auto &registry = ServiceRegistry::instance();
+        registry.of<AIEngineManager>()->loadFromFile(true);
+        registry.of<PhotoshopSettingManager>()->initConfig();
+        co_return;
+    };
+    with.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
+    with.dragResizeEnabled = dragResizeEnabled;
+    with.debugToasts = Constants::debugEnv();
+    return new PromptWordEditPage(std::move(controller), route, std::move(with));
 }
 
 } // namespace
@@ -488,6 +523,43 @@ QWidget *cropImagePage(std::shared_ptr<WindowController> controller, const Route
     return new CropImagePage(std::move(controller), route, std::move(services));
 }
 
+// The hot key settings window's page, with what it takes from the window's registry.
+QWidget *hotkeySettingPage(std::shared_ptr<WindowController> controller, const RouteSettings &route,
+                           std::shared_ptr<IMainWindowLink> mainWindow, std::shared_ptr<I18N> texts, bool grips)
+{
+    auto &registry = ServiceRegistry::instance();
+    if (!texts)
+        texts = registry.of<I18N>();
+    const std::shared_ptr<UIX> uix = registry.of<UIX>();
+    const std::shared_ptr<TipDialogWidgets> tips = registry.of<TipDialogWidgets>();
+    HotkeySettingBloc::Collaborators with;
+    with.store = &HotkeySettingManager::instance();
+    // The usage events go to the main window's log over the window channel.
+    with.sendAliLog = [channel = std::dynamic_pointer_cast<GrpcWindowChannel>(mainWindow)](
+                          const QString &event, const QString &value) -> QCoro::Task<> {
+        if (!channel)
+            co_return;
+        auto sending = channel->deliverAliLog(event, value);
+        co_await sending;
+    };
+    with.mainWindow = std::move(mainWindow);
+    with.tellMainWindow = [](const QString &method) { MultiWindowTools::sendEventToMain(method); };
+    with.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
+    with.registerHotkeys = [](bool force) { return HotKeyTools::registerHotkeys(force); };
+    with.centerToast = [uix](const QString &text) { uix->showCenterToast(text); };
+    with.confirmRestore = [tips](std::function<void()> onConfirm) { tips->showRestoreHotKeyDialog(std::move(onConfirm)); };
+    with.confirmClose = [tips](std::function<void()> onConfirm) { tips->showCloseHotKeyDialog(std::move(onConfirm)); };
+    with.reloadLang = [texts](const QString &lang) {
+        ErrorGuard::spawn("change_lang", [texts, lang]() { return texts->reloadLang(lang); });
+    };
+    with.dragResize = grips;
+    HotkeySettingView::Hooks hooks;
+    hooks.toast = [uix](const QString &text) { uix->showToast(text); };
+    hooks.registerHotkeys = [] { return HotKeyTools::registerHotkeys(); };
+    hooks.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
+    return new HotkeySettingPage(std::move(controller), route, std::move(with), std::move(texts), std::move(hooks));
+}
+
 } // namespace
 
 void AppStartup::registerPages()
@@ -516,6 +588,10 @@ void AppStartup::registerPages()
                 page = new SdAdvancePage(controller, route, engineWindowServices(services->mainWindowLink(), grips));
             else if (name == EnumWindow::CROP_IMG.windowName())
                 page = cropImagePage(controller, route, grips);
+            else if (name == EnumWindow::PROMPT_WORD.windowName())
+                page = promptWordsPage(controller, route, services->mainWindowLink(), grips);
+            else if (name == EnumWindow::HOTKEY.windowName())
+                page = hotkeySettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else
                 page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
             if (!grips)

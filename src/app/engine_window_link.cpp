@@ -1,9 +1,7 @@
 #include "app/engine_window_link.h"
 
-#include "core/error_guard.h"
 #include "core/json.h"
-#include "core/log_x.h"
-#include "fleet/window_fleet.h"
+#include "fleet/multi_window_tools.h"
 #include "photoshop/grpc_window_channel.h"
 
 EngineWindowLink::EngineWindowLink(Sources sources)
@@ -34,12 +32,5 @@ void EngineWindowLink::sendAliLog(const QString &event, const QString &value)
 
 void EngineWindowLink::callWindow(int windowId, const QString &method, const Json &args)
 {
-    ErrorGuard::spawn("window call", [windowId, method, args]() -> QCoro::Task<> {
-        try {
-            co_await WindowFleet::invokeMethod(windowId, method, args);
-        } catch (...) {
-            // A window that is not open does not get the call; that is no failure of this one.
-            LogX::d(QStringLiteral("窗口 %1 未收到 %2：").arg(windowId).arg(method) + ErrorGuard::describeCurrentException());
-        }
-    });
+    MultiWindowTools::callWindow(windowId, method, args);
 }

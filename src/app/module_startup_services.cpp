@@ -9,6 +9,7 @@
 #include "app/panel_window_ports.h"
 #include "app/photoshop_setup.h"
 #include "app/prompt_manager_history.h"
+#include "app/prompt_window_link.h"
 #include "app/routes.h"
 #include "app/uix_platform_dialogs.h"
 #include "app/uix_toaster.h"
@@ -168,6 +169,7 @@ void ModuleStartupServices::registerMainWindowEvents()
     registry.registerInstance(m_windowChannel);
     registry.registerInstance<IMainWindowParams>(m_windowChannel);
     registry.registerInstance<IEngineWindowLink>(EngineWindowLink::overChannel(m_windowChannel));
+    registry.registerInstance<IPromptWindowLink>(PromptWindowLink::overChannel(m_windowChannel));
 }
 
 void ModuleStartupServices::registerPhotoshopClients()
@@ -538,7 +540,14 @@ QCoro::Task<> ModuleStartupServices::registerUsageLog()
             co_return state && state->isGenerating();
         };
         sources.log = [log](const QString &event, const QString &value) { log->Send(event, value); };
+        const auto usageLog = sources.log;
         ServiceRegistry::instance().registerInstance<IEngineWindowLink>(std::make_shared<EngineWindowLink>(std::move(sources)));
+        // The main window shows the prompt words window only as its developer window: the
+        // categories are its own login data's.
+        PromptWindowLink::Sources prompts;
+        prompts.categories = [account = m_account]() -> QCoro::Task<QList<PromptTypeItem>> { co_return account->getPromptType(); };
+        prompts.log = usageLog;
+        ServiceRegistry::instance().registerInstance<IPromptWindowLink>(std::make_shared<PromptWindowLink>(std::move(prompts)));
     }
     ServiceRegistry::instance().registerInstance(log);
 }

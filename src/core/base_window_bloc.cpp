@@ -1,6 +1,8 @@
 #include "core/base_window_bloc.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
+#include "core/i18n.h"
 
 namespace ToolWindowRules {
 
@@ -39,6 +41,15 @@ QString languageOf(const std::optional<Json> &arguments)
     if (it == arguments->end() || !it->is_string())
         return {};
     return QString::fromStdString(it->get<std::string>());
+}
+
+std::function<void(const QString &lang)> reloaderOf(std::shared_ptr<I18N> texts)
+{
+    if (!texts)
+        return {};
+    return [texts](const QString &lang) {
+        ErrorGuard::spawn("change_lang", [texts, lang]() { return texts->reloadLang(lang); });
+    };
 }
 
 } // namespace ToolWindowRules

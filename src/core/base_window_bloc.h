@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class I18N;
+
 // The state of a tool-window page: it knows its window.
 class BaseWindowState : public IState {
 public:
@@ -26,6 +28,9 @@ int targetWindowId(const std::optional<Json> &arguments);
 
 // The "lang" of a "change_lang" call, empty when missing.
 QString languageOf(const std::optional<Json> &arguments);
+
+// Reloads the window's texts in a language, on a later turn; nothing without texts.
+std::function<void(const QString &lang)> reloaderOf(std::shared_ptr<I18N> texts);
 
 } // namespace ToolWindowRules
 

@@ -31,14 +31,7 @@ AiEngineListBloc::AiEngineListBloc(const RouteSettings &route, std::shared_ptr<I
     : BaseWindowBloc<AiEngineListState>(initialState(route, window, collaborators.dragResizeEnabled))
     , m_c(std::move(collaborators))
 {
-    const int windowId = window ? window->windowId() : 0;
-    LanguageReloader reloadLang;
-    if (m_c.texts) {
-        reloadLang = [texts = m_c.texts](const QString &lang) {
-            ErrorGuard::spawn("change_lang", [texts, lang]() { return texts->reloadLang(lang); });
-        };
-    }
-    enableToolWindowRules(windowId, m_c.mainWindow, std::move(reloadLang));
+    enableToolWindowRules(window ? window->windowId() : 0, m_c.mainWindow, ToolWindowRules::reloaderOf(m_c.texts));
     on<AiEngineListInitEvent>([this](const AiEngineListInitEvent &) { return init(); });
     on<AiEngineListRefreshEvent>([this](const AiEngineListRefreshEvent &) { return reload(); });
     on<ChangeEngineEvent>([this](const ChangeEngineEvent &event) { return changeEngine(event.entity); });

@@ -3,6 +3,7 @@
 #include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/log_x.h"
 #include "fleet/window_fleet.h"
 #include "platform/startup_trace.h"
 
@@ -10,6 +11,17 @@ void MultiWindowTools::sendEventToMain(const QString &method, Json args)
 {
     ErrorGuard::spawn("call main window", [method, args]() -> QCoro::Task<> {
         co_await WindowFleet::invokeMethod(0, method, args);
+    });
+}
+
+void MultiWindowTools::callWindow(int windowId, const QString &method, Json args)
+{
+    ErrorGuard::spawn("window call", [windowId, method, args]() -> QCoro::Task<> {
+        try {
+            co_await WindowFleet::invokeMethod(windowId, method, args);
+        } catch (...) {
+            LogX::d(QStringLiteral("窗口 %1 未收到 %2：").arg(windowId).arg(method) + ErrorGuard::describeCurrentException());
+        }
     });
 }
 

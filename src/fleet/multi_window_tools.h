@@ -11,6 +11,10 @@ public:
     // reaches the error handler only.
     static void sendEventToMain(const QString &method, Json args = nullptr);
 
+    // Calls `method` in window `windowId` without waiting; a window that is not open does not get
+    // the call, which is logged and is no failure of this window.
+    static void callWindow(int windowId, const QString &method, Json args = nullptr);
+
     // The handler every window installs: each call from another window becomes an
     // OnMultiWindowEvent on this window's bus, and the call answers null.
     static void installBusHandler();

@@ -1,6 +1,7 @@
 #include "panel/index_view.h"
 
 #include "core/i18n.h"
+#include "core/json.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_panel_manager.h"
 #include "fleet/enum_window.h"
@@ -13,6 +14,7 @@
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "photoshop/i_usage_log_sink.h"
+#include "platform/startup_trace.h"
 #include "ui/ai_conn_state_view.h"
 #include "ui/common_tap.h"
 #include "ui/dropdown_btn.h"
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -700,7 +703,11 @@ void IndexView::renderPrompt()
     };
     look(m_positiveTab, !negativeTab);
     look(m_negativeTab, negativeTab);
-    m_promptWords->setToolTip(state.promptHotkeyHint);
+    if (m_promptWords->toolTip() != state.promptHotkeyHint) {
+        m_promptWords->setToolTip(state.promptHotkeyHint);
+        // For the process tests, which cannot see a tooltip.
+        StartupTrace::record("promptHint", Json{{"hint", state.promptHotkeyHint.toStdString()}});
+    }
     const QString wanted = (negativeTab ? state.negativePromptEditCtrl : state.promptEditCtrl)->text();
     if (m_promptField->toPlainText() != wanted) {
         m_syncingPrompt = true;
@@ -708,6 +715,26 @@ void IndexView::renderPrompt()
         m_promptField->moveCursor(QTextCursor::End);
         m_syncingPrompt = false;
     }
+    if (StartupTrace::enabled() && !m_promptRecordPending) {
+        m_promptRecordPending = true;
+        QTimer::singleShot(0, this, &IndexView::recordPrompt);
+    }
+}
+
+void IndexView::recordPrompt()
+{
+    m_promptRecordPending = false;
+    const QWidget *words = findChild<QWidget *>(QStringLiteral("promptWords"));
+    if (!isVisible() || !words || !words->isVisible())
+        return;
+    const IndexState &state = m_bloc.state();
+    const QPoint centre = words->mapTo(window(), words->rect().center());
+    // The generation panel lives only in the main window, window 0.
+    StartupTrace::record("panelPrompt", Json{{"windowId", 0},
+                                             {"nativeWindow", qulonglong(window()->winId())},
+                                             {"prompt", state.promptEditCtrl->text().toStdString()},
+                                             {"negativePrompt", state.negativePromptEditCtrl->text().toStdString()},
+                                             {"promptWords", Json::array({centre.x(), centre.y()})}});
 }
 
 void IndexView::renderSize()

@@ -68,6 +68,8 @@ private:
 
     void renderEngine();
     void renderPrompt();
+    // For the process tests: the prompts the panel shows and where its prompt words button lies.
+    void recordPrompt();
     void renderSize();
     void renderBottom();
     void renderResults();
@@ -100,6 +102,7 @@ private:
     QLabel *m_negativeTab = nullptr;
     QPlainTextEdit *m_promptField = nullptr;
     bool m_syncingPrompt = false;
+    bool m_promptRecordPending = false;
 
     QLabel *m_followIcon = nullptr;
     std::optional<bool> m_followShown;

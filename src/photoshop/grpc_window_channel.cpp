@@ -52,10 +52,16 @@ QCoro::Task<bool> GrpcWindowChannel::checkAIIsGenerating()
 
 void GrpcWindowChannel::sendAliLog(const QString &event, const QString &value)
 {
+    ErrorGuard::spawn("GrpcWindowChannel::sendAliLog", [this, event, value]() { return deliverAliLog(event, value); });
+}
+
+QCoro::Task<> GrpcWindowChannel::deliverAliLog(QString event, QString value)
+{
+    // Taken before the wait: the channel need not outlive the request.
+    const std::shared_ptr<PsEvent> channel = client();
     const QString data = QString::fromStdString(Json{{"e", event.toStdString()}, {"ev", value.toStdString()}}.dump());
-    ErrorGuard::spawn("GrpcWindowChannel::sendAliLog", [channel = m_client, data]() -> QCoro::Task<> {
-        co_await channel->onEvent(QStringLiteral("sendAliLog"), data);
-    });
+    auto sending = channel->onEvent(QStringLiteral("sendAliLog"), data);
+    co_await sending;
 }
 
 QCoro::Task<QString> GrpcWindowChannel::closeSubWindowWindowId(int windowId)

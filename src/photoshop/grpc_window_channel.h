@@ -36,6 +36,8 @@ public:
     QCoro::Task<bool> checkAIIsGenerating();
     // Passes a usage event on; not awaited, lost when the main window does not answer.
     void sendAliLog(const QString &event, const QString &value);
+    // The same, complete once the main window answered (or did not): for a window about to close.
+    QCoro::Task<> deliverAliLog(QString event, QString value);
     // The id as decimal text when the main window agrees to the close, else empty.
     QCoro::Task<QString> closeSubWindowWindowId(int windowId) override;
     // The main window's style categories, which also replace this window's; empty without an

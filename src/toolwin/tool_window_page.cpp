@@ -30,7 +30,6 @@ std::optional<LangKey> titleKey(const QString &kindName)
     static const QHash<QString, LangKey> keys = {
         {QStringLiteral("PS_SETTING"), LangKey::photoshop_connection_list},
         {QStringLiteral("ART_MERGE"), LangKey::art_merge},
-        {QStringLiteral("PROMPT_WORD"), LangKey::prompt_word_edit},
         {QStringLiteral("CROP_IMG"), LangKey::expand_pic},
     };
     const auto it = keys.constFind(kindName);

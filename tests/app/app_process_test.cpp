@@ -264,8 +264,8 @@ TEST(WindowProcesses, languageDialogConfirmed_reachesTheOpenToolWindow_whichRelo
     main.launch(EnumWindow::PROMPT_WORD, Json{{"isNegative", false}, {"openFrom", 1}});
     const qint64 child = main.host->processIdOf(50);
     ASSERT_TRUE(main.received("disable_main_control", 50));
-    ASSERT_TRUE(main.trace.waitFor("texts", [child](const Json &r) {
-        return r.value("pid", qint64(0)) == child && r.value("lang", "") == "zh_CN";
+    ASSERT_TRUE(main.trace.waitFor("promptWords", [child](const Json &r) {
+        return r.value("pid", qint64(0)) == child && r.value("lang", "") == "zh_CN" && r.value("inited", false);
     }));
 
     SP::init();
@@ -283,11 +283,11 @@ TEST(WindowProcesses, languageDialogConfirmed_reachesTheOpenToolWindow_whichRelo
         QTest::mouseClick(tap, Qt::LeftButton, {}, tap->rect().center());
     }
 
-    const auto english = main.trace.waitFor("texts", [child](const Json &r) {
+    const auto english = main.trace.waitFor("promptWords", [child](const Json &r) {
         return r.value("pid", qint64(0)) == child && r.value("lang", "") == "en_US";
     });
     ASSERT_TRUE(english);
-    EXPECT_EQ((*english)["title"], "Prompt words (50)");
+    EXPECT_EQ((*english)["title"], "Prompt words");
     EXPECT_TRUE(waitUntil([&] { return overlay.isNull() || overlay->isClosed(); }));
     uix.reset();
     SP::closeForTests();
@@ -340,9 +340,9 @@ TEST(WindowProcesses, killingTheMainProcess_endsItsToolWindows)
     mainWindow.start(pixvane, {});
     ASSERT_TRUE(mainWindow.waitForStarted());
     const qint64 mainPid = mainWindow.processId();
-    const auto page = trace.waitFor("page", [mainPid](const Json &r) { return r.value("pid", qint64(0)) != mainPid; });
+    const auto page = trace.waitFor("hotkeyWindow", [mainPid](const Json &r) { return r.value("pid", qint64(0)) != mainPid; });
     ASSERT_TRUE(page);
-    EXPECT_EQ((*page)["kind"], "HOTKEY");
+    EXPECT_EQ((*page)["windowId"], 70);
     const qint64 child = (*page)["pid"].get<qint64>();
     EXPECT_FALSE(processEnded(child));
     mainWindow.kill();

@@ -10,6 +10,8 @@
 #include "net/secret_store.h"
 #include "hotkey/hot_key_enum_extension.h"
 #include "hotkey/hotkey_configuration.h"
+#include "hotkey/hotkey_list_entity.h"
+#include "fleet/process_state.h"
 #include "support/test_support.h"
 #include "backend_for_start.h"
 #include "http_double_server.h"
@@ -209,6 +211,41 @@ TEST_F(HostedWindowsX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
     EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "moved", before)));
 }
 
+// The prompt words window opened by the crop and expand window's expand panel (openFrom 2): its
+// "use" answers window 60 with both word lists, without "openFrom", and the window closes. Until
+// the crop window has its screen, window 60 is its stand-in page; any page of window 60 records
+// the calls it gets.
+TEST_F(HostedWindowsX11, promptWordsOpenedFromTheExpandPanel_answerWindow60_andClose)
+{
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::CROP_IMG), 20000);
+    const qint64 expandPid = host.processIdOf(60);
+    ASSERT_GT(expandPid, 0);
+    const Json cat{{"id", 7}, {"level", 1}, {"key", "(cat)"}, {"name", "猫"}};
+    const Json blurry{{"id", 8}, {"level", 0}, {"key", "blurry"}, {"name", ""}};
+    const Json args{{"isNegative", true}, {"promptArr", Json::array({cat})}, {"negativePromptArr", Json::array({blurry})},
+                    {"openFrom", 2}};
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::PROMPT_WORD, args), 20000);
+    const qint64 promptPid = host.processIdOf(50);
+    const auto shown = trace.waitFor("promptWords", [promptPid](const Json &r) {
+        return r.value("pid", qint64(0)) == promptPid && r.value("inited", false);
+    }, 20000);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ((*shown)["isNegative"], true);
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus")));
+
+    const auto answer = clickUntil(trace, (*shown)["nativeWindow"].get<qulonglong>(), (*shown)["controls"]["use"],
+                                   "windowCall", [expandPid](const Json &r) {
+                                       return r.value("pid", qint64(0)) == expandPid && r.value("method", "") == "refresh_prompt";
+                                   });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["from"], 50);
+    ASSERT_TRUE((*answer)["arguments"].is_string());
+    EXPECT_EQ(Json::parse((*answer)["arguments"].get<std::string>()).dump(),
+              Json({{"promptArr", Json::array({cat})}, {"negativePromptArr", Json::array({blurry})}}).dump());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !host.openWindowIds().contains(50); }, 15000));
+    EXPECT_TRUE(host.openWindowIds().contains(60));
+}
+
 // A tool window opened from the main window covers the main window with its mask: a click there
 // reaches no control and brings the tool window forward instead. Once the tool window is gone the
 // next focus change clears the mask, and the main window's controls work again.
@@ -265,6 +302,53 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     const auto english = switchLanguage(trace, mainPid, window, controls["language"], "en_US");
     ASSERT_TRUE(english);
     EXPECT_EQ((*english)["signOutText"], "Sign out");
+
+    mainWindow.kill();
+    mainWindow.waitForFinished();
+}
+
+// The main window's panel opens the prompt words window with its prompt; a library word tapped
+// there and "use" put the word into the panel's prompt, and the prompt words window closes.
+TEST(WindowProcessesX11, promptWordsOpenedFromTheMainPanel_useUpdatesThePanelsPrompt_andCloses)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    TraceFile trace;
+    BackendForStart peers;
+    QProcess mainWindow;
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
+    const qint64 mainPid = mainWindow.processId();
+    const auto panel = trace.waitFor("panelPrompt", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid;
+    }, 20000);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ((*panel)["prompt"], "");
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus")));
+    const qulonglong mainNative = (*panel)["nativeWindow"].get<qulonglong>();
+
+    auto promptWindow = [mainPid](const std::function<bool(const Json &)> &also) {
+        return [mainPid, also](const Json &r) { return r.value("pid", qint64(0)) != mainPid && also(r); };
+    };
+    const auto shown = clickUntil(trace, mainNative, (*panel)["promptWords"], "promptWords",
+                                  promptWindow([](const Json &r) { return r.value("inited", false) && !r["tiles"].empty(); }));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ((*shown)["openFrom"], 1);
+    const qint64 promptPid = (*shown)["pid"].get<qint64>();
+    const qulonglong promptNative = (*shown)["nativeWindow"].get<qulonglong>();
+    const std::string key = (*shown)["tiles"][0]["key"].get<std::string>();
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus")));
+
+    const auto chosen = clickUntil(trace, promptNative, (*shown)["tiles"][0]["centre"], "promptWords",
+                                   promptWindow([&](const Json &r) { return r["promptArr"] == Json::array({key}); }));
+    ASSERT_TRUE(chosen);
+    const auto updated = clickUntil(trace, promptNative, (*chosen)["controls"]["use"], "panelPrompt",
+                                    [mainPid, &key](const Json &r) {
+                                        return r.value("pid", qint64(0)) == mainPid && r.value("prompt", "") == key;
+                                    });
+    ASSERT_TRUE(updated);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(promptPid)); }, 15000));
 
     mainWindow.kill();
     mainWindow.waitForFinished();
@@ -747,4 +831,129 @@ TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
 
     mainWindow.kill();
     mainWindow.waitForFinished();
+}
+
+namespace {
+
+// The user's file of hot keys as the program keeps it.
+HotkeyListEntity storedHotkeys()
+{
+    const QString path = AppPaths::applicationSupportDir() + QStringLiteral("/Usr/hotkey_cfg2.json");
+    return HotkeyListEntity::fromJson(JsonFile::read(path).value);
+}
+
+int rowNamed(const Json &rows, HotKeyEnum action)
+{
+    const std::string name = HotKeyEnumExtension::actionName(action).toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].value("name", "") == name)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+// The hot key window opened from the real settings screen. A combination another row holds marks
+// both rows and Save refuses; a free one saved reaches the file, the window closes, the main window
+// says so and shows the new hint, and the new combination then acts in the main window while the
+// old one does not.
+TEST(WindowProcessesX11, hotkeyWindow_fromTheSettingsScreen_savesAFreeCombination_whichTheMainWindowThenObeys)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    BackendForStart peers;
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    LoggedMainWindow main(peers);
+    const qint64 mainPid = main.pid();
+    const TraceFile &trace = main.trace;
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus"), 30000));
+    const auto settings = openSettingsPage(trace, mainPid);
+    ASSERT_TRUE(settings);
+    const qulonglong mainNative = (*settings)["nativeWindow"].get<qulonglong>();
+
+    ASSERT_TRUE(tapIn(mainNative, (*settings)["controls"]["row:hotkey"]));
+    auto fromTool = [mainPid](double after, std::function<bool(const Json &)> also) {
+        return [=](const Json &r) { return r.value("pid", qint64(0)) != mainPid && r.value("ms", 0.0) > after && also(r); };
+    };
+    const auto opened = trace.waitFor("hotkeyWindow", fromTool(0, [](const Json &r) { return r["rows"].size() == 14; }), 30000);
+    ASSERT_TRUE(opened);
+    const qint64 toolPid = (*opened)["pid"].get<qint64>();
+    const qulonglong toolNative = (*opened)["nativeWindow"].get<qulonglong>();
+    const Json controls = (*opened)["controls"];
+    const int prompt = rowNamed((*opened)["rows"], HotKeyEnum::prompt_generator);
+    const int text2pic = rowNamed((*opened)["rows"], HotKeyEnum::text2pic);
+    ASSERT_GE(prompt, 0);
+    ASSERT_GE(text2pic, 0);
+    EXPECT_EQ((*opened)["rows"][prompt]["text"], "Ctrl+Alt+Z");
+    EXPECT_EQ((*opened)["rows"][text2pic]["text"], "Ctrl+Q");
+    const QByteArray savedBefore = QByteArray::fromStdString(storedHotkeys().toJson().dump());
+
+    // The prompt generator's row records the keyboard.
+    const auto recording = clickUntil(trace, toolNative, (*opened)["rows"][prompt]["centre"], "hotkeyWindow",
+                                      fromTool(0, [prompt](const Json &r) {
+                                          return r.value("selected", -1) == prompt && r["rows"][prompt].value("recording", false);
+                                      }));
+    ASSERT_TRUE(recording);
+
+    // Ctrl+Q is the text-to-picture row's: both rows show the conflict, and Save refuses.
+    double before = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+q")));
+    const auto conflict = trace.waitFor("hotkeyWindow", fromTool(before, [](const Json &r) { return !r["conflicts"].empty(); }));
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ((*conflict)["conflicts"], Json::array({text2pic, prompt}));
+    EXPECT_TRUE((*conflict)["rows"][text2pic].value("conflict", false));
+    EXPECT_TRUE((*conflict)["rows"][prompt].value("conflict", false));
+    EXPECT_EQ((*conflict)["rows"][prompt]["text"], "Ctrl+Q");
+    EXPECT_FALSE((*conflict).value("saveActive", true));
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(tapIn(toolNative, controls["save"]));
+    EXPECT_TRUE(trace.waitFor("toast", [=](const Json &r) {
+        return r.value("pid", qint64(0)) == toolPid && r.value("ms", 0.0) > before && r.value("text", "") == "当前未修改快捷键";
+    }));
+    EXPECT_EQ(QByteArray::fromStdString(storedHotkeys().toJson().dump()), savedBefore);
+
+    // A free combination is taken, and saved.
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+    const auto taken = trace.waitFor("hotkeyWindow", fromTool(before, [prompt](const Json &r) {
+        return r["conflicts"].empty() && r.value("saveActive", false) && r["rows"][prompt].value("text", "") == "Ctrl+Alt+P";
+    }));
+    ASSERT_TRUE(taken);
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(tapIn(toolNative, controls["save"]));
+    EXPECT_TRUE(trace.waitFor("toast", [=](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("ms", 0.0) > before && r.value("text", "") == "保存成功";
+    }));
+    EXPECT_TRUE(trace.waitFor("promptHint", [=](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("ms", 0.0) > before && r.value("hint", "") == "按Ctrl+Alt+P可快捷打开";
+    }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return processEnded(toolPid); }, 15000)) << "the hotkey window stays open";
+    const HotkeyListEntity stored = storedHotkeys();
+    ASSERT_EQ(stored.list.size(), 14);
+    EXPECT_EQ(stored.list[prompt].keycode, QStringLiteral("keyP"));
+    EXPECT_EQ(stored.list[prompt].modifiers, (QStringList{QStringLiteral("control"), QStringLiteral("alt")}));
+    EXPECT_EQ(stored.list[prompt].modifiersLabel, (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt")}));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return peers.sentUsageEvent(QStringLiteral("use_hotkey"), QStringLiteral("success")); }, 10000));
+
+    // In the main window the old combination does nothing now, the new one opens the prompt words.
+    auto promptPresses = [&](double after) {
+        int count = 0;
+        for (const Json &r : trace.records()) {
+            if (r.value("event", "") == "hotkey" && r.value("pid", qint64(0)) == mainPid && r.value("ms", 0.0) > after
+                && r.value("action", "") == "HotKeyEnum.prompt_generator")
+                ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(activate(mainNative));
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+z")));
+    QThread::msleep(1500);
+    TestSupport::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(promptPresses(before), 0) << "the old combination acted";
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return promptPresses(before) == 1; }, 10000)) << "the new combination did not act";
+    EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus", before), 20000));
 }

@@ -1,5 +1,7 @@
 #include "backend_double.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -51,22 +53,54 @@ Json refusedParameters()
     return envelope(0, QStringLiteral("参数错误"));
 }
 
-Json promptWords(const QString &filter)
+// The library the double starts with: a few categories as the real one has, one sub-category
+// longer than a page so that the demo shows loading more.
+struct LibraryWord {
+    const char *key;
+    const char *name;
+};
+
+struct LibrarySub {
+    qint64 id;
+    const char *name;
+    QList<LibraryWord> words;
+};
+
+struct LibraryCategory {
+    qint64 id;
+    const char *name;
+    QList<LibrarySub> subs;
+};
+
+const QList<LibraryCategory> &defaultLibrary()
 {
-    static const QList<QPair<QString, QString>> words{
-        {QStringLiteral("masterpiece"), QStringLiteral("杰作")},
-        {QStringLiteral("best quality"), QStringLiteral("最佳质量")},
-        {QStringLiteral("1girl"), QStringLiteral("一个女孩")},
-        {QStringLiteral("landscape"), QStringLiteral("风景")},
+    static const QList<LibraryCategory> library{
+        {1, "人物",
+         {{11, "表情",
+           {{"smile", "微笑"}, {"laughing", "大笑"}, {"crying", "哭泣"}, {"angry", "生气"}, {"surprised", "惊讶"},
+            {"shy", "害羞"}, {"closed eyes", "闭眼"}, {"wink", "眨眼"}}},
+          {12, "发型",
+           {{"long hair", "长发"}, {"short hair", "短发"}, {"ponytail", "马尾"}, {"twintails", "双马尾"},
+            {"braid", "辫子"}, {"curly hair", "卷发"}}}}},
+        {2, "风景",
+         {{21, "自然",
+           {{"landscape", "风景"}, {"mountain", "山"}, {"forest", "森林"}, {"river", "河流"}, {"sunset", "日落"},
+            {"starry sky", "星空"}, {"ocean", "海洋"}, {"waterfall", "瀑布"}}},
+          {22, "城市",
+           {{"cityscape", "城市风光"}, {"street", "街道"}, {"skyscraper", "摩天大楼"}, {"night city", "夜景"},
+            {"neon lights", "霓虹灯"}}}}},
+        {3, "画质",
+         {{31, "质量",
+           {{"masterpiece", "杰作"}, {"best quality", "最佳质量"}, {"ultra detailed", "超精细"}, {"8k", "8K"},
+            {"high resolution", "高分辨率"}, {"sharp focus", "清晰对焦"}, {"photorealistic", "照片级真实"},
+            {"cinematic lighting", "电影感光照"}, {"soft lighting", "柔光"}, {"volumetric light", "体积光"},
+            {"depth of field", "景深"}, {"bokeh", "焦外虚化"}, {"hdr", "高动态范围"}, {"film grain", "胶片颗粒"},
+            {"vivid colors", "鲜艳色彩"}, {"pastel colors", "粉彩色调"}, {"intricate details", "复杂细节"},
+            {"studio quality", "影棚品质"}, {"award winning", "获奖作品"}, {"trending", "热门"},
+            {"highly detailed skin", "细腻皮肤"}, {"perfect composition", "完美构图"}, {"golden hour", "黄金时刻"},
+            {"dramatic shadows", "戏剧性阴影"}}}}},
     };
-    Json list = Json::array();
-    int id = 1;
-    for (const auto &[key, name] : words) {
-        if (filter.isEmpty() || key.contains(filter) || name.contains(filter))
-            list.push_back(Json{{"id", id}, {"level", 0}, {"key", s(key)}, {"name", s(name)}});
-        ++id;
-    }
-    return Json{{"list", list}, {"page_size", 20}};
+    return library;
 }
 
 } // namespace
@@ -80,6 +114,26 @@ BackendDouble::BackendDouble(HttpDoubleServer &server, DoubleClock *clock)
     , m_clock(clock ? clock : &m_ownClock)
 {
     m_users.append(demoUser());
+    m_promptTypes = Json::array();
+    for (const LibraryCategory &category : defaultLibrary()) {
+        Json subs = Json::array();
+        for (const LibrarySub &sub : category.subs) {
+            subs.push_back(Json{{"id", sub.id}, {"name", sub.name}});
+            QList<Json> words;
+            qint64 id = sub.id * 100;
+            for (const LibraryWord &word : sub.words) {
+                words.append(Json{{"id", ++id}, {"level", 0}, {"key", word.key}, {"name", word.name}});
+                m_translations.insert(QString::fromUtf8(word.key), QString::fromUtf8(word.name));
+                m_translations.insert(QString::fromUtf8(word.name), QString::fromUtf8(word.key));
+            }
+            m_promptWords.insert(sub.id, words);
+        }
+        m_promptTypes.push_back(Json{{"id", category.id}, {"name", category.name}, {"sub", subs}});
+    }
+    for (const auto &[text, translation] : {std::pair{"猫", "cat"}, {"狗", "dog"}, {"一只猫", "a cat"}}) {
+        m_translations.insert(QString::fromUtf8(text), QString::fromUtf8(translation));
+        m_translations.insert(QString::fromUtf8(translation), QString::fromUtf8(text));
+    }
     for (const QString &prefix : prefixes()) {
         for (const QString &endpoint : endpoints())
             server.route(prefix + endpoint,
@@ -133,6 +187,33 @@ void BackendDouble::setEnvelope(const QString &endpoint, Json envelope)
     m_overrides.insert(endpoint, std::move(envelope));
 }
 
+void BackendDouble::failNext(const QString &endpoint, int count, Fault fault)
+{
+    m_nextFaults.insert(endpoint, {count, fault});
+}
+
+void BackendDouble::holdNext(const QString &endpoint, int count, const QString &field, const QString &value)
+{
+    m_holds.append(Hold{endpoint, count, field, value});
+}
+
+void BackendDouble::releaseHeld()
+{
+    m_server.feedHeld(std::numeric_limits<qint64>::max());
+}
+
+BackendDouble::Fault BackendDouble::takeFault(const QString &endpoint)
+{
+    const auto next = m_nextFaults.find(endpoint);
+    if (next != m_nextFaults.end() && next->first > 0) {
+        const Fault fault = next->second;
+        if (--next->first == 0)
+            m_nextFaults.erase(next);
+        return fault;
+    }
+    return m_faults.value(endpoint, m_allFault);
+}
+
 void BackendDouble::addUser(const User &user)
 {
     m_users.append(user);
@@ -174,14 +255,13 @@ Json BackendDouble::loginData(const User &user) const
                             {"create_time", user.createTime}};
     data["mix_type"] = m_styles.mixTypes();
     data["font_type"] = Json::array({Json{{"name", "立体"}, {"id", 7}}});
-    data["prompt_type"] = Json::array(
-        {Json{{"id", 1}, {"name", "人物"}, {"sub", Json::array({Json{{"id", 11}, {"name", "表情"}}})}}});
+    data["prompt_type"] = m_promptTypes;
     return data;
 }
 
 HttpDoubleServer::Answer BackendDouble::handle(const QString &endpoint, const RecordedRequest &request)
 {
-    const Fault fault = m_faults.value(endpoint, m_allFault);
+    const Fault fault = takeFault(endpoint);
     switch (fault) {
     case Fault::stallBeforeHeaders:
         return {200, "application/json", {}, HttpDoubleServer::Stall::beforeHeaders};
@@ -202,6 +282,15 @@ HttpDoubleServer::Answer BackendDouble::handle(const QString &endpoint, const Re
     }
     const Json body = m_overrides.contains(endpoint) ? m_overrides.value(endpoint) : answerFor(endpoint, request);
     HttpDoubleServer::Answer answer{200, "application/json; charset=utf-8", QByteArray::fromStdString(body.dump())};
+    answer.delayMs = m_delays.value(endpoint, 0);
+    for (auto hold = m_holds.begin(); hold != m_holds.end(); ++hold) {
+        if (hold->endpoint != endpoint || (!hold->field.isEmpty() && request.formValue(hold->field) != hold->value))
+            continue;
+        answer.stall = HttpDoubleServer::Stall::held;
+        if (--hold->count == 0)
+            m_holds.erase(hold);
+        break;
+    }
     if (fault == Fault::stallMidBody)
         answer.stall = HttpDoubleServer::Stall::midBody;
     else if (fault == Fault::dropMidBody)
@@ -244,13 +333,15 @@ Json BackendDouble::answerFor(const QString &endpoint, const RecordedRequest &re
         return ok(m_styles.page(number ? tid : -1));
     }
     if (endpoint == QLatin1String("api/editor/promptList"))
-        return ok(promptWords({}));
+        return promptList(request);
     if (endpoint == QLatin1String("api/editor/promptSearch"))
-        return ok(promptWords(request.formValue(QStringLiteral("search"))));
-    if (endpoint == QLatin1String("api/user/translate"))
-        return ok(Json{{"translate", request.formValue(QStringLiteral("target_lang")) == QLatin1String("en")
-                                         ? "a cat on the grass"
-                                         : "草地上的一只猫"}});
+        return promptSearch(request);
+    if (endpoint == QLatin1String("api/user/translate")) {
+        const std::optional<QString> text = field(request, QStringLiteral("text"));
+        if (!text || !field(request, QStringLiteral("target_lang")))
+            return refusedParameters();
+        return ok(Json{{"translate", s(m_translations.value(*text, *text))}});
+    }
     if (endpoint == QLatin1String("api/aiTask/taskDel"))
         return taskDel(request);
     if (endpoint == QLatin1String("api/aiTask/submit"))
@@ -272,6 +363,43 @@ Json BackendDouble::login(const RecordedRequest &request)
             return ok(loginData(user));
     }
     return envelope(1002, type == QLatin1String("999") ? QStringLiteral("登录已过期") : QStringLiteral("账号或密码错误"));
+}
+
+Json BackendDouble::promptPage(const QList<Json> &words, const RecordedRequest &request) const
+{
+    const std::optional<QString> page = field(request, QStringLiteral("page"));
+    if (!page || !isInteger(*page) || page->toLongLong() < 1)
+        return refusedParameters();
+    const qint64 first = (page->toLongLong() - 1) * m_promptPageSize;
+    Json list = Json::array();
+    for (qint64 i = first; i < words.size() && i < first + m_promptPageSize; ++i)
+        list.push_back(words.at(i));
+    return ok(Json{{"list", list}, {"page_size", m_promptPageSize}});
+}
+
+Json BackendDouble::promptList(const RecordedRequest &request) const
+{
+    const std::optional<QString> tid = field(request, QStringLiteral("tid"));
+    if (!tid || !isInteger(*tid))
+        return refusedParameters();
+    return promptPage(m_promptWords.value(tid->toLongLong()), request);
+}
+
+Json BackendDouble::promptSearch(const RecordedRequest &request) const
+{
+    const std::optional<QString> search = field(request, QStringLiteral("search"));
+    if (!search)
+        return refusedParameters();
+    QList<Json> found;
+    for (const QList<Json> &words : m_promptWords) {
+        for (const Json &word : words) {
+            const QString key = QString::fromStdString(word.value("key", std::string()));
+            const QString name = QString::fromStdString(word.value("name", std::string()));
+            if (key.contains(*search, Qt::CaseInsensitive) || name.contains(*search, Qt::CaseInsensitive))
+                found.append(word);
+        }
+    }
+    return promptPage(found, request);
 }
 
 Json BackendDouble::bindCode(const RecordedRequest &request)

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,28 @@ public:
         m_installerMd5 = md5;
     }
 
+    // The prompt library: the words of each sub-category id ({"id", "level", "key", "name"}),
+    // served by "api/editor/promptList" page by page ("page" from 1) and searched by
+    // "api/editor/promptSearch" (key or name holding the text, in id order of the sub-categories).
+    void setPromptWords(qint64 subCategoryId, const QList<Json> &words) { m_promptWords.insert(subCategoryId, words); }
+    void clearPromptWords() { m_promptWords.clear(); }
+    // Words per page of both routes, and the "page_size" they report (20 unless set).
+    void setPromptPageSize(int size) { m_promptPageSize = size; }
+    // The login data's "prompt_type": [{"id", "name", "sub": [{"id", "name"}]}].
+    void setPromptTypes(Json types) { m_promptTypes = std::move(types); }
+    // "api/user/translate" answers a text from this table, any other text with itself.
+    void setTranslation(const QString &text, const QString &translation) { m_translations.insert(text, translation); }
+    // The next `count` requests to the endpoint fail with `fault`; later ones are answered again.
+    void failNext(const QString &endpoint, int count, Fault fault = Fault::status500);
+    // The endpoint answers after `ms` milliseconds of real time.
+    void setDelay(const QString &endpoint, int ms) { m_delays.insert(endpoint, ms); }
+    // The next `count` answers of the endpoint (to requests whose form field `field` is `value`,
+    // when a field is named) send their headers and hold their body until releaseHeld(): a test
+    // decides when, and in which order against other answers, they arrive.
+    void holdNext(const QString &endpoint, int count = 1, const QString &field = {}, const QString &value = {});
+    void releaseHeld();
+    int heldAnswers() const { return m_server.heldAnswers(); }
+
     DoubleClock &clock() { return *m_clock; }
     // The task types a submission may name.
     static QStringList taskTypes();
@@ -129,6 +152,11 @@ private:
     Json taskInfo(const RecordedRequest &request);
     Json taskDel(const RecordedRequest &request);
     bool knownToken(const RecordedRequest &request) const;
+    Json promptList(const RecordedRequest &request) const;
+    Json promptSearch(const RecordedRequest &request) const;
+    Json promptPage(const QList<Json> &words, const RecordedRequest &request) const;
+    // The fault of the next request to `endpoint`, counting down the faults of failNext.
+    Fault takeFault(const QString &endpoint);
     // The user whose token the request carries, or null.
     const User *userOf(const RecordedRequest &request) const;
 
@@ -144,6 +172,19 @@ private:
     qint64 m_forbiddenVersion = 3;
     QString m_installerUrl;
     QString m_installerMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QMap<qint64, QList<Json>> m_promptWords;
+    int m_promptPageSize = 20;
+    Json m_promptTypes;
+    QHash<QString, QString> m_translations;
+    QHash<QString, QPair<int, Fault>> m_nextFaults;
+    QHash<QString, int> m_delays;
+    struct Hold {
+        QString endpoint;
+        int count = 0;
+        QString field;
+        QString value;
+    };
+    QList<Hold> m_holds;
     DoubleClock m_ownClock;
     DoubleClock *m_clock;
     QString m_machineToken = QStringLiteral("mach-secret-0b9e4d71c2");
