@@ -804,7 +804,8 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     EXPECT_EQ(now["dialogs"], 1);
     EXPECT_TRUE(run.sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty());
 
-    now = run.drive(Json{{"step", "drag"}, {"by", 160}});
+    run.drive(Json{{"step", "drag"}, {"by", 160}});
+    now = run.drive(Json{{"step", "drag"}, {"by", 40}, {"anchor", "left"}});
     const QRectF frame = rectOf(now["frame"]);
     const QRectF picture = rectOf(now["picture"]);
     ASSERT_GT(frame.width(), picture.width());

@@ -3,6 +3,7 @@
 // the user's mouse would, and answers the main window with "driven" and what the window then holds.
 //   {"step": "report"}                        answers at once
 //   {"step": "drag", "by": 200}               drags the frame's right handle outwards
+//   {"step": "drag", "by": 60, "anchor": "left"}  drags the left handle outwards
 //   {"step": "generate"}                      taps generate; answers when the run ended
 //   {"step": "insert"}                        taps insert; answers when the window was minimised
 //   {"step": "insert_twice"}                  taps insert twice in a row; answers with the toast
@@ -25,6 +26,8 @@
 #include "expand/get_crop_frame_ui.h"
 #include "fleet/multi_window_tools.h"
 #include "picture/picture_limits.h"
+#include "toolwin/insert_btn.h"
+#include "ui/pill_button.h"
 #include "prompts/prompt_edit_area.h"
 #include "prompts/prompt_pill.h"
 #include "prompts/prompt_word_edit_bloc.h"
@@ -137,6 +140,13 @@ void tap(QWidget *widget)
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// The insert button's pill that shows now: the button itself only holds its two looks.
+QWidget *insertPill(CropImagePage *page)
+{
+    auto *button = page ? static_cast<InsertBtn *>(page->insertButton()) : nullptr;
+    return button ? static_cast<QWidget *>(button->shown()) : nullptr;
+}
+
 void drive(const Json &args)
 {
     CropImagePage *shown = page();
@@ -151,8 +161,11 @@ void drive(const Json &args)
     }
     if (step == "drag") {
         GetCropFrameUI *editor = shown->editor();
-        const QPoint from = editor->hitBox({GetCropFrameUI::HitKind::frameHandle, AnchorType::right}).center().toPoint();
-        const QPoint to = from + QPoint(args.value("by", 100), 0);
+        const bool left = args.value("anchor", "right") == "left";
+        const QPoint from = editor->hitBox({GetCropFrameUI::HitKind::frameHandle, left ? AnchorType::left : AnchorType::right})
+                                .center()
+                                .toPoint();
+        const QPoint to = from + QPoint(left ? -args.value("by", 100) : args.value("by", 100), 0);
         QTest::mousePress(editor, Qt::LeftButton, {}, from);
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(editor, from + (to - from) * i / 10);
@@ -171,13 +184,13 @@ void drive(const Json &args)
         tap(shown->generateButton());
         QTimer::singleShot(500, [step] { answer(step); });
     } else if (step == "insert") {
-        tap(shown->insertButton());
+        tap(insertPill(shown));
         answerWhen(step, [] { return minimised(); });
     } else if (step == "insert_twice") {
-        tap(shown->insertButton());
-        QTimer::singleShot(30, [step] {
+        tap(insertPill(shown));
+        QTimer::singleShot(300, [step] {
             if (CropImagePage *again = page())
-                tap(again->insertButton());
+                tap(insertPill(again));
             answerWhen(step, [] { return !toast().isEmpty(); });
         });
     } else if (step == "prompt_tab") {
