@@ -65,7 +65,7 @@ QWidget *CropImagePage::generateButton() const
     return m_view->panel()->view()->generateButton();
 }
 
-QWidget *CropImagePage::insertButton() const
+InsertBtn *CropImagePage::insertButton() const
 {
     return m_view->panel()->view()->insertButton();
 }

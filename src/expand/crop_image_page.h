@@ -14,6 +14,7 @@ class CropImageView;
 class GetCropFrameUI;
 class I18N;
 class ImageLoaderX;
+class InsertBtn;
 class TipDialogWidgets;
 class UIX;
 class WindowController;
@@ -43,7 +44,7 @@ public:
     CropImageView *view() const { return m_view; }
     GetCropFrameUI *editor() const;
     QWidget *generateButton() const;
-    QWidget *insertButton() const;
+    InsertBtn *insertButton() const;
     QWidget *advancedButton() const;
 
 private:

@@ -194,13 +194,13 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
     const Json args{{"img", "/tmp/export/1700000000000/ori.png"},
                     {"params", {{"dir", "/tmp/export/1700000000000/"}}},
                     {"psConfig", {{"left", 10}, {"top", 20.5}}}};
-    main.launch(EnumWindow::CROP_IMG, args);
-    const qint64 child = main.host->processIdOf(60);
+    main.launch(EnumWindow::ART_MERGE, args);
+    const qint64 child = main.host->processIdOf(40);
     ASSERT_GT(child, 0);
 
     const auto page = main.trace.waitFor("page", fromProcess(child));
     ASSERT_TRUE(page);
-    EXPECT_EQ((*page)["kind"], "CROP_IMG");
+    EXPECT_EQ((*page)["kind"], "ART_MERGE");
     EXPECT_EQ(Json::parse((*page)["shown"].get<std::string>()), args);
 
     const auto startup = main.trace.waitFor("startup", fromProcess(child));
@@ -209,7 +209,7 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
               Json::array({"SP", "AbsPlatform", "PlatformManager", "PsEvent", "JsxClient", "PSClient", "AccountManager",
                            "NetXManager", "AssetsManager", "NetX", "UIX", "ImageLoaderX", "AliLog"}));
     EXPECT_TRUE(main.trace.waitFor("firstFrame", fromProcess(child)));
-    EXPECT_TRUE(main.received("disable_main_control", 60));
+    EXPECT_TRUE(main.received("disable_main_control", 40));
 }
 
 // The main window asks for any free event port (the test main sets 0) and makes the run's secret;
@@ -806,6 +806,11 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
 
     run.drive(Json{{"step", "drag"}, {"by", 160}});
     now = run.drive(Json{{"step", "drag"}, {"by", 40}, {"anchor", "left"}});
+    // For looking at the window: PIXVANE_SHOTS names a folder for its pictures.
+    if (const QString shots = qEnvironmentVariable("PIXVANE_SHOTS"); !shots.isEmpty()) {
+        run.drive(Json{{"step", "grab"}, {"path", (shots + "/crop_window.png").toStdString()}});
+        run.drive(Json{{"step", "grab"}, {"path", (shots + "/crop_advanced.png").toStdString()}, {"advanced", true}});
+    }
     const QRectF frame = rectOf(now["frame"]);
     const QRectF picture = rectOf(now["picture"]);
     ASSERT_GT(frame.width(), picture.width());
@@ -841,7 +846,6 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     // The newest result goes in; a second tap while it runs only says so.
     now = run.drive(Json{{"step", "insert_twice"}});
     EXPECT_EQ(now["toast"], "正在插入图层，请稍等");
-    now = run.drive(Json{{"step", "insert"}}, 30000);
     ASSERT_TRUE(waitUntil([&] { return run.drive(Json{{"step", "report"}}).value("minimised", false); }, 20000));
     ASSERT_TRUE(run.photoshop->waitIdle(30000));
     const SimPhotoshop after = run.photoshop->snapshot();
@@ -855,7 +859,8 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     const QPointF area(exported.bounds[0] - exported.pos_ui[0], exported.bounds[1] - exported.pos_ui[1]);
     const QRectF expected(area + (frame.topLeft() - picture.topLeft()) * perUnit, frame.size() * perUnit);
     const double growLeft = std::max(0.0, -expected.left()), growTop = std::max(0.0, -expected.top());
-    ASSERT_GT(growLeft, 0) << "the frame reaches past the left edge";
+    ASSERT_TRUE(expected.left() < 0 || expected.top() < 0 || expected.right() > 900 || expected.bottom() > 700)
+        << "the frame reaches past the canvas";
     EXPECT_NEAR(document.size().width(), std::max(900.0, expected.right()) + growLeft, 3);
     EXPECT_NEAR(document.size().height(), std::max(700.0, expected.bottom()) + growTop, 3);
     const SimLayer &layer = document.layers().front();

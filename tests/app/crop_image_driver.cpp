@@ -12,6 +12,8 @@
 //   {"step": "prompt_words"}                  taps the prompt-words icon
 // Started as window 50 (the prompt words window the panel opens), it answers "report" and:
 //   {"step": "use"}                           taps "use"; no answer comes (the window closes)
+//   {"step": "grab", "path": "...", "advanced": true}  saves what the window shows (with its
+//                                             advanced dialog open) as a PNG, for looking at it
 #include "app/app_startup.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
@@ -140,12 +142,6 @@ void tap(QWidget *widget)
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-// The insert button's pill that shows now: the button itself only holds its two looks.
-QWidget *insertPill(CropImagePage *page)
-{
-    auto *button = page ? static_cast<InsertBtn *>(page->insertButton()) : nullptr;
-    return button ? static_cast<QWidget *>(button->shown()) : nullptr;
-}
 
 void drive(const Json &args)
 {
@@ -184,14 +180,31 @@ void drive(const Json &args)
         tap(shown->generateButton());
         QTimer::singleShot(500, [step] { answer(step); });
     } else if (step == "insert") {
-        tap(insertPill(shown));
+        tap(shown->insertButton()->shown());
         answerWhen(step, [] { return minimised(); });
     } else if (step == "insert_twice") {
-        tap(insertPill(shown));
-        QTimer::singleShot(300, [step] {
+        // Once the toast of the generation has gone, so the next one shows.
+        // The second tap after the button's guard against a double tap, while the first insert
+        // still runs.
+        answerWhen(step, [tapped = 0, since = QElapsedTimer()]() mutable {
+            if (tapped == 0 && toast().isEmpty()) {
+                tap(page()->insertButton()->shown());
+                since.start();
+                tapped = 1;
+            } else if (tapped == 1 && since.elapsed() >= 300) {
+                tap(page()->insertButton()->shown());
+                tapped = 2;
+            }
+            return tapped == 2 && !toast().isEmpty();
+        });
+    } else if (step == "grab") {
+        if (args.value("advanced", false))
+            sendEvent(HotkeyAdvance{});
+        const QString path = QString::fromStdString(args.value("path", ""));
+        QTimer::singleShot(800, [step, path] {
             if (CropImagePage *again = page())
-                tap(insertPill(again));
-            answerWhen(step, [] { return !toast().isEmpty(); });
+                again->window()->grab().save(path);
+            answer(step);
         });
     } else if (step == "prompt_tab") {
         tap(shown->view()->panel()->view()->promptBox()->tab(args.value("negative", false)));
