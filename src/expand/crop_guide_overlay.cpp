@@ -15,6 +15,13 @@ int d(double units)
     return qRound(sd(units));
 }
 
+// The bands meet edge to edge: rounding each edge (not growing each band to whole pixels) keeps
+// them from overlapping in a darker seam.
+QRect snapped(const QRectF &r)
+{
+    return QRect(QPoint(qRound(r.left()), qRound(r.top())), QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
+}
+
 } // namespace
 
 CropGuideOverlay::CropGuideOverlay(std::function<void()> onButton, QWidget *parent)
@@ -35,7 +42,7 @@ void CropGuideOverlay::showStep(int step, const EditData &data, QPoint editorOff
     m_bands.clear();
     const QRect area = rect();
     for (int type : {1, 3, 4, 2}) {
-        const QRect band = data.getRectOut(type, step).translated(editorOffset).toAlignedRect().intersected(area);
+        const QRect band = snapped(data.getRectOut(type, step).translated(editorOffset)).intersected(area);
         if (!band.isEmpty())
             m_bands.append(band);
     }
