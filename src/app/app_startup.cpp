@@ -64,6 +64,7 @@
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
 #include "toolwin/tool_window_page.h"
+#include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
 #include "ui/packaged_picture.h"
 #include "ui/sub_window_drag_to_resize_area.h"
@@ -586,6 +587,12 @@ QWidget *cropImagePage(std::shared_ptr<WindowController> controller, const Route
     services.tips = registry.of<TipDialogWidgets>();
     services.texts = registry.of<I18N>();
     services.launchWeb = tool->launchWeb;
+    services.loader = registry.of<ImageLoaderX>();
+    services.openPromptWords = [](Json arguments) {
+        ErrorGuard::spawn("prompt words", [arguments = std::move(arguments)]() {
+            return MultiWindowLauncher::launchMultiWindow(EnumWindow::PROMPT_WORD, arguments);
+        });
+    };
     return new CropImagePage(std::move(controller), route, std::move(services));
 }
 

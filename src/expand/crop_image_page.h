@@ -2,7 +2,7 @@
 
 #include "core/page_state.h"
 #include "expand/crop_image_bloc.h"
-#include "toolwin/insert_btn.h"
+#include "core/json.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -10,16 +10,17 @@
 #include <functional>
 #include <memory>
 
+class CropImageView;
 class GetCropFrameUI;
 class I18N;
+class ImageLoaderX;
+class InsertBtn;
 class TipDialogWidgets;
 class UIX;
 class WindowController;
 
 // The crop and expand window's page (window 60): it makes the window's logic object on its launch
-// arguments, starts it, and shows a plain screen over it: the expand editor with the generate,
-// insert and advanced controls. The window's own screen (the result view, the expand panel with
-// its prompts and history) takes that plain screen's place; the page and its logic stay.
+// arguments, starts it, and shows the window's screen over it.
 class CropImagePage : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +30,10 @@ public:
         std::shared_ptr<UIX> uix;
         std::shared_ptr<TipDialogWidgets> tips;
         std::shared_ptr<I18N> texts;
+        std::shared_ptr<ImageLoaderX> loader;
         std::function<void(const QUrl &)> launchWeb;
+        // Opens the prompt words window with its launch arguments.
+        std::function<void(Json arguments)> openPromptWords;
     };
 
     CropImagePage(std::shared_ptr<WindowController> controller, const RouteSettings &route, Services services,
@@ -37,19 +41,16 @@ public:
     ~CropImagePage() override;
 
     CropImageBloc &bloc() const { return *m_bloc; }
-    GetCropFrameUI *editor() const { return m_editor; }
-    QWidget *generateButton() const { return m_generate; }
-    InsertBtn *insertButton() const { return m_insert; }
-    QWidget *advancedButton() const { return m_advanced; }
+    CropImageView *view() const { return m_view; }
+    GetCropFrameUI *editor() const;
+    QWidget *generateButton() const;
+    InsertBtn *insertButton() const;
+    QWidget *advancedButton() const;
 
 private:
     void render();
 
     std::unique_ptr<CropImageBloc> m_bloc;
-    std::shared_ptr<I18N> m_texts;
-    GetCropFrameUI *m_editor = nullptr;
-    QWidget *m_generate = nullptr;
-    InsertBtn *m_insert = nullptr;
-    QWidget *m_advanced = nullptr;
+    CropImageView *m_view = nullptr;
     bool m_reported = false;
 };

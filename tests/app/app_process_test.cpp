@@ -804,7 +804,8 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     EXPECT_EQ(now["dialogs"], 1);
     EXPECT_TRUE(run.sd.requests(QStringLiteral("/sdapi/v1/txt2img")).isEmpty());
 
-    now = run.drive(Json{{"step", "drag"}, {"by", 160}});
+    run.drive(Json{{"step", "drag"}, {"by", 160}});
+    now = run.drive(Json{{"step", "drag"}, {"by", 40}, {"anchor", "left"}});
     // For looking at the window: PIXVANE_SHOTS names a folder for its pictures.
     if (const QString shots = qEnvironmentVariable("PIXVANE_SHOTS"); !shots.isEmpty()) {
         run.drive(Json{{"step", "grab"}, {"path", (shots + "/crop_window.png").toStdString()}});
@@ -876,4 +877,40 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     const QColor a = shown.pixelColor(placed.center());
     const QColor b = result.pixelColor(result.rect().center());
     EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 24);
+}
+
+// Three processes: the main window (this test) opens the crop and expand window, whose panel
+// opens the prompt words window from its negative tab; that window's "use" answers the expand
+// window alone, which shows the words as its prompts, and closes.
+TEST(WindowProcesses, cropWindow_takesItsPromptsBackFromThePromptWordsWindow_andTheMainWindowGetsNone)
+{
+    CropWindowRun run;
+    run.main.launch(EnumWindow::CROP_IMG, run.exported());
+    ASSERT_TRUE(run.main.shown(CropWindowRun::windowId));
+
+    Json now = run.drive(Json{{"step", "type"}, {"text", "a，b"}});
+    EXPECT_EQ(now["prompt"], "a,b");
+    EXPECT_EQ(now["field"], "a，b");
+    now = run.drive(Json{{"step", "prompt_tab"}, {"negative", true}});
+    EXPECT_EQ(now["isNegative"], true);
+    EXPECT_EQ(now["field"], "");
+    now = run.drive(Json{{"step", "type"}, {"text", "blurry，dark"}});
+    EXPECT_EQ(now["negativePrompt"], "blurry,dark");
+    EXPECT_EQ(now["prompt"], "a,b");
+
+    run.drive(Json{{"step", "prompt_words"}});
+    constexpr int promptWords = 50;
+    ASSERT_TRUE(waitUntil([&] { return run.main.host->processIdOf(promptWords) > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return run.main.drive(promptWords, Json{{"step", "report"}}).contains("promptWords"); }, 30000));
+    run.main.order(promptWords, Json{{"step", "use"}});
+    EXPECT_TRUE(waitUntil([&] { return !run.main.host->openWindowIds().contains(promptWords); }, 20000));
+
+    // The field shows the words the answer carried (plain commas now), the store holds both texts.
+    ASSERT_TRUE(waitUntil([&] { return run.drive(Json{{"step", "report"}})["field"] == "blurry,dark"; }, 20000));
+    now = run.drive(Json{{"step", "report"}});
+    EXPECT_EQ(now["negativePrompt"], "blurry,dark");
+    EXPECT_EQ(now["prompt"], "a,b");
+    EXPECT_TRUE(run.main.host->openWindowIds().contains(CropWindowRun::windowId));
+    for (const OnMultiWindowEvent &call : run.main.calls)
+        EXPECT_NE(call.method, QStringLiteral("refresh_prompt")) << "from " << call.fromWindowId;
 }

@@ -211,10 +211,9 @@ TEST_F(HostedWindowsX11, focusMovesBetweenToolWindows_andTheHostMovesThem)
     EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "moved", before)));
 }
 
-// The prompt words window opened by the crop and expand window's expand panel (openFrom 2): its
-// "use" answers window 60 with both word lists, without "openFrom", and the window closes. Until
-// the crop window has its screen, window 60 is its stand-in page; any page of window 60 records
-// the calls it gets.
+// The prompt words window opened as the crop and expand window's expand panel opens it (openFrom
+// 2): its "use" answers the real window 60 with both word lists, without "openFrom", and the
+// window closes while window 60 stays.
 TEST_F(HostedWindowsX11, promptWordsOpenedFromTheExpandPanel_answerWindow60_andClose)
 {
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::CROP_IMG), 20000);

@@ -3,9 +3,15 @@
 // the user's mouse would, and answers the main window with "driven" and what the window then holds.
 //   {"step": "report"}                        answers at once
 //   {"step": "drag", "by": 200}               drags the frame's right handle outwards
+//   {"step": "drag", "by": 60, "anchor": "left"}  drags the left handle outwards
 //   {"step": "generate"}                      taps generate; answers when the run ended
 //   {"step": "insert"}                        taps insert; answers when the window was minimised
 //   {"step": "insert_twice"}                  taps insert twice in a row; answers with the toast
+//   {"step": "prompt_tab", "negative": true}  taps the prompt box's negative (or positive) tab
+//   {"step": "type", "text": "a，b"}           types the text into the prompt field
+//   {"step": "prompt_words"}                  taps the prompt-words icon
+// Started as window 50 (the prompt words window the panel opens), it answers "report" and:
+//   {"step": "use"}                           taps "use"; no answer comes (the window closes)
 //   {"step": "grab", "path": "...", "advanced": true}  saves what the window shows (with its
 //                                             advanced dialog open) as a PNG, for looking at it
 #include "app/app_startup.h"
@@ -14,16 +20,26 @@
 #include "core/service_registry.h"
 #include "engine/ai_panel_manager.h"
 #include "expand/crop_image_page.h"
+#include "expand/crop_image_view.h"
 #include "expand/edit_data.h"
+#include "expand/extend_image_manager.h"
+#include "expand/extend_image_panel_page.h"
+#include "expand/extend_prompt_box.h"
 #include "expand/get_crop_frame_ui.h"
 #include "fleet/multi_window_tools.h"
 #include "picture/picture_limits.h"
 #include "toolwin/insert_btn.h"
 #include "ui/pill_button.h"
+#include "prompts/prompt_edit_area.h"
+#include "prompts/prompt_pill.h"
+#include "prompts/prompt_word_edit_bloc.h"
+#include "prompts/prompt_word_edit_page.h"
+#include "prompts/prompt_word_edit_view.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
@@ -37,6 +53,15 @@ CropImagePage *page()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *found = widget->findChild<CropImagePage *>())
+            return found;
+    }
+    return nullptr;
+}
+
+PromptWordEditPage *promptWords()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = widget->findChild<PromptWordEditPage *>())
             return found;
     }
     return nullptr;
@@ -81,7 +106,14 @@ void answer(const std::string &step)
         report["picture"] = rect(data.imgRect);
         auto &registry = ServiceRegistry::instance();
         report["dialogs"] = registry.has<UIX>() ? registry.of<UIX>()->openDialogs().size() : 0;
+        ExtendImagePanelPage *panel = shown->view()->panel();
+        report["prompt"] = shown->bloc().store().prompt.toStdString();
+        report["negativePrompt"] = shown->bloc().store().negativePrompt.toStdString();
+        report["isNegative"] = panel->bloc().state().isNegative;
+        report["field"] = panel->view()->promptBox()->field()->toPlainText().toStdString();
     }
+    if (PromptWordEditPage *words = promptWords())
+        report["promptWords"] = words->bloc().state().viewStat == ViewStat::INITED;
     report["toast"] = toast().toStdString();
     MultiWindowTools::sendEventToMain(QStringLiteral("driven"), report);
 }
@@ -110,18 +142,26 @@ void tap(QWidget *widget)
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+
 void drive(const Json &args)
 {
     CropImagePage *shown = page();
     const std::string step = args.value("step", "");
+    if (PromptWordEditPage *words = promptWords(); words && step == "use") {
+        tap(words->view()->editArea()->useButton());
+        return;
+    }
     if (!shown) {
         answer(step);
         return;
     }
     if (step == "drag") {
         GetCropFrameUI *editor = shown->editor();
-        const QPoint from = editor->hitBox({GetCropFrameUI::HitKind::frameHandle, AnchorType::right}).center().toPoint();
-        const QPoint to = from + QPoint(args.value("by", 100), 0);
+        const bool left = args.value("anchor", "right") == "left";
+        const QPoint from = editor->hitBox({GetCropFrameUI::HitKind::frameHandle, left ? AnchorType::left : AnchorType::right})
+                                .center()
+                                .toPoint();
+        const QPoint to = from + QPoint(left ? -args.value("by", 100) : args.value("by", 100), 0);
         QTest::mousePress(editor, Qt::LeftButton, {}, from);
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(editor, from + (to - from) * i / 10);
@@ -166,6 +206,15 @@ void drive(const Json &args)
                 again->window()->grab().save(path);
             answer(step);
         });
+    } else if (step == "prompt_tab") {
+        tap(shown->view()->panel()->view()->promptBox()->tab(args.value("negative", false)));
+        QTimer::singleShot(100, [step] { answer(step); });
+    } else if (step == "type") {
+        shown->view()->panel()->view()->promptBox()->field()->setPlainText(QString::fromStdString(args.value("text", "")));
+        QTimer::singleShot(100, [step] { answer(step); });
+    } else if (step == "prompt_words") {
+        tap(shown->view()->panel()->view()->promptBox()->promptWordsIcon());
+        QTimer::singleShot(100, [step] { answer(step); });
     } else {
         answer(step);
     }

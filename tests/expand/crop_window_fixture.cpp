@@ -115,6 +115,7 @@ CropImageBloc::Collaborators CropWindowFixture::collaborators()
     c.ports = ports;
     c.userGuide = [this] { return guide; };
     c.setUserGuide = [this](int step) { guide = step; };
+    c.dragResizeEnabled = [this]() -> QCoro::Task<bool> { co_return grips; };
     return c;
 }
 

@@ -124,4 +124,6 @@ protected:
     std::shared_ptr<LoadingManager> loading;
     std::unique_ptr<CropImageBloc> bloc;
     int guide = 0;
+    // The window is frameless with its own resize grips.
+    bool grips = false;
 };

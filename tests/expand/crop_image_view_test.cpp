@@ -1,0 +1,172 @@
+// The crop and expand window's screen on its real logic: the work area's choice between editor
+// and result, the result's box and pill, the first-use guide and the window's resizes.
+#include "crop_window_fixture.h"
+
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "expand/crop_guide_overlay.h"
+#include "expand/crop_image_view.h"
+#include "expand/crop_result_view.h"
+#include "expand/edit_data.h"
+#include "expand/extend_image_manager.h"
+#include "expand/get_crop_frame_ui.h"
+
+#include <QTest>
+
+// The result's box keeps the aspect of its "size_ai"; without a usable one, the picture's own.
+TEST(CropResultBox, keepsTheResultsAspectInTheArea)
+{
+    struct Case {
+        const char *what;
+        QSizeF available;
+        QList<double> sizeAi;
+        QSize picture;
+        QSizeF box;
+    };
+    const Case cases[] = {
+        {"wide result in a tall area fills the width", {400, 800}, {2048, 512}, {}, {400, 100}},
+        {"tall result fills the height", {400, 800}, {512, 2048}, {}, {200, 800}},
+        {"tall result in a wide area fills the height", {1200, 600}, {512, 2048}, {}, {150, 600}},
+        {"0 x 0 takes the picture's aspect", {400, 800}, {0, 0}, {800, 600}, {400, 300}},
+        {"missing takes the picture's aspect", {1200, 600}, {}, {300, 600}, {300, 600}},
+        {"one entry takes the picture's aspect", {1200, 600}, {512}, {600, 600}, {600, 600}},
+        {"nothing known fills the area", {1200, 600}, {}, {}, {1200, 600}},
+    };
+    for (const Case &c : cases) {
+        const QSizeF box = CropResultView::pictureBox(c.available, c.sizeAi, c.picture);
+        EXPECT_NEAR(box.width(), c.box.width(), 0.01) << c.what;
+        EXPECT_NEAR(box.height(), c.box.height(), 0.01) << c.what;
+    }
+}
+
+class CropImageViewTest : public CropWindowFixture {
+protected:
+    void open()
+    {
+        ASSERT_NO_FATAL_FAILURE(makeWindow());
+        view = std::make_unique<CropImageView>(*bloc, nullptr, CropImageView::Services{});
+        view->resize(1271, 900);
+        view->show();
+        ASSERT_TRUE(pumpUntil([this] { return state().viewStat == ViewStat::INITED && state().editData->hasFrame(); }));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CropWindowFixture::TearDown();
+    }
+    void settle() { pumpUntil([] { return false; }, 60); }
+    void tapGuideButton()
+    {
+        const QPoint at = view->guide()->buttonRect().center();
+        QTest::mouseClick(view->guide(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    // Where the editor's rectangle `r` lies in the guide's coordinates.
+    QRect inGuide(const QRectF &r) const
+    {
+        return state().editData->toEditor(r).translated(view->editor()->mapTo(view->guide()->parentWidget(), QPoint()))
+            .toAlignedRect();
+    }
+
+    std::unique_ptr<CropImageView> view;
+};
+
+// First start: the guide's hole lies on the picture, then (its button) on the frame; the next tap
+// ends it for good. Moving the picture hides the picture step.
+TEST_F(CropImageViewTest, theGuideWalksFromThePictureToTheFrame_andEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(pumpUntil([this] { return view->guide()->isVisible(); }));
+    EXPECT_EQ(view->guide()->hole(), inGuide(state().editData->imgRect));
+    ASSERT_EQ(view->guide()->bands().size(), 4);
+    for (const QRect &band : view->guide()->bands())
+        EXPECT_FALSE(band.intersects(view->guide()->hole().adjusted(1, 1, -1, -1)));
+
+    tapGuideButton();
+    EXPECT_EQ(guide, 2);
+    ASSERT_TRUE(pumpUntil([this] { return view->guide()->isVisible(); }));
+    const double grow = state().editData->handleSize.height() / 2;
+    EXPECT_EQ(view->guide()->hole(), inGuide(state().editData->cropRect->adjusted(-grow, -grow, grow, grow)));
+
+    tapGuideButton();
+    EXPECT_EQ(guide, 4);
+    ASSERT_TRUE(pumpUntil([this] { return !view->guide()->isVisible(); }));
+
+    for (int step : {1, 3, 5})
+        EXPECT_FALSE(CropGuideOverlay::showsStep(step)) << step;
+}
+
+// The result view shows on the history tab only; the settings tab shows the editor with the item
+// still selected. The generate-again pill marks only the result of this window's latest run.
+TEST_F(CropImageViewTest, theResultShowsOnTheHistoryTab_withThePillForTheLatestRunOnly)
+{
+    guide = 4;
+    store->insertHistory(storedExpandResult(QStringLiteral("20260101000001")));
+    ASSERT_NO_FATAL_FAILURE(open());
+    widenFrame();
+    ASSERT_TRUE(generate());
+    ASSERT_TRUE(pumpUntil([this] { return state().selectedTab == 1 && state().selectedItem; }));
+    ASSERT_TRUE(pumpUntil([this] { return view->resultView()->isVisible(); }));
+    EXPECT_FALSE(view->editor()->isVisible());
+    EXPECT_TRUE(view->resultView()->againPill()->isVisible());
+
+    bloc->selectItem(store->getHistoryList().last());
+    ASSERT_TRUE(pumpUntil([this] { return state().selectedItem->pid == QStringLiteral("20260101000001"); }));
+    settle();
+    EXPECT_TRUE(view->resultView()->isVisible());
+    EXPECT_FALSE(view->resultView()->againPill()->isVisible());
+
+    bloc->add(SelectTabEvent{{}, 0});
+    ASSERT_TRUE(pumpUntil([this] { return view->editor()->isVisible(); }));
+    EXPECT_FALSE(view->resultView()->isVisible());
+    EXPECT_TRUE(state().selectedItem.has_value());
+}
+
+// A frameless window's resize lays the editor out again only when it ends: the steps before keep
+// the user's frame, whatever order the content's layout and the window's event come in.
+TEST_F(CropImageViewTest, aFramelessResize_keepsTheFrameUntilItEnds)
+{
+    grips = true;
+    guide = 4;
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(state().isDragResizeEnabled);
+    widenFrame(60);
+    const QRectF frame = *state().editData->cropRect;
+    const QSizeF canvas = state().editData->canvasSize;
+    for (int step = 1; step <= 4; ++step) {
+        // Qt lays the content out first; the window system's event follows.
+        view->resize(1271 + 40 * step, 900 + 20 * step);
+        view->onWindowResize();
+        settle();
+        ASSERT_TRUE(state().editData->cropRect.has_value()) << step;
+        EXPECT_EQ(*state().editData->cropRect, frame) << step;
+    }
+    view->onWindowResized();
+    ASSERT_TRUE(pumpUntil([&] { return state().editData->canvasSize != canvas; }));
+    EXPECT_EQ(state().editData->canvasSize, QSizeF(view->editor()->size()));
+    EXPECT_EQ(state().editData->resizing, 0);
+}
+
+// A window with its system frame lays out on every size; moving any window redraws it, and a
+// focus asks for the engine list again.
+TEST_F(CropImageViewTest, aFramedWindowRelaysAtOnce_aFocusRefreshesTheEngines)
+{
+    guide = 4;
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_FALSE(state().isDragResizeEnabled);
+    const QSizeF canvas = state().editData->canvasSize;
+    view->onWindowResize();
+    view->resize(1400, 1000);
+    settle();
+    EXPECT_NE(state().editData->canvasSize, canvas);
+    EXPECT_EQ(state().editData->resizing, 0);
+
+    int refreshes = 0;
+    Subscription listening = registerGlobalEvent<RefreshEngineListEvent>([&](const RefreshEngineListEvent &event) {
+        EXPECT_FALSE(event.fromUser);
+        ++refreshes;
+    });
+    view->onWindowFocus();
+    EXPECT_TRUE(pumpUntil([&] { return refreshes == 1; }));
+    listening.cancel();
+}
