@@ -63,7 +63,6 @@
 #include "toolwin/ai_tool_window_services.h"
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
-#include "toolwin/tool_window_page.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
 #include "ui/packaged_picture.h"
@@ -614,9 +613,7 @@ void AppStartup::registerPages()
             auto &registry = ServiceRegistry::instance();
             auto texts = registry.has<I18N>() ? registry.of<I18N>() : nullptr;
             QWidget *page = nullptr;
-            if (name == EnumWindow::TEST.windowName())
-                page = new TestPageView(controller, route, texts);
-            else if (name == EnumWindow::PS_SETTING.windowName())
+            if (name == EnumWindow::PS_SETTING.windowName())
                 page = photoshopSettingPage(controller, route, services->mainWindowLink(), texts, grips);
             else if (name == EnumWindow::AI_ENGINE_LIST.windowName())
                 page = engineListPage(controller, route, services->mainWindowLink(), grips);
@@ -630,8 +627,8 @@ void AppStartup::registerPages()
                 page = artMergeWindowPage(controller, route);
             else if (name == EnumWindow::CROP_IMG.windowName())
                 page = cropImagePage(controller, route, grips);
-            else
-                page = new ToolWindowPage(name, controller, route, services->mainWindowLink(), texts);
+            else // the developer test window
+                page = new TestPageView(controller, route, texts);
             if (!grips)
                 return page;
             return new SubWindowDragToResizeArea(page, std::move(controller), maximiseOnDoubleClick);

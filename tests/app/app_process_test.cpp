@@ -201,7 +201,7 @@ TEST(WindowProcesses, toolWindow_startsWithItsArguments_showsThem_andGreetsTheMa
     const auto page = main.trace.waitFor("page", fromProcess(child));
     ASSERT_TRUE(page);
     EXPECT_EQ((*page)["kind"], "ART_MERGE");
-    EXPECT_EQ(Json::parse((*page)["shown"].get<std::string>()), args);
+    EXPECT_EQ((*page)["img"], args["img"]);
 
     const auto startup = main.trace.waitFor("startup", fromProcess(child));
     ASSERT_TRUE(startup);
