@@ -140,8 +140,12 @@ TEST_F(ArtMergeViewTest, aRunningFusionAndAChosenRecordInTheResultArea)
     ASSERT_TRUE(pumpUntil([&] { return browser->tabBar()->titles().size() == 2; }));
 
     sd.setGenerationDelayMs(4000);
+    const qsizetype sent = sd.requests(QStringLiteral("/sdapi/v1/txt2img")).size();
     art->onDoTaskAgain(false);
     ASSERT_TRUE(pumpUntil([&] { return view->resultShown() == "loading"; }));
+    // Choosing a record only sticks once the run has left its preparation (which clears the
+    // choice for the new result): wait until its request reached the service.
+    ASSERT_TRUE(pumpUntil([&] { return sd.requests(QStringLiteral("/sdapi/v1/txt2img")).size() > sent; }));
     browser->bloc().add(ChangePanelEvent{1});
     ASSERT_TRUE(pumpUntil([&] { return browser->generatingTile() && browser->historyTiles().size() == 1; }));
     // The record under the pointer is history item 0 although the generating tile leads.
