@@ -155,6 +155,8 @@ TEST_F(PromptWordEditViewTest, enterWithTwoWords_translatesBoth_intoTheSideTheyW
     type(QStringLiteral("猫，dog"));
     QTest::keyClick(view().inputLine()->field(), Qt::Key_Return);
     ASSERT_TRUE(until([&] { return chips().size() == 2 && chips().at(1)->nameText() == "狗"; }));
+    // The two asks travel apart: the held one may reach the backend after the other's answer came.
+    ASSERT_TRUE(until([&] { return backend->heldAnswers() == 1; }));
     EXPECT_EQ(backend->requests(QStringLiteral("api/user/translate")).size(), 2);
     EXPECT_EQ(edit().editBox()->toPlainText(), "猫,dog");
 
