@@ -559,8 +559,15 @@ QCoro::Task<> CropImageBloc::save()
     const std::shared_ptr<StableDiffusionGlobalCfg> cfg = state().globalCfg;
     if (!engine || !cfg)
         co_return;
+    // Only this window's entry is handed over, on top of the engine's own: a focus or a generation
+    // loads the engine's configuration afresh, and the other entries of the copy this window opened
+    // with would then count as edits and overwrite settings saved since in other windows.
+    AdvanceCfgMap entries = engine->getConfig()->advanceds;
+    const std::string name = AIOperateKeyExtension::name(AIOperateKey::expand_pic).toStdString();
+    if (const StableDiffusionAdvanceCfg *mine = cfg->advanced(AIOperateKey::expand_pic))
+        entries[name] = *mine;
     // One write after the other: two saves of one file racing could land the older last.
-    auto handing = engine->setAdvanced(cfg->advanceds);
+    auto handing = engine->setAdvanced(std::move(entries));
     const bool handed = co_await handing;
     auto flushing = engine->flushConfig();
     const bool flushed = co_await flushing;

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/timer_service.h"
+#include "engine/abs_ai_engine.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advanced_model_switch.h"
 #include "enginewin/sd_advance_events.h"
@@ -415,6 +416,46 @@ TEST_F(CropImageBlocTest, theCloseIconSavesTheSettings_aCloseRequestOnlyClosesTh
     bloc->closeAdvancedDialogBySaving();
     ASSERT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); }));
     EXPECT_FALSE(store->dialogOpen);
+}
+
+// A focus tests the engine with a new engine object, which reads the configuration afresh; the
+// close icon then saves this window's entry without undoing what another window saved meanwhile.
+TEST_F(CropImageBlocTest, aSaveAfterAFocus_keepsTheSettingsAnotherWindowSavedSinceTheWindowOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
+    const std::optional<QString> cfgFile = opened->cfgFile();
+    ASSERT_TRUE(cfgFile);
+    const auto fileEntry = [&](const char *operation) -> Json {
+        QFile file(*cfgFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return Json();
+        const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
+        return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains(operation)
+            ? cfg["advanceds"][operation].value("sampling_step", Json())
+            : Json();
+    };
+
+    // The advanced settings window saves the text-to-picture steps.
+    const std::shared_ptr<AbsAIEngine> elsewhere = factory->obtainEngine(*state().curEngineCfg);
+    ASSERT_TRUE(elsewhere);
+    ASSERT_NE(TestSupport::runTask(elsewhere->loadConfig(true)), nullptr);
+    AdvanceCfgMap edited = elsewhere->getConfig()->advanceds;
+    edited["text_to_pic"].sampling_step = 77;
+    ASSERT_TRUE(TestSupport::runTask(elsewhere->setAdvanced(std::move(edited))));
+    ASSERT_EQ(fileEntry("text_to_pic"), Json(77));
+
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([&] { return state().aiEngine && state().aiEngine != opened
+                                      && state().connState == AIConnState::connected; }));
+    sendEvent(HotkeyAdvance{});
+    ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 1; }));
+    bloc->add(InputChangedEvent{AdvancedInputType::sampling_step, "42", 1, 150});
+    pumpUntil([this] { return state().samplingStepEditCtrl->text() == "42"; });
+    bloc->closeAdvancedDialogBySaving();
+
+    ASSERT_TRUE(pumpUntil([&] { return fileEntry("expand_pic") == Json(42); }));
+    EXPECT_EQ(fileEntry("text_to_pic"), Json(77));
 }
 
 // An expand result lands over the frame the user drew, whatever size the editor first showed the
