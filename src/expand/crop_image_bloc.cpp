@@ -433,16 +433,28 @@ void CropImageBloc::tellMainWindow()
 QCoro::Task<> CropImageBloc::setModel(QString model)
 {
     const Lifeline alive = lifeline();
+    const std::shared_ptr<AbsAIEngine> engine = state().aiEngine;
+    const std::shared_ptr<StableDiffusionGlobalCfg> shown = state().globalCfg;
+    // A focus tests the engine with a new engine object, whose configuration was read afresh and
+    // is the one the engine loads the model from: the switch runs on that object's entry, first
+    // made what the window shows, and the window's entry takes its outcome.
+    const std::shared_ptr<StableDiffusionGlobalCfg> own = engine ? engine->getConfig() : nullptr;
+    const bool apart = own && shown && own != shown;
+    if (apart)
+        *expandSettings(own) = *expandSettings(shown);
     AdvancedModelSwitch::Parts parts;
-    parts.engine = state().aiEngine;
-    parts.cfg = state().globalCfg;
+    parts.engine = engine;
+    parts.cfg = apart ? own : shown;
     parts.operation = AIOperateKey::expand_pic;
     parts.link = m_c.link;
     parts.uix = m_c.uix;
     parts.loading = m_c.loading;
     parts.announce = true;
     auto switching = AdvancedModelSwitch::run(std::move(parts), std::move(model));
-    if (co_await switching && alive)
+    const bool ran = co_await switching;
+    if (apart)
+        expandSettings(shown)->model = expandSettings(own)->model;
+    if (ran && alive)
         refresh();
 }
 

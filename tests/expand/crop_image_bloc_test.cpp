@@ -56,7 +56,25 @@ int controlNetPictures(const Json &body)
 
 } // namespace
 
-class CropImageBlocTest : public CropWindowFixture {};
+class CropImageBlocTest : public CropWindowFixture {
+protected:
+    // The window regains the focus and tests the engine with a new engine object, until that
+    // object has read its configuration and the service's models.
+    void regainFocus()
+    {
+        const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
+        sendEvent(OnFocusEvent{true});
+        ASSERT_TRUE(pumpUntil([&] {
+            const std::shared_ptr<AbsAIEngine> now = state().aiEngine;
+            if (!now || now == opened || state().connState != AIConnState::connected)
+                return false;
+            for (const StableDiffusionModel &model : now->getConfig()->stableDiffusion.modelList)
+                if (model.model_name == QStringLiteral("anything-v5-PrtRE"))
+                    return true;
+            return false;
+        }));
+    }
+};
 
 // The editor's geometry comes with the launch, before the first layout: a redraw while the engine
 // is still being tested lays out the exported picture, not an empty one.
@@ -445,9 +463,7 @@ TEST_F(CropImageBlocTest, aSaveAfterAFocus_keepsTheSettingsAnotherWindowSavedSin
     ASSERT_TRUE(TestSupport::runTask(elsewhere->setAdvanced(std::move(edited))));
     ASSERT_EQ(fileEntry("text_to_pic"), Json(77));
 
-    sendEvent(OnFocusEvent{true});
-    ASSERT_TRUE(pumpUntil([&] { return state().aiEngine && state().aiEngine != opened
-                                      && state().connState == AIConnState::connected; }));
+    ASSERT_NO_FATAL_FAILURE(regainFocus());
     sendEvent(HotkeyAdvance{});
     ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 1; }));
     bloc->add(InputChangedEvent{AdvancedInputType::sampling_step, "42", 1, 150});
@@ -456,6 +472,28 @@ TEST_F(CropImageBlocTest, aSaveAfterAFocus_keepsTheSettingsAnotherWindowSavedSin
 
     ASSERT_TRUE(pumpUntil([&] { return fileEntry("expand_pic") == Json(42); }));
     EXPECT_EQ(fileEntry("text_to_pic"), Json(77));
+}
+
+// After a focus the engine is a new object reading its own configuration: a model chosen then is
+// the model the service loads, and the window shows it.
+TEST_F(CropImageBlocTest, aModelChosenAfterAFocus_isTheOneTheServiceLoads)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(regainFocus());
+
+    bloc->add(ModelOptionEvent{QStringLiteral("anything-v5-PrtRE")});
+    QStringList loaded;
+    const auto loadedModels = [&] {
+        loaded.clear();
+        for (const RecordedRequest &request : sd.requests("/sdapi/v1/options"))
+            if (request.method == "POST")
+                loaded.append(QString::fromStdString(
+                    Json::parse(request.body.toStdString())["sd_model_checkpoint"].get<std::string>()));
+        return !loaded.isEmpty();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return loadedModels() && !loading->showing(); }));
+    EXPECT_EQ(loaded, QStringList{QStringLiteral("anything-v5-PrtRE.safetensors")});
+    EXPECT_EQ(state().globalCfg->advanced(AIOperateKey::expand_pic)->model, QStringLiteral("anything-v5-PrtRE"));
 }
 
 // An expand result lands over the frame the user drew, whatever size the editor first showed the
