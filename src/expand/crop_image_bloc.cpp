@@ -433,16 +433,28 @@ void CropImageBloc::tellMainWindow()
 QCoro::Task<> CropImageBloc::setModel(QString model)
 {
     const Lifeline alive = lifeline();
+    const std::shared_ptr<AbsAIEngine> engine = state().aiEngine;
+    const std::shared_ptr<StableDiffusionGlobalCfg> shown = state().globalCfg;
+    // A focus tests the engine with a new engine object, whose configuration was read afresh and
+    // is the one the engine loads the model from: the switch runs on that object's entry, first
+    // made what the window shows, and the window's entry takes its outcome.
+    const std::shared_ptr<StableDiffusionGlobalCfg> own = engine ? engine->getConfig() : nullptr;
+    const bool apart = own && shown && own != shown;
+    if (apart)
+        *expandSettings(own) = *expandSettings(shown);
     AdvancedModelSwitch::Parts parts;
-    parts.engine = state().aiEngine;
-    parts.cfg = state().globalCfg;
+    parts.engine = engine;
+    parts.cfg = apart ? own : shown;
     parts.operation = AIOperateKey::expand_pic;
     parts.link = m_c.link;
     parts.uix = m_c.uix;
     parts.loading = m_c.loading;
     parts.announce = true;
     auto switching = AdvancedModelSwitch::run(std::move(parts), std::move(model));
-    if (co_await switching && alive)
+    const bool ran = co_await switching;
+    if (apart)
+        expandSettings(shown)->model = expandSettings(own)->model;
+    if (ran && alive)
         refresh();
 }
 
@@ -559,8 +571,15 @@ QCoro::Task<> CropImageBloc::save()
     const std::shared_ptr<StableDiffusionGlobalCfg> cfg = state().globalCfg;
     if (!engine || !cfg)
         co_return;
+    // Only this window's entry is handed over, on top of the engine's own: a focus or a generation
+    // loads the engine's configuration afresh, and the other entries of the copy this window opened
+    // with would then count as edits and overwrite settings saved since in other windows.
+    AdvanceCfgMap entries = engine->getConfig()->advanceds;
+    const std::string name = AIOperateKeyExtension::name(AIOperateKey::expand_pic).toStdString();
+    if (const StableDiffusionAdvanceCfg *mine = cfg->advanced(AIOperateKey::expand_pic))
+        entries[name] = *mine;
     // One write after the other: two saves of one file racing could land the older last.
-    auto handing = engine->setAdvanced(cfg->advanceds);
+    auto handing = engine->setAdvanced(std::move(entries));
     const bool handed = co_await handing;
     auto flushing = engine->flushConfig();
     const bool flushed = co_await flushing;

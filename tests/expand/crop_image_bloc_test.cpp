@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/timer_service.h"
+#include "engine/abs_ai_engine.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advanced_model_switch.h"
 #include "enginewin/sd_advance_events.h"
@@ -18,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+
+#include <optional>
 
 namespace {
 
@@ -52,7 +56,25 @@ int controlNetPictures(const Json &body)
 
 } // namespace
 
-class CropImageBlocTest : public CropWindowFixture {};
+class CropImageBlocTest : public CropWindowFixture {
+protected:
+    // The window regains the focus and tests the engine with a new engine object, until that
+    // object has read its configuration and the service's models.
+    void regainFocus()
+    {
+        const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
+        sendEvent(OnFocusEvent{true});
+        ASSERT_TRUE(pumpUntil([&] {
+            const std::shared_ptr<AbsAIEngine> now = state().aiEngine;
+            if (!now || now == opened || state().connState != AIConnState::connected)
+                return false;
+            for (const StableDiffusionModel &model : now->getConfig()->stableDiffusion.modelList)
+                if (model.model_name == QStringLiteral("anything-v5-PrtRE"))
+                    return true;
+            return false;
+        }));
+    }
+};
 
 // The editor's geometry comes with the launch, before the first layout: a redraw while the engine
 // is still being tested lays out the exported picture, not an empty one.
@@ -413,3 +435,172 @@ TEST_F(CropImageBlocTest, theCloseIconSavesTheSettings_aCloseRequestOnlyClosesTh
     ASSERT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); }));
     EXPECT_FALSE(store->dialogOpen);
 }
+
+// A focus tests the engine with a new engine object, which reads the configuration afresh; the
+// close icon then saves this window's entry without undoing what another window saved meanwhile.
+TEST_F(CropImageBlocTest, aSaveAfterAFocus_keepsTheSettingsAnotherWindowSavedSinceTheWindowOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
+    const std::optional<QString> cfgFile = opened->cfgFile();
+    ASSERT_TRUE(cfgFile);
+    const auto fileEntry = [&](const char *operation) -> Json {
+        QFile file(*cfgFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return Json();
+        const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
+        return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains(operation)
+            ? cfg["advanceds"][operation].value("sampling_step", Json())
+            : Json();
+    };
+
+    // The advanced settings window saves the text-to-picture steps.
+    const std::shared_ptr<AbsAIEngine> elsewhere = factory->obtainEngine(*state().curEngineCfg);
+    ASSERT_TRUE(elsewhere);
+    ASSERT_NE(TestSupport::runTask(elsewhere->loadConfig(true)), nullptr);
+    AdvanceCfgMap edited = elsewhere->getConfig()->advanceds;
+    edited["text_to_pic"].sampling_step = 77;
+    ASSERT_TRUE(TestSupport::runTask(elsewhere->setAdvanced(std::move(edited))));
+    ASSERT_EQ(fileEntry("text_to_pic"), Json(77));
+
+    ASSERT_NO_FATAL_FAILURE(regainFocus());
+    sendEvent(HotkeyAdvance{});
+    ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 1; }));
+    bloc->add(InputChangedEvent{AdvancedInputType::sampling_step, "42", 1, 150});
+    pumpUntil([this] { return state().samplingStepEditCtrl->text() == "42"; });
+    bloc->closeAdvancedDialogBySaving();
+
+    ASSERT_TRUE(pumpUntil([&] { return fileEntry("expand_pic") == Json(42); }));
+    EXPECT_EQ(fileEntry("text_to_pic"), Json(77));
+}
+
+// After a focus the engine is a new object reading its own configuration: a model chosen then is
+// the model the service loads, and the window shows it.
+TEST_F(CropImageBlocTest, aModelChosenAfterAFocus_isTheOneTheServiceLoads)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(regainFocus());
+
+    bloc->add(ModelOptionEvent{QStringLiteral("anything-v5-PrtRE")});
+    QStringList loaded;
+    const auto loadedModels = [&] {
+        loaded.clear();
+        for (const RecordedRequest &request : sd.requests("/sdapi/v1/options"))
+            if (request.method == "POST")
+                loaded.append(QString::fromStdString(
+                    Json::parse(request.body.toStdString())["sd_model_checkpoint"].get<std::string>()));
+        return !loaded.isEmpty();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return loadedModels() && !loading->showing(); }));
+    EXPECT_EQ(loaded, QStringList{QStringLiteral("anything-v5-PrtRE.safetensors")});
+    EXPECT_EQ(state().globalCfg->advanced(AIOperateKey::expand_pic)->model, QStringLiteral("anything-v5-PrtRE"));
+}
+
+// An expand result lands over the frame the user drew, whatever size the editor first showed the
+// picture at: grown (a picture under a third of the editor), its own, or shrunk (past the largest
+// output). The selection is four colours, so a result shifted, scaled or flipped shows at once.
+struct PlacementCase {
+    const char *name;
+    QSize document;
+    QRect selection;
+};
+
+class CropPlacementTest : public CropWindowFixture, public testing::WithParamInterface<PlacementCase> {
+protected:
+    static constexpr QRgb quadrants[4] = {0xFFD02020, 0xFF20B040, 0xFF2040D0, 0xFFE0C020};
+
+    static QImage background(QSize size, QRect selection)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(QColor(128, 128, 128));
+        QPainter painter(&picture);
+        const int halfW = selection.width() / 2, halfH = selection.height() / 2;
+        const QPoint at = selection.topLeft();
+        painter.fillRect(QRect(at, QSize(halfW, halfH)), QColor(quadrants[0]));
+        painter.fillRect(QRect(at + QPoint(halfW, 0), QSize(selection.width() - halfW, halfH)), QColor(quadrants[1]));
+        painter.fillRect(QRect(at + QPoint(0, halfH), QSize(halfW, selection.height() - halfH)), QColor(quadrants[2]));
+        painter.fillRect(QRect(at + QPoint(halfW, halfH), selection.size() - QSize(halfW, halfH)), QColor(quadrants[3]));
+        return picture;
+    }
+
+    static bool near(QRgb a, QRgb b)
+    {
+        return std::abs(qRed(a) - qRed(b)) <= 40 && std::abs(qGreen(a) - qGreen(b)) <= 40
+            && std::abs(qBlue(a) - qBlue(b)) <= 40;
+    }
+
+    // Where the first pixel of `colour` lies, scanning row by row.
+    static std::optional<QPoint> firstOf(const QImage &picture, QRgb colour)
+    {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == colour)
+                    return QPoint(x, y);
+        return std::nullopt;
+    }
+};
+
+TEST_P(CropPlacementTest, anInsertLaysTheResultExactlyOverThePicturesOwnPlace)
+{
+    const PlacementCase &c = GetParam();
+    SimScene::Document document;
+    document.size = c.document;
+    document.selection = c.selection;
+    document.background = background(c.document, c.selection);
+    ASSERT_NO_FATAL_FAILURE(makeWindowOn(document));
+    // A wider frame, and the picture moved off its centre: the offset is measured at the editor's
+    // scale as well.
+    widenFrame();
+    EditData &data = *state().editData;
+    const QSizeF out = data.getOutImgSize();
+    data.setTargetSize(out.width() * 1.3, out.height() * 1.3);
+    data.onImgMove(data.imgRect, QPointF(30, -20));
+    ASSERT_TRUE(generate());
+    ASSERT_TRUE(state().selectedItem);
+
+    // The engine's picture is what it was given: the frame with the picture where the user put it.
+    const ImageListItem item = *state().selectedItem;
+    const QImage given(item.params.outputFolder + item.params.extend_file_name);
+    ASSERT_FALSE(given.isNull());
+    ASSERT_TRUE(given.save(item.aiImg(), "PNG"));
+    bool done = false;
+    ErrorGuard::spawn("insert", [this, &done]() -> QCoro::Task<> {
+        co_await bloc->insertHistoryToPS();
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_TRUE(photoshop->waitIdle(60000));
+    const SimPhotoshop after = photoshop->snapshot();
+    const SimDocument &grown = *after.active();
+    ASSERT_GE(grown.layers().size(), 2u);
+    const SimLayer &placed = grown.layers().front();
+    EXPECT_EQ(placed.name, QStringLiteral("Pixvane ") + item.pid);
+    const QImage result = placed.pixels.withBits(8).withMode(SimColorMode::rgb).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage under = grown.layers().back().pixels.withBits(8).withMode(SimColorMode::rgb).toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The canvas may have grown left or up: the selection is found where its first colour now starts.
+    const std::optional<QPoint> corner = firstOf(under, quadrants[0]);
+    ASSERT_TRUE(corner);
+    const QRect selection(*corner, c.selection.size());
+    EXPECT_TRUE(placed.pixels.contentBounds().contains(selection));
+    EXPECT_GT(placed.pixels.contentBounds().width(), selection.width());
+    struct Probe {
+        double x, y;
+        int quadrant;
+    };
+    const Probe probes[] = {{0.04, 0.04, 0}, {0.96, 0.04, 1}, {0.04, 0.96, 2}, {0.96, 0.96, 3},
+                            {0.45, 0.45, 0}, {0.55, 0.45, 1}, {0.45, 0.55, 2}, {0.55, 0.55, 3}};
+    for (const Probe &p : probes) {
+        const QPoint at(selection.left() + qRound(p.x * selection.width()), selection.top() + qRound(p.y * selection.height()));
+        SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y << " (" << at.x() << "," << at.y() << ")");
+        ASSERT_TRUE(result.rect().contains(at));
+        EXPECT_TRUE(near(result.pixel(at), quadrants[p.quadrant]))
+            << QColor(result.pixel(at)).name().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayScales, CropPlacementTest,
+                         testing::Values(PlacementCase{"grownSmallPicture", {1024, 768}, {420, 300, 160, 120}},
+                                         PlacementCase{"ownSize", {1024, 768}, {200, 150, 640, 480}},
+                                         PlacementCase{"shrunkPast2048", {3100, 2400}, {100, 80, 2900, 2200}}),
+                         [](const testing::TestParamInfo<PlacementCase> &info) { return std::string(info.param.name); });

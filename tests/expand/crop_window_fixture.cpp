@@ -139,6 +139,19 @@ void CropWindowFixture::makeWindow()
     ASSERT_NO_FATAL_FAILURE(openWindow(params, config));
 }
 
+void CropWindowFixture::makeWindowOn(const SimScene::Document &document)
+{
+    photoshop.reset();
+    PsSimulator::Options options;
+    options.delayMs = 0;
+    options.scene.documents = {document};
+    photoshop = std::make_unique<PsSimulator>(options);
+    ASSERT_TRUE(photoshop->start(0));
+    ASSERT_NO_FATAL_FAILURE(makeGenerationServices());
+    const auto [params, config] = exportSelection();
+    ASSERT_NO_FATAL_FAILURE(openWindow(params, config));
+}
+
 void CropWindowFixture::widenFrame(double units)
 {
     EditData &data = *state().editData;

@@ -97,6 +97,8 @@ protected:
     void openWindow(const Params &params, const PSConfig &config);
     // Exports the selection and opens the window on it.
     void makeWindow();
+    // The same on a simulated document of the caller's.
+    void makeWindowOn(const SimScene::Document &document);
     // Lays the editor out and drags its right handle outwards by `pixels` editor units.
     void widenFrame(double units = 120);
     // The generate action; true once the run ended (PushImage, or Normal after a failure).
