@@ -274,6 +274,11 @@ MoreStylePanel::~MoreStylePanel()
     m_bloc->close();
 }
 
+QWidget *MoreStylePanel::generateButton() const
+{
+    return m_generate;
+}
+
 void MoreStylePanel::refresh()
 {
     m_bloc->refresh();
