@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using FusionLook::px;
@@ -186,6 +187,7 @@ ArtMergeView::ArtMergeView(ArtMergeBloc &bloc, Parts parts, QWidget *parent)
     column->addWidget(m_screens, 1);
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &ArtMergeView::render);
+    connect(&m_browser->bloc(), &BlocBase::stateChanged, this, &ArtMergeView::scheduleRecord);
     render();
 }
 
@@ -441,6 +443,40 @@ void ArtMergeView::render()
         m_reported = true;
         StartupTrace::record("page", Json{{"kind", "ART_MERGE"}, {"img", state.img.toStdString()}});
     }
+    scheduleRecord();
+}
+
+void ArtMergeView::scheduleRecord()
+{
+    // One record per turn of the event loop, however many states changed in it.
+    if (StartupTrace::enabled() && !m_recordPending) {
+        m_recordPending = true;
+        QTimer::singleShot(0, this, &ArtMergeView::recordLayout);
+    }
+}
+
+void ArtMergeView::recordLayout()
+{
+    m_recordPending = false;
+    if (!isVisible())
+        return;
+    const ArtMergeState &state = m_bloc.artState();
+    const MoreStyleState &browser = m_browser->bloc().state();
+    Json controls = Json::object();
+    controls["generate"] = StartupTrace::centreOf(m_browser->generateButton());
+    controls["advanced"] = StartupTrace::centreOf(m_browser->advancedButton());
+    controls["resultLayer"] = StartupTrace::centreOf(m_insertLayer);
+    controls["compare"] = StartupTrace::centreOf(m_compare);
+    StartupTrace::record("artMergeWindow",
+                         Json{{"nativeWindow", qulonglong(window()->winId())},
+                              {"inited", state.viewStat == ViewStat::INITED},
+                              {"styles", browser.styleList.size()},
+                              {"style", browser.selectedStyleUrl.toStdString()},
+                              {"generating", m_bloc.holder().isStateGenerating()},
+                              {"result", resultShown().toStdString()},
+                              {"history", m_bloc.styles() ? m_bloc.styles()->getHistoryList().size() : 0},
+                              {"folder", state.params.outputFolder.toStdString()},
+                              {"controls", controls}});
 }
 
 void ArtMergeView::renderResult()

@@ -66,6 +66,9 @@ private:
     QWidget *leftColumn();
     QWidget *resultColumn();
     QString styleUrl() const;
+    // The window's state and where its controls lie, for the runs that drive the real window.
+    void scheduleRecord();
+    void recordLayout();
 
     ArtMergeBloc &m_bloc;
     Parts m_parts;
@@ -91,4 +94,5 @@ private:
     HoverBox *m_compare = nullptr;
     QLabel *m_compareIcon = nullptr;
     bool m_reported = false;
+    bool m_recordPending = false;
 };

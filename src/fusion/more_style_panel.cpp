@@ -274,6 +274,11 @@ MoreStylePanel::~MoreStylePanel()
     m_bloc->close();
 }
 
+QWidget *MoreStylePanel::generateButton() const
+{
+    return m_generate;
+}
+
 void MoreStylePanel::refresh()
 {
     m_bloc->refresh();
@@ -295,11 +300,13 @@ QWidget *MoreStylePanel::historyStrip()
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *tiles = new QWidget;
-    tiles->setAttribute(Qt::WA_TranslucentBackground);
     m_tileRow = new QHBoxLayout(tiles);
     m_tileRow->setContentsMargins(0, 0, 0, 0);
     m_tileRow->setSpacing(px(tileGap));
     m_scroll->setWidget(tiles);
+    // The scroll area gives its widget a painted ground; the strip shows the panel's through it.
+    // (A translucent widget instead would leave what the other tab showed in the gaps.)
+    tiles->setAutoFillBackground(false);
     auto *rightArrow = new Arrow(false, [this] { tapArrow(false); }, Qt::white, strip);
     row->addWidget(m_leftArrow);
     row->addWidget(m_scroll, 1);

@@ -63,6 +63,7 @@ public:
     QList<QWidget *> historyTiles() const { return m_tiles; }
     QWidget *generatingTile() const { return m_generatingTile; }
     InsertBtn *insertButton() const { return m_insert; }
+    QWidget *generateButton() const;
     QWidget *advancedButton() const { return m_advanced; }
     QScrollArea *historyScroll() const { return m_scroll; }
     Arrow *arrow(bool left) const { return left ? m_leftArrow : m_rightArrow; }

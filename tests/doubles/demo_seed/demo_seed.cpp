@@ -1,10 +1,12 @@
-// demo_seed --sd-host URL [--logged-out]
+// demo_seed --sd-host URL [--logged-out] [--cloud]
 //   Prepares the data folder of PIXVANE_DATA_DIR for the demo, as a designer's earlier session would
 //   have left it: the backend double's demo account logged in (its token in the secret store, its
 //   user record in the preferences), and an engine list whose current engine is the Stable
 //   Diffusion service at URL, after the cloud trial engine the program adds on its own.
 //   With --logged-out nobody is logged in (a login left in the folder is signed out), so the
-//   program opens at its login screen. Prints the demo account.
+//   program opens at its login screen. With --cloud the cloud trial engine is the current one (the
+//   Stable Diffusion service stays in the list), so generations take the backend's task road.
+//   Prints the demo account.
 #include "backend_double.h"
 #include "core/sp.h"
 #include "core/string_extensions.h"
@@ -26,26 +28,41 @@
 
 namespace {
 
-QCoro::Task<bool> seedEngines(QString sdHost)
+QCoro::Task<bool> seedEngines(QString sdHost, bool cloud)
 {
     const QString usr = StringExtensions::getNativePath(QStringLiteral("Usr"));
     QDir().mkpath(usr);
     AIEngineManager engines(AIEngineManager::filePathIn(usr));
     if (!co_await engines.createTrialEngine() && engines.list().isEmpty())
         co_return false;
+    bool listed = false;
     for (const AIEngineItemEntity &entry : engines.list()) {
-        if (entry.stableDiffusionCfg && entry.stableDiffusionCfg->host == sdHost && entry.engine == QLatin1String("stable_diffusion"))
+        if (entry.stableDiffusionCfg && entry.stableDiffusionCfg->host == sdHost && entry.engine == QLatin1String("stable_diffusion")) {
+            if (!co_await engines.use(entry) && !entry.curUse)
+                co_return false;
+            listed = true;
+            break;
+        }
+    }
+    if (!listed) {
+        AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true);
+        entry.nickname = QStringLiteral("Demo SD");
+        entry.stableDiffusionCfg = StableDiffusionConnCfg::defCfg(sdHost);
+        if (!co_await engines.add(entry))
+            co_return false;
+    }
+    if (!cloud)
+        co_return true;
+    for (const AIEngineItemEntity &entry : engines.list()) {
+        if (entry.id == QLatin1String(AIEngineItemEntity::trialId))
             co_return co_await engines.use(entry) || entry.curUse;
     }
-    AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true);
-    entry.nickname = QStringLiteral("Demo SD");
-    entry.stableDiffusionCfg = StableDiffusionConnCfg::defCfg(sdHost);
-    co_return co_await engines.add(entry);
+    co_return false;
 }
 
-QCoro::Task<> seedThenQuit(QString sdHost, bool *seeded)
+QCoro::Task<> seedThenQuit(QString sdHost, bool cloud, bool *seeded)
 {
-    *seeded = co_await seedEngines(std::move(sdHost));
+    *seeded = co_await seedEngines(std::move(sdHost), cloud);
     QCoreApplication::quit();
 }
 
@@ -57,6 +74,7 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("sd-host"), QStringLiteral("the Stable Diffusion service"), QStringLiteral("url")});
     parser.addOption({QStringLiteral("logged-out"), QStringLiteral("leave nobody logged in")});
+    parser.addOption({QStringLiteral("cloud"), QStringLiteral("the cloud trial engine as the current engine")});
     parser.addHelpOption();
     parser.process(app);
     if (qEnvironmentVariableIsEmpty("PIXVANE_DATA_DIR") || !parser.isSet(QStringLiteral("sd-host"))) {
@@ -74,7 +92,7 @@ int main(int argc, char **argv)
         account.saveUserInfo(UserInfo{user.token, user.uuid, user.inviteCode, user.createTime});
 
     bool seeded = false;
-    QTimer::singleShot(0, &app, [&] { seedThenQuit(parser.value(QStringLiteral("sd-host")), &seeded); });
+    QTimer::singleShot(0, &app, [&] { seedThenQuit(parser.value(QStringLiteral("sd-host")), parser.isSet(QStringLiteral("cloud")), &seeded); });
     app.exec();
     SP::closeForTests();
     if (!seeded) {
