@@ -166,6 +166,8 @@ void CropImageView::recordLayout()
         const QPoint p = widget->mapTo(top, point.toPoint());
         return Json::array({p.x(), p.y()});
     };
+    // The editor's geometry, in its own units: where the frame lies against the picture.
+    const auto rect = [](const QRectF &r) { return Json::array({r.x(), r.y(), r.width(), r.height()}); };
     ExtendImagePanelView *panel = m_panel->view();
     Json controls = Json::object();
     controls["generate"] = StartupTrace::centreOf(panel->generateButton());
@@ -192,6 +194,8 @@ void CropImageView::recordLayout()
                               {"selectedTab", state.selectedTab},
                               {"result", m_result->isVisible()},
                               {"history", m_bloc.store().getHistoryList().size()},
+                              {"frame", state.editData->cropRect ? rect(*state.editData->cropRect) : Json()},
+                              {"picture", rect(state.editData->imgRect)},
                               {"controls", controls}});
 }
 

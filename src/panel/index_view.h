@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class AIConnStateView;
 class DropdownBtn;
@@ -70,6 +71,8 @@ private:
     void renderPrompt();
     // For the process tests: the prompts the panel shows and where its prompt words button lies.
     void recordPrompt();
+    // For the real-window tests: the operation, the engine's state and where generate lies.
+    void recordPanel();
     void renderSize();
     void renderBottom();
     void renderResults();
@@ -103,6 +106,8 @@ private:
     QPlainTextEdit *m_promptField = nullptr;
     bool m_syncingPrompt = false;
     bool m_promptRecordPending = false;
+    bool m_panelRecordPending = false;
+    std::string m_panelRecorded;
 
     QLabel *m_followIcon = nullptr;
     std::optional<bool> m_followShown;

@@ -31,6 +31,7 @@
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
 #include "backend_for_start.h"
+#include "peers_for_generation.h"
 #include "http_double_server.h"
 #include "sd_webui_double.h"
 #include "trace_file.h"
@@ -571,22 +572,6 @@ struct MainWindowEvents {
     ~MainWindowEvents() { server.shutdown(); }
 };
 
-// The engine list of the data folder with one current engine, the web service double at
-// `sdServer`, whose configuration file `engineFile` holds no settings yet.
-void writeWebServiceEngine(const HttpDoubleServer &sdServer, const QString &engineFile)
-{
-    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
-    QDir().mkpath(usr);
-    Json list = Json::array();
-    list.push_back({{"id", "-9"}, {"engine", "server"}, {"name", nullptr}, {"curUse", false}, {"stableDiffusionCfg", {{"host", ""}}}});
-    list.push_back({{"id", "4711"}, {"engine", "stable_diffusion"}, {"name", "Studio box"}, {"curUse", true},
-                    {"stableDiffusionCfg", {{"host", sdServer.baseUrl().toStdString()}}}});
-    EXPECT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(Json{{"list", list}}.dump())));
-    const Json file{{"stable_diffusion", {{"host", sdServer.baseUrl().toStdString()}, {"modelList", Json::array()}}},
-                    {"advanceds", Json::object()}};
-    EXPECT_TRUE(JsonFile::writeAtomic(engineFile, QByteArray::fromStdString(file.dump())));
-}
-
 // The advanced settings window as its own process, played by its driver, with the current engine
 // a Stable Diffusion service (the double) whose configuration file holds the settings.
 struct SdAdvanceWindowRun {
@@ -855,28 +840,10 @@ TEST(WindowProcesses, cropWindow_expandsAPictureAndPlacesTheResultOverItsFrame)
     // area, and the frame stands to it in the editor as it must in the document.
     const PSConfig exported = ExportFolder::getPSConfig(QString::fromStdString(now["folder"].get<std::string>())
                                                         + ExportFolder::configFile).config.value_or(PSConfig());
-    const double perUnit = exported.size[0] / picture.width();
-    const QPointF area(exported.bounds[0] - exported.pos_ui[0], exported.bounds[1] - exported.pos_ui[1]);
-    const QRectF expected(area + (frame.topLeft() - picture.topLeft()) * perUnit, frame.size() * perUnit);
-    const double growLeft = std::max(0.0, -expected.left()), growTop = std::max(0.0, -expected.top());
-    ASSERT_TRUE(expected.left() < 0 || expected.top() < 0 || expected.right() > 900 || expected.bottom() > 700)
-        << "the frame reaches past the canvas";
-    EXPECT_NEAR(document.size().width(), std::max(900.0, expected.right()) + growLeft, 3);
-    EXPECT_NEAR(document.size().height(), std::max(700.0, expected.bottom()) + growTop, 3);
-    const SimLayer &layer = document.layers().front();
-    EXPECT_EQ(layer.name, QStringLiteral("Pixvane ") + QString::fromStdString(run.history()["list"][0]["pid"].get<std::string>()));
-    const QRect placed = layer.pixels.contentBounds();
-    const QRectF wanted = expected.translated(growLeft, growTop);
-    EXPECT_NEAR(placed.left(), wanted.left(), 3);
-    EXPECT_NEAR(placed.top(), wanted.top(), 3);
-    EXPECT_NEAR(placed.right() + 1, wanted.right(), 3);
-    EXPECT_NEAR(placed.bottom() + 1, wanted.bottom(), 3);
-    // The layer shows the result's pixels: its centre is the result's centre.
-    const QImage result(QString::fromStdString(now["folder"].get<std::string>()) + ExportFolder::aiFile);
-    const QImage shown = layer.pixels.withBits(8).withMode(SimColorMode::rgb).toImage();
-    const QColor a = shown.pixelColor(placed.center());
-    const QColor b = result.pixelColor(result.rect().center());
-    EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 24);
+    const QRectF expected = frameInDocument(exported, frame, picture);
+    expectPlacedOverTheFrame(document, QSizeF(900, 700), expected,
+                             QStringLiteral("Pixvane ") + QString::fromStdString(run.history()["list"][0]["pid"].get<std::string>()),
+                             QString::fromStdString(now["folder"].get<std::string>()) + ExportFolder::aiFile);
 }
 
 // Three processes: the main window (this test) opens the crop and expand window, whose panel

@@ -16,6 +16,7 @@
 #include "backend_for_start.h"
 #include "http_double_server.h"
 #include "sd_webui_double.h"
+#include "real_windows.h"
 #include "trace_file.h"
 
 #include "platform/startup_trace.h"
@@ -35,46 +36,6 @@
 using TestSupport::runTask;
 
 namespace {
-
-std::function<bool(const Json &)> windowEvent(int windowId, const char *name, double after = 0)
-{
-    return [=](const Json &r) {
-        return r.value("windowId", -1) == windowId && r.value("name", "") == name && r.value("ms", 0.0) > after;
-    };
-}
-
-// Clicks, with the real pointer of the X server, at a point of a window.
-bool clickIn(qulonglong window, const Json &point)
-{
-    const QString id = QString::number(window);
-    const QStringList args{QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
-                           QStringLiteral("mousemove"),      QStringLiteral("--window"), id,
-                           QString::number(point[0].get<int>()), QString::number(point[1].get<int>()),
-                           QStringLiteral("click"),          QStringLiteral("1")};
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
-// Clicks like clickIn once the window's tap guard has let go of the tap before: a tap within 200 ms
-// of the last one the window took is dropped on purpose.
-bool tapIn(qulonglong window, const Json &point)
-{
-    TestSupport::waitUntil([] { return false; }, 400);
-    return clickIn(window, point);
-}
-
-// Clicks until the trace shows what the click causes. A window that is still being mapped can come up
-// over the point between the activation and the click and take it; clicking a language again is harmless.
-std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const Json &point, const char *event,
-                               const std::function<bool(const Json &)> &match)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!clickIn(window, point))
-            return std::nullopt;
-        if (auto record = trace.waitFor(event, match, 5000))
-            return record;
-    }
-    return std::nullopt;
-}
 
 // Starts the real main window on the X server, logged in against `peers` (so that the splash goes
 // on to the main page) and tracing into `trace`.
@@ -129,41 +90,6 @@ std::optional<Json> switchLanguage(const TraceFile &trace, qint64 mainPid, qulon
         return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang;
     });
 }
-
-// What xdotool printed, trimmed; empty when it failed.
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
-}
-
-// Whether a window manager serves the display, waiting up to `timeoutMs` for one that is still
-// starting: runners start it beside the tests (scripts/test does), and on a busy machine it can come
-// up after a test's first window. It announces itself early in its start, but a window mapped before
-// it serves requests may never be managed: never focused, never painted. A desktop switch is served
-// only then, so the tests begin once one has been carried out (and undone).
-bool windowManagerServes(int timeoutMs = 10000)
-{
-    auto switchTo = [timeoutMs](const QString &desktop) {
-        return TestSupport::waitUntil(
-            [&] {
-                xdotool({QStringLiteral("set_desktop"), desktop});
-                if (xdotool({QStringLiteral("get_desktop")}) == desktop)
-                    return true;
-                // Each try is two new X clients: a display flooded with them turns away the
-                // window manager's own connection.
-                QThread::msleep(100);
-                return false;
-            },
-            timeoutMs);
-    };
-    return switchTo(QStringLiteral("1")) && switchTo(QStringLiteral("0"));
-}
-
-const char *const noWindowManager = "no window manager serves the display";
 
 // This process as the window host of tool-window processes that trace what they do.
 struct HostedWindowsX11 : testing::Test {
@@ -353,18 +279,6 @@ TEST(WindowProcessesX11, promptWordsOpenedFromTheMainPanel_useUpdatesThePanelsPr
     mainWindow.waitForFinished();
 }
 
-namespace {
-
-// Brings a window forward with the X server's own activation, as a click on its frame would.
-bool activate(qulonglong window)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
-        == 0;
-}
-
-} // namespace
-
 // The main window opens the engine list window; a card chosen there becomes the stored current
 // engine, which the main window's generation panel takes, and connects to, when its window next
 // gains the focus.
@@ -544,46 +458,6 @@ QStringList filesHolding(const QString &folder, const QByteArray &text)
             found << file.fileName();
     }
     return found;
-}
-
-// The main window as a real process whose log goes to its output, which the test keeps.
-struct LoggedMainWindow {
-    TraceFile trace;
-    QProcess process;
-    QByteArray output;
-
-    explicit LoggedMainWindow(const BackendForStart &peers)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("PIXVANE_LOG_STDERR"), QStringLiteral("1"));
-        for (const auto &[name, value] : peers.settings())
-            environment.insert(name, value);
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
-        process.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
-    }
-    ~LoggedMainWindow() { stop(); }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.kill();
-        process.waitForFinished();
-        output += process.readAll();
-    }
-    qint64 pid() const { return process.processId(); }
-    std::function<bool(const Json &)> fromMain(double after = 0) const
-    {
-        return [pid = pid(), after](const Json &r) { return r.value("pid", qint64(0)) == pid && r.value("ms", 0.0) > after; };
-    }
-};
-
-bool x11Usable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
 }
 
 // The user's hot key set with the prompt generator system-wide on `modifiers`+`key`.

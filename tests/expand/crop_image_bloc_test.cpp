@@ -496,6 +496,50 @@ TEST_F(CropImageBlocTest, aModelChosenAfterAFocus_isTheOneTheServiceLoads)
     EXPECT_EQ(state().globalCfg->advanced(AIOperateKey::expand_pic)->model, QStringLiteral("anything-v5-PrtRE"));
 }
 
+// The close icon and a model chosen while a focus still tests the engine (the service has not
+// answered the new engine object yet): the save reaches the file, and the model switch ends in an
+// answer the user sees, with the model the window shows the one the service has.
+TEST_F(CropImageBlocTest, aSaveAndAModelChoice_whileTheFocusStillTestsTheEngine)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
+    const std::optional<QString> cfgFile = opened->cfgFile();
+    ASSERT_TRUE(cfgFile);
+    const auto fileSteps = [&]() -> Json {
+        QFile file(*cfgFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return Json();
+        const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
+        return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains("expand_pic")
+            ? cfg["advanceds"]["expand_pic"].value("sampling_step", Json())
+            : Json();
+    };
+    sd.setFault(QStringLiteral("/sdapi/v1/sd-models"), SdWebuiDouble::Fault::held);
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([&] { return state().aiEngine != opened && server.heldAnswers() > 0; }));
+
+    sendEvent(HotkeyAdvance{});
+    ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 1; }));
+    bloc->add(InputChangedEvent{AdvancedInputType::sampling_step, "42", 1, 150});
+    pumpUntil([this] { return state().samplingStepEditCtrl->text() == "42"; });
+    bloc->closeAdvancedDialogBySaving();
+    EXPECT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); })) << "the save was dropped";
+
+    bloc->add(ModelOptionEvent{QStringLiteral("anything-v5-PrtRE")});
+    QString answered;
+    ASSERT_TRUE(pumpUntil([&] {
+        answered = shownToast();
+        return !loading->showing() && answered != QString::fromUtf8(AdvancedModelSwitch::switchingText) && !answered.isEmpty();
+    }, 20000));
+
+    sd.setFault(QStringLiteral("/sdapi/v1/sd-models"), SdWebuiDouble::Fault::none);
+    server.feedHeld(1 << 20);
+    ASSERT_TRUE(pumpUntil([this] { return state().connState == AIConnState::connected; }));
+    EXPECT_EQ(fileSteps(), Json(42));
+    const QString shown = state().globalCfg->advanced(AIOperateKey::expand_pic)->model.value_or(QString());
+    EXPECT_TRUE(QString::fromStdString(sd.currentModel()).startsWith(shown)) << shown.toStdString() << " / " << sd.currentModel();
+}
+
 // An expand result lands over the frame the user drew, whatever size the editor first showed the
 // picture at: grown (a picture under a third of the editor), its own, or shrunk (past the largest
 // output). The selection is four colours, so a result shifted, scaled or flipped shows at once.
