@@ -681,6 +681,27 @@ void IndexView::render()
     }
 }
 
+void IndexView::recordPanel()
+{
+    m_panelRecordPending = false;
+    if (!isVisible() || !m_generate->isVisible())
+        return;
+    const AIPanelManager &holder = *m_services.holder;
+    const auto conn = m_bloc.state().connState;
+    Json fields{{"windowId", 0},
+                {"nativeWindow", qulonglong(window()->winId())},
+                {"operation", AIOperateKeyExtension::name(holder.aiParams.operateKey).toStdString()},
+                {"connected", conn == AIConnState::connected},
+                {"generation", enumAIStateText(holder.genState).toStdString()},
+                {"generate", StartupTrace::centreOf(m_generate)}};
+    // Every progress tick renders the panel: only a change is worth a record.
+    std::string dumped = fields.dump();
+    if (dumped == m_panelRecorded)
+        return;
+    m_panelRecorded = std::move(dumped);
+    StartupTrace::record("mainPanel", std::move(fields));
+}
+
 void IndexView::renderEngine()
 {
     const IndexState &state = m_bloc.state();
@@ -739,27 +760,6 @@ void IndexView::recordPrompt()
                                              {"prompt", state.promptEditCtrl->text().toStdString()},
                                              {"negativePrompt", state.negativePromptEditCtrl->text().toStdString()},
                                              {"promptWords", Json::array({centre.x(), centre.y()})}});
-}
-
-void IndexView::recordPanel()
-{
-    m_panelRecordPending = false;
-    if (!isVisible() || !m_generate->isVisible())
-        return;
-    const AIPanelManager &holder = *m_services.holder;
-    const auto conn = m_bloc.state().connState;
-    Json fields{{"windowId", 0},
-                {"nativeWindow", qulonglong(window()->winId())},
-                {"operation", AIOperateKeyExtension::name(holder.aiParams.operateKey).toStdString()},
-                {"connected", conn == AIConnState::connected},
-                {"generation", enumAIStateText(holder.genState).toStdString()},
-                {"generate", StartupTrace::centreOf(m_generate)}};
-    // Every progress tick renders the panel: only a change is worth a record.
-    std::string dumped = fields.dump();
-    if (dumped == m_panelRecorded)
-        return;
-    m_panelRecorded = std::move(dumped);
-    StartupTrace::record("mainPanel", std::move(fields));
 }
 
 void IndexView::renderSize()

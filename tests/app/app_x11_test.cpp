@@ -16,8 +16,8 @@
 #include "backend_for_start.h"
 #include "http_double_server.h"
 #include "sd_webui_double.h"
-#include "real_windows.h"
 #include "trace_file.h"
+#include "x11_drive.h"
 
 #include "platform/startup_trace.h"
 
@@ -36,6 +36,35 @@
 using TestSupport::runTask;
 
 namespace {
+
+std::function<bool(const Json &)> windowEvent(int windowId, const char *name, double after = 0)
+{
+    return [=](const Json &r) {
+        return r.value("windowId", -1) == windowId && r.value("name", "") == name && r.value("ms", 0.0) > after;
+    };
+}
+
+// Clicks like clickIn once the window's tap guard has let go of the tap before: a tap within 200 ms
+// of the last one the window took is dropped on purpose.
+bool tapIn(qulonglong window, const Json &point)
+{
+    TestSupport::waitUntil([] { return false; }, 400);
+    return clickIn(window, point);
+}
+
+// Clicks until the trace shows what the click causes. A window that is still being mapped can come up
+// over the point between the activation and the click and take it; clicking a language again is harmless.
+std::optional<Json> clickUntil(const TraceFile &trace, qulonglong window, const Json &point, const char *event,
+                               const std::function<bool(const Json &)> &match)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickIn(window, point))
+            return std::nullopt;
+        if (auto record = trace.waitFor(event, match, 5000))
+            return record;
+    }
+    return std::nullopt;
+}
 
 // Starts the real main window on the X server, logged in against `peers` (so that the splash goes
 // on to the main page) and tracing into `trace`.
@@ -435,11 +464,6 @@ bool typeText(const QString &text)
         == 0;
 }
 
-bool pressKeys(const QString &keys)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
-}
-
 // Clicks into a field, selects what it holds and types `text` over it.
 bool typeInto(qulonglong window, const Json &field, const QString &text)
 {
@@ -459,6 +483,41 @@ QStringList filesHolding(const QString &folder, const QByteArray &text)
     }
     return found;
 }
+
+// The main window as a real process whose log goes to its output, which the test keeps.
+struct LoggedMainWindow {
+    TraceFile trace;
+    QProcess process;
+    QByteArray output;
+
+    explicit LoggedMainWindow(const BackendForStart &peers)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("PIXVANE_LOG_STDERR"), QStringLiteral("1"));
+        for (const auto &[name, value] : peers.settings())
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
+        process.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    }
+    ~LoggedMainWindow() { stop(); }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished();
+        output += process.readAll();
+    }
+    qint64 pid() const { return process.processId(); }
+    std::function<bool(const Json &)> fromMain(double after = 0) const
+    {
+        return [pid = pid(), after](const Json &r) { return r.value("pid", qint64(0)) == pid && r.value("ms", 0.0) > after; };
+    }
+};
 
 // The user's hot key set with the prompt generator system-wide on `modifiers`+`key`.
 bool writeHotkeys(const QStringList &modifiers, const char *key)

@@ -7,13 +7,80 @@
 #include "model/ps_config.h"
 #include "peers_for_generation.h"
 #include "platform/startup_trace.h"
-#include "real_windows.h"
 #include "sim_scene.h"
 #include "support/test_support.h"
+#include "trace_file.h"
+#include "x11_drive.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
+
+// The main window as a real process on the X server, pointed at the peers and tracing into
+// `trace`; its log stays in its output, for a failure's message.
+struct MainWindowOnX11 {
+    QProcess process;
+    QByteArray output;
+
+    MainWindowOnX11(const TraceFile &trace, const std::vector<std::pair<QString, QString>> &settings)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("PIXVANE_LOG_STDERR"), QStringLiteral("1"));
+        for (const auto &[name, value] : settings)
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
+        process.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
+    }
+    ~MainWindowOnX11()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    qint64 pid() const { return process.processId(); }
+    std::string log() { return (output + process.readAll()).toStdString(); }
+};
+
+// Presses the left button at a point of a window, moves the pointer by (dx, dy) in a few steps as a
+// hand does, and lets go.
+bool dragIn(qulonglong window, const Json &from, int dx, int dy)
+{
+    const QString id = QString::number(window);
+    const int x = from[0].get<int>();
+    const int y = from[1].get<int>();
+    QStringList args{QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
+                     QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x), QString::number(y),
+                     QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1")};
+    constexpr int steps = 6;
+    for (int step = 1; step <= steps; ++step) {
+        args << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove") << QStringLiteral("--window")
+             << id << QString::number(x + dx * step / steps) << QString::number(y + dy * step / steps);
+    }
+    args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// The last record of `event` so far that `match` accepts.
+std::optional<Json> lastRecord(const TraceFile &trace, const char *event, const std::function<bool(const Json &)> &match)
+{
+    std::optional<Json> last;
+    for (const Json &record : trace.records()) {
+        if (record.value("event", "") == event && match(record))
+            last = record;
+    }
+    return last;
+}
 
 QRectF rectOf(const Json &numbers)
 {
@@ -42,42 +109,39 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     const QSize canvas(480, 360);
     PeersForGeneration peers(SimScene::single(canvas, QRect(150, 60, 320, 240)));
     BackendForStart::storeToken(BackendDouble::demoUser().token);
-    LoggedMainWindow main(peers.settings());
-    const TraceFile &trace = main.trace;
+    TraceFile trace;
+    MainWindowOnX11 main(trace, peers.settings());
     const qint64 mainPid = main.pid();
-    auto panel = [&](const char *operation) {
-        return [&main, operation](const Json &r) {
-            return main.fromMain()(r) && r.value("connected", false) && r.value("operation", "") == operation;
-        };
+    auto fromMain = [mainPid](const std::function<bool(const Json &)> &also) {
+        return [mainPid, also](const Json &r) { return r.value("pid", qint64(0)) == mainPid && also(r); };
     };
 
     // The panel, connected to the engine; expand by its hot key.
-    const auto connected = trace.waitFor("mainPanel", [&](const Json &r) { return main.fromMain()(r) && r.value("connected", false); },
-                                         60000);
-    ASSERT_TRUE(connected) << main.output.toStdString();
+    const auto connected = trace.waitFor("mainPanel", fromMain([](const Json &r) { return r.value("connected", false); }), 60000);
+    ASSERT_TRUE(connected) << main.log();
     const qulonglong mainNative = (*connected)["nativeWindow"].get<qulonglong>();
-    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus"), 20000));
     std::optional<Json> expand;
     for (int attempt = 0; attempt < 3 && !expand; ++attempt) {
         ASSERT_TRUE(activate(mainNative));
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
-        expand = trace.waitFor("mainPanel", panel("expand_pic"), 5000);
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+s")));
+        expand = trace.waitFor("mainPanel", fromMain([](const Json &r) {
+            return r.value("connected", false) && r.value("operation", "") == "expand_pic";
+        }), 5000);
     }
     ASSERT_TRUE(expand) << "the hot key did not choose expand";
     ASSERT_TRUE((*expand)["generate"].is_array());
 
     // Generate exports the selection and opens window 60 on it.
-    ASSERT_TRUE(tapIn(mainNative, (*expand)["generate"]));
+    ASSERT_TRUE(clickIn(mainNative, (*expand)["generate"]));
     auto fromCrop = [mainPid](const std::function<bool(const Json &)> &also) {
         return [mainPid, also](const Json &r) { return r.value("pid", qint64(0)) != mainPid && also(r); };
     };
     auto opened = trace.waitFor("cropWindow", fromCrop([](const Json &r) {
         return r.value("inited", false) && !r["controls"]["rightHandle"].is_null();
     }), 60000);
-    ASSERT_TRUE(opened) << main.output.toStdString();
+    ASSERT_TRUE(opened) << main.log();
     const qint64 cropPid = (*opened)["pid"].get<qint64>();
     const qulonglong cropNative = (*opened)["nativeWindow"].get<qulonglong>();
-    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(60, "focus"), 20000));
     auto crop = [cropPid](const std::function<bool(const Json &)> &also) {
         return [cropPid, also](const Json &r) { return r.value("pid", qint64(0)) == cropPid && also(r); };
     };
@@ -89,8 +153,8 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
         if (!(*now)["controls"].contains("guideButton"))
             break;
         const int guide = (*now)["guide"].get<int>();
-        ASSERT_TRUE(clickUntil(trace, cropNative, (*now)["controls"]["guideButton"], "cropWindow",
-                               crop([guide](const Json &r) { return r.value("guide", 0) > guide; })));
+        ASSERT_TRUE(clickIn(cropNative, (*now)["controls"]["guideButton"]));
+        ASSERT_TRUE(trace.waitFor("cropWindow", crop([guide](const Json &r) { return r.value("guide", 0) > guide; }), 20000));
     }
 
     // The frame's right handle dragged outwards, past the picture.
@@ -118,7 +182,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
         return r.value("ms", 0.0) > before && r.value("result", false) && !r.value("generating", true)
             && r.value("history", 0) == 1;
     }), 120000);
-    ASSERT_TRUE(generated) << main.output.toStdString();
+    ASSERT_TRUE(generated) << main.log();
     const Json history = expandHistory();
     ASSERT_EQ(history["list"].size(), 1u) << history.dump();
     const QString pid = QString::fromStdString(history["list"][0]["pid"].get<std::string>());
@@ -131,7 +195,8 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     const QList<Json> bodies = peers.sd.bodies(QStringLiteral("/sdapi/v1/txt2img"));
     ASSERT_EQ(bodies.size(), 1);
     ASSERT_EQ(config.size_expend.size(), 2);
-    EXPECT_GT(config.size_expend[0], config.size[0]);
+    // The size sent is the frame's: wider than the picture, as drawn.
+    EXPECT_NEAR(config.size_expend[0] / config.size_expend[1], frame.width() / frame.height(), 0.05);
     EXPECT_EQ(bodies[0]["width"], qRound(config.size_expend[0]));
     EXPECT_EQ(bodies[0]["height"], qRound(config.size_expend[1]));
     int pictures = 0;
@@ -144,9 +209,10 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     before = StartupTrace::nowMs();
     ASSERT_TRUE((*generated)["controls"]["insert"].is_array());
     ASSERT_TRUE(clickIn(cropNative, (*generated)["controls"]["insert"]));
-    EXPECT_TRUE(trace.waitFor("windowEvent", [&](const Json &r) {
-        return r.value("pid", qint64(0)) == cropPid && windowEvent(60, "minimize", before)(r);
-    }, 30000));
+    EXPECT_TRUE(trace.waitFor("windowEvent", crop([before](const Json &r) {
+        return r.value("name", "") == "minimize" && r.value("ms", 0.0) > before;
+    }), 30000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return windowHidden(cropNative); }, 10000)) << "the window manager shows it";
     ASSERT_TRUE(peers.photoshop->waitIdle(30000));
     const SimPhotoshop after = peers.photoshop->snapshot();
     ASSERT_TRUE(after.active());

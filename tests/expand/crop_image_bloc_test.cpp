@@ -54,6 +54,18 @@ int controlNetPictures(const Json &body)
     return count;
 }
 
+// The steps the engine's configuration file holds for an operation; null when it holds none.
+Json storedSteps(const QString &cfgFile, const char *operation)
+{
+    QFile file(cfgFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Json();
+    const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
+    return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains(operation)
+        ? cfg["advanceds"][operation].value("sampling_step", Json())
+        : Json();
+}
+
 } // namespace
 
 class CropImageBlocTest : public CropWindowFixture {
@@ -400,15 +412,7 @@ TEST_F(CropImageBlocTest, theCloseIconSavesTheSettings_aCloseRequestOnlyClosesTh
     ASSERT_NO_FATAL_FAILURE(makeWindow());
     const std::optional<QString> cfgFile = state().aiEngine->cfgFile();
     ASSERT_TRUE(cfgFile);
-    const auto fileSteps = [&]() -> Json {
-        QFile file(*cfgFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return Json();
-        const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
-        return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains("expand_pic")
-            ? cfg["advanceds"]["expand_pic"].value("sampling_step", Json())
-            : Json();
-    };
+    const auto fileSteps = [&] { return storedSteps(*cfgFile, "expand_pic"); };
 
     sendEvent(HotkeyAdvance{});
     ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 1; }));
@@ -444,15 +448,7 @@ TEST_F(CropImageBlocTest, aSaveAfterAFocus_keepsTheSettingsAnotherWindowSavedSin
     const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
     const std::optional<QString> cfgFile = opened->cfgFile();
     ASSERT_TRUE(cfgFile);
-    const auto fileEntry = [&](const char *operation) -> Json {
-        QFile file(*cfgFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return Json();
-        const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
-        return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains(operation)
-            ? cfg["advanceds"][operation].value("sampling_step", Json())
-            : Json();
-    };
+    const auto fileEntry = [&](const char *operation) { return storedSteps(*cfgFile, operation); };
 
     // The advanced settings window saves the text-to-picture steps.
     const std::shared_ptr<AbsAIEngine> elsewhere = factory->obtainEngine(*state().curEngineCfg);
@@ -505,15 +501,7 @@ TEST_F(CropImageBlocTest, aSaveAndAModelChoice_whileTheFocusStillTestsTheEngine)
     const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
     const std::optional<QString> cfgFile = opened->cfgFile();
     ASSERT_TRUE(cfgFile);
-    const auto fileSteps = [&]() -> Json {
-        QFile file(*cfgFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return Json();
-        const Json cfg = Json::parse(file.readAll().toStdString(), nullptr, false);
-        return cfg.is_object() && cfg.contains("advanceds") && cfg["advanceds"].contains("expand_pic")
-            ? cfg["advanceds"]["expand_pic"].value("sampling_step", Json())
-            : Json();
-    };
+    const auto fileSteps = [&] { return storedSteps(*cfgFile, "expand_pic"); };
     sd.setFault(QStringLiteral("/sdapi/v1/sd-models"), SdWebuiDouble::Fault::held);
     sendEvent(OnFocusEvent{true});
     ASSERT_TRUE(pumpUntil([&] { return state().aiEngine != opened && server.heldAnswers() > 0; }));
