@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,6 +93,23 @@ Json expandHistory()
     return JsonFile::read(AppPaths::applicationSupportDir() + QStringLiteral("/Usr/extends_history.json")).value;
 }
 
+// What the windows said (toasts) and the last records of the panels, for a failure's message.
+std::string notices(const TraceFile &trace)
+{
+    std::string text;
+    std::map<std::string, std::string> last;
+    for (const Json &record : trace.records()) {
+        const std::string event = record.value("event", "");
+        if (event == "toast" || event == "dialog")
+            text += "\n" + record.dump();
+        else if (event == "mainPanel" || event == "cropWindow")
+            last[event] = record.dump();
+    }
+    for (const auto &[event, record] : last)
+        text += "\n" + record;
+    return text;
+}
+
 } // namespace
 
 // Expand chosen by its hot key and generate in the main panel export the selection and open
@@ -139,7 +157,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     auto opened = trace.waitFor("cropWindow", fromCrop([](const Json &r) {
         return r.value("inited", false) && !r["controls"]["rightHandle"].is_null();
     }), 60000);
-    ASSERT_TRUE(opened) << main.log();
+    ASSERT_TRUE(opened) << main.log() << notices(trace);
     const qint64 cropPid = (*opened)["pid"].get<qint64>();
     const qulonglong cropNative = (*opened)["nativeWindow"].get<qulonglong>();
     auto crop = [cropPid](const std::function<bool(const Json &)> &also) {
@@ -182,7 +200,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
         return r.value("ms", 0.0) > before && r.value("result", false) && !r.value("generating", true)
             && r.value("history", 0) == 1;
     }), 120000);
-    ASSERT_TRUE(generated) << main.log();
+    ASSERT_TRUE(generated) << main.log() << notices(trace);
     const Json history = expandHistory();
     ASSERT_EQ(history["list"].size(), 1u) << history.dump();
     const QString pid = QString::fromStdString(history["list"][0]["pid"].get<std::string>());

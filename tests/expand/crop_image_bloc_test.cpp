@@ -493,15 +493,15 @@ TEST_F(CropImageBlocTest, aModelChosenAfterAFocus_isTheOneTheServiceLoads)
 }
 
 // The close icon and a model chosen while a focus still tests the engine (the service has not
-// answered the new engine object yet): the save reaches the file, and the model switch ends in an
-// answer the user sees, with the model the window shows the one the service has.
+// answered the new engine object's model list yet). The save reaches the file. The model cannot
+// be switched before the list is in: the switch fails, and the window keeps showing the model
+// the service has, so that the user can choose it again.
 TEST_F(CropImageBlocTest, aSaveAndAModelChoice_whileTheFocusStillTestsTheEngine)
 {
     ASSERT_NO_FATAL_FAILURE(makeWindow());
     const std::shared_ptr<AbsAIEngine> opened = state().aiEngine;
     const std::optional<QString> cfgFile = opened->cfgFile();
     ASSERT_TRUE(cfgFile);
-    const auto fileSteps = [&] { return storedSteps(*cfgFile, "expand_pic"); };
     sd.setFault(QStringLiteral("/sdapi/v1/sd-models"), SdWebuiDouble::Fault::held);
     sendEvent(OnFocusEvent{true});
     ASSERT_TRUE(pumpUntil([&] { return state().aiEngine != opened && server.heldAnswers() > 0; }));
@@ -511,21 +511,15 @@ TEST_F(CropImageBlocTest, aSaveAndAModelChoice_whileTheFocusStillTestsTheEngine)
     bloc->add(InputChangedEvent{AdvancedInputType::sampling_step, "42", 1, 150});
     pumpUntil([this] { return state().samplingStepEditCtrl->text() == "42"; });
     bloc->closeAdvancedDialogBySaving();
-    EXPECT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); })) << "the save was dropped";
+    EXPECT_TRUE(pumpUntil([&] { return storedSteps(*cfgFile, "expand_pic") == Json(42); })) << "the save was dropped";
 
+    const std::string loadedBefore = sd.currentModel();
+    const QString shownBefore = state().globalCfg->advanced(AIOperateKey::expand_pic)->model.value_or(QString());
     bloc->add(ModelOptionEvent{QStringLiteral("anything-v5-PrtRE")});
-    QString answered;
-    ASSERT_TRUE(pumpUntil([&] {
-        answered = shownToast();
-        return !loading->showing() && answered != QString::fromUtf8(AdvancedModelSwitch::switchingText) && !answered.isEmpty();
-    }, 20000));
-
-    sd.setFault(QStringLiteral("/sdapi/v1/sd-models"), SdWebuiDouble::Fault::none);
-    server.feedHeld(1 << 20);
-    ASSERT_TRUE(pumpUntil([this] { return state().connState == AIConnState::connected; }));
-    EXPECT_EQ(fileSteps(), Json(42));
-    const QString shown = state().globalCfg->advanced(AIOperateKey::expand_pic)->model.value_or(QString());
-    EXPECT_TRUE(QString::fromStdString(sd.currentModel()).startsWith(shown)) << shown.toStdString() << " / " << sd.currentModel();
+    ASSERT_TRUE(pumpUntil([&] { return loading->showing(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !loading->showing(); }, 20000));
+    EXPECT_EQ(state().globalCfg->advanced(AIOperateKey::expand_pic)->model, shownBefore);
+    EXPECT_EQ(sd.currentModel(), loadedBefore);
 }
 
 // An expand result lands over the frame the user drew, whatever size the editor first showed the
