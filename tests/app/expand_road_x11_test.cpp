@@ -93,6 +93,16 @@ Json expandHistory()
     return JsonFile::read(AppPaths::applicationSupportDir() + QStringLiteral("/Usr/extends_history.json")).value;
 }
 
+// Every record of `event`, one a line, for a failure's message.
+std::string records(const TraceFile &trace, const char *event)
+{
+    std::string text;
+    for (const Json &record : trace.records())
+        if (record.value("event", "") == event)
+            text += "\n" + record.dump();
+    return text;
+}
+
 // What the windows said (toasts) and the last records of the panels, for a failure's message.
 std::string notices(const TraceFile &trace)
 {
@@ -154,8 +164,12 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     auto fromCrop = [mainPid](const std::function<bool(const Json &)> &also) {
         return [mainPid, also](const Json &r) { return r.value("pid", qint64(0)) != mainPid && also(r); };
     };
-    auto opened = trace.waitFor("cropWindow", fromCrop([](const Json &r) {
-        return r.value("inited", false) && !r["controls"]["rightHandle"].is_null();
+    auto shows = [](const char *control) {
+        return [control](const Json &r) { return r["controls"].contains(control); };
+    };
+    // First use: the window opens with its guide over the picture and the frame.
+    const auto opened = trace.waitFor("cropWindow", fromCrop([&](const Json &r) {
+        return r.value("inited", false) && shows("rightHandle")(r) && shows("guideButton")(r);
     }), 60000);
     ASSERT_TRUE(opened) << main.log() << notices(trace);
     const qint64 cropPid = (*opened)["pid"].get<qint64>();
@@ -164,22 +178,22 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
         return [cropPid, also](const Json &r) { return r.value("pid", qint64(0)) == cropPid && also(r); };
     };
 
-    // The first-use guide, walked to its end with its own button.
-    for (int step = 0; step < 4; ++step) {
-        const auto now = lastRecord(trace, "cropWindow", crop([](const Json &) { return true; }));
-        ASSERT_TRUE(now);
-        if (!(*now)["controls"].contains("guideButton"))
-            break;
+    // The guide, walked to its end with its own button.
+    std::optional<Json> now = opened;
+    for (int step = 0; step < 4 && now && shows("guideButton")(*now); ++step) {
         const int guide = (*now)["guide"].get<int>();
         ASSERT_TRUE(clickIn(cropNative, (*now)["controls"]["guideButton"]));
-        ASSERT_TRUE(trace.waitFor("cropWindow", crop([guide](const Json &r) { return r.value("guide", 0) > guide; }), 20000));
+        ASSERT_TRUE(trace.waitFor("cropWindow", crop([guide](const Json &r) { return r.value("guide", 0) > guide; }), 20000))
+            << records(trace, "cropWindow");
+        TestSupport::waitUntil([] { return false; }, 300);
+        now = lastRecord(trace, "cropWindow", crop([](const Json &) { return true; }));
     }
+    const auto idle = trace.waitFor("cropWindow", crop([&](const Json &r) {
+        return r.value("guide", 0) > 0 && shows("rightHandle")(r) && !shows("guideButton")(r);
+    }), 20000);
+    ASSERT_TRUE(idle) << "the guide stays" << records(trace, "cropWindow");
 
     // The frame's right handle dragged outwards, past the picture.
-    const auto idle = lastRecord(trace, "cropWindow", crop([](const Json &) { return true; }));
-    ASSERT_TRUE(idle);
-    ASSERT_FALSE((*idle)["controls"].contains("guideButton")) << "the guide stays";
-    ASSERT_TRUE((*idle)["controls"]["rightHandle"].is_array());
     double before = StartupTrace::nowMs();
     ASSERT_TRUE(dragIn(cropNative, (*idle)["controls"]["rightHandle"], 200, 0));
     const auto widened = trace.waitFor("cropWindow", crop([before](const Json &r) {
@@ -207,9 +221,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     const QString folder = ExportFolder::getOutputFolder(pid);
     const PSConfig config = ExportFolder::getPSConfig(folder + ExportFolder::configFile).config.value_or(PSConfig());
     // The export is the simulator's selection.
-    ASSERT_EQ(config.size.size(), 2);
-    EXPECT_EQ(config.size[0], 320);
-    EXPECT_EQ(config.size[1], 240);
+    EXPECT_EQ(config.bounds, (QList<double>{150, 60, 470, 300}));
     const QList<Json> bodies = peers.sd.bodies(QStringLiteral("/sdapi/v1/txt2img"));
     ASSERT_EQ(bodies.size(), 1);
     ASSERT_EQ(config.size_expend.size(), 2);

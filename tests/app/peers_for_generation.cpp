@@ -64,6 +64,13 @@ PeersForGeneration::PeersForGeneration(const SimScene &scene)
 {
     EXPECT_TRUE(sdServer.listen());
     writeWebServiceEngine(sdServer, AppPaths::applicationSupportDir() + QStringLiteral("/Usr/stable_diffusion_4711.json"));
+    // A Photoshop in the list, as a set-up user has: the panel asks for one before it generates.
+    const Json installed{{"path", "/opt/Adobe Photoshop 2024/Photoshop"}, {"name", "Adobe Photoshop 2024"},
+                         {"dir", "/opt/Adobe Photoshop 2024"}, {"exec", "Photoshop"}};
+    EXPECT_TRUE(JsonFile::writeAtomic(AppPaths::applicationSupportDir() + QStringLiteral("/Usr/photoshop_setting_config.json"),
+                                      QByteArray::fromStdString(Json{{"photoshops", Json::array({installed})},
+                                                                     {"current_name", "Adobe Photoshop 2024"},
+                                                                     {"current_index", 0}}.dump())));
     PsSimulator::Options options;
     options.delayMs = 0;
     options.scene = scene;
