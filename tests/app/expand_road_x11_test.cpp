@@ -93,6 +93,15 @@ Json expandHistory()
     return JsonFile::read(AppPaths::applicationSupportDir() + QStringLiteral("/Usr/extends_history.json")).value;
 }
 
+// For looking at the road: PIXVANE_SHOTS names a folder for a picture of the screen at each step.
+void shot(const char *name)
+{
+    const QString folder = qEnvironmentVariable("PIXVANE_SHOTS");
+    if (!folder.isEmpty())
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     folder + QStringLiteral("/expand-road-%1.png").arg(QLatin1String(name))});
+}
+
 // Every record of `event`, one a line, for a failure's message.
 std::string records(const TraceFile &trace, const char *event)
 {
@@ -158,6 +167,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     }
     ASSERT_TRUE(expand) << "the hot key did not choose expand";
     ASSERT_TRUE((*expand)["generate"].is_array());
+    shot("1-main-panel");
 
     // Generate exports the selection and opens window 60 on it.
     ASSERT_TRUE(clickIn(mainNative, (*expand)["generate"]));
@@ -192,6 +202,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
         return r.value("guide", 0) > 0 && shows("rightHandle")(r) && !shows("guideButton")(r);
     }), 20000);
     ASSERT_TRUE(idle) << "the guide stays" << records(trace, "cropWindow");
+    shot("2-window-60");
 
     // The frame's right handle dragged outwards, past the picture.
     double before = StartupTrace::nowMs();
@@ -205,6 +216,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     const Json settled = *lastRecord(trace, "cropWindow", crop([](const Json &) { return true; }));
     const QRectF frame = rectOf(settled["frame"]);
     const QRectF picture = rectOf(settled["picture"]);
+    shot("3-frame-widened");
 
     // Generate: the engine gets the expand size and the three pictures; the result heads the history.
     before = StartupTrace::nowMs();
@@ -215,6 +227,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
             && r.value("history", 0) == 1;
     }), 120000);
     ASSERT_TRUE(generated) << main.log() << notices(trace);
+    shot("4-result");
     const Json history = expandHistory();
     ASSERT_EQ(history["list"].size(), 1u) << history.dump();
     const QString pid = QString::fromStdString(history["list"][0]["pid"].get<std::string>());
