@@ -187,6 +187,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     auto crop = [cropPid](const std::function<bool(const Json &)> &also) {
         return [cropPid, also](const Json &r) { return r.value("pid", qint64(0)) == cropPid && also(r); };
     };
+    EXPECT_TRUE(trace.waitFor("windowEvent", crop([](const Json &r) { return r.value("windowId", -1) == 60; })));
 
     // The guide, walked to its end with its own button.
     std::optional<Json> now = opened;
