@@ -17,6 +17,7 @@
 #include "http_double_server.h"
 #include "sd_webui_double.h"
 #include "trace_file.h"
+#include "x11_drive.h"
 
 #include "platform/startup_trace.h"
 
@@ -41,17 +42,6 @@ std::function<bool(const Json &)> windowEvent(int windowId, const char *name, do
     return [=](const Json &r) {
         return r.value("windowId", -1) == windowId && r.value("name", "") == name && r.value("ms", 0.0) > after;
     };
-}
-
-// Clicks, with the real pointer of the X server, at a point of a window.
-bool clickIn(qulonglong window, const Json &point)
-{
-    const QString id = QString::number(window);
-    const QStringList args{QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
-                           QStringLiteral("mousemove"),      QStringLiteral("--window"), id,
-                           QString::number(point[0].get<int>()), QString::number(point[1].get<int>()),
-                           QStringLiteral("click"),          QStringLiteral("1")};
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
 // Clicks like clickIn once the window's tap guard has let go of the tap before: a tap within 200 ms
@@ -129,41 +119,6 @@ std::optional<Json> switchLanguage(const TraceFile &trace, qint64 mainPid, qulon
         return r.value("pid", qint64(0)) == mainPid && r.value("lang", "") == lang;
     });
 }
-
-// What xdotool printed, trimmed; empty when it failed.
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
-}
-
-// Whether a window manager serves the display, waiting up to `timeoutMs` for one that is still
-// starting: runners start it beside the tests (scripts/test does), and on a busy machine it can come
-// up after a test's first window. It announces itself early in its start, but a window mapped before
-// it serves requests may never be managed: never focused, never painted. A desktop switch is served
-// only then, so the tests begin once one has been carried out (and undone).
-bool windowManagerServes(int timeoutMs = 10000)
-{
-    auto switchTo = [timeoutMs](const QString &desktop) {
-        return TestSupport::waitUntil(
-            [&] {
-                xdotool({QStringLiteral("set_desktop"), desktop});
-                if (xdotool({QStringLiteral("get_desktop")}) == desktop)
-                    return true;
-                // Each try is two new X clients: a display flooded with them turns away the
-                // window manager's own connection.
-                QThread::msleep(100);
-                return false;
-            },
-            timeoutMs);
-    };
-    return switchTo(QStringLiteral("1")) && switchTo(QStringLiteral("0"));
-}
-
-const char *const noWindowManager = "no window manager serves the display";
 
 // This process as the window host of tool-window processes that trace what they do.
 struct HostedWindowsX11 : testing::Test {
@@ -353,18 +308,6 @@ TEST(WindowProcessesX11, promptWordsOpenedFromTheMainPanel_useUpdatesThePanelsPr
     mainWindow.waitForFinished();
 }
 
-namespace {
-
-// Brings a window forward with the X server's own activation, as a click on its frame would.
-bool activate(qulonglong window)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
-        == 0;
-}
-
-} // namespace
-
 // The main window opens the engine list window; a card chosen there becomes the stored current
 // engine, which the main window's generation panel takes, and connects to, when its window next
 // gains the focus.
@@ -521,11 +464,6 @@ bool typeText(const QString &text)
         == 0;
 }
 
-bool pressKeys(const QString &keys)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
-}
-
 // Clicks into a field, selects what it holds and types `text` over it.
 bool typeInto(qulonglong window, const Json &field, const QString &text)
 {
@@ -580,11 +518,6 @@ struct LoggedMainWindow {
         return [pid = pid(), after](const Json &r) { return r.value("pid", qint64(0)) == pid && r.value("ms", 0.0) > after; };
     }
 };
-
-bool x11Usable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
-}
 
 // The user's hot key set with the prompt generator system-wide on `modifiers`+`key`.
 bool writeHotkeys(const QStringList &modifiers, const char *key)

@@ -1,0 +1,84 @@
+#include "x11_drive.h"
+
+#include "core/json.h"
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+bool x11Usable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+// Runners start the window manager beside the tests (scripts/test does), and on a busy machine it
+// can come up after a test's first window. It announces itself early in its start, but a window
+// mapped before it serves requests may never be managed: never focused, never painted. A desktop
+// switch is served only then, so the tests begin once one has been carried out (and undone).
+bool windowManagerServes(int timeoutMs)
+{
+    auto switchTo = [timeoutMs](const QString &desktop) {
+        return TestSupport::waitUntil(
+            [&] {
+                xdotool({QStringLiteral("set_desktop"), desktop});
+                if (xdotool({QStringLiteral("get_desktop")}) == desktop)
+                    return true;
+                // Each try is two new X clients: a display flooded with them turns away the
+                // window manager's own connection.
+                QThread::msleep(100);
+                return false;
+            },
+            timeoutMs);
+    };
+    return switchTo(QStringLiteral("1")) && switchTo(QStringLiteral("0"));
+}
+
+bool activate(qulonglong window)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
+        == 0;
+}
+
+namespace {
+
+QStringList pointerTo(qulonglong window, const Json &point)
+{
+    const QString id = QString::number(window);
+    return {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("mousemove"), QStringLiteral("--window"),
+            id, QString::number(point[0].get<int>()), QString::number(point[1].get<int>())};
+}
+
+} // namespace
+
+bool clickIn(qulonglong window, const Json &point)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), pointerTo(window, point) << QStringLiteral("click") << QStringLiteral("1")) == 0;
+}
+
+bool hoverIn(qulonglong window, const Json &point)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), pointerTo(window, point)) == 0;
+}
+
+bool pressKeys(const QString &keys)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+}
+
+bool windowHidden(qulonglong window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("_NET_WM_STATE_HIDDEN");
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/json_fwd.h"
+
+#include <QString>
+#include <QStringList>
+
+// The X server's own pointer and keyboard, as a user's, for the tests that drive real windows
+// (xdotool). Points are a window's [x, y] as the windows' trace records give them.
+
+// Whether there is an X server and xdotool to drive it.
+bool x11Usable();
+// Whether a window manager serves the display, waiting up to `timeoutMs` for one that is still
+// starting (see the definition).
+bool windowManagerServes(int timeoutMs = 10000);
+inline constexpr const char *noWindowManager = "no window manager serves the display";
+
+// What xdotool printed, trimmed; empty when it failed.
+QString xdotool(const QStringList &arguments);
+// Brings a window forward with the X server's own activation, as a click on its frame would.
+bool activate(qulonglong window);
+// Clicks, with the real pointer of the X server, at a point of a window.
+bool clickIn(qulonglong window, const Json &point);
+// Moves the real pointer over a point of a window, pressing nothing.
+bool hoverIn(qulonglong window, const Json &point);
+bool pressKeys(const QString &keys);
+// Whether the window manager keeps a window hidden (minimised).
+bool windowHidden(qulonglong window);
