@@ -127,8 +127,17 @@ TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelec
         return fromProcess(fusionPid, false, after, [also](const Json &r) { return r.value("event", "") == "artMergeWindow" && also(r); });
     };
 
+    // A window that is still being mapped may not take the first click: clicked again while no
+    // fusion started.
     const double beforeGenerate = StartupTrace::nowMs();
-    ASSERT_TRUE(clickIn(fusionNative, (*opened)["controls"]["generate"]));
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        ASSERT_TRUE(clickIn(fusionNative, (*opened)["controls"]["generate"]));
+        started = trace.waitFor("artMergeWindow", fusion(beforeGenerate, [](const Json &r) {
+            return r.value("generating", false) || r.value("history", 0) > 0;
+        }), 10000).has_value();
+    }
+    ASSERT_TRUE(started) << "the fusion did not start";
     const auto done = trace.waitFor("artMergeWindow", fusion(beforeGenerate, [](const Json &r) {
         return !r.value("generating", true) && r.value("result", "") == "result" && r.value("history", 0) == 1;
     }), 120000);
