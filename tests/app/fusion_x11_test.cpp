@@ -165,10 +165,11 @@ TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelec
     const Json history = JsonFile::read(AppPaths::applicationSupportDir() + QStringLiteral("/Usr/mix_history.json")).value;
     EXPECT_EQ(history.value("list", Json::array()).size(), 1u);
 
-    // The pointer over the result shows the insert button at its centre.
+    // The pointer over the result shows the insert button at its centre, which a click then takes.
     const double beforeInsert = StartupTrace::nowMs();
     ASSERT_TRUE(hoverIn(fusionNative, (*done)["controls"]["resultLayer"]));
-    TestSupport::waitUntil([] { return false; }, 600);
+    ASSERT_TRUE(trace.waitFor("artMergeWindow", fusion(beforeInsert, [](const Json &r) { return r.value("resultHovered", false); }),
+                              20000));
     ASSERT_TRUE(clickIn(fusionNative, (*done)["controls"]["resultLayer"]));
     auto layers = [&] { return peers.photoshop->snapshot().documents().front()->layers(); };
     // A copy of the document is taken now and then, not at every turn of the loop.
