@@ -474,6 +474,7 @@ void ArtMergeView::recordLayout()
                               {"style", browser.selectedStyleUrl.toStdString()},
                               {"generating", m_bloc.holder().isStateGenerating()},
                               {"result", resultShown().toStdString()},
+                              {"resultHovered", state.resultLayerHover == 1},
                               {"history", m_bloc.styles() ? m_bloc.styles()->getHistoryList().size() : 0},
                               {"folder", state.params.outputFolder.toStdString()},
                               {"controls", controls}});

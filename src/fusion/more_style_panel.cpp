@@ -244,8 +244,10 @@ MoreStylePanel::MoreStylePanel(ArtMergeBloc &window, Parts parts, std::optional<
                                [this] { openAdvanced(); });
     m_advanced->setObjectName(QStringLiteral("advancedButton"));
     m_generate = generateAIButton(m_window, m_parts.texts, actions);
-    // The generate button shares the 401 units of the right part with the advanced button.
-    m_generate->setFixedWidth(px(401 - 163 - 10));
+    // The generate button takes what the advanced button leaves of the right part's 401 units. The
+    // advanced pill is wider than its 163 units by its ring: a width reckoned from 163 pushed the
+    // generate button's rounded end past the right part, which cut it off.
+    m_generate->setFixedWidth(px(401) - m_advanced->sizeHint().width() - px(10));
     actionRow->addWidget(m_advanced);
     actionRow->addWidget(m_generate);
     actions->setFixedWidth(px(401));

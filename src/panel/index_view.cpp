@@ -749,17 +749,19 @@ void IndexView::renderPrompt()
 void IndexView::recordPrompt()
 {
     m_promptRecordPending = false;
-    const QWidget *words = findChild<QWidget *>(QStringLiteral("promptWords"));
-    if (!isVisible() || !words || !words->isVisible())
+    if (!isVisible())
         return;
     const IndexState &state = m_bloc.state();
-    const QPoint centre = words->mapTo(window(), words->rect().center());
     // The generation panel lives only in the main window, window 0.
     StartupTrace::record("panelPrompt", Json{{"windowId", 0},
                                              {"nativeWindow", qulonglong(window()->winId())},
                                              {"prompt", state.promptEditCtrl->text().toStdString()},
                                              {"negativePrompt", state.negativePromptEditCtrl->text().toStdString()},
-                                             {"promptWords", Json::array({centre.x(), centre.y()})}});
+                                             {"promptWords", StartupTrace::centreOf(findChild<QWidget *>(QStringLiteral("promptWords")))},
+                                             {"operate", AIOperateKeyExtension::name(m_services.holder->aiParams.operateKey).toStdString()},
+                                             {"connected", state.connState == AIConnState::connected},
+                                             {"busy", m_services.holder->genState != EnumAIState::Normal},
+                                             {"generate", StartupTrace::centreOf(m_generate)}});
 }
 
 void IndexView::renderSize()

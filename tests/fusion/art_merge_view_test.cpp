@@ -163,3 +163,17 @@ TEST_F(ArtMergeViewTest, aRunningFusionAndAChosenRecordInTheResultArea)
     ASSERT_TRUE(pumpUntil([&] { return view->resultPicture()->path().startsWith(art->state().params.outputFolder); }));
     EXPECT_FALSE(styles->selectedItem);
 }
+
+// The style band's buttons show whole, inside the window: the generate button's rounded right end
+// is not cut off by the band's right part.
+TEST_F(ArtMergeViewTest, theStyleBandsButtonsShowWholeInsideTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(showView());
+    const MoreStylePanel *browser = view->browser();
+    for (QWidget *button : {browser->advancedButton(), browser->generateButton()}) {
+        const QRect inWindow(button->mapTo(host.get(), QPoint()), button->size());
+        EXPECT_TRUE(host->rect().contains(inWindow)) << button->objectName().toStdString();
+        EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << button->objectName().toStdString();
+    }
+}

@@ -6,13 +6,16 @@
 //   With --logged-out nobody is logged in (a login left in the folder is signed out), so the
 //   program opens at its login screen. With --cloud the cloud trial engine is the current one (the
 //   Stable Diffusion service stays in the list), so generations take the backend's task road.
-//   Prints the demo account.
+//   The engine's settings file points it at URL as well. Prints the demo account.
 #include "backend_double.h"
+#include "core/json.h"
+#include "core/json_file.h"
 #include "core/sp.h"
 #include "core/string_extensions.h"
 #include "engine/ai_engine_item_entity.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/stable_diffusion_conn_cfg.h"
+#include "engine/stable_diffusion_global_cfg.h"
 #include "net/account_manager.h"
 #include "net/secret_store.h"
 #include "net/user_info.h"
@@ -28,6 +31,27 @@
 
 namespace {
 
+// The engine takes its address from its own settings file: without one it would try the web
+// service's default port, whatever the list says. What the file holds besides stays.
+bool pointEngineFileAt(const QString &usr, const AIEngineItemEntity &entry, const QString &sdHost)
+{
+    const std::optional<QString> name = entry.cfgFileName();
+    if (!name)
+        return false;
+    const QString path = usr + QLatin1Char('/') + *name;
+    StableDiffusionGlobalCfg settings = StableDiffusionGlobalCfg::defCfg();
+    const JsonFile::ReadResult stored = JsonFile::read(path);
+    if (stored.status == JsonFile::ReadStatus::Ok) {
+        try {
+            settings = StableDiffusionGlobalCfg::fromJson(stored.value);
+        } catch (const std::exception &) {
+            settings = StableDiffusionGlobalCfg::defCfg();
+        }
+    }
+    settings.stableDiffusion.host = sdHost;
+    return JsonFile::writeAtomic(path, QByteArray::fromStdString(settings.toJson().dump()));
+}
+
 QCoro::Task<bool> seedEngines(QString sdHost, bool cloud)
 {
     const QString usr = StringExtensions::getNativePath(QStringLiteral("Usr"));
@@ -38,7 +62,7 @@ QCoro::Task<bool> seedEngines(QString sdHost, bool cloud)
     bool listed = false;
     for (const AIEngineItemEntity &entry : engines.list()) {
         if (entry.stableDiffusionCfg && entry.stableDiffusionCfg->host == sdHost && entry.engine == QLatin1String("stable_diffusion")) {
-            if (!co_await engines.use(entry) && !entry.curUse)
+            if ((!co_await engines.use(entry) && !entry.curUse) || !pointEngineFileAt(usr, entry, sdHost))
                 co_return false;
             listed = true;
             break;
@@ -48,7 +72,7 @@ QCoro::Task<bool> seedEngines(QString sdHost, bool cloud)
         AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity(true);
         entry.nickname = QStringLiteral("Demo SD");
         entry.stableDiffusionCfg = StableDiffusionConnCfg::defCfg(sdHost);
-        if (!co_await engines.add(entry))
+        if (!co_await engines.add(entry) || !pointEngineFileAt(usr, entry, sdHost))
             co_return false;
     }
     if (!cloud)

@@ -1,0 +1,199 @@
+// The art fusion window as a designer reaches it, on the X server: the real main window, with the
+// plug-in simulator running our script library as Photoshop, exports the selection and opens the
+// window on it; a fusion runs on the demo's engines and its result lands in the document.
+#include "core/app_paths.h"
+#include "core/json.h"
+#include "core/json_file.h"
+#include "platform/startup_trace.h"
+#include "support/test_support.h"
+#include "demo_peers.h"
+#include "trace_file.h"
+#include "x11_drive.h"
+
+#include <QElapsedTimer>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct Road {
+    const char *name;
+    bool cloud;
+};
+
+void PrintTo(const Road &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
+class ArtFusionX11 : public testing::TestWithParam<Road> {};
+
+// The program, ended with the test however the test ends.
+struct Program : QProcess {
+    ~Program() override
+    {
+        kill();
+        waitForFinished();
+    }
+};
+
+// A record that the process `pid` wrote (or any but it, with `other`) after `after`, and that
+// `also` accepts.
+std::function<bool(const Json &)> fromProcess(qint64 pid, bool other, double after, std::function<bool(const Json &)> also = {})
+{
+    return [=](const Json &r) {
+        return (r.value("pid", qint64(0)) == pid) != other && r.value("ms", 0.0) > after && (!also || also(r));
+    };
+}
+
+} // namespace
+
+// The main panel's art fusion, chosen with its hot key: generate exports the selection and opens
+// the art fusion window on it with the backend's style strip, its first style's picture from the
+// CDN. There a fusion on the road's engine writes the result at the export's AI size and one
+// history item; the result inserted lands as one new layer over the selection, and the window gets
+// out of the way.
+TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelection)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    DemoPeers peers;
+    ASSERT_TRUE(peers.seed(GetParam().cloud));
+    TraceFile trace;
+    Program program;
+    ASSERT_TRUE(peers.start(program, trace));
+    const qint64 mainPid = program.processId();
+    auto mainRecord = [&](double after, std::function<bool(const Json &)> also = {}) {
+        return fromProcess(mainPid, false, after, std::move(also));
+    };
+
+    ASSERT_TRUE(trace.waitFor("windowEvent", mainRecord(0, [](const Json &r) { return r.value("name", "") == "focus"; }), 30000));
+    const auto panel = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) { return !r["generate"].is_null(); }), 30000);
+    ASSERT_TRUE(panel);
+    const qulonglong mainNative = (*panel)["nativeWindow"].get<qulonglong>();
+
+    // The hot key acts in the main window once the window has the keyboard.
+    std::optional<Json> chosen;
+    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+        const double before = StartupTrace::nowMs();
+        ASSERT_TRUE(activate(mainNative));
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+d")));
+        chosen = trace.waitFor("panelPrompt", mainRecord(before, [](const Json &r) { return r.value("operate", "") == "art_fusion"; }), 5000);
+    }
+    ASSERT_TRUE(chosen) << "the hot key did not choose the art fusion";
+    // The panel tests its engine when it first shows; generate waits for that.
+    chosen = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) {
+        return r.value("operate", "") == "art_fusion" && r.value("connected", false);
+    }), 30000);
+    ASSERT_TRUE(chosen) << "the panel's engine did not connect";
+
+    const int layersBefore = int(peers.photoshop->snapshot().documents().front()->layers().size());
+    // Generate. While the panel still checks Photoshop it says so and does nothing, and a click
+    // that came while the page was still fading in may reach nothing: pressed again then. Once
+    // the panel is busy, the export opens the art fusion window.
+    std::optional<Json> opened;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        const double before = StartupTrace::nowMs();
+        ASSERT_TRUE(clickIn(mainNative, (*chosen)["generate"]));
+        bool checking = false;
+        bool busy = false;
+        auto answered = [&] {
+            for (const Json &r : trace.records()) {
+                const std::string event = r.value("event", "");
+                if (event == "artMergeWindow" && r.value("pid", qint64(0)) != mainPid && r.value("ms", 0.0) > before
+                    && r.value("inited", false) && r.value("styles", 0) > 0 && !r.value("style", "").empty())
+                    opened = r;
+                checking = checking || (event == "toast" && mainRecord(before)(r) && r.value("text", "") == "Photoshop检测中");
+                busy = busy || (event == "panelPrompt" && mainRecord(before)(r) && r.value("busy", false));
+            }
+            return opened || checking;
+        };
+        TestSupport::waitUntil([&] { return answered() || busy; }, 5000);
+        if (busy)
+            TestSupport::waitUntil(answered, 60000);
+        else if (checking)
+            TestSupport::waitUntil([] { return false; }, 1000);
+    }
+    ASSERT_TRUE(opened) << "the art fusion window did not open with the style strip";
+    EXPECT_TRUE(QString::fromStdString((*opened)["style"].get<std::string>()).startsWith(peers.cdn.url(QStringLiteral("mix_style/"))))
+        << (*opened)["style"];
+    const qint64 fusionPid = (*opened)["pid"].get<qint64>();
+    const qulonglong fusionNative = (*opened)["nativeWindow"].get<qulonglong>();
+    auto fusion = [&](double after, std::function<bool(const Json &)> also) {
+        return fromProcess(fusionPid, false, after, [also](const Json &r) { return r.value("event", "") == "artMergeWindow" && also(r); });
+    };
+
+    // A window that is still being mapped may not take the first click: clicked again while no
+    // fusion started.
+    const double beforeGenerate = StartupTrace::nowMs();
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        ASSERT_TRUE(clickIn(fusionNative, (*opened)["controls"]["generate"]));
+        started = trace.waitFor("artMergeWindow", fusion(beforeGenerate, [](const Json &r) {
+            return r.value("generating", false) || r.value("history", 0) > 0;
+        }), 10000).has_value();
+    }
+    ASSERT_TRUE(started) << "the fusion did not start";
+    const auto done = trace.waitFor("artMergeWindow", fusion(beforeGenerate, [](const Json &r) {
+        return !r.value("generating", true) && r.value("result", "") == "result" && r.value("history", 0) == 1;
+    }), 120000);
+    ASSERT_TRUE(done) << "no result came";
+
+    // The result at the export's AI size, beside its export.
+    const QString folder = QString::fromStdString((*done)["folder"].get<std::string>());
+    const Json config = JsonFile::read(folder + QStringLiteral("config.json")).value;
+    ASSERT_TRUE(config.contains("size_ai")) << config.dump();
+    const QSize aiSize(int(std::lround(config["size_ai"][0].get<double>())), int(std::lround(config["size_ai"][1].get<double>())));
+    EXPECT_EQ(QImageReader(folder + QStringLiteral("ai.png")).size(), aiSize);
+    const QList<Json> sdRuns = peers.sd.bodies(QStringLiteral("/sdapi/v1/txt2img"));
+    if (GetParam().cloud) {
+        EXPECT_TRUE(sdRuns.isEmpty());
+        EXPECT_EQ(peers.machine.handOvers().size(), 1);
+    } else {
+        ASSERT_EQ(sdRuns.size(), 1);
+        // The export widened for the engine, in whole pixels; the style and structure units of ControlNet.
+        ASSERT_TRUE(config.contains("size_expend")) << config.dump();
+        EXPECT_EQ(sdRuns[0]["width"], Json(std::lround(config["size_expend"][0].get<double>())));
+        EXPECT_EQ(sdRuns[0]["height"], Json(std::lround(config["size_expend"][1].get<double>())));
+        EXPECT_EQ(sdRuns[0]["alwayson_scripts"]["controlnet"]["args"].size(), 2u);
+        EXPECT_TRUE(peers.machine.handOvers().isEmpty());
+    }
+    const Json history = JsonFile::read(AppPaths::applicationSupportDir() + QStringLiteral("/Usr/mix_history.json")).value;
+    EXPECT_EQ(history.value("list", Json::array()).size(), 1u);
+
+    // The pointer over the result shows the insert button at its centre, which a click then takes.
+    const double beforeInsert = StartupTrace::nowMs();
+    ASSERT_TRUE(hoverIn(fusionNative, (*done)["controls"]["resultLayer"]));
+    ASSERT_TRUE(trace.waitFor("artMergeWindow", fusion(beforeInsert, [](const Json &r) { return r.value("resultHovered", false); }),
+                              20000));
+    ASSERT_TRUE(clickIn(fusionNative, (*done)["controls"]["resultLayer"]));
+    auto layers = [&] { return peers.photoshop->snapshot().documents().front()->layers(); };
+    // A copy of the document is taken now and then, not at every turn of the loop.
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        if (sinceLook.elapsed() < 250)
+            return false;
+        sinceLook.restart();
+        return int(layers().size()) > layersBefore;
+    }, 60000)) << "no layer was added";
+    EXPECT_TRUE(trace.waitFor("windowEvent", fromProcess(fusionPid, false, beforeInsert, [](const Json &r) {
+        return r.value("name", "") == "minimize";
+    }), 20000)) << "the window was not minimised";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return windowHidden(fusionNative); }, 20000));
+    const std::vector<SimLayer> after = layers();
+    EXPECT_EQ(int(after.size()), layersBefore + 1);
+    // Over the selection, a pixel of rounding aside.
+    const QRect bounds = after.front().pixels.contentBounds();
+    EXPECT_LE(std::abs(bounds.left() - DemoPeers::selection.left()), 1);
+    EXPECT_LE(std::abs(bounds.top() - DemoPeers::selection.top()), 1);
+    EXPECT_LE(std::abs(bounds.right() - DemoPeers::selection.right()), 1);
+    EXPECT_LE(std::abs(bounds.bottom() - DemoPeers::selection.bottom()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ArtFusionX11, testing::Values(Road{"stableDiffusion", false}, Road{"cloud", true}),
+                         [](const testing::TestParamInfo<Road> &road) { return std::string(road.param.name); });
