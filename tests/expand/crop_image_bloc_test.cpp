@@ -515,8 +515,17 @@ TEST_F(CropImageBlocTest, aSaveAndAModelChoice_whileTheFocusStillTestsTheEngine)
 
     const std::string loadedBefore = sd.currentModel();
     const QString shownBefore = state().globalCfg->advanced(AIOperateKey::expand_pic)->model.value_or(QString());
+    // The switch shows the loading layer for as long as it talks to the service, which can be
+    // shorter than one look: wait for its request to arrive, then for the layer to go.
+    const auto optionReads = [&] {
+        int reads = 0;
+        for (const RecordedRequest &request : sd.requests("/sdapi/v1/options"))
+            reads += request.method == "GET" ? 1 : 0;
+        return reads;
+    };
+    const int readsBefore = optionReads();
     bloc->add(ModelOptionEvent{QStringLiteral("anything-v5-PrtRE")});
-    ASSERT_TRUE(pumpUntil([&] { return loading->showing(); }));
+    ASSERT_TRUE(pumpUntil([&] { return optionReads() > readsBefore; }));
     ASSERT_TRUE(pumpUntil([&] { return !loading->showing(); }, 20000));
     EXPECT_EQ(state().globalCfg->advanced(AIOperateKey::expand_pic)->model, shownBefore);
     EXPECT_EQ(sd.currentModel(), loadedBefore);
