@@ -88,11 +88,15 @@ function(pixvane_add_library module)
 endfunction()
 
 # pixvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WHOLE_TIMEOUT s]
-#                  [LARGE_PICTURE_CASES pattern...])
-# One GoogleTest program; every test case runs as its own process under ctest, so tests that touch
-# files or ports stay apart. The shared test main gives each process its own data folder.
-# The program also runs whole, as one process (<name>.whole): one process per case hides what a case
-# leaves behind for the next (a bus subscription of a destroyed object, a folder, a service).
+#                  [COST s] [LARGE_PICTURE_CASES pattern...])
+# One GoogleTest program, run by ctest whole, as one process (<name>.whole): one process per case
+# would hide what a case leaves behind for the next (a bus subscription of a destroyed object, a
+# folder, a service), and a process start per case doubled the suite's time. Every case is also
+# registered as an entry of its own, labelled "case", which the README's test command leaves out:
+# `ctest -L case -R Suite.name` runs one case in a process of its own. The shared test main gives
+# each process its own data folder, and each case its own folders below it.
+# COST is the whole program's seconds on two cores, for a first run without ctest's own timings:
+# the longest programs start first, so none is left running alone at the end.
 # Every case carries its module's label, the name of the test folder (`ctest -L '^net$'` runs the
 # tests of one module), besides the LABELS given. Programs labelled x11 share one display: they
 # take it in turn (focus and window moves would otherwise race between two of them).
@@ -113,7 +117,7 @@ function(pixvane_add_test_library name)
 endfunction()
 
 function(pixvane_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT;LARGE_PICTURE_TIMEOUT" "SOURCES;LIBS;LABELS;LARGE_PICTURE_CASES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT;LARGE_PICTURE_TIMEOUT;COST" "SOURCES;LIBS;LABELS;LARGE_PICTURE_CASES" ${ARGN})
   # A directory's label reaches every test in it, the discovered cases too (a list of labels
   # cannot pass through the discovery's properties).
   get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -132,6 +136,16 @@ function(pixvane_add_test name)
   if(ARG_LABELS)
     list(APPEND shared_props LABELS "${ARG_LABELS}")
   endif()
+  # The discovered cases get their labels from a file ctest reads after the discovery's own: a list
+  # of labels cannot pass through the discovery's properties.
+  set(case_labels ${ARG_LABELS} case)
+  set(label_cases ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_labels.cmake)
+  file(WRITE ${label_cases}
+    "foreach(list IN ITEMS ${name}_cases ${name}_large_cases)\n"
+    "  if(\${list})\n"
+    "    set_tests_properties(\${\${list}} PROPERTIES LABELS \"${case_labels}\")\n"
+    "  endif()\n"
+    "endforeach()\n")
   set(locks)
   if("x11" IN_LIST ARG_LABELS)
     list(APPEND locks x11_display)
@@ -146,9 +160,10 @@ function(pixvane_add_test name)
     endif()
     list(JOIN ARG_LARGE_PICTURE_CASES ":" large)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "-${large}"
-                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${shared_props})
+                         TEST_LIST ${name}_cases PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${large}"
-                         PROPERTIES TIMEOUT ${ARG_LARGE_PICTURE_TIMEOUT} ${shared_props} RESOURCE_LOCK large_pictures)
+                         TEST_LIST ${name}_large_cases
+                         PROPERTIES TIMEOUT ${ARG_LARGE_PICTURE_TIMEOUT} RESOURCE_LOCK large_pictures)
     list(APPEND locks large_pictures)
     # The program run whole does the large cases' work besides its own.
     math(EXPR ARG_WHOLE_TIMEOUT "${ARG_WHOLE_TIMEOUT} + ${ARG_LARGE_PICTURE_TIMEOUT}")
@@ -157,11 +172,15 @@ function(pixvane_add_test name)
     if(locks)
       set(lock_props RESOURCE_LOCK ${locks})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${shared_props} ${lock_props})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_LIST ${name}_cases
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${lock_props})
   endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_cases})
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT ${ARG_WHOLE_TIMEOUT} ${shared_props})
+  if(ARG_COST)
+    set_tests_properties(${name}.whole PROPERTIES COST ${ARG_COST})
+  endif()
   if(locks)
     set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK "${locks}")
   endif()

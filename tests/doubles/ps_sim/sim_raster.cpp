@@ -257,12 +257,35 @@ SimRaster SimRaster::withAlpha() const
 
 SimRaster SimRaster::flattened(const std::vector<double> &background) const
 {
+    // Nothing of the background shows through opaque pixels: they are kept as they are, without
+    // a new picture to blend them onto (a document of the largest size holds 256 MB of them).
+    if (isOpaque()) {
+        SimRaster opaque = *this;
+        opaque.m_alpha = QImage();
+        return opaque;
+    }
     SimRaster base(m_size, m_mode, m_bits, false);
     for (int c = 0; c < channelCount(); ++c)
         base.m_planes[std::size_t(c)].fill(m_bits == 8 ? int(quantize<quint8>(background[std::size_t(c)]))
                                                        : int(quantize<quint16>(background[std::size_t(c)])));
     base.blend(*this, 1.0, QImage());
     return base;
+}
+
+bool SimRaster::isOpaque() const
+{
+    if (!hasAlpha())
+        return true;
+    bool opaque = true;
+    byDepth(m_bits, [&](auto zero) {
+        using T = decltype(zero);
+        const T *alpha = nullptr;
+        for (int y = 0; y < m_size.height() && opaque; ++y) {
+            alpha = row<T>(m_alpha, y);
+            opaque = std::all_of(alpha, alpha + m_size.width(), [](T a) { return a == T(full<T>()); });
+        }
+    });
+    return opaque;
 }
 
 void SimRaster::blend(const SimRaster &top, double opacity, const QImage &mask)

@@ -26,6 +26,8 @@ public:
     SimColorMode mode() const { return m_mode; }
     int bits() const { return m_bits; }
     bool hasAlpha() const { return !m_alpha.isNull(); }
+    // No pixel lets anything behind it show through.
+    bool isOpaque() const;
     int channelCount() const { return int(m_planes.size()); }
     const QImage &plane(int channel) const { return m_planes[std::size_t(channel)]; }
     QImage &plane(int channel) { return m_planes[std::size_t(channel)]; }
