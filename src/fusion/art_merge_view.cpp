@@ -33,10 +33,10 @@ using FusionLook::px;
 namespace {
 
 const QColor windowColour = QColor::fromRgba(0xFF1E1E1E);
-const QColor panelColour = QColor::fromRgba(0xFF2A2A2A);
-const QColor greyText = QColor::fromRgba(0xFF9A9A9A);
+const QColor mergePanelColour = QColor::fromRgba(0xFF2A2A2A);
+const QColor mergeGreyText = QColor::fromRgba(0xFF9A9A9A);
 
-QLabel *textLabel(const QString &text, double size, QColor colour, QWidget *parent)
+QLabel *mergeTextLabel(const QString &text, double size, QColor colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(FusionLook::font(size));
@@ -73,7 +73,7 @@ public:
     Panel(const QString &title, QWidget *parent)
         : QWidget(parent)
     {
-        m_title = textLabel(title, 14, greyText, this);
+        m_title = mergeTextLabel(title, 14, mergeGreyText, this);
     }
     std::function<void(const QRect &inner)> place;
     void setTitle(const QString &title) { m_title->setText(title); }
@@ -97,7 +97,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), px(8), px(8));
-        painter.fillPath(shape, panelColour);
+        painter.fillPath(shape, mergePanelColour);
     }
 
 private:
@@ -286,8 +286,8 @@ QWidget *ArtMergeView::resultColumn()
     normalColumn->addStretch(1);
     normalColumn->addWidget(iconLabel(texts, LangImgKey::art_fusion, QSizeF(160, 160), normal), 0, Qt::AlignHCenter);
     normalColumn->addSpacing(px(12));
-    normalColumn->addWidget(textLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal), 0, Qt::AlignHCenter);
-    normalColumn->addWidget(textLabel(texts.text(LangKey::start_your_fusion), 13, greyText, normal), 0, Qt::AlignHCenter);
+    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal), 0, Qt::AlignHCenter);
+    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::start_your_fusion), 13, mergeGreyText, normal), 0, Qt::AlignHCenter);
     normalColumn->addStretch(1);
     m_resultViews->addWidget(normal);
     m_resultViews->addWidget(new QWidget(m_resultViews));
@@ -318,7 +318,7 @@ QWidget *ArtMergeView::resultColumn()
     auto *insertColumn = new QVBoxLayout(insert);
     insertColumn->setSpacing(px(6));
     insertColumn->addWidget(iconLabel(texts, LangImgKey::ic_insert, QSizeF(40, 40), insert), 0, Qt::AlignHCenter);
-    insertColumn->addWidget(textLabel(texts.text(LangKey::insert_ps), 15, Qt::white, insert), 0, Qt::AlignHCenter);
+    insertColumn->addWidget(mergeTextLabel(texts.text(LangKey::insert_ps), 15, Qt::white, insert), 0, Qt::AlignHCenter);
     insert->adjustSize();
     m_insertButton = insert;
     m_insertLayer->tapped = [this] {
