@@ -13,8 +13,8 @@ namespace {
 constexpr const char *cannyModel = "diff_control_sd15_canny_fp16 [ea6e3b9c]";
 constexpr const char *depthModel = "diff_control_sd15_depth_fp16 [978ef0a1]";
 constexpr const char *softedgeModel = "control_v11p_sd15_softedge [a8575a2a]";
-constexpr const char *inpaintModel = "control_v11p_sd15_inpaint [ebff9138]";
-constexpr const char *styleModel = "ip-adapter-plus_sd15 [c817b455]";
+constexpr const char *descriptorInpaintModel = "control_v11p_sd15_inpaint [ebff9138]";
+constexpr const char *descriptorStyleModel = "ip-adapter-plus_sd15 [c817b455]";
 // The structure unit's first threshold is fixed; the window's value is not what the servers run.
 constexpr int artFusionThresholdA = 100;
 
@@ -161,7 +161,7 @@ std::optional<Json> build(AIEngineKind engine, AIOperateKey operation, const Jso
             Json{{"input_image", ""},
                  {"mask", ""},
                  {"module", "inpaint_only+lama"},
-                 {"model", inpaintModel},
+                 {"model", descriptorInpaintModel},
                  {"pixel_perfect", true},
                  {"control_mode", "ControlNet is more important"}},
             Json{{"input_image", ""},
@@ -178,7 +178,7 @@ std::optional<Json> build(AIEngineKind engine, AIOperateKey operation, const Jso
         body["alwayson_scripts"] = controlNet(Json::array({
             Json{{"input_image", ""},
                  {"module", "ip-adapter_clip_sd15"},
-                 {"model", styleModel},
+                 {"model", descriptorStyleModel},
                  {"pixel_perfect", true},
                  {"control_mode", "Balanced"},
                  {"weight", keptValueOf(kept, "weight")}},

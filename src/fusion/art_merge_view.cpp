@@ -47,7 +47,7 @@ QLabel *mergeTextLabel(const QString &text, double size, QColor colour, QWidget 
     return label;
 }
 
-QLabel *iconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWidget *parent)
+QLabel *mergeIconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(FusionLook::picture(texts, key, designSize, parent ? parent->devicePixelRatioF() : 1.0));
@@ -252,7 +252,7 @@ QWidget *ArtMergeView::leftColumn()
     column->addWidget(stylePanel, 1);
 
     // The plus badge between the two panels.
-    auto *plus = iconLabel(texts, LangImgKey::icon_add_circle, QSizeF(36, 36), holder);
+    auto *plus = mergeIconLabel(texts, LangImgKey::icon_add_circle, QSizeF(36, 36), holder);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto placePlus = [holder, plus] {
         plus->move((holder->width() - plus->width()) / 2, (holder->height() - plus->height()) / 2);
@@ -284,7 +284,7 @@ QWidget *ArtMergeView::resultColumn()
     auto *normal = new QWidget(m_resultViews);
     auto *normalColumn = new QVBoxLayout(normal);
     normalColumn->addStretch(1);
-    normalColumn->addWidget(iconLabel(texts, LangImgKey::art_fusion, QSizeF(160, 160), normal), 0, Qt::AlignHCenter);
+    normalColumn->addWidget(mergeIconLabel(texts, LangImgKey::art_fusion, QSizeF(160, 160), normal), 0, Qt::AlignHCenter);
     normalColumn->addSpacing(px(12));
     normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal), 0, Qt::AlignHCenter);
     normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::start_your_fusion), 13, mergeGreyText, normal), 0, Qt::AlignHCenter);
@@ -317,7 +317,7 @@ QWidget *ArtMergeView::resultColumn()
     insert->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *insertColumn = new QVBoxLayout(insert);
     insertColumn->setSpacing(px(6));
-    insertColumn->addWidget(iconLabel(texts, LangImgKey::ic_insert, QSizeF(40, 40), insert), 0, Qt::AlignHCenter);
+    insertColumn->addWidget(mergeIconLabel(texts, LangImgKey::ic_insert, QSizeF(40, 40), insert), 0, Qt::AlignHCenter);
     insertColumn->addWidget(mergeTextLabel(texts.text(LangKey::insert_ps), 15, Qt::white, insert), 0, Qt::AlignHCenter);
     insert->adjustSize();
     m_insertButton = insert;
@@ -342,7 +342,7 @@ QWidget *ArtMergeView::resultColumn()
             if (m_parts.launchWeb && m_parts.help.isValid())
                 m_parts.launchWeb(m_parts.help);
         },
-        iconLabel(texts, LangImgKey::ic_tip2, QSizeF(20, 20), nullptr), m_resultArea);
+        mergeIconLabel(texts, LangImgKey::ic_tip2, QSizeF(20, 20), nullptr), m_resultArea);
 
     m_actions = new QWidget(m_resultArea);
     auto *actionRow = new QHBoxLayout(m_actions);
@@ -357,12 +357,12 @@ QWidget *ArtMergeView::resultColumn()
             else if (const std::shared_ptr<ImageListItem> &item = m_bloc.state().resItem)
                 m_bloc.add(DownloadFusionPicEvent{{}, *item});
         },
-        iconLabel(texts, LangImgKey::icon_download, QSizeF(36, 36), nullptr), m_actions);
+        mergeIconLabel(texts, LangImgKey::icon_download, QSizeF(36, 36), nullptr), m_actions);
     m_download->setObjectName(QStringLiteral("downloadResult"));
     m_compare = new HoverBox(m_actions);
     m_compare->setObjectName(QStringLiteral("compareResult"));
     m_compare->setFixedSize(px(36), px(36));
-    m_compareIcon = iconLabel(texts, LangImgKey::icon_compare_grey, QSizeF(36, 36), m_compare);
+    m_compareIcon = mergeIconLabel(texts, LangImgKey::icon_compare_grey, QSizeF(36, 36), m_compare);
     m_compareIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The comparison lasts while the pointer rests on the icon.
     m_compare->entered = [this] { m_bloc.add(ChangeCompareStateEvent{}); };
