@@ -301,8 +301,8 @@ QWidget *ArtMergeView::resultColumn()
     m_result = new FusionPicture(FusionPicture::Fit::cover, m_parts.images, m_resultHolder);
     m_insertLayer = new HoverBox(m_resultHolder);
     m_insertLayer->setObjectName(QStringLiteral("insertLayer"));
-    m_insertLayer->entered = [this] { m_bloc.add(ChangeResultLayerOnMouseStateEvent{}); };
-    m_insertLayer->left = [this] { m_bloc.add(ChangeResultLayerOnMouseStateEvent{}); };
+    m_insertLayer->entered = [this] { m_bloc.add(ChangeMergeResultLayerOnMouseStateEvent{}); };
+    m_insertLayer->left = [this] { m_bloc.add(ChangeMergeResultLayerOnMouseStateEvent{}); };
     m_insertLayer->paint = [this](QPainter &painter) {
         const ArtMergeState &state = m_bloc.artState();
         if (state.resultLayerHover != 1 || state.compareState != 0)
