@@ -62,6 +62,16 @@ endfunction()
 
 pixvane_add_pch_anchor(pixvane_pch)
 
+# Qt's test library gives every file that links it its target's source and build folders as
+# definitions (for QFINDTESTDATA, which no test uses). Paths of the checkout on the compile line
+# make ccache miss every test object in another checkout; tests reach their data through paths
+# given to the one file that reads them.
+if(TARGET Qt6::Test)
+  get_target_property(pixvane_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER pixvane_qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+  set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${pixvane_qt_test_definitions}")
+endif()
+
 # Unity build: a target's sources compiled in batches as one file each. It halves a cold build
 # but makes every edit rebuild a batch, so it suits throwaway builds (CI without a cache), not
 # a developer's tree. Sources in a batch share one namespace: no two may define the same name in

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::unique_ptr<InviteState> initialState(RouteSettings settings)
+std::unique_ptr<InviteState> initialInviteState(RouteSettings settings)
 {
     auto state = std::make_unique<InviteState>();
     state->routeSettings = std::move(settings);
@@ -12,7 +12,7 @@ std::unique_ptr<InviteState> initialState(RouteSettings settings)
 } // namespace
 
 InviteBloc::InviteBloc(RouteSettings settings, Collaborators collaborators)
-    : BaseBloc<InviteState>(initialState(std::move(settings)))
+    : BaseBloc<InviteState>(initialInviteState(std::move(settings)))
     , m_with(std::move(collaborators))
 {
     on<InviteInitEvent>([this](const InviteInitEvent &) {

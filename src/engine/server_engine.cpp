@@ -32,7 +32,7 @@ std::optional<QString> machineOf(const Json &body)
     return base;
 }
 
-AITaskResult nullDataFail()
+AITaskResult serverNullDataFail()
 {
     AITaskResult result;
     result.setNullDataFail();
@@ -44,7 +44,7 @@ AITaskResult nullDataFail()
 // task that can never finish.
 AITaskResult machineGaveUp()
 {
-    AITaskResult result = nullDataFail();
+    AITaskResult result = serverNullDataFail();
     AIMachineProgress progress;
     progress.progress = -1;
     result.data = progress;
@@ -131,7 +131,7 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
     const std::optional<QString> machine = machineOf(body);
     if (!type || !machine || !body.is_object()) {
         toast(QString::fromUtf8(handOverToast));
-        co_return nullDataFail();
+        co_return serverNullDataFail();
     }
     // Known from here on, so no log line can show it, whatever a peer echoes back.
     const QString token = textOf(body, "al_token");
@@ -150,7 +150,7 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
     } catch (const std::exception &e) {
         LogX::w(QStringLiteral("AI 机器任务准备失败：") + QString::fromUtf8(e.what()));
         toast(QString::fromUtf8(handOverToast));
-        co_return nullDataFail();
+        co_return serverNullDataFail();
     }
 
     auto post = TaskRequests::jsonPost(*machine + QStringLiteral("/api/aiTask/submit"),
@@ -174,19 +174,19 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineProgress(Json query, Json body,
     const std::optional<QString> machine = machineOf(body);
     const auto id = query.find("task_id");
     if (!machine || id == query.end() || id->is_null())
-        co_return nullDataFail();
+        co_return serverNullDataFail();
     const QString taskId = NetXAbsRequest::textForm(*id);
     auto post = TaskRequests::jsonPost(*machine + QStringLiteral("/api/aiTask/taskInfo"), Json{{"task_id", taskId.toStdString()}});
     auto sending = m_netx.send(post, false);
     const NetXResponse<Json> response = co_await sending;
     if (!response.data || response.code != 200 || !response.data->is_object())
-        co_return nullDataFail();
+        co_return serverNullDataFail();
     const Json &answer = *response.data;
     const Json replyId = answer.value("task_id", Json());
     if (replyId == Json(-1))
         co_return machineGaveUp();
     if (replyId.is_number() || !answer.contains("progress") || !answer["progress"].is_number_integer())
-        co_return nullDataFail();
+        co_return serverNullDataFail();
     if (answer["progress"].get<qint64>() == -2) {
         LogX::d(QStringLiteral("-2 timeout"));
         co_return machineGaveUp();
@@ -194,7 +194,7 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineProgress(Json query, Json body,
     const std::optional<AIMachineProgress> progress =
         TypedJson::tryRead<AIMachineProgress>([&] { return AIMachineProgress::fromJson(answer); });
     if (!progress)
-        co_return nullDataFail();
+        co_return serverNullDataFail();
     AITaskResult result;
     result.setSuccessData(*progress);
     co_return result;

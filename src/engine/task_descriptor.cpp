@@ -13,12 +13,12 @@ namespace {
 constexpr const char *cannyModel = "diff_control_sd15_canny_fp16 [ea6e3b9c]";
 constexpr const char *depthModel = "diff_control_sd15_depth_fp16 [978ef0a1]";
 constexpr const char *softedgeModel = "control_v11p_sd15_softedge [a8575a2a]";
-constexpr const char *inpaintModel = "control_v11p_sd15_inpaint [ebff9138]";
-constexpr const char *styleModel = "ip-adapter-plus_sd15 [c817b455]";
+constexpr const char *descriptorInpaintModel = "control_v11p_sd15_inpaint [ebff9138]";
+constexpr const char *descriptorStyleModel = "ip-adapter-plus_sd15 [c817b455]";
 // The structure unit's first threshold is fixed; the window's value is not what the servers run.
 constexpr int artFusionThresholdA = 100;
 
-Json valueOf(const Json &kept, const char *key)
+Json keptValueOf(const Json &kept, const char *key)
 {
     const auto it = kept.find(key);
     return it == kept.end() ? Json() : *it;
@@ -37,12 +37,12 @@ Json head(bool cloud)
 Json generating(bool cloud, const Json &kept, const std::function<void(Json &)> &between = {})
 {
     Json body = head(cloud);
-    body["prompt"] = valueOf(kept, "prompt");
-    body["negative_prompt"] = valueOf(kept, "negative_prompt");
+    body["prompt"] = keptValueOf(kept, "prompt");
+    body["negative_prompt"] = keptValueOf(kept, "negative_prompt");
     if (between)
         between(body);
-    body["width"] = valueOf(kept, "w");
-    body["height"] = valueOf(kept, "h");
+    body["width"] = keptValueOf(kept, "w");
+    body["height"] = keptValueOf(kept, "h");
     return body;
 }
 
@@ -121,8 +121,8 @@ std::optional<Json> build(AIEngineKind engine, AIOperateKey operation, const Jso
 
     if (operation == AIOperateKey::non_destructive || operation == AIOperateKey::fix_hd) {
         Json body = head(cloud);
-        body["upscaling_resize"] = valueOf(kept, operation == AIOperateKey::fix_hd ? "upscale_rate" : "upscaling_resize");
-        body["upscaler_1"] = valueOf(kept, "upscaler_1");
+        body["upscaling_resize"] = keptValueOf(kept, operation == AIOperateKey::fix_hd ? "upscale_rate" : "upscaling_resize");
+        body["upscaler_1"] = keptValueOf(kept, "upscaler_1");
         return body;
     }
     if (!settings)
@@ -142,7 +142,7 @@ std::optional<Json> build(AIEngineKind engine, AIOperateKey operation, const Jso
         return body;
     }
     case AIOperateKey::similarity_graph: {
-        Json body = generating(cloud, kept, [&](Json &b) { b["resize_mode"] = valueOf(kept, "resize_mode"); });
+        Json body = generating(cloud, kept, [&](Json &b) { b["resize_mode"] = keptValueOf(kept, "resize_mode"); });
         body["init_images"] = Json::array();
         body["mask"] = nullptr;
         samplerFields(body, s, [&](Json &b) { b["denoising_strength"] = s.denoising; });
@@ -161,7 +161,7 @@ std::optional<Json> build(AIEngineKind engine, AIOperateKey operation, const Jso
             Json{{"input_image", ""},
                  {"mask", ""},
                  {"module", "inpaint_only+lama"},
-                 {"model", inpaintModel},
+                 {"model", descriptorInpaintModel},
                  {"pixel_perfect", true},
                  {"control_mode", "ControlNet is more important"}},
             Json{{"input_image", ""},
@@ -178,16 +178,16 @@ std::optional<Json> build(AIEngineKind engine, AIOperateKey operation, const Jso
         body["alwayson_scripts"] = controlNet(Json::array({
             Json{{"input_image", ""},
                  {"module", "ip-adapter_clip_sd15"},
-                 {"model", styleModel},
+                 {"model", descriptorStyleModel},
                  {"pixel_perfect", true},
                  {"control_mode", "Balanced"},
-                 {"weight", valueOf(kept, "weight")}},
+                 {"weight", keptValueOf(kept, "weight")}},
             Json{{"input_image", ""},
-                 {"module", valueOf(kept, "module")},
-                 {"model", moduleModel(valueOf(kept, "module")).toStdString()},
+                 {"module", keptValueOf(kept, "module")},
+                 {"model", moduleModel(keptValueOf(kept, "module")).toStdString()},
                  {"pixel_perfect", true},
                  {"threshold_a", artFusionThresholdA},
-                 {"threshold_b", valueOf(kept, "threshold_b")},
+                 {"threshold_b", keptValueOf(kept, "threshold_b")},
                  {"control_mode", "Balanced"}},
         }));
         return body;

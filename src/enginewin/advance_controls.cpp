@@ -21,10 +21,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 QLineEdit *numberInput(const QString &accepts, const QString &hint, Qt::Alignment alignment)
 {

@@ -21,10 +21,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 QLineEdit *field(const QString &hint, int maxLength)
 {

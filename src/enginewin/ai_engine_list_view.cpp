@@ -28,10 +28,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // The engine grid: two columns of cards under an empty header, the list's empty page when the list
 // has no entry. Its items are the state's entries; no file is read here.

@@ -33,10 +33,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // Design units: two panels a row, side by side, each half of the window's width.
 constexpr double sideMargin = 30;

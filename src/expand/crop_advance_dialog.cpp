@@ -21,10 +21,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 constexpr double dialogWidth = 726;
 constexpr double dialogHeight = 491;

@@ -10,10 +10,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // The bands meet edge to edge: rounding each edge (not growing each band to whole pixels) keeps
 // them from overlapping in a darker seam.

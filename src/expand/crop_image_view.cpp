@@ -34,10 +34,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // The work area: a box with a 1-wide border whose children the view places itself.
 class WorkArea : public QWidget {

@@ -21,10 +21,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // The layer over the picture: dark with the insert icon and text while hovered, clear otherwise;
 // a tap inserts only while hovered.

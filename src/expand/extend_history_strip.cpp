@@ -23,10 +23,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // The ring of the selected tile: the blue of the active insert button, top to bottom.
 QLinearGradient ringGradient(const QRectF &box)

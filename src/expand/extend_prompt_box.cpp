@@ -15,10 +15,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // A prompt tab: its text on the field's colour when active (so it joins the field), darker else.
 class PromptTab : public QWidget {

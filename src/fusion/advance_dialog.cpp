@@ -260,7 +260,7 @@ QWidget *AdvanceDialog::strengthRow(bool detail)
     field->setFixedSize(px(58), px(30));
     field->setStyleSheet(fieldStyle());
     field->setFont(FusionLook::font(14));
-    const AdvancedInputType type = detail ? AdvancedInputType::detail_strength : AdvancedInputType::style_strength;
+    const StyleInputType type = detail ? StyleInputType::detail_strength : StyleInputType::style_strength;
     const double min = detail ? detailMin : styleMin;
     const double max = detail ? detailMax : styleMax;
     const double step = detail ? 1 : 0.1;
@@ -277,16 +277,16 @@ QWidget *AdvanceDialog::strengthRow(bool detail)
             return;
         const double value = detail ? detailMin + position * (detailMax - detailMin) / detailDivisions
                                     : styleAtPosition(position);
-        m_bloc.add(SliderEvent{type, value});
+        m_bloc.add(StyleSliderEvent{type, value});
     });
     connect(field, &QLineEdit::textEdited, this, [this, type, min, max, step](const QString &text) {
-        m_bloc.add(InputChangedEvent{type, text, max, min, step});
+        m_bloc.add(StyleInputChangedEvent{type, text, max, min, step});
     });
     auto *arrows = new QVBoxLayout;
     arrows->setSpacing(px(2));
-    auto *up = new IconTap([this, type, min, max, step] { m_bloc.add(UpDownButtonEvent{type, true, max, min, step}); },
+    auto *up = new IconTap([this, type, min, max, step] { m_bloc.add(StyleUpDownButtonEvent{type, true, max, min, step}); },
                            iconLabel(texts, LangImgKey::ic_up, QSizeF(14, 12)), row);
-    auto *down = new IconTap([this, type, min, max, step] { m_bloc.add(UpDownButtonEvent{type, false, max, min, step}); },
+    auto *down = new IconTap([this, type, min, max, step] { m_bloc.add(StyleUpDownButtonEvent{type, false, max, min, step}); },
                              iconLabel(texts, LangImgKey::ic_down, QSizeF(14, 12)), row);
     arrows->addWidget(up);
     arrows->addWidget(down);

@@ -58,8 +58,8 @@ ArtMergeBloc::ArtMergeBloc(std::unique_ptr<ArtMergeState> initial, Collaborators
     on<ArtMergeRefreshEvent>([this](const ArtMergeRefreshEvent &) { emitClone(); });
     on<ChangeOnMouseStateEvent>([this](const ChangeOnMouseStateEvent &) { toggle(&ArtMergeState::styleHover); });
     on<ChangeCompareStateEvent>([this](const ChangeCompareStateEvent &) { toggle(&ArtMergeState::compareState); });
-    on<ChangeResultLayerOnMouseStateEvent>(
-        [this](const ChangeResultLayerOnMouseStateEvent &) { toggle(&ArtMergeState::resultLayerHover); });
+    on<ChangeMergeResultLayerOnMouseStateEvent>(
+        [this](const ChangeMergeResultLayerOnMouseStateEvent &) { toggle(&ArtMergeState::resultLayerHover); });
     on<DownloadFusionPicEvent>([this](const DownloadFusionPicEvent &event) { return download(event.item); });
 
     registerEvent<ChangeMoreStylePic>([this](const ChangeMoreStylePic &event) {

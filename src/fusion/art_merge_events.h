@@ -11,7 +11,7 @@ struct ArtMergeRefreshEvent : ArtMergeEvent {};
 // Each toggles its flag between 0 and 1: the pointer's enter and leave send one each.
 struct ChangeOnMouseStateEvent : ArtMergeEvent {};
 struct ChangeCompareStateEvent : ArtMergeEvent {};
-struct ChangeResultLayerOnMouseStateEvent : ArtMergeEvent {};
+struct ChangeMergeResultLayerOnMouseStateEvent : ArtMergeEvent {};
 // Saves the result picture of `item` to a file the user chooses.
 struct DownloadFusionPicEvent : ArtMergeEvent {
     ImageListItem item;

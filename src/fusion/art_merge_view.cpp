@@ -33,10 +33,10 @@ using FusionLook::px;
 namespace {
 
 const QColor windowColour = QColor::fromRgba(0xFF1E1E1E);
-const QColor panelColour = QColor::fromRgba(0xFF2A2A2A);
-const QColor greyText = QColor::fromRgba(0xFF9A9A9A);
+const QColor mergePanelColour = QColor::fromRgba(0xFF2A2A2A);
+const QColor mergeGreyText = QColor::fromRgba(0xFF9A9A9A);
 
-QLabel *textLabel(const QString &text, double size, QColor colour, QWidget *parent)
+QLabel *mergeTextLabel(const QString &text, double size, QColor colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(FusionLook::font(size));
@@ -47,7 +47,7 @@ QLabel *textLabel(const QString &text, double size, QColor colour, QWidget *pare
     return label;
 }
 
-QLabel *iconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWidget *parent)
+QLabel *mergeIconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(FusionLook::picture(texts, key, designSize, parent ? parent->devicePixelRatioF() : 1.0));
@@ -73,7 +73,7 @@ public:
     Panel(const QString &title, QWidget *parent)
         : QWidget(parent)
     {
-        m_title = textLabel(title, 14, greyText, this);
+        m_title = mergeTextLabel(title, 14, mergeGreyText, this);
     }
     std::function<void(const QRect &inner)> place;
     void setTitle(const QString &title) { m_title->setText(title); }
@@ -97,7 +97,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), px(8), px(8));
-        painter.fillPath(shape, panelColour);
+        painter.fillPath(shape, mergePanelColour);
     }
 
 private:
@@ -252,7 +252,7 @@ QWidget *ArtMergeView::leftColumn()
     column->addWidget(stylePanel, 1);
 
     // The plus badge between the two panels.
-    auto *plus = iconLabel(texts, LangImgKey::icon_add_circle, QSizeF(36, 36), holder);
+    auto *plus = mergeIconLabel(texts, LangImgKey::icon_add_circle, QSizeF(36, 36), holder);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto placePlus = [holder, plus] {
         plus->move((holder->width() - plus->width()) / 2, (holder->height() - plus->height()) / 2);
@@ -284,10 +284,10 @@ QWidget *ArtMergeView::resultColumn()
     auto *normal = new QWidget(m_resultViews);
     auto *normalColumn = new QVBoxLayout(normal);
     normalColumn->addStretch(1);
-    normalColumn->addWidget(iconLabel(texts, LangImgKey::art_fusion, QSizeF(160, 160), normal), 0, Qt::AlignHCenter);
+    normalColumn->addWidget(mergeIconLabel(texts, LangImgKey::art_fusion, QSizeF(160, 160), normal), 0, Qt::AlignHCenter);
     normalColumn->addSpacing(px(12));
-    normalColumn->addWidget(textLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal), 0, Qt::AlignHCenter);
-    normalColumn->addWidget(textLabel(texts.text(LangKey::start_your_fusion), 13, greyText, normal), 0, Qt::AlignHCenter);
+    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal), 0, Qt::AlignHCenter);
+    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::start_your_fusion), 13, mergeGreyText, normal), 0, Qt::AlignHCenter);
     normalColumn->addStretch(1);
     m_resultViews->addWidget(normal);
     m_resultViews->addWidget(new QWidget(m_resultViews));
@@ -301,8 +301,8 @@ QWidget *ArtMergeView::resultColumn()
     m_result = new FusionPicture(FusionPicture::Fit::cover, m_parts.images, m_resultHolder);
     m_insertLayer = new HoverBox(m_resultHolder);
     m_insertLayer->setObjectName(QStringLiteral("insertLayer"));
-    m_insertLayer->entered = [this] { m_bloc.add(ChangeResultLayerOnMouseStateEvent{}); };
-    m_insertLayer->left = [this] { m_bloc.add(ChangeResultLayerOnMouseStateEvent{}); };
+    m_insertLayer->entered = [this] { m_bloc.add(ChangeMergeResultLayerOnMouseStateEvent{}); };
+    m_insertLayer->left = [this] { m_bloc.add(ChangeMergeResultLayerOnMouseStateEvent{}); };
     m_insertLayer->paint = [this](QPainter &painter) {
         const ArtMergeState &state = m_bloc.artState();
         if (state.resultLayerHover != 1 || state.compareState != 0)
@@ -317,8 +317,8 @@ QWidget *ArtMergeView::resultColumn()
     insert->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *insertColumn = new QVBoxLayout(insert);
     insertColumn->setSpacing(px(6));
-    insertColumn->addWidget(iconLabel(texts, LangImgKey::ic_insert, QSizeF(40, 40), insert), 0, Qt::AlignHCenter);
-    insertColumn->addWidget(textLabel(texts.text(LangKey::insert_ps), 15, Qt::white, insert), 0, Qt::AlignHCenter);
+    insertColumn->addWidget(mergeIconLabel(texts, LangImgKey::ic_insert, QSizeF(40, 40), insert), 0, Qt::AlignHCenter);
+    insertColumn->addWidget(mergeTextLabel(texts.text(LangKey::insert_ps), 15, Qt::white, insert), 0, Qt::AlignHCenter);
     insert->adjustSize();
     m_insertButton = insert;
     m_insertLayer->tapped = [this] {
@@ -342,7 +342,7 @@ QWidget *ArtMergeView::resultColumn()
             if (m_parts.launchWeb && m_parts.help.isValid())
                 m_parts.launchWeb(m_parts.help);
         },
-        iconLabel(texts, LangImgKey::ic_tip2, QSizeF(20, 20), nullptr), m_resultArea);
+        mergeIconLabel(texts, LangImgKey::ic_tip2, QSizeF(20, 20), nullptr), m_resultArea);
 
     m_actions = new QWidget(m_resultArea);
     auto *actionRow = new QHBoxLayout(m_actions);
@@ -357,12 +357,12 @@ QWidget *ArtMergeView::resultColumn()
             else if (const std::shared_ptr<ImageListItem> &item = m_bloc.state().resItem)
                 m_bloc.add(DownloadFusionPicEvent{{}, *item});
         },
-        iconLabel(texts, LangImgKey::icon_download, QSizeF(36, 36), nullptr), m_actions);
+        mergeIconLabel(texts, LangImgKey::icon_download, QSizeF(36, 36), nullptr), m_actions);
     m_download->setObjectName(QStringLiteral("downloadResult"));
     m_compare = new HoverBox(m_actions);
     m_compare->setObjectName(QStringLiteral("compareResult"));
     m_compare->setFixedSize(px(36), px(36));
-    m_compareIcon = iconLabel(texts, LangImgKey::icon_compare_grey, QSizeF(36, 36), m_compare);
+    m_compareIcon = mergeIconLabel(texts, LangImgKey::icon_compare_grey, QSizeF(36, 36), m_compare);
     m_compareIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The comparison lasts while the pointer rests on the icon.
     m_compare->entered = [this] { m_bloc.add(ChangeCompareStateEvent{}); };

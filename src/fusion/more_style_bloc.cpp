@@ -49,9 +49,9 @@ MoreStyleBloc::MoreStyleBloc(Collaborators collaborators, std::optional<RouteSet
     on<MoreStyleRefreshEvent>([this](const MoreStyleRefreshEvent &) { emitClone(); });
     on<ChangePanelEvent>([this](const ChangePanelEvent &event) { changePanel(event.currentState); });
     on<CustomStylePicEvent>([this](const CustomStylePicEvent &) { refresh(); });
-    on<SliderEvent>([this](const SliderEvent &event) { slide(event); });
-    on<InputChangedEvent>([this](const InputChangedEvent &event) { typed(event); });
-    on<UpDownButtonEvent>([this](const UpDownButtonEvent &event) { upDown(event); });
+    on<StyleSliderEvent>([this](const StyleSliderEvent &event) { slide(event); });
+    on<StyleInputChangedEvent>([this](const StyleInputChangedEvent &event) { typed(event); });
+    on<StyleUpDownButtonEvent>([this](const StyleUpDownButtonEvent &event) { upDown(event); });
     on<SelectModelTypeEvent>([this](const SelectModelTypeEvent &event) {
         current().fusionModel = event.model;
         m_c.styles->fusionModel = event.model;
@@ -316,20 +316,20 @@ void MoreStyleBloc::advancedChanged()
     m_c.ports->tellMainWindow(QStringLiteral("advanced_changed"));
 }
 
-void MoreStyleBloc::slide(const SliderEvent &event)
+void MoreStyleBloc::slide(const StyleSliderEvent &event)
 {
-    if (event.type == AdvancedInputType::detail_strength)
+    if (event.type == StyleInputType::detail_strength)
         setDetail(qint64(std::trunc(event.value)));
     else
         setWeight(event.value);
     advancedChanged();
 }
 
-void MoreStyleBloc::upDown(const UpDownButtonEvent &event)
+void MoreStyleBloc::upDown(const StyleUpDownButtonEvent &event)
 {
     // The step starts from the engine configuration's value: without one there is nothing to step.
     const StableDiffusionAdvanceCfg *settings = entry();
-    const bool style = event.type == AdvancedInputType::style_strength;
+    const bool style = event.type == StyleInputType::style_strength;
     std::optional<double> stored;
     if (settings && style && settings->style_strength)
         stored = *settings->style_strength;
@@ -347,7 +347,7 @@ void MoreStyleBloc::upDown(const UpDownButtonEvent &event)
     advancedChanged();
 }
 
-void MoreStyleBloc::typed(const InputChangedEvent &event)
+void MoreStyleBloc::typed(const StyleInputChangedEvent &event)
 {
     const QString text = event.value.trimmed();
     bool number = false;
@@ -360,7 +360,7 @@ void MoreStyleBloc::typed(const InputChangedEvent &event)
                          + boundText(event.max, event.step) + QStringLiteral("范围的数"));
         value = std::clamp(value, event.min, event.max);
     }
-    if (event.type == AdvancedInputType::detail_strength)
+    if (event.type == StyleInputType::detail_strength)
         setDetail(qint64(std::trunc(value)));
     else
         setWeight(value);

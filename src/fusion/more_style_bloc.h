@@ -75,9 +75,9 @@ private:
     void changePanel(int index);
     void chooseStyle(const ChooseStyleEvent &event);
     void changeCategory(int index);
-    void slide(const SliderEvent &event);
-    void upDown(const UpDownButtonEvent &event);
-    void typed(const InputChangedEvent &event);
+    void slide(const StyleSliderEvent &event);
+    void upDown(const StyleUpDownButtonEvent &event);
+    void typed(const StyleInputChangedEvent &event);
     // Stores a detail strength everywhere it lives.
     void setDetail(qint64 value);
     void setWeight(double value);

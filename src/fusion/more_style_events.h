@@ -8,7 +8,7 @@
 // The events of the style browser's logic (MoreStyleBloc).
 
 // The two numbers of the art fusion request that the advanced dialog edits. Do not reorder.
-enum class AdvancedInputType { style_strength, detail_strength };
+enum class StyleInputType { style_strength, detail_strength };
 
 struct MoreStyleInitEvent {};
 struct MoreStyleRefreshEvent {};
@@ -20,22 +20,22 @@ struct ChangePanelEvent {
 
 struct CustomStylePicEvent {};
 
-struct SliderEvent {
-    AdvancedInputType type = AdvancedInputType::style_strength;
+struct StyleSliderEvent {
+    StyleInputType type = StyleInputType::style_strength;
     double value = 0;
 };
 
 // The text of a number field changed; the bounds and the step are the field's.
-struct InputChangedEvent {
-    AdvancedInputType type = AdvancedInputType::style_strength;
+struct StyleInputChangedEvent {
+    StyleInputType type = StyleInputType::style_strength;
     QString value;
     double max = 0;
     double min = 0;
     double step = 0;
 };
 
-struct UpDownButtonEvent {
-    AdvancedInputType type = AdvancedInputType::style_strength;
+struct StyleUpDownButtonEvent {
+    StyleInputType type = StyleInputType::style_strength;
     bool isUp = true;
     double max = 0;
     double min = 0;

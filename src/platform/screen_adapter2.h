@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSizeF>
+#include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,3 +29,11 @@ public:
 
 // A design length on this window's display: x times the scale times the UI factor.
 double sd(double x);
+
+namespace DesignPixels {
+// A design length in whole pixels, for fixed sizes, margins and spacings (`using DesignPixels::d;`).
+inline int d(double units)
+{
+    return qRound(sd(units));
+}
+} // namespace DesignPixels

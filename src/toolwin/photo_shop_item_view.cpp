@@ -16,10 +16,7 @@
 
 namespace {
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 QLabel *line(const QString &text, const TextStyle &style, QWidget *parent)
 {

@@ -36,10 +36,7 @@ namespace {
 
 constexpr QRgb pageColour = 0xFF535353;
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 // The add button's face: the current tile's gradient on a 50-high pill, its text centred.
 class GradientBar : public QWidget {

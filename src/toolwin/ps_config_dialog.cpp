@@ -24,10 +24,7 @@ constexpr QRgb panelColour = 0xFF535353;
 constexpr QRgb boxColour = 0xFF3C3C3C;
 constexpr QRgb linkColour = 0xFF2AC4F9;
 
-int d(double units)
-{
-    return qRound(sd(units));
-}
+using DesignPixels::d;
 
 QLabel *textLabel(const QString &text, const TextStyle &style)
 {

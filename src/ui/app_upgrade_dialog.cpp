@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double buttonWidth = 120;
-constexpr double buttonHeight = 40;
-constexpr double buttonGap = 10;
+constexpr double upgradeButtonWidth = 120;
+constexpr double upgradeButtonHeight = 40;
+constexpr double upgradeButtonGap = 10;
 const QList<QColor> gradient{ButtonWidgets::activeStart, ButtonWidgets::activeEnd};
 const QList<QColor> grey{ButtonWidgets::plainGrey};
 
@@ -96,10 +96,10 @@ void AppUpgradeDialog::render()
     const bool withRight = m_logic->canRetry();
     m_buttons->addStretch();
     if (m_logic->canDecline()) {
-        m_cancel = ButtonWidgets::CommonButton(entity.cancelText, grey, {}, buttonHeight, m_closeTop, text, buttonWidth);
+        m_cancel = ButtonWidgets::CommonButton(entity.cancelText, grey, {}, upgradeButtonHeight, m_closeTop, text, upgradeButtonWidth);
         m_buttons->addWidget(m_cancel);
         if (withRight)
-            m_buttons->addSpacing(qRound(sd(buttonGap)));
+            m_buttons->addSpacing(qRound(sd(upgradeButtonGap)));
     }
     if (!withRight) {
         m_buttons->addStretch();
@@ -107,14 +107,14 @@ void AppUpgradeDialog::render()
     }
     const auto act = [logic = m_logic] { logic->confirm(); };
     if (!state.downloading)
-        m_right = ButtonWidgets::CommonButton(entity.confirmText, gradient, {}, buttonHeight, act, text, buttonWidth);
+        m_right = ButtonWidgets::CommonButton(entity.confirmText, gradient, {}, upgradeButtonHeight, act, text, upgradeButtonWidth);
     else if (failed)
-        m_right = ButtonWidgets::CommonButton(m_texts.of(LangKey::download_again), gradient, {}, buttonHeight, act,
-                                              text, buttonWidth);
+        m_right = ButtonWidgets::CommonButton(m_texts.of(LangKey::download_again), gradient, {}, upgradeButtonHeight, act,
+                                              text, upgradeButtonWidth);
     else
         m_right = ButtonWidgets::CommonButton(entity.completeText, m_logic->canInstall() ? gradient : grey, {},
-                                              buttonHeight, [logic = m_logic] { logic->install(); }, text,
-                                              buttonWidth);
+                                              upgradeButtonHeight, [logic = m_logic] { logic->install(); }, text,
+                                              upgradeButtonWidth);
     m_buttons->addWidget(m_right);
     m_buttons->addStretch();
 }

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr double closeIconSize = 15;
-constexpr double buttonHeight = 40;
+constexpr double singleButtonHeight = 40;
 
 // A picture that runs an action on a press, through the tap guard; without a press effect, or
 // with the default one (a slight shrink while held).
@@ -101,7 +101,7 @@ CommonSingleDialog::CommonSingleDialog(QString text, std::optional<QString> butt
     };
     m_button = new TapPicture(QPixmap(texts.fileOf(LangImgKey::bg_share_btn)), m_buttonText,
                               Font_Semibold_600(16), true, std::move(action));
-    m_button->setFixedHeight(qRound(sd(buttonHeight)));
+    m_button->setFixedHeight(qRound(sd(singleButtonHeight)));
     content->addWidget(m_button);
     layout->addLayout(content);
 }

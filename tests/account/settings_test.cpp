@@ -24,7 +24,7 @@
 
 namespace {
 
-const BackendDouble::User demo = BackendDouble::demoUser();
+const BackendDouble::User settingsUser = BackendDouble::demoUser();
 
 class SettingsTest : public AccountScreenTest {
 protected:
@@ -94,15 +94,15 @@ TEST_F(SettingsTest, showsTheUidAndInvitationCodeOfTheLogin_andWithoutOneTheStor
 {
     logIn();
     SettingsView &view = open();
-    EXPECT_EQ(view.uidLabel()->text(), QStringLiteral("UID : ") + demo.uuid);
-    EXPECT_EQ(view.inviteCodeLabel()->text(), demo.inviteCode);
+    EXPECT_EQ(view.uidLabel()->text(), QStringLiteral("UID : ") + settingsUser.uuid);
+    EXPECT_EQ(view.inviteCodeLabel()->text(), settingsUser.inviteCode);
     page.reset();
 
     // A later window: no login data held, the user record of the last login stored.
     auto later = std::make_shared<AccountManager>(secrets, assets);
     account = later;
     SettingsView &without = open();
-    EXPECT_EQ(without.uidLabel()->text(), QStringLiteral("UID : ") + demo.uuid);
+    EXPECT_EQ(without.uidLabel()->text(), QStringLiteral("UID : ") + settingsUser.uuid);
     EXPECT_EQ(without.inviteCodeLabel()->text(), QString());
 }
 
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, cancellingTheQuitConfirmation_leavesTheLoginAsItWas)
     settleBriefly();
     EXPECT_FALSE(stepped("signOut"));
     EXPECT_EQ(SP::getString(QStringLiteral("key_user_info")), storedUser);
-    EXPECT_EQ(secrets->read(QString::fromLatin1(SecretStore::loginTokenKey)), demo.token);
+    EXPECT_EQ(secrets->read(QString::fromLatin1(SecretStore::loginTokenKey)), settingsUser.token);
 }
 
 // Quit signs out through the account: the token leaves memory, the secret store and the

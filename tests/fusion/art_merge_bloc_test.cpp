@@ -144,7 +144,7 @@ TEST_F(ArtMergeBlocTest, eachHoverAndCompareFlagTogglesBetweenZeroAndOne)
     } flags[] = {
         {"style", [this] { art->add(ChangeOnMouseStateEvent{}); }, &ArtMergeState::styleHover},
         {"compare", [this] { art->add(ChangeCompareStateEvent{}); }, &ArtMergeState::compareState},
-        {"result layer", [this] { art->add(ChangeResultLayerOnMouseStateEvent{}); }, &ArtMergeState::resultLayerHover},
+        {"result layer", [this] { art->add(ChangeMergeResultLayerOnMouseStateEvent{}); }, &ArtMergeState::resultLayerHover},
     };
     for (const auto &f : flags) {
         SCOPED_TRACE(f.name);

@@ -95,14 +95,14 @@ TEST_F(MoreStyleBlocTest, withoutAnEngineTheBrowserStaysLoading)
 TEST_F(MoreStyleBlocTest, theStrengthsFollowTheSliderTheStepsAndTheTypedNumbersWithinTheirBounds)
 {
     makeBloc();
-    using T = AdvancedInputType;
-    const auto slide = [](T type, double value) { return SliderEvent{type, value}; };
+    using T = StyleInputType;
+    const auto slide = [](T type, double value) { return StyleSliderEvent{type, value}; };
     const auto up = [](T type, bool isUp) {
-        return type == T::style_strength ? UpDownButtonEvent{type, isUp, 2, 0.1, 0.1} : UpDownButtonEvent{type, isUp, 255, 1, 1};
+        return type == T::style_strength ? StyleUpDownButtonEvent{type, isUp, 2, 0.1, 0.1} : StyleUpDownButtonEvent{type, isUp, 255, 1, 1};
     };
     const auto typed = [](T type, const char *text) {
-        return type == T::style_strength ? InputChangedEvent{type, QString::fromUtf8(text), 2, 0.1, 0.1}
-                                         : InputChangedEvent{type, QString::fromUtf8(text), 255, 1, 1};
+        return type == T::style_strength ? StyleInputChangedEvent{type, QString::fromUtf8(text), 2, 0.1, 0.1}
+                                         : StyleInputChangedEvent{type, QString::fromUtf8(text), 255, 1, 1};
     };
     const QString detailRange = QStringLiteral("请输入1~255范围的数");
     const QString styleRange = QStringLiteral("请输入0.1~2.0范围的数");

@@ -18,7 +18,7 @@ const std::vector<std::string> &modules()
     return list;
 }
 
-std::string lower(std::string text)
+std::string controlNetLower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
@@ -155,14 +155,14 @@ std::optional<std::string> SdControlNet::resolveModel(const std::vector<std::str
 {
     if (std::find(models.begin(), models.end(), name) != models.end())
         return name;
-    const std::string wanted = lower(name);
+    const std::string wanted = controlNetLower(name);
     for (const std::string &entry : models) {
-        if (lower(withoutHash(entry)) == wanted)
+        if (controlNetLower(withoutHash(entry)) == wanted)
             return entry;
     }
     std::optional<std::string> shortest;
     for (const std::string &entry : models) {
-        if (lower(withoutHash(entry)).find(wanted) != std::string::npos && (!shortest || entry.size() < shortest->size()))
+        if (controlNetLower(withoutHash(entry)).find(wanted) != std::string::npos && (!shortest || entry.size() < shortest->size()))
             shortest = entry;
     }
     return shortest;

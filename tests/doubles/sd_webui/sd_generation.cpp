@@ -151,7 +151,7 @@ HttpDoubleServer::Answer refuse(const ServiceError &error)
     return SdGeneration::json(error.status, error.body());
 }
 
-std::string lower(std::string text)
+std::string generationLower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
@@ -165,7 +165,7 @@ std::optional<ServiceError> checkScriptName(const Json &name, SdGeneration::Kind
     if (kind == SdGeneration::Kind::img2img)
         scripts.insert(scripts.end(), {"loopback", "outpainting mk2", "poor man's outpainting", "sd upscale"});
     const std::string wanted = name.get<std::string>();
-    if (std::find(scripts.begin(), scripts.end(), lower(wanted)) != scripts.end())
+    if (std::find(scripts.begin(), scripts.end(), generationLower(wanted)) != scripts.end())
         return std::nullopt;
     return ServiceError::http(422, "Script '" + wanted + "' not found");
 }
@@ -188,7 +188,7 @@ std::optional<ServiceError> checkAlwaysOn(const Json &scripts, const SdServiceSt
     if (state.controlNet != SdControlNet::Version::missing)
         known.push_back("controlnet");
     for (const auto &[key, value] : scripts.items()) {
-        if (std::find(known.begin(), known.end(), lower(key)) == known.end())
+        if (std::find(known.begin(), known.end(), generationLower(key)) == known.end())
             return ServiceError::http(422, "Script '" + key + "' not found");
         if (!value.is_object() && !value.is_array() && !value.is_string())
             return ServiceError::raised("TypeError", "argument of type '" + pythonType(value) + "' is not iterable");
@@ -199,7 +199,7 @@ std::optional<ServiceError> checkAlwaysOn(const Json &scripts, const SdServiceSt
 const Json *controlNetScript(const Json &scripts)
 {
     for (const auto &[key, value] : scripts.items()) {
-        if (lower(key) == "controlnet")
+        if (generationLower(key) == "controlnet")
             return &value;
     }
     return nullptr;

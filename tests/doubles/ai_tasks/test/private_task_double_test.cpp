@@ -9,7 +9,7 @@
 namespace {
 
 using Client = TaskDoubleClient;
-using Outcome = PrivateTaskDouble::Outcome;
+using PrivateOutcome = PrivateTaskDouble::Outcome;
 using Pairs = RecordedRequest::Pairs;
 
 // A private inpaint descriptor as the engine builds it: its picture inside.
@@ -142,12 +142,12 @@ TEST_F(PrivateTaskDoubleTest, eachOutcomeShowsOnThePoll)
 {
     host.clock().setStepPerPollMs(0);
     struct Case {
-        Outcome outcome;
+        PrivateOutcome outcome;
         int progress;
         Json output; // true: a picture
     };
     const Case cases[] = {
-        {Outcome::finishes, 100, true}, {Outcome::fails, -1, nullptr}, {Outcome::emptyOutput, 100, ""}, {Outcome::stalls, 50, nullptr}};
+        {PrivateOutcome::finishes, 100, true}, {PrivateOutcome::fails, -1, nullptr}, {PrivateOutcome::emptyOutput, 100, ""}, {PrivateOutcome::stalls, 50, nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.outcome));
         host.setOutcome(c.outcome);

@@ -1,0 +1,21 @@
+# Sourced by the scripts that build or run what was built: picks the build tree.
+#
+# build/ is the developer's tree (scripts/setup makes it): compiled file by file, so an edit
+# recompiles that file alone. A clone without it (CI, a newcomer's first scripts/test or
+# scripts/run) builds build-unity/ instead, each target's sources compiled in batches: that halves
+# a first build, but an edit recompiles its whole batch. Once build/ exists, every script uses it.
+# PIXVANE_BUILD_DIR names a tree outright.
+#
+# Sets `build`, and `unity` (ON or OFF) for a tree that is still to be configured.
+pixvane_pick_build_dir() {
+  local here=$1 first_build=${2:-batches}
+  unity=OFF
+  if [ -n "${PIXVANE_BUILD_DIR:-}" ]; then
+    build=$PIXVANE_BUILD_DIR
+  elif [ -f "$here/build/CMakeCache.txt" ] || [ "$first_build" = per-file ]; then
+    build=$here/build
+  else
+    build=$here/build-unity
+    unity=ON
+  fi
+}
