@@ -195,3 +195,19 @@ function(pixvane_add_test name)
     set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()
+
+# pixvane_link_with_lld()
+# The test and benchmark programs of the calling folder and those below it link with lld: an edit
+# of a module relinks some forty of them, and lld links one in a quarter of ld.bfd's time. The
+# program itself keeps the system linker for its packed relative relocations, which lld 14 lacks.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" PIXVANE_HAS_LLD)
+function(pixvane_link_with_lld)
+  if(NOT PIXVANE_HAS_LLD)
+    return()
+  endif()
+  get_directory_property(options LINK_OPTIONS)
+  list(REMOVE_ITEM options "-Wl,-z,pack-relative-relocs")
+  list(APPEND options -fuse-ld=lld)
+  set_directory_properties(PROPERTIES LINK_OPTIONS "${options}")
+endfunction()
