@@ -91,3 +91,5 @@ QCoro::Task<bool> AccountLoginBloc::logInWith(QString account, QString password,
     }
     co_return false;
 }
+
+#include "moc_account_login_bloc.cpp"

@@ -60,3 +60,5 @@ QWidget *AccountLoginPage::make(const RouteSettings &settings)
     return new AccountLoginPage(settings, std::move(with), registry.of<I18N>(),
                                 [](const QString &url) { WebLauncher().launchWeb(url); });
 }
+
+#include "moc_account_login_page.cpp"

@@ -221,3 +221,5 @@ void AccountLoginView::recordLayout()
                                                 {"register", StartupTrace::centreOf(m_register)},
                                                 {"testLogin", StartupTrace::centreOf(m_testLogin)}}}});
 }
+
+#include "moc_account_login_view.cpp"

@@ -21,3 +21,5 @@ void FieldBox::paintEvent(QPaintEvent *)
     painter.setBrush(m_fill);
     painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
+
+#include "moc_field_box.cpp"

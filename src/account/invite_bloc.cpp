@@ -52,3 +52,5 @@ QCoro::Task<> InviteBloc::check()
     if (!answer.broughtNoEnvelope())
         m_with.centreToast(answer.msg.value_or(QString()));
 }
+
+#include "moc_invite_bloc.cpp"

@@ -43,3 +43,5 @@ QWidget *InvitePage::make(const RouteSettings &settings)
     return new InvitePage(settings, std::move(with), registry.of<I18N>(),
                           [](const QString &url) { WebLauncher().launchWeb(url); });
 }
+
+#include "moc_invite_page.cpp"

@@ -127,3 +127,5 @@ void InviteView::recordLayout()
                                                               {"confirm", StartupTrace::centreOf(m_confirm)},
                                                               {"howTo", StartupTrace::centreOf(m_howTo)}}}});
 }
+
+#include "moc_invite_view.cpp"

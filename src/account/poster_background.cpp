@@ -38,3 +38,5 @@ void PosterBackground::paintEvent(QPaintEvent *)
     target.moveCenter(rect().center());
     painter.drawPixmap(target.topLeft(), m_cut);
 }
+
+#include "moc_poster_background.cpp"

@@ -96,3 +96,5 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
     actions.developerRows = !Constants::isReleaseMode();
     return new SettingsPage(settings, std::move(with), texts, std::move(actions));
 }
+
+#include "moc_settings_page.cpp"

@@ -274,3 +274,5 @@ void SettingsView::recordLayout()
                                               {"signOutText", m_signOutLabel->text().toStdString()},
                                               {"controls", controls}});
 }
+
+#include "moc_settings_view.cpp"

@@ -721,3 +721,5 @@ void AppStartup::traceStartup(const char *windowName)
                                          {"stepMs", m_stepTimes},
                                          {"services", registeredServices()}});
 }
+
+#include "moc_app_startup.cpp"

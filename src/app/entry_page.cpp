@@ -59,3 +59,5 @@ void EntryPage::rebuild()
     m_layout->addWidget(m_shown);
     m_shown->show();
 }
+
+#include "moc_entry_page.cpp"

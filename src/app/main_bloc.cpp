@@ -160,3 +160,5 @@ QCoro::Task<> MainBloc::forwardHotkeyUpdate()
     for (const int id : ids)
         m_ports->callWindow(id, QStringLiteral("hotkey_update"), nullptr);
 }
+
+#include "moc_main_bloc.cpp"

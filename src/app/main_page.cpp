@@ -75,3 +75,5 @@ QWidget *MainPage::make(const RouteSettings &settings)
     pages.settings = [settings] { return SettingsPage::make(settings); };
     return new MainPage(std::make_shared<MainFrameServices>(std::move(with)), texts, std::move(pages));
 }
+
+#include "moc_main_page.cpp"

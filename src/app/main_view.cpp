@@ -165,3 +165,5 @@ void MainView::recordLayout()
                                                              {"connectEngine", StartupTrace::centreOf(m_noEngine->connectButton())},
                                                              {"engineBox", StartupTrace::centreOf(engineBox)}}}});
 }
+
+#include "moc_main_view.cpp"

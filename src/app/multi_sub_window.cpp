@@ -25,3 +25,5 @@ void MultiSubWindow::closeEvent(QCloseEvent *event)
     if (event->isAccepted())
         emit closed();
 }
+
+#include "moc_multi_sub_window.cpp"

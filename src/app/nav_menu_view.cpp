@@ -57,3 +57,5 @@ QWidget *NavMenuView::entry(int index) const
 {
     return index >= 0 && index < int(m_entries.size()) ? m_entries[index] : nullptr;
 }
+
+#include "moc_nav_menu_view.cpp"

@@ -60,3 +60,5 @@ NoEngineView::NoEngineView(std::shared_ptr<I18N> texts, std::function<void()> co
     layout->addSpacing(qRound(sd(8)));
     layout->addWidget(pictureLabel(picture(LangImgKey::logo_name_1), QSize(qRound(sd(90)), qRound(sd(22))), this));
 }
+
+#include "moc_no_engine_view.cpp"

@@ -24,3 +24,5 @@ RouteFrame::RouteFrame(const QString &routeName, QWidget *content, QWidget *pare
     layout->setSpacing(0);
     layout->addWidget(content, 1);
 }
+
+#include "moc_route_frame.cpp"

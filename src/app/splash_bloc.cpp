@@ -96,3 +96,5 @@ QCoro::Task<> SplashBloc::logIn()
     }
     updateProgress(99);
 }
+
+#include "moc_splash_bloc.cpp"

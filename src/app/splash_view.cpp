@@ -128,3 +128,5 @@ void SplashView::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     painter.drawText(progress, Qt::AlignCenter, QStringLiteral("%1%").arg(m_bloc ? m_bloc->state().progress : 0));
 }
+
+#include "moc_splash_view.cpp"

@@ -25,3 +25,5 @@ void BlocBase::dispatchLater(std::function<void()> run)
         },
         Qt::QueuedConnection);
 }
+
+#include "moc_bloc.cpp"

@@ -51,3 +51,5 @@ void logEnabled(bool flag)
 }
 
 } // namespace Console
+
+#include "moc_console_storage.cpp"

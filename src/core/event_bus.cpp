@@ -73,3 +73,5 @@ void EventBus::flush()
     if (!m_queue.empty())
         scheduleFlush();
 }
+
+#include "moc_event_bus.cpp"

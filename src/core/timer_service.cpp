@@ -63,3 +63,5 @@ std::unique_ptr<TimerHandle> QtTimerService::start(int intervalMs, bool repeat, 
 {
     return std::make_unique<QtTimerHandle>(intervalMs, repeat, std::move(callback));
 }
+
+#include "moc_timer_service.cpp"

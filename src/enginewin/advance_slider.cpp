@@ -128,3 +128,5 @@ void AdvanceSlider::paintEvent(QPaintEvent *)
     painter.setBrush(isSliderDown() ? QColor::fromRgba(0xFFE6E6E6) : QColor(Qt::white));
     painter.drawEllipse(centre, knob / 2, knob / 2);
 }
+
+#include "moc_advance_slider.cpp"

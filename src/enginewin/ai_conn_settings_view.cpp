@@ -232,3 +232,5 @@ void AiConnSettingsView::resizeEvent(QResizeEvent *event)
     panel.addRoundedRect(QRectF(rect()), sd(12), sd(12));
     setMask(QRegion(panel.toFillPolygon().toPolygon()));
 }
+
+#include "moc_ai_conn_settings_view.cpp"

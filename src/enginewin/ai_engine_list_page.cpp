@@ -25,3 +25,5 @@ AiEngineListPage::~AiEngineListPage()
     delete m_view;
     m_bloc->close();
 }
+
+#include "moc_ai_engine_list_page.cpp"

@@ -208,3 +208,5 @@ void AiEngineListView::onWindowResized()
     if (m_bloc.state().dragResizeEnabled)
         sendEvent(WindowResizedEvent{});
 }
+
+#include "moc_ai_engine_list_view.cpp"

@@ -221,3 +221,5 @@ void EngineCard::mouseReleaseEvent(QMouseEvent *event)
         return;
     ValidHit::run(m_choose);
 }
+
+#include "moc_engine_cards.cpp"

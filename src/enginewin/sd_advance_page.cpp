@@ -26,3 +26,5 @@ SdAdvancePage::~SdAdvancePage()
     delete m_view;
     m_bloc->close();
 }
+
+#include "moc_sd_advance_page.cpp"

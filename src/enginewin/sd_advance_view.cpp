@@ -284,3 +284,5 @@ void SdAdvanceView::onWindowMove()
     if (m_bloc.state().dragResizeEnabled)
         m_bloc.refresh();
 }
+
+#include "moc_sd_advance_view.cpp"

@@ -178,3 +178,5 @@ void CropAdvanceDialog::render()
     show(m_steps, AdvancedInputType::sampling_step);
     show(m_strength, AdvancedInputType::text_strength);
 }
+
+#include "moc_crop_advance_dialog.cpp"

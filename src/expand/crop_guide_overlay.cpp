@@ -81,3 +81,5 @@ void CropGuideOverlay::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && m_button.contains(event->position().toPoint()) && m_onButton)
         m_onButton();
 }
+
+#include "moc_crop_guide_overlay.cpp"

@@ -586,3 +586,5 @@ QCoro::Task<> CropImageBloc::save()
     if (!handed || !flushed)
         LogX::e(QStringLiteral("扩图高级配置保存失败：") + engine->cfgFile().value_or(QString()));
 }
+
+#include "moc_crop_image_bloc.cpp"

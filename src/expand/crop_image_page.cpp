@@ -82,3 +82,5 @@ void CropImagePage::render()
         StartupTrace::record("page", Json{{"kind", "CROP_IMG"}, {"windowId", CropImageBloc::windowId}});
     }
 }
+
+#include "moc_crop_image_page.cpp"

@@ -306,3 +306,5 @@ void CropImageView::onWindowFocus()
     sendEvent(RefreshEngineListEvent{false, {}});
     MultiWindowTools::sendEventToMain(QStringLiteral("multi_window_onfocus"));
 }
+
+#include "moc_crop_image_view.cpp"

@@ -238,3 +238,5 @@ void CropResultView::place()
     m_again->move((width() - m_again->width()) / 2, height() - d(13) - m_again->height());
     m_download->move(width() - d(13) - m_download->width(), height() - d(13) - m_download->height());
 }
+
+#include "moc_crop_result_view.cpp"

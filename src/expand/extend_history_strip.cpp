@@ -274,3 +274,5 @@ void ExtendHistoryStrip::updateArrows()
     m_left->setColour(bar->value() >= bar->minimum() + 5 ? QColor(Qt::white) : dim);
     m_right->setColour(bar->maximum() - bar->value() >= 5 ? QColor(Qt::white) : dim);
 }
+
+#include "moc_extend_history_strip.cpp"

@@ -161,3 +161,5 @@ double ExtendImagePanelBloc::arrowTarget(bool left, double offset, double maxExt
         return offset < arrowSnap ? 0 : offset - arrowStep;
     return maxExtent - offset < arrowSnap ? maxExtent : offset + arrowStep;
 }
+
+#include "moc_extend_image_panel_bloc.cpp"

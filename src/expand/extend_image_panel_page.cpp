@@ -24,3 +24,5 @@ ExtendImagePanelPage::~ExtendImagePanelPage()
 {
     m_bloc->close();
 }
+
+#include "moc_extend_image_panel_page.cpp"

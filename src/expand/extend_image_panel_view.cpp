@@ -189,3 +189,5 @@ void ExtendImagePanelView::render()
                   window.selectedItem ? window.selectedItem->pid : QString(), panel.hoverIndex);
     m_insert->setEnabledLook(window.selectedItem.has_value());
 }
+
+#include "moc_extend_image_panel_view.cpp"

@@ -172,3 +172,5 @@ void ExtendPromptBox::place()
     m_clear->move(width() - m_clear->width() - d(6), height() - m_clear->height() - d(6));
     m_clear->raise();
 }
+
+#include "moc_extend_prompt_box.cpp"

@@ -289,3 +289,5 @@ void GetCropFrameUI::placeChildren()
         m_overlay->raise();
     }
 }
+
+#include "moc_get_crop_frame_ui.cpp"

@@ -124,3 +124,5 @@ void FleetClient::fail(const QString &reason)
         m_connection->close();
     emit failed(reason);
 }
+
+#include "moc_fleet_client.cpp"

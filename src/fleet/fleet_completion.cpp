@@ -33,3 +33,5 @@ QCoro::Task<Json> FleetCompletion::wait(std::shared_ptr<FleetCompletion> complet
         throw *completion->m_error;
     co_return completion->m_value;
 }
+
+#include "moc_fleet_completion.cpp"

@@ -168,3 +168,5 @@ void FleetConnection::markClosed(const QString &why)
         completion->fail(FleetError(FleetError::disconnected, QStringLiteral("the window link closed: ") + why));
     emit closed();
 }
+
+#include "moc_fleet_connection.cpp"

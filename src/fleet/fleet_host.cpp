@@ -389,3 +389,5 @@ void FleetHost::closeAll()
             child->process->kill();
     }
 }
+
+#include "moc_fleet_host.cpp"

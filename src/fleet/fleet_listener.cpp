@@ -87,3 +87,5 @@ void FleetListener::close()
 }
 
 #endif
+
+#include "moc_fleet_listener.cpp"

@@ -206,3 +206,5 @@ void TopLevelWindow::settleLater(std::unique_ptr<TimerHandle> &timer, const char
 {
     timer = TimerService::instance().start(settleMs, false, [this, settledName] { emitEvent(settledName); });
 }
+
+#include "moc_top_level_window.cpp"

@@ -353,3 +353,5 @@ void AdvanceDialog::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), px(12), px(12));
     painter.fillPath(shape, panelColour);
 }
+
+#include "moc_advance_dialog.cpp"

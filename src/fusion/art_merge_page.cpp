@@ -29,3 +29,5 @@ ArtMergePage::~ArtMergePage()
 {
     m_bloc->close();
 }
+
+#include "moc_art_merge_page.cpp"

@@ -551,3 +551,5 @@ void ArtMergeView::renderResult()
                                                                          : LangImgKey::icon_compare_grey,
                                                  QSizeF(36, 36), devicePixelRatioF()));
 }
+
+#include "moc_art_merge_view.cpp"

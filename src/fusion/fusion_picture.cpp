@@ -116,3 +116,5 @@ void FusionPicture::paintEvent(QPaintEvent *)
     }
     painter.drawImage(pictureRect(), m_picture);
 }
+
+#include "moc_fusion_picture.cpp"

@@ -499,3 +499,5 @@ void MoreStylePanel::renderHistory()
     m_leftArrow->setColour(bar->value() >= litBeyondPx ? QColor(Qt::white) : dim);
     m_rightArrow->setColour(bar->maximum() - bar->value() >= litBeyondPx ? QColor(Qt::white) : dim);
 }
+
+#include "moc_more_style_panel.cpp"

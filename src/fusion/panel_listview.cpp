@@ -245,3 +245,5 @@ void PanelListview::rebuildPictures(const MoreStyleState &state)
     m_row->addStretch(1);
     m_row->addWidget(m_moreTap);
 }
+
+#include "moc_panel_listview.cpp"

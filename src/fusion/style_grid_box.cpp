@@ -142,3 +142,5 @@ QList<QWidget *> StyleGridBox::clickAwayAreas() const
 {
     return m_clickAway;
 }
+
+#include "moc_style_grid_box.cpp"

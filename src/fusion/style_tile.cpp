@@ -64,3 +64,5 @@ void StyleTile::resizeEvent(QResizeEvent *)
     m_picture->setMask(QRegion(corners.toFillPolygon().toPolygon()));
     m_frame->setGeometry(rect());
 }
+
+#include "moc_style_tile.cpp"

@@ -88,3 +88,5 @@ void TagTabBar::mouseReleaseEvent(QMouseEvent *event)
     if (m_onTap)
         m_onTap(pressed);
 }
+
+#include "moc_tag_tab_bar.cpp"

@@ -142,3 +142,5 @@ void ChordRelay::matchInApp(const KeyboardEvent &event)
         return;
     }
 }
+
+#include "moc_chord_relay.cpp"

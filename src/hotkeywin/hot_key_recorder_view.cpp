@@ -72,3 +72,5 @@ void HotKeyRecorderView::paintEvent(QPaintEvent *)
     painter.setPen(style.color);
     painter.drawText(rect(), Qt::AlignCenter, painter.fontMetrics().elidedText(text(), Qt::ElideRight, width()));
 }
+
+#include "moc_hot_key_recorder_view.cpp"

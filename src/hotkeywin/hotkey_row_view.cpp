@@ -242,3 +242,5 @@ void HotkeyRowView::mouseReleaseEvent(QMouseEvent *event)
     if (tapped && m_actions.tap)
         m_actions.tap();
 }
+
+#include "moc_hotkey_row_view.cpp"

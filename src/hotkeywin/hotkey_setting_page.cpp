@@ -26,3 +26,5 @@ HotkeySettingPage::~HotkeySettingPage()
     delete m_view;
     m_bloc->close();
 }
+
+#include "moc_hotkey_setting_page.cpp"

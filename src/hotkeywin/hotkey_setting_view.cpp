@@ -306,3 +306,5 @@ void HotkeySettingView::onWindowMove()
     if (m_bloc.state().dragResize)
         m_bloc.refresh();
 }
+
+#include "moc_hotkey_setting_view.cpp"

@@ -8,3 +8,5 @@ void CancelToken::cancel(const QString &reason)
     m_reason = reason;
     emit cancelled();
 }
+
+#include "moc_cancel_token.cpp"

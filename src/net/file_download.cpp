@@ -109,3 +109,5 @@ QCoro::Task<FileDownload::Outcome> FileDownload::run(QString url, QString path)
     }
     co_return outcome;
 }
+
+#include "moc_file_download.cpp"

@@ -72,3 +72,5 @@ void ReplyBody::refuse()
     // Aborting inside the reply's own signal would finish it under its emitter.
     QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
+
+#include "moc_reply_body.cpp"

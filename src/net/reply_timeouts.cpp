@@ -86,3 +86,5 @@ void ReplyTimeouts::onAnswerActivity()
         return;
     arm(Phase::receive, m_receiveMs);
 }
+
+#include "moc_reply_timeouts.cpp"

@@ -138,3 +138,5 @@ void CustomImageView::paintEvent(QPaintEvent *)
     if (m_onPainted)
         m_onPainted(target.width(), target.height());
 }
+
+#include "moc_custom_image_view.cpp"

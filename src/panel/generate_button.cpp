@@ -147,3 +147,5 @@ void GenerateButton::mouseReleaseEvent(QMouseEvent *event)
     if (rect().contains(event->position().toPoint()) && m_onTap)
         ValidHit::run(m_onTap);
 }
+
+#include "moc_generate_button.cpp"

@@ -40,3 +40,5 @@ void GenerationPanelPage::render()
     m_wrapper->setViewStat(m_bloc->state().viewStat);
     m_view->render();
 }
+
+#include "moc_generation_panel_page.cpp"

@@ -726,3 +726,5 @@ void IndexBloc::insertToPreviewList(std::shared_ptr<ImageListItem> item)
     m_c.holder->imgList.insert(0, std::move(item));
     refresh();
 }
+
+#include "moc_index_bloc.cpp"

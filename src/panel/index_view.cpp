@@ -854,3 +854,5 @@ void IndexView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), PanelLook::page);
 }
+
+#include "moc_index_view.cpp"

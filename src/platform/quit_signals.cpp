@@ -89,3 +89,5 @@ QuitSignals::~QuitSignals() = default;
 void QuitSignals::readPipe() {}
 
 #endif
+
+#include "moc_quit_signals.cpp"

@@ -37,3 +37,5 @@ bool WindowLifecyle::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_window_lifecyle.cpp"

@@ -7,3 +7,5 @@ void FocusNode::setFocused(bool focused)
     m_focused = focused;
     emit focusChanged(focused);
 }
+
+#include "moc_focus_node.cpp"

@@ -62,3 +62,5 @@ void HistoryPromptLine::paintEvent(QPaintEvent *)
         break;
     }
 }
+
+#include "moc_history_prompt_line.cpp"

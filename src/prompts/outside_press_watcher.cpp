@@ -36,3 +36,5 @@ bool OutsidePressWatcher::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
+
+#include "moc_outside_press_watcher.cpp"

@@ -209,3 +209,5 @@ void PagerEllipsis::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && !m_open)
         open();
 }
+
+#include "moc_pager_ellipsis.cpp"

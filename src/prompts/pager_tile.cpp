@@ -45,3 +45,5 @@ void PagerTile::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_item.page && m_tapped)
         m_tapped(*m_item.page);
 }
+
+#include "moc_pager_tile.cpp"

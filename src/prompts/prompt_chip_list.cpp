@@ -53,3 +53,5 @@ void PromptChipList::showWords(const QList<PromptWordListItem> &words)
         m_wrap->append(new PromptWordChip(words.at(i), i, m_chipWidth, m_texts, m_actions));
     m_wrap->relayout();
 }
+
+#include "moc_prompt_chip_list.cpp"

@@ -247,3 +247,5 @@ void PromptEditArea::render(const PromptWordEditState &state)
         m_counter->setText(count);
     m_chips->showWords(state.currentWords());
 }
+
+#include "moc_prompt_edit_area.cpp"

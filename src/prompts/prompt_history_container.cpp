@@ -63,3 +63,5 @@ void PromptHistoryContainer::follow()
     layout()->addWidget(m_view);
     m_bloc->add(PromptHistoryInitEvent{});
 }
+
+#include "moc_prompt_history_container.cpp"

@@ -251,3 +251,5 @@ void PromptHistoryItem::paintEvent(QPaintEvent *)
     const QColor fill = m_hovered && !m_batch ? QColor::fromRgba(0xFF474747) : PromptLook::dark;
     PromptLook::fillRounded(painter, QRectF(rect()), px(8), fill, false);
 }
+
+#include "moc_prompt_history_item.cpp"

@@ -120,3 +120,5 @@ void PromptHistoryTab::render(const PromptWordEditState &state)
     m_positive->showWords(state.promptHistoryArr);
     m_negative->showWords(state.negativePromptHistoryArr);
 }
+
+#include "moc_prompt_history_tab.cpp"

@@ -145,3 +145,5 @@ void PromptHistoryView::render()
     m_selectAll->setValue(state.selectAll);
     m_delete->setLook(state.selectItems.isEmpty() ? PromptPill::Look::grey : PromptPill::Look::accent);
 }
+
+#include "moc_prompt_history_view.cpp"

@@ -63,3 +63,5 @@ void PromptInputLine::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     PromptLook::fillRounded(painter, QRectF(rect()), sd(6), Qt::white, false);
 }
+
+#include "moc_prompt_input_line.cpp"

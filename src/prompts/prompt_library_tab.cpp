@@ -105,3 +105,5 @@ void PromptLibraryTab::mouseReleaseEvent(QMouseEvent *event)
     if (tapped && m_onTap)
         ValidHit::run(m_onTap);
 }
+
+#include "moc_prompt_library_tab.cpp"

@@ -18,3 +18,5 @@ void PromptPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     PromptLook::fillRounded(painter, QRectF(rect()), sd(m_radius), m_fill, false);
 }
+
+#include "moc_prompt_panel.cpp"

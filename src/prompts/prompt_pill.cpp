@@ -96,3 +96,5 @@ void PromptPill::mouseReleaseEvent(QMouseEvent *event)
     if (tapped && m_action)
         ValidHit::run(m_action);
 }
+
+#include "moc_prompt_pill.cpp"

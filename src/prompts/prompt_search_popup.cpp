@@ -171,3 +171,5 @@ void PromptSearchMask::mousePressEvent(QMouseEvent *event)
     event->accept();
     m_bloc.add(PromptSearchCloseEvent{false});
 }
+
+#include "moc_prompt_search_popup.cpp"

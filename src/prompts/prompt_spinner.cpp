@@ -58,3 +58,5 @@ void PromptSpinner::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_turn->stop();
 }
+
+#include "moc_prompt_spinner.cpp"

@@ -89,3 +89,5 @@ void PromptTopTabs::mouseReleaseEvent(QMouseEvent *event)
             ValidHit::run([this, i] { m_onTap(i); });
     }
 }
+
+#include "moc_prompt_top_tabs.cpp"

@@ -26,3 +26,5 @@ PromptWordEditPage::~PromptWordEditPage()
     delete m_view;
     m_bloc->close();
 }
+
+#include "moc_prompt_word_edit_page.cpp"

@@ -270,3 +270,5 @@ void PromptWordEditView::recordLayout()
                               {"tiles", shownTiles},
                               {"controls", controls}});
 }
+
+#include "moc_prompt_word_edit_view.cpp"

@@ -211,3 +211,5 @@ void PromptWordListView::resizeEvent(QResizeEvent *event)
     if (m_shownId && !qFuzzyCompare(m_tileTextWidth + 1, textWidth() + 1))
         QTimer::singleShot(0, this, [this] { m_bloc.refresh(); });
 }
+
+#include "moc_prompt_word_list_view.cpp"

@@ -146,3 +146,5 @@ void PromptWordTile::mouseReleaseEvent(QMouseEvent *event)
         return;
     ValidHit::run([this, action] { m_onAction(action); });
 }
+
+#include "moc_prompt_word_tile.cpp"

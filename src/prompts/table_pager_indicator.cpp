@@ -105,3 +105,5 @@ void TablePagerIndicator::executeCallback()
     m_lastPage = m_currentPage;
     m_onPageChanged(m_totalPages, m_currentPage);
 }
+
+#include "moc_table_pager_indicator.cpp"

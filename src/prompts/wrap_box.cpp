@@ -71,3 +71,5 @@ int WrapBox::arrange(int width, bool place)
     }
     return m_items.isEmpty() ? 0 : y + rowHeight;
 }
+
+#include "moc_wrap_box.cpp"

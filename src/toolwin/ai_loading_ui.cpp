@@ -317,3 +317,5 @@ void AILoadingUI::paintEvent(QPaintEvent *)
     }
     painter.fillRect(box, QColor::fromRgba(veilColour));
 }
+
+#include "moc_ai_loading_ui.cpp"

@@ -131,3 +131,5 @@ void AIWinTapBar::mouseReleaseEvent(QMouseEvent *event)
         return;
     ValidHit::run([onTap = m_onTap, pressed] { onTap(pressed); });
 }
+
+#include "moc_ai_win_tap_bar.cpp"

@@ -62,3 +62,5 @@ void Arrow::mouseReleaseEvent(QMouseEvent *event)
     if (pressed && rect().contains(event->position().toPoint()) && m_onTap)
         ValidHit::run(m_onTap);
 }
+
+#include "moc_arrow.cpp"

@@ -325,3 +325,5 @@ QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
         add(BaseCancelAITaskEvent{});
     refresh();
 }
+
+#include "moc_base_ai_bloc.cpp"

@@ -46,3 +46,5 @@ PillButton *InsertBtn::shown() const
 {
     return m_enabled ? m_active : m_grey;
 }
+
+#include "moc_insert_btn.cpp"

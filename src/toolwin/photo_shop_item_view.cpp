@@ -145,3 +145,5 @@ void PhotoShopItemView::resizeEvent(QResizeEvent *)
     const QSize icon = m_edit->sizeHint();
     m_edit->setGeometry(width() - d(12) - icon.width(), (height() - icon.height()) / 2, icon.width(), icon.height());
 }
+
+#include "moc_photo_shop_item_view.cpp"

@@ -262,3 +262,5 @@ void PhotoShopSettingView::confirmDelete(std::function<void()> onDelete)
     if (m_with.tips)
         m_with.tips->showDeletePSDialog(std::move(onDelete));
 }
+
+#include "moc_photo_shop_setting_view.cpp"

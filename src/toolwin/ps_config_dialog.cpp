@@ -209,3 +209,5 @@ void PSConfigDialog::paintEvent(QPaintEvent *)
     painter.setBrush(QColor::fromRgba(panelColour));
     painter.drawRoundedRect(rect(), sd(8), sd(8));
 }
+
+#include "moc_ps_config_dialog.cpp"

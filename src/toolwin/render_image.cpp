@@ -82,3 +82,5 @@ void RenderImage::placePicture()
     m_picture->resize(own);
     m_picture->move((width() - own.width()) / 2, (height() - own.height()) / 2);
 }
+
+#include "moc_render_image.cpp"

@@ -44,3 +44,5 @@ void TestPageView::render()
     m_toolbar = ToolBar::subWindowToolbar(m_texts, m_controller, QStringLiteral("测试"));
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_toolbar);
 }
+
+#include "moc_test_page_view.cpp"

@@ -100,3 +100,5 @@ void AIConnStateView::rebuild()
     const LangKey key = textKeyOf(m_state);
     m_text->setText(m_texts ? m_texts->text(key) : langKeyName(key));
 }
+
+#include "moc_ai_conn_state_view.cpp"

@@ -118,3 +118,5 @@ void AppUpgradeDialog::render()
     m_buttons->addWidget(m_right);
     m_buttons->addStretch();
 }
+
+#include "moc_app_upgrade_dialog.cpp"

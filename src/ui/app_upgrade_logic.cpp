@@ -162,3 +162,5 @@ QCoro::Task<> AppUpgradeLogic::runInstaller(QString path)
         break;
     }
 }
+
+#include "moc_app_upgrade_logic.cpp"

@@ -60,3 +60,5 @@ CommonCenterDialog::CommonCenterDialog(CommonDialogEntity entity, const DialogTe
     row->addStretch();
     layout->addLayout(row);
 }
+
+#include "moc_common_center_dialog.cpp"

@@ -105,3 +105,5 @@ CommonSingleDialog::CommonSingleDialog(QString text, std::optional<QString> butt
     content->addWidget(m_button);
     layout->addLayout(content);
 }
+
+#include "moc_common_single_dialog.cpp"

@@ -4,3 +4,5 @@ CommonTap::CommonTap(std::function<void()> action, QWidget *child, QWidget *pare
     : ScaleTap(std::move(action), child, effect, parent)
 {
 }
+
+#include "moc_common_tap.cpp"

@@ -46,3 +46,5 @@ void ConsoleLogModel::follow()
     m_rows = rows;
     endResetModel();
 }
+
+#include "moc_console_log_model.cpp"

@@ -459,3 +459,5 @@ ConsoleScreen *showConsoleLog(QWidget *context)
 }
 
 } // namespace Console
+
+#include "moc_console_screen.cpp"

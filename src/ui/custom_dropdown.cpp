@@ -165,3 +165,5 @@ void CustomDropdown::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         ValidHit::run([this] { showOverlay(); });
 }
+
+#include "moc_custom_dropdown.cpp"

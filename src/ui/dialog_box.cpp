@@ -52,3 +52,5 @@ void DialogBox::paintEvent(QPaintEvent *)
     const double radius = cornerRadius();
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
+
+#include "moc_dialog_box.cpp"

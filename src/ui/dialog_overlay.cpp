@@ -138,3 +138,5 @@ void DialogOverlay::placeView()
     place.moveCenter(area.center());
     m_view->setGeometry(place);
 }
+
+#include "moc_dialog_overlay.cpp"

@@ -90,3 +90,5 @@ void DragToMoveAreaNoDouble::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
 }
+
+#include "moc_drag_to_move_area.cpp"

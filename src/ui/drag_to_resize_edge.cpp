@@ -64,3 +64,5 @@ void DragToResizeEdge::mouseDoubleClickEvent(QMouseEvent *event)
     if (vertical && m_maximise)
         m_maximise();
 }
+
+#include "moc_drag_to_resize_edge.cpp"

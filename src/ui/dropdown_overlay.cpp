@@ -226,3 +226,5 @@ bool DropdownOverlay::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_dropdown_overlay.cpp"

@@ -86,3 +86,5 @@ void EmptyStateWidget::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), QColor::fromRgba(pageColor));
 }
+
+#include "moc_empty_state_widget.cpp"

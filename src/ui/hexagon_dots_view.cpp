@@ -62,3 +62,5 @@ void HexagonDotsView::paintEvent(QPaintEvent *)
         painter.drawEllipse(at, r, r);
     }
 }
+
+#include "moc_hexagon_dots_view.cpp"

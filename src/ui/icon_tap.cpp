@@ -4,3 +4,5 @@ IconTap::IconTap(std::function<void()> action, QWidget *child, QWidget *parent)
     : ScaleTap(std::move(action), child, effect, parent)
 {
 }
+
+#include "moc_icon_tap.cpp"

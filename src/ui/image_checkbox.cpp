@@ -62,3 +62,5 @@ void ImageCheckbox::mousePressEvent(QMouseEvent *event)
             self->m_onChanged(self->m_shown);
     });
 }
+
+#include "moc_image_checkbox.cpp"

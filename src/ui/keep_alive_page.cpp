@@ -12,3 +12,5 @@ KeepAlivePage::KeepAlivePage(QWidget *child, QWidget *parent)
     if (child)
         layout->addWidget(child);
 }
+
+#include "moc_keep_alive_page.cpp"

@@ -54,3 +54,5 @@ LoadMoreFooter::LoadMoreFooter(RefreshController::LoadStatus status, std::shared
     }
     layout->addStretch(1);
 }
+
+#include "moc_load_more_footer.cpp"

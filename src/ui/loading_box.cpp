@@ -22,3 +22,5 @@ void LoadingBox::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), m_background);
 }
+
+#include "moc_loading_box.cpp"

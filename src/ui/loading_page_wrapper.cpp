@@ -22,3 +22,5 @@ void LoadingPageWrapper::setViewStat(ViewStat stat)
     m_stat = stat;
     m_stack->setCurrentWidget(stat == ViewStat::LOADING ? static_cast<QWidget *>(m_loading) : m_child.data());
 }
+
+#include "moc_loading_page_wrapper.cpp"

@@ -109,3 +109,5 @@ QCoro::Task<> NoPsDialog::save()
         closeTop();
     setup.startPs(path);
 }
+
+#include "moc_no_ps_dialog.cpp"

@@ -25,3 +25,5 @@ void PictureIcon::paintEvent(QPaintEvent *)
     place.moveCenter(QRectF(rect()).center());
     painter.drawPixmap(place, m_picture, QRectF(m_picture.rect()));
 }
+
+#include "moc_picture_icon.cpp"

@@ -30,3 +30,5 @@ void PictureText::paintContent(QPainter &painter) const
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
     }
 }
+
+#include "moc_picture_text.cpp"

@@ -95,3 +95,5 @@ void PictureView::drawPicture(QPainter &painter)
     painter.setClipRect(area);
     painter.drawImage(target, m_picture);
 }
+
+#include "moc_picture_view.cpp"

@@ -105,3 +105,5 @@ void PillButton::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     update();
 }
+
+#include "moc_pill_button.cpp"

@@ -173,3 +173,5 @@ void PluginDownloadLogic::openPluginFolder()
     if (m_with.os == OsFamily::windows)
         m_with.setup->openFolder(*installation);
 }
+
+#include "moc_plugin_download_logic.cpp"

@@ -47,3 +47,5 @@ void ProgressPill::paintEvent(QPaintEvent *)
     painter.setPen(style.color);
     painter.drawText(bar, Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }
+
+#include "moc_progress_pill.cpp"

@@ -39,3 +39,5 @@ PsOpenDialog::PsOpenDialog(IPhotoshopSetup &setup, const DialogTexts &texts, std
     });
     body()->addWidget(m_open);
 }
+
+#include "moc_ps_open_dialog.cpp"

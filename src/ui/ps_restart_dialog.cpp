@@ -18,3 +18,5 @@ PsRestartDialog::PsRestartDialog(const DialogTexts &texts, std::function<void()>
                                            pictureButtonHeight, std::move(closer), Font_Semibold_600(16), 160);
     body()->addWidget(m_button, 0, Qt::AlignHCenter);
 }
+
+#include "moc_ps_restart_dialog.cpp"

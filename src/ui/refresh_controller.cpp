@@ -42,3 +42,5 @@ void RefreshController::requestLoading()
     setStatus(m_refresh, LoadStatus::loading);
     emit loadingRequested();
 }
+
+#include "moc_refresh_controller.cpp"

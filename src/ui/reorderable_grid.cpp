@@ -473,3 +473,5 @@ void ReorderableGrid::endDrag()
     if (!updates.isEmpty())
         emit orderChanged(updates);
 }
+
+#include "moc_reorderable_grid.cpp"

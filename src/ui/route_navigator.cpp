@@ -85,3 +85,5 @@ void RouteNavigator::coverBelow(QWidget *page)
             below->hide();
     emit settled(page);
 }
+
+#include "moc_route_navigator.cpp"

@@ -92,3 +92,5 @@ void ScaleTap::leaveEvent(QEvent *event)
     setPressed(false);
     QWidget::leaveEvent(event);
 }
+
+#include "moc_scale_tap.cpp"

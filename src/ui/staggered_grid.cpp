@@ -69,3 +69,5 @@ void StaggeredGrid::startEntrance()
         entrance->start();
     }
 }
+
+#include "moc_staggered_grid.cpp"

@@ -76,3 +76,5 @@ void SubWindowDragToResizeArea::place()
         strip->raise();
     }
 }
+
+#include "moc_sub_window_drag_to_resize_area.cpp"

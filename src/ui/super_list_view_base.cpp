@@ -51,3 +51,5 @@ void SuperListViewBase::setFooter(QWidget *footer)
 {
     replace(m_footer, footer, m_body ? 1 : 0);
 }
+
+#include "moc_super_list_view_base.cpp"

@@ -13,3 +13,5 @@ void TextController::setText(const QString &text)
     m_text = text;
     emit changed(m_text);
 }
+
+#include "moc_text_controller.cpp"

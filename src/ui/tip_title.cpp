@@ -99,3 +99,5 @@ void TipTitle::hideTip()
     if (m_bubble)
         m_bubble->hide();
 }
+
+#include "moc_tip_title.cpp"

@@ -122,3 +122,5 @@ bool ToastView::eventFilter(QObject *watched, QEvent *event)
         place();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_toast_view.cpp"

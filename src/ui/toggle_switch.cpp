@@ -86,3 +86,5 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(left, track.top() + inset, knob, knob));
 }
+
+#include "moc_toggle_switch.cpp"

@@ -140,3 +140,5 @@ QCoro::Task<> UIX::closeDialog(QString tag)
         }
     }
 }
+
+#include "moc_uix.cpp"

@@ -34,3 +34,5 @@ void X_Circle::paintEvent(QPaintEvent *)
     const QRectF box(0, 0, m_diameter, m_diameter);
     painter.drawEllipse(box.translated(QRectF(rect()).center() - box.center()));
 }
+
+#include "moc_x_circle.cpp"

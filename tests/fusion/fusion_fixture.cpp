@@ -125,3 +125,5 @@ bool FusionFixture::pumpUntil(const std::function<bool()> &done, int stepMs)
     driveUntil(done, stepMs);
     return done();
 }
+
+#include "moc_fusion_fixture.cpp"

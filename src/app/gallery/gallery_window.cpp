@@ -153,3 +153,5 @@ QCoro::Task<GalleryWindow *> GalleryWindow::open()
     window->show();
     co_return window;
 }
+
+#include "moc_gallery_window.cpp"

@@ -171,3 +171,5 @@ Answer AiMachineDouble::download(const RecordedRequest &request)
     };
     return answer;
 }
+
+#include "moc_ai_machine_double.cpp"

@@ -174,3 +174,5 @@ Answer PrivateTaskDouble::cancel(const RecordedRequest &request)
     found->cancelled = true;
     return envelope(200, "success", Json{{"task_id", found->id.toStdString()}});
 }
+
+#include "moc_private_task_double.cpp"

@@ -531,3 +531,5 @@ Json BackendDouble::taskDel(const RecordedRequest &request)
         found->deleted = true;
     return ok();
 }
+
+#include "moc_backend_double.cpp"

@@ -79,3 +79,5 @@ std::optional<HttpDoubleServer::Answer> CdnDouble::stylePicture(const QString &n
     cut.save(&buffer, "PNG");
     return HttpDoubleServer::Answer{200, "image/png", bytes};
 }
+
+#include "moc_cdn_double.cpp"

@@ -14,3 +14,5 @@ QList<RecordedRequest::Pairs> LogSinkDouble::events() const
         list.append(request.query());
     return list;
 }
+
+#include "moc_log_sink_double.cpp"

@@ -372,3 +372,5 @@ void HttpDoubleServer::trickle(QTcpSocket *socket, const Answer &answer, int par
     // The socket owns the timer: a client that leaves ends the trickle.
     QTimer::singleShot(answer.trickleMs, socket, [this, socket, answer, part] { trickle(socket, answer, part + 1); });
 }
+
+#include "moc_http_double_server.cpp"

@@ -122,3 +122,5 @@ QJSValue JsActionDescriptor::putBoolean(const QJSValue &key, const QJSValue &val
     put(key.toInt(), Type::boolean, value.toBool());
     return {};
 }
+
+#include "moc_js_action_descriptor.cpp"

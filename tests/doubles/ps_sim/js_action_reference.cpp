@@ -44,3 +44,5 @@ QJSValue JsActionReference::putName(const QJSValue &desiredClass, const QJSValue
 {
     return put({Part::name, desiredClass.toInt(), 0, 0, value.toString()}, {desiredClass});
 }
+
+#include "moc_js_action_reference.cpp"

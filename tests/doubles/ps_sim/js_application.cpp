@@ -119,3 +119,5 @@ QJSValue JsApplication::executeActionGet(const QJSValue &reference)
 {
     return ScriptActions::get(bridge(), reference);
 }
+
+#include "moc_js_application.cpp"

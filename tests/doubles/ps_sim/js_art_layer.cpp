@@ -192,3 +192,5 @@ QJSValue JsArtLayer::remove()
         return QJSValue();
     });
 }
+
+#include "moc_js_art_layer.cpp"

@@ -21,3 +21,5 @@ QJSValue JsArtLayers::add()
         return JsArtLayer::view(bridge(), documentId(), doc->addLayerAboveActive().id);
     });
 }
+
+#include "moc_js_art_layers.cpp"

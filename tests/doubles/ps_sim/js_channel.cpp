@@ -75,3 +75,5 @@ QJSValue JsChannel::remove()
         return QJSValue();
     });
 }
+
+#include "moc_js_channel.cpp"

@@ -61,3 +61,5 @@ QJSValue JsChannels::add()
         return JsChannel::alpha(bridge(), m_document, id);
     });
 }
+
+#include "moc_js_channels.cpp"

@@ -419,3 +419,5 @@ QJSValue JsDocument::resizeCanvas(const QJSValue &width, const QJSValue &height,
         return QJSValue();
     });
 }
+
+#include "moc_js_document.cpp"

@@ -32,3 +32,5 @@ QJSValue JsDocuments::getByName(const QJSValue &name)
         ScriptBridge::fail(QStringLiteral("No such element"), ScriptError::noSuchElement);
     });
 }
+
+#include "moc_js_documents.cpp"

@@ -26,3 +26,5 @@ QJSValue JsDollar::writeln(const QJSValue &texts)
     bridge().photoshop().console.append(QString());
     return {};
 }
+
+#include "moc_js_dollar.cpp"

@@ -17,3 +17,5 @@ int JsEnumValue::valueOf() const
 {
     return m_number;
 }
+
+#include "moc_js_enum_value.cpp"

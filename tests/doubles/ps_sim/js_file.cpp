@@ -230,3 +230,5 @@ bool JsFile::remove()
     close();
     return QFile::remove(m_path);
 }
+
+#include "moc_js_file.cpp"

@@ -48,3 +48,5 @@ bool JsFolder::remove()
 {
     return QDir().rmdir(m_path);
 }
+
+#include "moc_js_folder.cpp"

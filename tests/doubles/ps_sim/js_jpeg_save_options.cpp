@@ -71,3 +71,5 @@ void JsJpegSaveOptions::setScans(const QJSValue &value)
         return QJSValue();
     });
 }
+
+#include "moc_js_jpeg_save_options.cpp"

@@ -41,3 +41,5 @@ QJSValue JsLayers::getByName(const QJSValue &name)
         ScriptBridge::fail(QStringLiteral("No such element"), ScriptError::noSuchElement);
     });
 }
+
+#include "moc_js_layers.cpp"

@@ -84,3 +84,5 @@ QJSValue JsNatives::newActionDescriptor()
 {
     return bridge().wrap(new JsActionDescriptor(bridge()));
 }
+
+#include "moc_js_natives.cpp"

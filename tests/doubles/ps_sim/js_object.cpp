@@ -5,3 +5,5 @@ JsObject::JsObject(ScriptBridge &bridge, const QString &typeName)
     , m_typeName(typeName)
 {
 }
+
+#include "moc_js_object.cpp"

@@ -17,3 +17,5 @@ void JsPngSaveOptions::setCompression(const QJSValue &value)
         return QJSValue();
     });
 }
+
+#include "moc_js_png_save_options.cpp"

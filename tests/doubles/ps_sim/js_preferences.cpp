@@ -33,3 +33,5 @@ void JsPreferences::setTypeUnits(const QJSValue &units)
         return QJSValue();
     });
 }
+
+#include "moc_js_preferences.cpp"

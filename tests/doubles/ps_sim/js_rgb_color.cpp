@@ -42,3 +42,5 @@ void JsRgbColor::setHexValue(const QJSValue &value)
         return QJSValue();
     });
 }
+
+#include "moc_js_rgb_color.cpp"

@@ -163,3 +163,5 @@ QJSValue JsSelection::copy(const QJSValue &merge)
         return QJSValue();
     });
 }
+
+#include "moc_js_selection.cpp"

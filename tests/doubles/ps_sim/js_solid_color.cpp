@@ -31,3 +31,5 @@ double JsSolidColor::blue() const
 {
     return m_rgb->blueValue();
 }
+
+#include "moc_js_solid_color.cpp"

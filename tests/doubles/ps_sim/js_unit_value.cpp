@@ -145,3 +145,5 @@ std::pair<double, QString> JsUnitValue::pixelsToRuler(double pixels, int ruler, 
         return {pixels, QStringLiteral("px")};
     }
 }
+
+#include "moc_js_unit_value.cpp"

@@ -355,3 +355,5 @@ Json SdWebuiDouble::upscalers() const
     }
     return list;
 }
+
+#include "moc_sd_webui_double.cpp"
