@@ -72,14 +72,18 @@ if(TARGET Qt6::Test)
   set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${pixvane_qt_test_definitions}")
 endif()
 
-# Unity build: a target's sources compiled in batches as one file each. It halves a cold build
-# but makes every edit rebuild a batch, so it suits throwaway builds (CI without a cache), not
-# a developer's tree. Sources in a batch share one namespace: no two may define the same name in
-# an anonymous namespace.
-option(PIXVANE_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# Unity build: each target's sources compiled together as one file. A file's own code is a small
+# part of what it costs to compile: the rest is parsing the headers and instantiating and
+# optimising the templates they bring (JSON, QCoro, GoogleTest), paid again by every file. One
+# file per target pays them once: a cold build takes about half the time of batches of 8 sources.
+# It makes every edit recompile the whole target, so it suits throwaway builds (a first build, CI
+# without a cache), not a developer's tree. A target's sources share one namespace: no two may
+# define the same name at file scope, in an anonymous namespace or not.
+option(PIXVANE_UNITY_BUILD "Compile each target's sources together as one file" OFF)
+set(PIXVANE_UNITY_BATCH_SIZE 0 CACHE STRING "Sources per batch in a unity build; 0 puts all of a target's in one")
 if(PIXVANE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PIXVANE_UNITY_BATCH_SIZE})
   # A batch includes its sources like headers, so test fixtures in anonymous namespaces warn.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::unique_ptr<SettingsState> initialState(RouteSettings settings)
+std::unique_ptr<SettingsState> initialSettingsState(RouteSettings settings)
 {
     auto state = std::make_unique<SettingsState>();
     state->routeSettings = std::move(settings);
@@ -12,7 +12,7 @@ std::unique_ptr<SettingsState> initialState(RouteSettings settings)
 } // namespace
 
 SettingsBloc::SettingsBloc(RouteSettings settings, Collaborators collaborators)
-    : BaseBloc<SettingsState>(initialState(std::move(settings)))
+    : BaseBloc<SettingsState>(initialSettingsState(std::move(settings)))
     , m_with(std::move(collaborators))
 {
     on<SettingsInitEvent>([this](const SettingsInitEvent &) {
@@ -38,3 +38,5 @@ void SettingsBloc::signOut()
     m_with.signOut();
     m_with.openLogin();
 }
+
+#include "moc_settings_bloc.cpp"

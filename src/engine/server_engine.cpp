@@ -17,7 +17,7 @@
 
 namespace {
 
-QString textOf(const Json &map, const char *key)
+QString textField(const Json &map, const char *key)
 {
     const auto it = map.find(key);
     return (it != map.end() && it->is_string()) ? QString::fromStdString(it->get<std::string>()) : QString();
@@ -26,7 +26,7 @@ QString textOf(const Json &map, const char *key)
 // The machine's base address from a hand-over body, when it is one a request may go to.
 std::optional<QString> machineOf(const Json &body)
 {
-    const std::optional<QString> base = PeerAddress::base(textOf(body, "al_api"));
+    const std::optional<QString> base = PeerAddress::base(textField(body, "al_api"));
     if (!base)
         LogX::w(QStringLiteral("AI 机器地址无效，不发送"));
     return base;
@@ -134,7 +134,7 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
         co_return serverNullDataFail();
     }
     // Known from here on, so no log line can show it, whatever a peer echoes back.
-    const QString token = textOf(body, "al_token");
+    const QString token = textField(body, "al_token");
     if (!token.isEmpty())
         Redactor::addSecret(token);
 

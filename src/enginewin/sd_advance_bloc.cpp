@@ -27,7 +27,7 @@ namespace {
 // The window's own id when it has no window (its page shown on its own).
 constexpr int sdAdvanceWindowId = 20;
 
-std::unique_ptr<SdAdvanceState> initialState(const RouteSettings &route, std::shared_ptr<IWindowHandle> window)
+std::unique_ptr<SdAdvanceState> initialAdvanceState(const RouteSettings &route, std::shared_ptr<IWindowHandle> window)
 {
     auto state = std::make_unique<SdAdvanceState>();
     state->init(route);
@@ -74,7 +74,7 @@ double roundedToHundredths(double value)
 
 SdAdvanceBloc::SdAdvanceBloc(const RouteSettings &route, std::shared_ptr<IWindowHandle> window,
                              Collaborators collaborators)
-    : BaseWindowBloc<SdAdvanceState>(initialState(route, window))
+    : BaseWindowBloc<SdAdvanceState>(initialAdvanceState(route, window))
     , m_c(std::move(collaborators))
 {
     const int windowId = window ? window->windowId() : sdAdvanceWindowId;

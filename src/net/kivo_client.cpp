@@ -6,6 +6,7 @@
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/cancel_token.h"
+#include "net/delete_later.h"
 #include "net/download_request.h"
 #include "net/net_settings.h"
 #include "net/netx_abs_request.h"
@@ -28,12 +29,6 @@
 namespace {
 
 constexpr int downloadSendTimeoutMs = 8000;
-
-// The manager owns its replies; it is deleted on a later turn of the loop because the coroutine
-// that owns it resumes inside the reply's finished signal, where deleting the reply is not allowed.
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
 
 // Direct connections unless the user set a proxy; the system's proxy is not consulted.
 QNetworkProxy userProxy()

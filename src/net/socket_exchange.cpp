@@ -2,6 +2,7 @@
 
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
+#include "net/delete_later.h"
 #include "net/reply_body.h"
 
 #include <QSslSocket>
@@ -16,10 +17,6 @@ namespace {
 constexpr qint64 queuedBytes = 8 << 20;
 // The largest answer head taken; a peer that sends more is not an HTTP service.
 constexpr qsizetype maxHeadBytes = 64 << 10;
-
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
 
 QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
 {
@@ -359,3 +356,5 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
     m_outcome.errorString = text;
     emit ended();
 }
+
+#include "moc_socket_exchange.cpp"

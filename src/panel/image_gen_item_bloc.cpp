@@ -94,8 +94,8 @@ ImageGenItemBloc::ImageGenItemBloc(Collaborators collaborators, std::shared_ptr<
     });
     on<ImageGenItemRefreshEvent>([this](const ImageGenItemRefreshEvent &) { emitClone(); });
     on<InsertPSEvent>([this](const InsertPSEvent &) { return insertPS(); });
-    on<DownloadPicEvent>([this](const DownloadPicEvent &) { return download(); });
-    on<DeleteEvent>([this](const DeleteEvent &event) { remove(event.item); });
+    on<ImageGenItemDownloadEvent>([this](const ImageGenItemDownloadEvent &) { return download(); });
+    on<ImageGenItemDeleteEvent>([this](const ImageGenItemDeleteEvent &event) { remove(event.item); });
 }
 
 void ImageGenItemBloc::refresh()
@@ -215,3 +215,5 @@ QString ImageGenItemBloc::text(const char *key) const
 {
     return m_c.lang ? m_c.lang(QString::fromLatin1(key)) : QString::fromLatin1(key);
 }
+
+#include "moc_image_gen_item_bloc.cpp"

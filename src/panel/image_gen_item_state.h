@@ -16,7 +16,7 @@ public:
 struct ImageGenItemInitEvent {};
 struct ImageGenItemRefreshEvent {};
 struct InsertPSEvent {};
-struct DownloadPicEvent {};
-struct DeleteEvent {
+struct ImageGenItemDownloadEvent {};
+struct ImageGenItemDeleteEvent {
     std::shared_ptr<ImageListItem> item;
 };

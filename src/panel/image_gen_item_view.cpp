@@ -110,7 +110,7 @@ void ImageGenItemView::render()
         insertText->setAlignment(Qt::AlignCenter);
         insertText->setObjectName(QStringLiteral("insertText"));
         insertText->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_download = new IconTap([this] { m_bloc->add(DownloadPicEvent{}); }, icon(LangImgKey::ic_download, cornerIcon), m_layer);
+        m_download = new IconTap([this] { m_bloc->add(ImageGenItemDownloadEvent{}); }, icon(LangImgKey::ic_download, cornerIcon), m_layer);
         m_download->setObjectName(QStringLiteral("download"));
         m_delete = new IconTap([this] { askDelete(); }, icon(LangImgKey::ic_delete, cornerIcon), m_layer);
         m_delete->setObjectName(QStringLiteral("delete"));
@@ -178,7 +178,7 @@ void ImageGenItemView::askDelete()
     QPointer<ImageGenItemView> self(this);
     m_tipDialogs->showDeletePicDialog([self] {
         if (self)
-            self->m_bloc->add(DeleteEvent{self->m_bloc->state().item});
+            self->m_bloc->add(ImageGenItemDeleteEvent{self->m_bloc->state().item});
     });
 }
 
@@ -240,3 +240,5 @@ void ImageGenItemView::paintEvent(QPaintEvent *)
     const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
     painter.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_picture);
 }
+
+#include "moc_image_gen_item_view.cpp"

@@ -20,13 +20,13 @@ constexpr const char *onEventPath = "/PsEvent/OnEvent";
 
 using OnEventStub = grpc::TemplatedGenericStub<OnEventRequest, OnEventResponse>;
 
-struct CallState {
+struct EventCallState {
     grpc::ClientContext context;
     OnEventRequest request;
     OnEventResponse response;
 };
 
-struct CallResult {
+struct EventCallResult {
     bool ok = false;
     QString error;
     PsEventReply reply;
@@ -60,7 +60,7 @@ PsEvent::~PsEvent() = default;
 
 QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString data, int deadlineMs)
 {
-    auto call = std::make_shared<CallState>();
+    auto call = std::make_shared<EventCallState>();
     call->request.set_name(name.toStdString());
     call->request.set_data(data.toStdString());
     if (!d->secret.empty())
@@ -68,10 +68,10 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
     if (deadlineMs > 0)
         call->context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(deadlineMs));
 
-    UiCompletion<CallResult> completion;
+    UiCompletion<EventCallResult> completion;
     d->onEventStub().UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,
                        [call, completion](grpc::Status status) {
-                           CallResult result;
+                           EventCallResult result;
                            result.ok = status.ok();
                            if (status.ok()) {
                                result.reply.result = call->response.result();
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
                            }
                            completion.complete(std::move(result));
                        });
-    CallResult result = co_await completion;
+    EventCallResult result = co_await completion;
     if (!result.ok) {
         LogX::w(QStringLiteral("Caught error: ") + result.error);
         co_return std::nullopt;

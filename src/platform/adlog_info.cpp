@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<QString> optionalText(const Json &json, const char *key)
+std::optional<QString> optionalReportText(const Json &json, const char *key)
 {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
@@ -16,7 +16,7 @@ std::optional<QString> optionalText(const Json &json, const char *key)
 
 QString requiredText(const Json &json, const char *key)
 {
-    std::optional<QString> text = optionalText(json, key);
+    std::optional<QString> text = optionalReportText(json, key);
     if (!text)
         throw std::invalid_argument(std::string("ad report: \"") + key + "\" is missing");
     return *text;
@@ -37,7 +37,7 @@ double readPrice(const Json &json)
     return ok ? rounded : 0.0;
 }
 
-Json textOrNull(const std::optional<QString> &text)
+Json reportTextOrNull(const std::optional<QString> &text)
 {
     return text ? Json(text->toStdString()) : Json();
 }
@@ -57,8 +57,8 @@ AdlogInfo AdlogInfo::fromJson(const Json &json)
     if (!json.is_object())
         throw std::invalid_argument("ad report: not a JSON object");
     AdlogInfo info;
-    info.code = optionalText(json, "code");
-    info.msg = optionalText(json, "msg");
+    info.code = optionalReportText(json, "code");
+    info.msg = optionalReportText(json, "msg");
     if (const auto it = json.find("urlEncoder"); it != json.end() && it->is_boolean())
         info.urlEncoder = it->get<bool>();
     if (const auto it = json.find("data"); it != json.end() && !it->is_null()) {
@@ -72,7 +72,7 @@ AdlogInfo AdlogInfo::fromJson(const Json &json)
         data.event = requiredText(*it, "event");
         data.posId = requiredText(*it, "posId");
         data.slot = requiredText(*it, "slot");
-        data.platformId = optionalText(*it, "platformId");
+        data.platformId = optionalReportText(*it, "platformId");
         info.data = std::move(data);
     }
     return info;
@@ -81,7 +81,7 @@ AdlogInfo AdlogInfo::fromJson(const Json &json)
 Json AdlogInfo::toJson() const
 {
     Json json = Json::object();
-    json["code"] = textOrNull(code);
+    json["code"] = reportTextOrNull(code);
     if (data) {
         json["data"] = Json{{"price", data->price},
                             {"adTag", data->adTag.toStdString()},
@@ -90,9 +90,9 @@ Json AdlogInfo::toJson() const
                             {"event", data->event.toStdString()},
                             {"posId", data->posId.toStdString()},
                             {"slot", data->slot.toStdString()},
-                            {"platformId", textOrNull(data->platformId)}};
+                            {"platformId", reportTextOrNull(data->platformId)}};
     }
-    json["msg"] = textOrNull(msg);
+    json["msg"] = reportTextOrNull(msg);
     json["urlEncoder"] = urlEncoder ? Json(*urlEncoder) : Json();
     return json;
 }

@@ -17,9 +17,9 @@ using PromptLook::px;
 constexpr double padding = 8;
 constexpr double rowGap = 6;
 constexpr double deleteSide = 14;
-constexpr double markSide = 18;
-constexpr double markGap = 6;
-constexpr double radius = 6;
+constexpr double chipMarkSide = 18;
+constexpr double chipMarkGap = 6;
+constexpr double chipRadius = 6;
 constexpr double keySize = 14;
 constexpr double smallestKeySize = 10;
 constexpr double nameSize = 12;
@@ -52,7 +52,7 @@ void PromptWordChip::setWord(const PromptWordListItem &word, int index)
 void PromptWordChip::measure()
 {
     // The key shrinks to fit one line of the chip's widest; a key too long even then is elided.
-    const int room = m_maxWidth - 2 * px(padding) - (m_actions.remove ? px(deleteSide) + px(markGap) : 0);
+    const int room = m_maxWidth - 2 * px(padding) - (m_actions.remove ? px(deleteSide) + px(chipMarkGap) : 0);
     for (double size = keySize; size >= smallestKeySize; size -= 1) {
         m_keyFont = PromptLook::font(size);
         if (QFontMetricsF(m_keyFont).horizontalAdvance(m_word.key) <= room)
@@ -61,7 +61,7 @@ void PromptWordChip::measure()
     const QFontMetricsF keyMetrics(m_keyFont);
     m_shownKey = keyMetrics.elidedText(m_word.key, Qt::ElideRight, room);
     m_keyWidth = qCeil(keyMetrics.horizontalAdvance(m_shownKey));
-    const int nameRoom = m_maxWidth - 2 * px(padding) - px(markSide) - px(markGap);
+    const int nameRoom = m_maxWidth - 2 * px(padding) - px(chipMarkSide) - px(chipMarkGap);
     m_shownName = QFontMetricsF(m_nameFont).elidedText(m_word.name, Qt::ElideRight, nameRoom);
     setFixedSize(sizeHint());
 }
@@ -70,10 +70,10 @@ QSize PromptWordChip::sizeHint() const
 {
     const QFontMetricsF keyMetrics(m_keyFont);
     const int firstRow = std::max(qCeil(keyMetrics.height()), m_actions.remove ? px(deleteSide) : 0);
-    const int firstWidth = m_keyWidth + (m_actions.remove ? px(markGap) + px(deleteSide) : 0);
-    const int secondWidth = px(markSide) + (m_shownName.isEmpty() ? 0 : px(markGap) + qCeil(QFontMetricsF(m_nameFont).horizontalAdvance(m_shownName)));
+    const int firstWidth = m_keyWidth + (m_actions.remove ? px(chipMarkGap) + px(deleteSide) : 0);
+    const int secondWidth = px(chipMarkSide) + (m_shownName.isEmpty() ? 0 : px(chipMarkGap) + qCeil(QFontMetricsF(m_nameFont).horizontalAdvance(m_shownName)));
     const int width = std::min(m_maxWidth, 2 * px(padding) + std::max(firstWidth, secondWidth));
-    return QSize(width, 2 * px(padding) + firstRow + px(rowGap) + px(markSide));
+    return QSize(width, 2 * px(padding) + firstRow + px(rowGap) + px(chipMarkSide));
 }
 
 QRect PromptWordChip::deleteMark() const
@@ -87,14 +87,14 @@ QRect PromptWordChip::deleteMark() const
 
 QRect PromptWordChip::translateMark() const
 {
-    return QRect(px(padding), height() - px(padding) - px(markSide), px(markSide), px(markSide));
+    return QRect(px(padding), height() - px(padding) - px(chipMarkSide), px(chipMarkSide), px(chipMarkSide));
 }
 
 void PromptWordChip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    PromptLook::fillRounded(painter, QRectF(rect()), sd(radius), PromptLook::chip, false);
+    PromptLook::fillRounded(painter, QRectF(rect()), sd(chipRadius), PromptLook::chip, false);
     const QFontMetricsF keyMetrics(m_keyFont);
     const int firstRow = std::max(qCeil(keyMetrics.height()), m_actions.remove ? px(deleteSide) : 0);
     painter.setPen(Qt::white);
@@ -105,10 +105,10 @@ void PromptWordChip::paintEvent(QPaintEvent *)
     if (m_actions.remove)
         painter.drawPixmap(deleteMark(), PromptLook::picture(*m_texts, LangImgKey::ic_prompt_right_close, {deleteSide, deleteSide}));
     const QRect mark = translateMark();
-    painter.drawPixmap(mark, PromptLook::picture(*m_texts, LangImgKey::ic_prompt_translate, {markSide, markSide}));
+    painter.drawPixmap(mark, PromptLook::picture(*m_texts, LangImgKey::ic_prompt_translate, {chipMarkSide, chipMarkSide}));
     painter.setPen(PromptLook::dimText);
     painter.setFont(m_nameFont);
-    painter.drawText(QRect(mark.right() + 1 + px(markGap), mark.top(), width(), mark.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(mark.right() + 1 + px(chipMarkGap), mark.top(), width(), mark.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      m_shownName);
 }
 
@@ -131,3 +131,5 @@ void PromptWordChip::mouseReleaseEvent(QMouseEvent *event)
         ValidHit::run([this] { m_actions.translate(m_word.key); });
     }
 }
+
+#include "moc_prompt_word_chip.cpp"

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<PromptWordEditState> initialState(const RouteSettings &route, std::shared_ptr<IWindowHandle> window)
+std::unique_ptr<PromptWordEditState> initialEditState(const RouteSettings &route, std::shared_ptr<IWindowHandle> window)
 {
     auto state = std::make_unique<PromptWordEditState>();
     state->init(route);
@@ -67,7 +67,7 @@ bool translateIn(QList<PromptWordListItem> &words, const QString &source, const 
 
 PromptWordEditBloc::PromptWordEditBloc(const RouteSettings &route, std::shared_ptr<IWindowHandle> window,
                                        Collaborators collaborators)
-    : BaseWindowBloc<PromptWordEditState>(initialState(route, window))
+    : BaseWindowBloc<PromptWordEditState>(initialEditState(route, window))
     , m_c(std::move(collaborators))
 {
     enableToolWindowRules(window ? window->windowId() : 0, m_c.mainWindow, ToolWindowRules::reloaderOf(m_c.texts));

@@ -20,7 +20,7 @@ namespace {
 
 using PromptLook::px;
 
-constexpr double barHeight = 40;
+constexpr double tabBarHeight = 40;
 constexpr double subBarTop = 50;
 constexpr double listTop = 90;
 
@@ -103,7 +103,7 @@ PromptWordTabList::PromptWordTabList(PromptWordEditBloc &bloc, std::shared_ptr<c
     m_subRow = tabRow(m_subScroll);
     // The bar ends in a short accent line; it has no action.
     m_more = new QLabel;
-    m_more->setFixedSize(px(29), px(barHeight));
+    m_more->setFixedSize(px(29), px(tabBarHeight));
     m_more->setAlignment(Qt::AlignCenter);
     m_more->setContentsMargins(0, 0, 0, px(4));
     if (m_texts)
@@ -176,8 +176,8 @@ void PromptWordTabList::placeBars()
 {
     const int windowWidth = window()->width();
     const int bandWidth = std::max(px(80), qRound((windowWidth - sd(37)) * 2.0 / 3.0 - sd(80)));
-    m_mainBand->setGeometry(px(6), 0, std::min(bandWidth, width() - px(6)), px(barHeight));
-    m_subBar->setGeometry(0, px(subBarTop), width(), px(barHeight));
+    m_mainBand->setGeometry(px(6), 0, std::min(bandWidth, width() - px(6)), px(tabBarHeight));
+    m_subBar->setGeometry(0, px(subBarTop), width(), px(tabBarHeight));
     m_list->setGeometry(0, px(listTop), width(), std::max(0, height() - px(listTop)));
 }
 
@@ -186,3 +186,5 @@ void PromptWordTabList::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeBars();
 }
+
+#include "moc_prompt_word_tab_list.cpp"

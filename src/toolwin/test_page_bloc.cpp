@@ -2,7 +2,7 @@
 
 namespace {
 
-std::unique_ptr<TestPageState> initialState(const RouteSettings &route, std::shared_ptr<IWindowHandle> window)
+std::unique_ptr<TestPageState> initialTestPageState(const RouteSettings &route, std::shared_ptr<IWindowHandle> window)
 {
     auto state = std::make_unique<TestPageState>();
     state->routeSettings = route;
@@ -13,7 +13,7 @@ std::unique_ptr<TestPageState> initialState(const RouteSettings &route, std::sha
 } // namespace
 
 TestPageBloc::TestPageBloc(const RouteSettings &route, std::shared_ptr<IWindowHandle> window)
-    : BaseWindowBloc<TestPageState>(initialState(route, std::move(window)))
+    : BaseWindowBloc<TestPageState>(initialTestPageState(route, std::move(window)))
 {
     on<TestPageInitEvent>([this](const TestPageInitEvent &) {
         current().viewStat = ViewStat::INITED;

@@ -11,13 +11,10 @@
 
 namespace {
 
-int d(double designUnits)
-{
-    return qRound(sd(designUnits));
-}
+using DesignPixels::d;
 
 // A keyboard arrow: a chevron pointing down or up.
-void drawArrow(QPainter &painter, const QRectF &box, bool down)
+void drawChevron(QPainter &painter, const QRectF &box, bool down)
 {
     QPen pen(Qt::white, qMax(1.5, box.width() / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
@@ -121,7 +118,7 @@ void DropdownBtn::paintEvent(QPaintEvent *)
     const QRect textArea = inner.adjusted(0, 0, -arrow, 0);
     painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(m_value, Qt::ElideRight, textArea.width()));
-    drawArrow(painter, QRectF(inner.right() + 1 - arrow, inner.center().y() + 1 - arrow / 2.0, arrow, arrow), m_arrowDown);
+    drawChevron(painter, QRectF(inner.right() + 1 - arrow, inner.center().y() + 1 - arrow / 2.0, arrow, arrow), m_arrowDown);
 }
 
 void DropdownBtn::mouseReleaseEvent(QMouseEvent *event)
@@ -129,3 +126,5 @@ void DropdownBtn::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         ValidHit::run([this] { openMenu(); });
 }
+
+#include "moc_dropdown_btn.cpp"

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr double buttonWidth = 140;
-constexpr double buttonGap = 10;
+constexpr double downloadButtonWidth = 140;
+constexpr double downloadButtonGap = 10;
 constexpr double boxWidth = 360;
 
 } // namespace
@@ -45,10 +45,10 @@ PixvaneDownloadDialog::PixvaneDownloadDialog(PluginDownloadLogic *logic, const D
     m_buttons->setSpacing(0);
     m_openFolder = ButtonWidgets::CommonButton(QString::fromUtf8(openFolderText), {ButtonWidgets::plainGrey}, {},
                                                pictureButtonHeight, [logic] { logic->openPluginFolder(); },
-                                               Font_Semibold_600(16), buttonWidth);
+                                               Font_Semibold_600(16), downloadButtonWidth);
     m_buttons->addStretch();
     m_buttons->addWidget(m_openFolder);
-    m_buttons->addSpacing(qRound(sd(buttonGap)));
+    m_buttons->addSpacing(qRound(sd(downloadButtonGap)));
     m_buttons->addStretch();
     body()->addLayout(m_buttons);
 
@@ -74,7 +74,7 @@ void PixvaneDownloadDialog::render()
     if (shape == 0) {
         m_second = ButtonWidgets::CommonButton(QString::fromUtf8(downloadText), gradient, {}, pictureButtonHeight,
                                                [logic = m_logic] { logic->download(); }, Font_Semibold_600(16),
-                                               buttonWidth);
+                                               downloadButtonWidth);
     } else {
         // Drawn enabled only once the file is complete; before that a tap says it is still coming.
         m_second = ButtonWidgets::CommonButton(
@@ -84,8 +84,10 @@ void PixvaneDownloadDialog::render()
                 if (m_logic->confirmAdded())
                     closeTop();
             },
-            Font_Semibold_600(16), buttonWidth);
+            Font_Semibold_600(16), downloadButtonWidth);
     }
     // After the folder button and its gap, before the closing stretch.
     m_buttons->insertWidget(3, m_second);
 }
+
+#include "moc_pixvane_download_dialog.cpp"

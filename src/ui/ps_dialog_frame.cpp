@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double closeIconSize = 15;
+constexpr double frameCloseIconSize = 15;
 
 } // namespace
 
@@ -27,7 +27,7 @@ PsDialogFrame::PsDialogFrame(const DialogTexts &texts, std::function<void()> clo
     QVBoxLayout *layout = column();
     layout->setContentsMargins(qRound(sd(20)), qRound(sd(12)), qRound(sd(12)), qRound(sd(16)));
 
-    const int iconSide = qRound(sd(closeIconSize));
+    const int iconSide = qRound(sd(frameCloseIconSize));
     m_closeIcon = new CommonTap([this] { closeTop(); },
                                 new PictureIcon(packagedPicture(texts.fileOf(LangImgKey::ic_close)),
                                                 QSize(iconSide, iconSide)));
@@ -71,3 +71,5 @@ QWidget *PsDialogFrame::pictureButton(const QPixmap &picture, const QString &tex
     button->setFixedHeight(qRound(sd(pictureButtonHeight)));
     return button;
 }
+
+#include "moc_ps_dialog_frame.cpp"

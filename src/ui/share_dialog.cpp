@@ -25,10 +25,7 @@
 
 namespace {
 
-int px(double designUnits)
-{
-    return qRound(sd(designUnits));
-}
+using DesignPixels::d;
 
 // A picture with a line of text centred on it.
 class PictureFace : public QWidget {
@@ -80,7 +77,7 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
     , m_sources(std::move(sources))
 {
     QVBoxLayout *layout = column();
-    layout->setContentsMargins(px(11), px(12), px(11), px(24));
+    layout->setContentsMargins(d(11), d(12), d(11), d(24));
 
     std::weak_ptr<UIX> closer = m_uix;
     m_close = new CommonTap(
@@ -88,27 +85,27 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
             if (const auto uix = closer.lock())
                 ErrorGuard::spawn("share: close", [uix]() { return uix->closeDialog(); });
         },
-        new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::ic_close)), QSize(px(15), px(15))));
-    m_close->setFixedSize(px(15), px(15));
+        new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::ic_close)), QSize(d(15), d(15))));
+    m_close->setFixedSize(d(15), d(15));
     m_close->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_close, 0, Qt::AlignRight);
 
-    auto *logo = new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::logo_name)), QSize(px(82), px(96)));
-    logo->setFixedSize(px(82), px(96));
+    auto *logo = new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::logo_name)), QSize(d(82), d(96)));
+    logo->setFixedSize(d(82), d(96));
     layout->addWidget(logo, 0, Qt::AlignHCenter);
-    layout->addSpacing(px(12));
+    layout->addSpacing(d(12));
     layout->addWidget(label(m_texts->text(LangKey::invite_to_experience), Font_Medium_500(Qt::white, 20), true));
-    layout->addSpacing(px(8));
+    layout->addSpacing(d(8));
     QLabel *context = label(m_texts->text(LangKey::invite_to_experience_context), Font_Semibold_600(16), true);
-    context->setFixedWidth(px(260));
+    context->setFixedWidth(d(260));
     layout->addWidget(context, 0, Qt::AlignHCenter);
-    layout->addSpacing(px(14));
+    layout->addSpacing(d(14));
 
     // The box shows two lines at most, centred in its field; a longer text scrolls inside it.
     auto *field = new RoundedField;
-    field->setFixedSize(px(278), px(60));
+    field->setFixedSize(d(278), d(60));
     auto *fieldColumn = new QVBoxLayout(field);
-    fieldColumn->setContentsMargins(px(8), 0, px(8), 0);
+    fieldColumn->setContentsMargins(d(8), 0, d(8), 0);
     m_box = new QPlainTextEdit;
     m_box->setFrameShape(QFrame::NoFrame);
     m_box->setFont(Font_Regular_400(Qt::white, 14).font);
@@ -126,13 +123,13 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
     m_box->viewport()->installEventFilter(this);
     fieldColumn->addWidget(m_box, 0, Qt::AlignVCenter);
     layout->addWidget(field, 0, Qt::AlignHCenter);
-    layout->addSpacing(px(14));
+    layout->addSpacing(d(14));
 
     auto *face = new PictureFace(packagedPicture(m_texts->imgFile(LangImgKey::bg_share_btn)),
                                  m_texts->text(LangKey::copy_invitation), Font_Regular_400(Qt::white, 16));
-    face->setFixedSize(px(187), px(44));
+    face->setFixedSize(d(187), d(44));
     m_copy = new ImageTap([this] { copy(); }, face);
-    m_copy->setFixedSize(px(187), px(44));
+    m_copy->setFixedSize(d(187), d(44));
     m_copy->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_copy, 0, Qt::AlignHCenter);
     refresh();
@@ -199,3 +196,5 @@ bool ShareDialog::eventFilter(QObject *watched, QEvent *event)
     }
     return DialogBox::eventFilter(watched, event);
 }
+
+#include "moc_share_dialog.cpp"

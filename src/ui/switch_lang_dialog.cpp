@@ -33,10 +33,7 @@ constexpr double tickSize = 16;
 
 const std::pair<Lang, LangKey> offered[] = {{Lang::zh_CN, LangKey::lang_zh_cn}, {Lang::en_US, LangKey::lang_en_us}};
 
-int px(double designUnits)
-{
-    return qRound(sd(designUnits));
-}
+using DesignPixels::d;
 
 // The header strip takes presses, so a press there neither reaches the mask nor does anything. The
 // dialog paints its colour, inside the rounded outline.
@@ -54,17 +51,17 @@ SwitchLangDialog::SwitchLangDialog(Lang lang, std::shared_ptr<I18N> texts, std::
     , m_uix(std::move(uix))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(px(designWidth), px(designHeight));
+    setFixedSize(d(designWidth), d(designHeight));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto *header = new HeaderBar;
-    header->setFixedHeight(px(headerHeight));
+    header->setFixedHeight(d(headerHeight));
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, px(6), 0);
+    headerRow->setContentsMargins(0, 0, d(6), 0);
     headerRow->addStretch();
-    const QSize closeSize(px(12), px(12));
+    const QSize closeSize(d(12), d(12));
     std::weak_ptr<UIX> closer = m_uix;
     m_close = new IconTap(
         [closer] {
@@ -72,24 +69,24 @@ SwitchLangDialog::SwitchLangDialog(Lang lang, std::shared_ptr<I18N> texts, std::
                 ErrorGuard::spawn("switch language: close", [uix]() { return uix->closeDialog(); });
         },
         new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::ic_close)), closeSize));
-    m_close->setFixedSize(px(headerHeight), px(headerHeight));
+    m_close->setFixedSize(d(headerHeight), d(headerHeight));
     m_close->setCursor(Qt::PointingHandCursor);
     headerRow->addWidget(m_close);
     column->addWidget(header);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(px(14), px(16), px(14), px(20));
+    body->setContentsMargins(d(14), d(16), d(14), d(20));
     body->setSpacing(0);
     body->addWidget(DialogBox::label(m_texts->text(LangKey::switch_lang), Font_Semibold_600(20), false));
-    body->addSpacing(px(18));
+    body->addSpacing(d(18));
     for (const auto &[rowLang, label] : offered) {
         auto *panel = new RoundedPanel(rowColour, sd(8));
-        panel->setFixedSize(px(rowWidth), px(rowHeight));
+        panel->setFixedSize(d(rowWidth), d(rowHeight));
         auto *line = new QHBoxLayout(panel);
-        line->setContentsMargins(px(14), 0, px(14), 0);
-        line->setSpacing(px(10));
+        line->setContentsMargins(d(14), 0, d(14), 0);
+        line->setSpacing(d(10));
         auto *tick = new QLabel;
-        tick->setFixedSize(px(tickSize), px(tickSize));
+        tick->setFixedSize(d(tickSize), d(tickSize));
         line->addWidget(tick);
         QLabel *name = DialogBox::label(m_texts->text(label), Font_Regular_400(Qt::white, 16), false);
         name->setWordWrap(false);
@@ -98,7 +95,7 @@ SwitchLangDialog::SwitchLangDialog(Lang lang, std::shared_ptr<I18N> texts, std::
         auto *tap = new CommonTap([this, choice] { choose(choice); }, panel);
         tap->setCursor(Qt::PointingHandCursor);
         body->addWidget(tap, 0, Qt::AlignHCenter);
-        body->addSpacing(px(rowGap));
+        body->addSpacing(d(rowGap));
         m_rows.append(Row{rowLang, tap, tick});
     }
     body->addStretch();
@@ -134,7 +131,7 @@ void SwitchLangDialog::choose(Lang lang)
 
 void SwitchLangDialog::showTicks()
 {
-    const QSize size(px(tickSize), px(tickSize));
+    const QSize size(d(tickSize), d(tickSize));
     for (const Row &row : m_rows) {
         const LangImgKey key = row.lang == m_selected ? LangImgKey::ic_agree_1 : LangImgKey::ic_noagree_1;
         row.tick->setPixmap(
@@ -165,5 +162,7 @@ void SwitchLangDialog::paintEvent(QPaintEvent *)
     outline.addRoundedRect(QRectF(rect()), radius, radius);
     painter.setClipPath(outline);
     painter.fillRect(rect(), DialogBox::background);
-    painter.fillRect(QRect(0, 0, width(), px(headerHeight)), titleBarColour);
+    painter.fillRect(QRect(0, 0, width(), d(headerHeight)), titleBarColour);
 }
+
+#include "moc_switch_lang_dialog.cpp"

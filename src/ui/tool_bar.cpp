@@ -25,10 +25,7 @@
 
 namespace {
 
-int d(double designUnits)
-{
-    return qRound(sd(designUnits));
-}
+using DesignPixels::d;
 
 QPixmap pictureOf(const std::shared_ptr<I18N> &texts, LangImgKey key)
 {

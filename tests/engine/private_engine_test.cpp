@@ -13,7 +13,7 @@
 namespace {
 
 using Op = AIOperateKey;
-using Outcome = PrivateTaskDouble::Outcome;
+using TaskOutcome = PrivateTaskDouble::Outcome;
 
 class PrivateEngineTest : public TaskEngineFixture {
 protected:
@@ -86,7 +86,7 @@ TEST_F(PrivateEngineTest, aTaskLivesFromSubmissionToItsPicture)
 
 TEST_F(PrivateEngineTest, whatTheTaskServerReportsAsFailedNeverReadsAsSuccess)
 {
-    group->setOutcome(Outcome::emptyOutput);
+    group->setOutcome(TaskOutcome::emptyOutput);
     AITaskResult submitted = run(privateEngine->aiFunc(Op::text_to_pic, requestMap(), nullptr));
     ASSERT_TRUE(submitted.isSuc());
     const AiTaskDetail empty = detailOf(pollUntilEnd(taskIdOf(submitted)).last());
@@ -98,7 +98,7 @@ TEST_F(PrivateEngineTest, whatTheTaskServerReportsAsFailedNeverReadsAsSuccess)
     EXPECT_FALSE(run(PrivateEngine::saveOutput(broken, saved)).isSuc());
     EXPECT_FALSE(QFile::exists(saved));
 
-    group->setOutcome(Outcome::fails);
+    group->setOutcome(TaskOutcome::fails);
     submitted = run(privateEngine->aiFunc(Op::text_to_pic, requestMap(), nullptr));
     ASSERT_TRUE(submitted.isSuc());
     EXPECT_EQ(detailOf(pollUntilEnd(taskIdOf(submitted)).last()).progress, -1);

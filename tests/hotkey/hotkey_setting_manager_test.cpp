@@ -44,7 +44,7 @@ QStringList defaultNames()
     return names;
 }
 
-Json record(const char *name, Json modifiers, const char *keycode, bool enable = true)
+Json storedRecord(const char *name, Json modifiers, const char *keycode, bool enable = true)
 {
     return Json{{"id", std::string("id-") + keycode}, {"name", name}, {"keycode", keycode}, {"keycodeLabel", "X"},
                 {"modifiers", modifiers}, {"modifiersLabel", Json::array()}, {"enable", enable}, {"inApp", true}};
@@ -111,10 +111,10 @@ TEST_F(HotkeySettingManagerTest, firstStart_writesTheDefaultSet)
 // What a start finds in the file, and whether it writes it: only a repair does.
 TEST_F(HotkeySettingManagerTest, repairsTheFileOnlyWhenItMust)
 {
-    const Json custom = Json{{"list", {record("文生图", {"control"}, "keyA"), record("关闭弹窗", Json::array(), "escape")}}};
-    const Json old = Json{{"list", {record("AI艺术字", {"control"}, "keyA"), record("文生图", {"control"}, "keyQ")}}};
+    const Json custom = Json{{"list", {storedRecord("文生图", {"control"}, "keyA"), storedRecord("关闭弹窗", Json::array(), "escape")}}};
+    const Json old = Json{{"list", {storedRecord("AI艺术字", {"control"}, "keyA"), storedRecord("文生图", {"control"}, "keyQ")}}};
     Json typed = custom;
-    typed["list"].push_back(record("扩图", {"control"}, "keyS"));
+    typed["list"].push_back(storedRecord("扩图", {"control"}, "keyS"));
     typed["list"][2]["enable"] = "true";
     struct Row {
         const char *what;
@@ -146,7 +146,7 @@ TEST_F(HotkeySettingManagerTest, repairsTheFileOnlyWhenItMust)
 
 TEST_F(HotkeySettingManagerTest, anEarlierVersionsSet_isReplacedWithNewIds)
 {
-    write(QByteArray::fromStdString(Json{{"list", {record("AI艺术字", {"control"}, "keyA")}}}.dump()));
+    write(QByteArray::fromStdString(Json{{"list", {storedRecord("AI艺术字", {"control"}, "keyA")}}}.dump()));
     runTask(manager.initConfig());
     ASSERT_EQ(manager.hotkeyList.list.size(), 14);
     for (const HotkeyItemEntity &item : manager.hotkeyList.list)
@@ -160,17 +160,17 @@ TEST_F(HotkeySettingManagerTest, thePromptGeneratorsHint)
         Json record;
         QString hint;
     };
-    Json off = record("提示生成器", {"control", "alt"}, "keyZ", false);
-    Json f1 = record("提示生成器", Json::array(), "f1");
+    Json off = storedRecord("提示生成器", {"control", "alt"}, "keyZ", false);
+    Json f1 = storedRecord("提示生成器", Json::array(), "f1");
     f1["keycodeLabel"] = "F1";
-    Json ctrlShift = record("提示生成器", {"control", "shift"}, "keyP");
+    Json ctrlShift = storedRecord("提示生成器", {"control", "shift"}, "keyP");
     ctrlShift["keycodeLabel"] = "P";
     ctrlShift["modifiersLabel"] = {"Ctrl", "Shift"};
     const Row rows[] = {
         {"off", off, QString()},
         {"F1 alone", f1, u"按F1可快捷打开"_qs},
         {"Ctrl+Shift+P", ctrlShift, u"按Ctrl+Shift+P可快捷打开"_qs},
-        {"no prompt generator record", record("文生图", {"control"}, "keyQ"), QString()},
+        {"no prompt generator record", storedRecord("文生图", {"control"}, "keyQ"), QString()},
     };
     for (const Row &row : rows) {
         write(QByteArray::fromStdString(Json{{"list", {row.record}}}.dump()));

@@ -393,7 +393,7 @@ TEST_F(PanelViewTest, saveTellsSuccessOnlyOnceTheCopyIsWritten)
     old.write("old");
     old.close();
     savePaths->answer = existing;
-    tile.add(DownloadPicEvent{});
+    tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     EXPECT_EQ(usage->sent, QStringList{"save_pic:success"});
     EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_succ"});
@@ -406,7 +406,7 @@ TEST_F(PanelViewTest, saveTellsSuccessOnlyOnceTheCopyIsWritten)
     usage->sent.clear();
     dialogs->shown.clear();
     savePaths->answer = usrPath + "/no_such_folder/copy.png";
-    tile.add(DownloadPicEvent{});
+    tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     EXPECT_EQ(usage->sent, QStringList{"save_pic:fail"});
     EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_fail"});
@@ -415,7 +415,7 @@ TEST_F(PanelViewTest, saveTellsSuccessOnlyOnceTheCopyIsWritten)
     usage->sent.clear();
     dialogs->shown.clear();
     savePaths->answer.reset();
-    tile.add(DownloadPicEvent{});
+    tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     EXPECT_EQ(usage->sent, QStringList{"save_pic:fail"});
     EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_cancel"});
@@ -433,16 +433,16 @@ TEST_F(PanelViewTest, aRepaintIsSavedAsItsSelectionAndDeletingTheNewestEndsGener
 
     ImageGenItemBloc tile(tileParts(), newest);
     savePaths->answer = usrPath + "/cut.jpg";
-    tile.add(DownloadPicEvent{});
+    tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     const QImage cut(usrPath + "/cut.jpg", "PNG");
     EXPECT_EQ(cut.size(), QSize(54, 10));
 
     ImageGenItemBloc olderTile(tileParts(), older);
-    olderTile.add(DeleteEvent{older});
+    olderTile.add(ImageGenItemDeleteEvent{older});
     ASSERT_TRUE(pumpUntil([&] { return holder().imgList.size() == 1; }));
     EXPECT_TRUE(holder().showGenAgain);
-    tile.add(DeleteEvent{newest});
+    tile.add(ImageGenItemDeleteEvent{newest});
     ASSERT_TRUE(pumpUntil([&] { return holder().imgList.isEmpty(); }));
     EXPECT_FALSE(holder().showGenAgain);
     EXPECT_TRUE(QFile::exists(newest->aiImg()));

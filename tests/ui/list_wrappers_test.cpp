@@ -52,7 +52,7 @@ QColor strongestColour(const QImage &image)
     return best;
 }
 
-bool near(QColor a, QColor b, int tolerance = 3)
+bool looksLike(QColor a, QColor b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
@@ -173,9 +173,9 @@ TEST_F(ListWrappersTest, aLoadingListShowsRedDotsOnTheStylesColourAndOnlyAComple
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(grids, 0);
             box->resize(400, 400);
-            EXPECT_TRUE(near(drawn(box).pixelColor(2, 2), c.box));
+            EXPECT_TRUE(looksLike(drawn(box).pixelColor(2, 2), c.box));
             EXPECT_EQ(box->dots()->size(), QSize(units(80), units(80)));
-            EXPECT_TRUE(near(strongestColour(drawn(box->dots())), QColor(0xFFFD4965)));
+            EXPECT_TRUE(looksLike(strongestColour(drawn(box->dots())), QColor(0xFFFD4965)));
         }
     }
     int grids = 0;
@@ -209,7 +209,7 @@ TEST_F(ListWrappersTest, aStatePageCentresItsColumnWithTheGapsAndButtonOfItsDesi
         EXPECT_EQ(page->textLabel()->font().pixelSize(), units(16));
 
         const QImage image = drawn(page);
-        EXPECT_TRUE(near(image.pixelColor(3, 3), QColor(0xFF535353)));
+        EXPECT_TRUE(looksLike(image.pixelColor(3, 3), QColor(0xFF535353)));
         // The button's picture: the highlight gradient from its left end to its right end.
         const int row = button.center().y();
         const int inset = units(20);
@@ -218,8 +218,8 @@ TEST_F(ListWrappersTest, aStatePageCentresItsColumnWithTheGapsAndButtonOfItsDesi
             return QColor(qRound(0x04 + t * (0x5A - 0x04)), qRound(0xF1 + t * (0x87 - 0xF1)),
                           qRound(0xF4 + t * (0xFE - 0xF4)));
         };
-        EXPECT_TRUE(near(image.pixelColor(button.left() + inset, row), along(button.left() + inset), 8));
-        EXPECT_TRUE(near(image.pixelColor(button.right() - inset, row), along(button.right() - inset), 8));
+        EXPECT_TRUE(looksLike(image.pixelColor(button.left() + inset, row), along(button.left() + inset), 8));
+        EXPECT_TRUE(looksLike(image.pixelColor(button.right() - inset, row), along(button.right() - inset), 8));
     }
 }
 
@@ -235,8 +235,8 @@ TEST_F(ListWrappersTest, aLoadingPageShowsOnlyTheAnimationAndKeepsItsContentForL
         EXPECT_TRUE(wrapper.loadingBox()->isVisible());
         EXPECT_FALSE(content->isVisible());
         EXPECT_EQ(wrapper.loadingBox()->dots()->size(), QSize(units(30), units(30)));
-        EXPECT_TRUE(near(strongestColour(drawn(wrapper.loadingBox()->dots())), QColor(0xFF39B0FA)));
-        EXPECT_TRUE(near(drawn(&wrapper).pixelColor(2, 2), QColor(0xFF535353)));
+        EXPECT_TRUE(looksLike(strongestColour(drawn(wrapper.loadingBox()->dots())), QColor(0xFF39B0FA)));
+        EXPECT_TRUE(looksLike(drawn(&wrapper).pixelColor(2, 2), QColor(0xFF535353)));
 
         wrapper.setViewStat(ViewStat::INITED);
         EXPECT_TRUE(content->isVisible());
@@ -280,7 +280,7 @@ TEST_F(ListWrappersTest, theFooterShowsTheLoadingStatusAndRetriesOnlyAFailure)
             EXPECT_EQ(dots != nullptr, c.dots);
             if (dots) {
                 EXPECT_EQ(dots->size(), QSize(units(40), units(40)));
-                EXPECT_TRUE(near(strongestColour(drawn(dots)), Qt::white));
+                EXPECT_TRUE(looksLike(strongestColour(drawn(dots)), Qt::white));
                 EXPECT_EQ(dots->geometry().right() + 1 + units(20), footer.text()->geometry().left());
             }
             if (!c.text) {

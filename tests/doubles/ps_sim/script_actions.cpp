@@ -38,7 +38,7 @@ std::shared_ptr<SimDocument> documentOf(ScriptBridge &bridge, const JsActionRefe
     }
 }
 
-void describe(JsActionDescriptor &out, const SimDocument &document, int only)
+void describeDocument(JsActionDescriptor &out, const SimDocument &document, int only)
 {
     using Type = JsActionDescriptor::Type;
     auto wanted = [only](int key) { return only == 0 || only == key; };
@@ -77,7 +77,7 @@ QJSValue get(ScriptBridge &bridge, const QJSValue &reference)
             ScriptBridge::fail(QStringLiteral("The command “Get” is not currently available."), -25920);
         auto *descriptor = new JsActionDescriptor(bridge);
         QJSValue view = bridge.wrap(descriptor);
-        describe(*descriptor, *document, property);
+        describeDocument(*descriptor, *document, property);
         if (property != 0 && descriptor->count().toInt() == 0)
             ScriptBridge::notSimulated(QStringLiteral("The document property ") + ActionTypeIds::toStringId(property));
         return view;
