@@ -54,9 +54,13 @@ endfunction()
 
 # pixvane_use_pch(<target> <anchor>)
 # The target must be compiled with the anchor's flags (optimisation, debug level, -fPIC from Qt).
+# The file of moc output that AUTOMOC compiles for each target is empty (every source includes its
+# own), and loading the precompiled header would be all it costs: a second or two per target.
 function(pixvane_use_pch target anchor)
   if(PIXVANE_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} REUSE_FROM ${anchor})
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -130,6 +134,10 @@ function(pixvane_add_test_library name)
   pixvane_use_pch(${name} pixvane_pch_test)
 endfunction()
 
+# Every test program, and through their dependencies every program they start: what
+# scripts/test builds, so that a first test run waits for no benchmark or preview.
+add_custom_target(pixvane_tests)
+
 function(pixvane_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_TIMEOUT;LARGE_PICTURE_TIMEOUT;COST" "SOURCES;LIBS;LABELS;LARGE_PICTURE_CASES" ${ARGN})
   # A directory's label reaches every test in it, the discovered cases too (a list of labels
@@ -137,6 +145,7 @@ function(pixvane_add_test name)
   get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set_property(DIRECTORY PROPERTY LABELS ${module})
   add_executable(${name} ${ARG_SOURCES})
+  add_dependencies(pixvane_tests ${name})
   target_compile_options(${name} PRIVATE ${PIXVANE_WARNINGS} ${PIXVANE_TEST_OPTIMIZATION})
   target_link_libraries(${name} PRIVATE pixvane_test_support ${ARG_LIBS})
   pixvane_use_pch(${name} pixvane_pch_test)
@@ -214,4 +223,23 @@ function(pixvane_link_with_lld)
   list(REMOVE_ITEM options "-Wl,-z,pack-relative-relocs")
   list(APPEND options -fuse-ld=lld)
   set_directory_properties(PROPERTIES LINK_OPTIONS "${options}")
+endfunction()
+
+# pixvane_add_group_target(<name> <folder>)
+# One target that builds every program and library defined in <folder> and the folders below it.
+function(pixvane_add_group_target name folder)
+  add_custom_target(${name})
+  set(folders ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  while(folders)
+    list(POP_FRONT folders dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+        add_dependencies(${name} ${target})
+      endif()
+    endforeach()
+    get_property(below DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
 endfunction()
