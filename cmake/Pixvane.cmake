@@ -9,10 +9,21 @@ set(PIXVANE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # Debug information: line tables are enough for backtraces (function, file and line of every
 # frame) and cut a file's compile time by a quarter to a third against full information; "full"
 # adds variables and types, for stepping through the program in a debugger.
-set(PIXVANE_DEBUG_INFO lines CACHE STRING "Debug information in builds that carry it: lines or full")
-set_property(CACHE PIXVANE_DEBUG_INFO PROPERTY STRINGS lines full)
+# "none" is for throwaway trees: a first build (scripts/setup gives build-unity/ none and -O1).
+set(PIXVANE_DEBUG_INFO lines CACHE STRING "Debug information in builds that carry it: lines, full or none")
+set_property(CACHE PIXVANE_DEBUG_INFO PROPERTY STRINGS lines full none)
 if(PIXVANE_DEBUG_INFO STREQUAL "lines")
   add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:RelWithDebInfo,Debug>>:-g1>)
+elseif(PIXVANE_DEBUG_INFO STREQUAL "none")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-g0>)
+endif()
+
+# The modules' and doubles' optimisation when it should differ from the build type's (-O2 in
+# RelWithDebInfo). A first build takes -O1: an eighth less time to compile, and nothing of the
+# program runs long enough for the difference to show.
+set(PIXVANE_OPTIMIZATION "" CACHE STRING "Optimisation of the modules, e.g. -O1; empty keeps the build type's")
+if(PIXVANE_OPTIMIZATION)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${PIXVANE_OPTIMIZATION}>)
 endif()
 
 # The test programs' own code runs in milliseconds and is compiled unoptimised, which takes a

@@ -2,8 +2,9 @@
 #
 # build/ is the developer's tree (scripts/setup makes it): compiled file by file, so an edit
 # recompiles that file alone. A clone without it (CI, a newcomer's first scripts/test or
-# scripts/run) builds build-unity/ instead, each target's sources compiled in batches: that halves
-# a first build, but an edit recompiles its whole batch. Once build/ exists, every script uses it.
+# scripts/run) builds build-unity/ instead, each target's sources compiled together as one file
+# (at -O1, without debug information): the quickest first build, but an edit recompiles the whole
+# target. Once build/ exists, every script uses it.
 # PIXVANE_BUILD_DIR names a tree outright.
 #
 # Sets `build`, and `unity` (ON or OFF) for a tree that is still to be configured.

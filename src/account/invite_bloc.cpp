@@ -1,5 +1,7 @@
 #include "account/invite_bloc.h"
 
+#include "core/json.h"
+
 namespace {
 
 std::unique_ptr<InviteState> initialInviteState(RouteSettings settings)

@@ -3,7 +3,7 @@
 #include "account/invite_events.h"
 #include "account/invite_state.h"
 #include "core/base_bloc.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/lang_key.h"
 #include "net/base_response.h"
 

@@ -1,6 +1,7 @@
 #include "expand/crop_image_page.h"
 
 #include "core/error_guard.h"
+#include "core/json.h"
 #include "expand/crop_image_view.h"
 #include "expand/extend_image_manager.h"
 #include "expand/extend_image_panel_page.h"

@@ -2,7 +2,7 @@
 
 #include "core/page_state.h"
 #include "expand/crop_image_bloc.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QUrl>
 #include <QWidget>

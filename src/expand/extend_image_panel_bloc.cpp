@@ -1,6 +1,7 @@
 #include "expand/extend_image_panel_bloc.h"
 
 #include "core/global_events.h"
+#include "core/json.h"
 #include "core/log_x.h"
 #include "engine/ai_panel_manager.h"
 #include "expand/crop_image_bloc.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base_bloc.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "expand/extend_image_panel_events.h"
 #include "expand/extend_image_panel_state.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/error_guard.h"
 #include "core/i18n.h"
+#include "core/json.h"
 #include "core/log_x.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"

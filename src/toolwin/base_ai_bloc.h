@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base_window_bloc.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "engine/enum_ai_state.h"
 #include "engine/generation_driver.h"
 #include "model/ai_operate_key.h"
