@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -164,6 +165,7 @@ void HttpDoubleServer::accept()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             m_held.remove(socket);
+            m_stalled.remove(socket);
             socket->deleteLater();
         });
     }
@@ -291,6 +293,12 @@ void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length, qint64 chunk)
     refill();
 }
 
+int HttpDoubleServer::stalledConnections() const
+{
+    return int(std::count_if(m_stalled.begin(), m_stalled.end(),
+                             [](const QTcpSocket *socket) { return socket->bytesToWrite() == 0; }));
+}
+
 void HttpDoubleServer::feedHeld(qint64 bytes)
 {
     for (auto it = m_held.begin(); it != m_held.end();) {
@@ -311,6 +319,7 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
 {
     switch (answer.stall) {
     case Stall::beforeHeaders:
+        m_stalled.insert(socket);
         return;
     case Stall::closeWithoutAnswer:
         socket->abort();
@@ -340,6 +349,7 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
         socket->write(head);
         socket->flush();
         m_held.insert(socket, answer.body);
+        m_stalled.insert(socket);
         return;
     }
     if (answer.stall == Stall::midBody || answer.stall == Stall::closeMidBody) {
@@ -347,6 +357,8 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
         socket->flush();
         if (answer.stall == Stall::closeMidBody)
             socket->abort();
+        else
+            m_stalled.insert(socket);
         return;
     }
     if (answer.trickleMs > 0) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -87,6 +88,10 @@ public:
 
     // Connections the clients still hold open (stalled answers keep theirs).
     int openConnections() const { return int(m_buffers.size()); }
+    // Open connections whose answer has stopped on purpose (before its headers, in the middle of
+    // its body, held) with every byte written so far handed over: only the client's time-out, or
+    // the test, moves them on.
+    int stalledConnections() const;
 
     // The bytes [offset, offset + size) of every streamed body: a fixed pseudo-random sequence whose
     // period (65521 bytes) is no power of two, so a byte lost, repeated or moved shows.
@@ -116,6 +121,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     // The body still to write of each held answer.
     QHash<QTcpSocket *, QByteArray> m_held;
+    QSet<QTcpSocket *> m_stalled;
     QList<RecordedRequest> m_requests;
     std::atomic<qint64> m_streamed{0};
 };
