@@ -422,7 +422,11 @@ TEST_F(BaseAIBlocTest, theGenerateActionIsRefusedWhileOneRunsAndWhenTheWindowSay
     pumpUntil([] { return false; }, 200, 10);
     EXPECT_EQ(dialogs->shown, (QStringList{"toast:other_doing", "toast:other_doing"}));
     EXPECT_EQ(page->calls.filter("checkEnv").size(), 1);
-    ASSERT_TRUE(pumpUntil([this] { return ended(); }));
+    // Refused while it ran: the service need not take the rest of its time.
+    ASSERT_TRUE(pumpUntil([this] {
+        server.answerDelayedNow();
+        return ended();
+    }));
 
     sd.setGenerationDelayMs(0);
     const EnumAIState before = holder().genState;

@@ -237,7 +237,7 @@ void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request
             watcher->deleteLater();
             made.later = nullptr;
             if (made.delayMs > 0)
-                QTimer::singleShot(made.delayMs, socket, [this, socket, made] { write(socket, made); });
+                writeAfterDelay(socket, made);
             else
                 write(socket, made);
         });
@@ -245,7 +245,7 @@ void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request
         return;
     }
     if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { write(socket, reply); });
+        writeAfterDelay(socket, reply);
     else
         write(socket, reply);
 }
@@ -291,6 +291,30 @@ void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length, qint64 chunk)
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, refill);
     refill();
+}
+
+namespace {
+const QString delayedAnswerTimer = QStringLiteral("delayed answer");
+}
+
+void HttpDoubleServer::writeAfterDelay(QTcpSocket *socket, const Answer &answer)
+{
+    auto *timer = new QTimer(socket);
+    timer->setObjectName(delayedAnswerTimer);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, answer] {
+        timer->deleteLater();
+        write(socket, answer);
+    });
+    timer->start(answer.delayMs);
+}
+
+void HttpDoubleServer::answerDelayedNow()
+{
+    for (QTcpSocket *socket : m_buffers.keys())
+        for (QTimer *timer : socket->findChildren<QTimer *>(delayedAnswerTimer, Qt::FindDirectChildrenOnly))
+            if (timer->isActive() && timer->remainingTime() > 0)
+                timer->start(0);
 }
 
 int HttpDoubleServer::stalledConnections() const

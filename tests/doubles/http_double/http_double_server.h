@@ -83,6 +83,9 @@ public:
     // A client that sees a piece now and then waits as long as the test pleases without running
     // into its time-out for a pause.
     void feedHeld(qint64 bytes);
+    // Writes every answer that waits out its delay now (one still being made keeps its delay): a
+    // test that kept a generation running while it looked around need not wait out the rest.
+    void answerDelayedNow();
     // Held answers whose body is not all out yet.
     int heldAnswers() const { return int(m_held.size()); }
 
@@ -108,6 +111,7 @@ private:
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     void write(QTcpSocket *socket, const Answer &answer);
+    void writeAfterDelay(QTcpSocket *socket, const Answer &answer);
     void stream(QTcpSocket *socket, qint64 length, qint64 chunk);
     void trickle(QTcpSocket *socket, const Answer &answer, int part);
     Handler handlerFor(const QString &path) const;
