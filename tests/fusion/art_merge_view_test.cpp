@@ -156,7 +156,11 @@ TEST_F(ArtMergeViewTest, aRunningFusionAndAChosenRecordInTheResultArea)
     ASSERT_TRUE(pumpUntil([&] { return view->resultShown() == "result"; }));
     EXPECT_EQ(view->resultPicture()->path(), first.params.outputFolder + first.params.ai_file_name);
     EXPECT_TRUE(pumpUntil([&] { return browser->insertButton()->enabledLook(); }));
-    ASSERT_TRUE(pumpUntil([&] { return ended(); }, 60000, 50));
+    // Seen while it ran: the service need not take the rest of its time.
+    ASSERT_TRUE(pumpUntil([&] {
+        server.answerDelayedNow();
+        return ended();
+    }, 60000, 50));
     // The next fusion returns the area to the generation.
     sd.setGenerationDelayMs(0);
     ASSERT_TRUE(fuse()) << said();

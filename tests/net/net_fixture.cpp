@@ -10,8 +10,13 @@
 #include "net/file_secret_store.h"
 #include "net/netx_manager.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,18 +98,83 @@ void NetFixture::driveUntil(const std::function<bool()> &done, int stepMs)
 {
     QElapsedTimer real;
     real.start();
-    // Each virtual step follows a few real milliseconds of event processing, so work on loopback
-    // (connecting, sending) completes long before a virtual time-out can fall due.
-    while (!done() && real.elapsed() < 15000) {
-        QElapsedTimer slice;
-        slice.start();
-        while (!done() && slice.elapsed() < 5) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        if (!done() && stepMs > 0)
-            clock.advance(stepMs);
+    pumpStarts();
+    while (!done() && real.elapsed() < 15000)
+        pumpTurn(done, stepMs);
+}
+
+bool NetFixture::pumpFor(qint64 ms, int stepMs)
+{
+    const qint64 until = clock.nowMs() + ms;
+    QElapsedTimer real;
+    real.start();
+    pumpStarts();
+    // Over only once the process has settled too: what the last turns set going has had its say.
+    while (clock.nowMs() < until || !settled()) {
+        if (real.elapsed() > 60000)
+            return false;
+        pumpTurn([] { return false; }, stepMs, until);
     }
+    return true;
+}
+
+namespace {
+// Each turn lasts at least a few real milliseconds: a request sent as the last stir came has
+// had well over fifty of them to reach the doubles before the clock may jump, and the jump
+// lands on the next timer due, most often a poll's, before the request's own time-outs.
+constexpr int quietTurnsBeforeJump = 12;
+// A timer that fired without starting another, sending a request or setting a worker going did
+// little: a few turns show whether it reached the plug-in, and a ticking clock costs little.
+constexpr int quietTurnsAfterFire = 4;
+// No jump passes more than a poll's interval: work the doubles cannot see (a child process, a
+// file being written) that outlasts one jump still has many turns before a long time-out.
+constexpr qint64 longestJumpMs = 5000;
+}
+
+void NetFixture::pumpTurn(const std::function<bool()> &done, int stepMs, std::optional<qint64> untilMs)
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!done() && slice.elapsed() < 5) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    if (done() || stepMs <= 0)
+        return;
+    const Stir stir{clock.stirs(), server.requests().size(), server.openConnections()};
+    if (stir != m_lastStir || workUnderWay()) {
+        m_lastStir = stir;
+        m_quietTurns = 0;
+    } else if (m_fired) {
+        m_quietTurns = std::min(m_quietTurns + 1, quietTurnsBeforeJump - quietTurnsAfterFire);
+    } else {
+        ++m_quietTurns;
+    }
+    const qint64 now = clock.nowMs();
+    qint64 target = now + stepMs;
+    if (settled()) {
+        if (const std::optional<qint64> due = clock.nextDueMs())
+            target = std::max(target, std::min(*due, now + longestJumpMs));
+        else if (untilMs)
+            target = std::min(*untilMs, now + longestJumpMs);
+    }
+    if (untilMs)
+        target = std::min(target, *untilMs);
+    const std::optional<qint64> due = clock.nextDueMs();
+    m_fired = target > now && due && *due <= target;
+    if (target > now)
+        moveClock(target - now);
+}
+
+bool NetFixture::settled() const
+{
+    return m_quietTurns >= quietTurnsBeforeJump;
+}
+
+bool NetFixture::workUnderWay() const
+{
+    return server.openConnections() > server.stalledConnections()
+        || QThreadPool::globalInstance()->activeThreadCount() > 0;
 }
 
 QString NetFixture::capturedLog() const

@@ -47,6 +47,26 @@ protected:
     }
     void drive(QCoro::Task<> task, int stepMs = 0);
     void driveUntil(const std::function<bool()> &done, int stepMs);
+    // Moves the virtual clock on by `ms` while letting real work in, and on until nothing stirs:
+    // a check that nothing more happens then looks over that much of the code's own time, however
+    // busy the machine is. False when the process did not settle within a minute.
+    bool pumpFor(qint64 ms, int stepMs = 10);
+
+    // One turn of a pump: a few real milliseconds of events, then the virtual clock moves `stepMs`
+    // on. Once nothing has stirred for a good many turns (no timer started or fired, no request
+    // or connection at the doubles, no work under way), it moves straight to the next timer due,
+    // or to `untilMs` when that comes first: idle stretches of a poll cost no real time, while a
+    // request that went out has long shown at the doubles before the clock may jump.
+    void pumpTurn(const std::function<bool()> &done, int stepMs, std::optional<qint64> untilMs = std::nullopt);
+    // A pump starts counting its quiet turns afresh: the test itself may just have set work going.
+    void pumpStarts() { m_quietTurns = 0; }
+    // Nothing has stirred for a good many turns.
+    bool settled() const;
+    // Work visibly under way outside the UI thread's timers: a connection at the doubles that is
+    // not stalled on purpose, a worker thread.
+    virtual bool workUnderWay() const;
+    // Moves the virtual clock (and whatever clocks follow it) by `ms`.
+    virtual void moveClock(qint64 ms) { clock.advance(ms); }
 
     // Everything logged so far: the in-app console's entries and the console printer's lines.
     QString capturedLog() const;
@@ -64,4 +84,15 @@ protected:
     std::shared_ptr<AccountManager> account;
     std::shared_ptr<NetXManager> netxManager;
     NetX netx;
+
+private:
+    struct Stir {
+        quint64 timers = 0;
+        qsizetype requests = 0;
+        int connections = 0;
+        bool operator==(const Stir &) const = default;
+    };
+    Stir m_lastStir;
+    int m_quietTurns = 0;
+    bool m_fired = false;
 };

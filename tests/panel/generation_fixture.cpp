@@ -123,25 +123,25 @@ bool GenerationFixture::pumpUntil(const std::function<bool()> &done, int realTim
 {
     QElapsedTimer real;
     real.start();
-    // Each virtual step follows a few real milliseconds of event processing: the virtual clock
-    // never runs more than about twice as fast as the real one, so a reply of the plug-in or the
-    // web service on a loaded machine still comes before a virtual time-out.
+    pumpStarts();
     while (!done()) {
         if (real.elapsed() > realTimeoutMs)
             return done();
-        QElapsedTimer slice;
-        slice.start();
-        while (!done() && slice.elapsed() < 5) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        if (!done()) {
-            clock.advance(stepMs);
-            for (DoubleClock *following : followingClocks)
-                following->advance(stepMs);
-        }
+        pumpTurn(done, stepMs);
     }
     return true;
+}
+
+bool GenerationFixture::workUnderWay() const
+{
+    return NetFixture::workUnderWay() || (photoshop && !photoshop->waitIdle(0));
+}
+
+void GenerationFixture::moveClock(qint64 ms)
+{
+    clock.advance(ms);
+    for (DoubleClock *following : followingClocks)
+        following->advance(ms);
 }
 
 bool GenerationFixture::ranCall(const QString &call) const

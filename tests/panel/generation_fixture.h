@@ -73,8 +73,11 @@ protected:
     // Logs the demo user in and starts the machine and the group's server.
     void startTaskServers();
     // Moves the virtual clock (and the clocks that follow it) in steps of `stepMs`, letting real
-    // replies in, until `done`.
+    // replies in, until `done`; idle stretches are passed at once (see pumpTurn).
     bool pumpUntil(const std::function<bool()> &done, int realTimeoutMs = 30000, int stepMs = 10);
+    // The plug-in simulator running a script counts as work under way.
+    bool workUnderWay() const override;
+    void moveClock(qint64 ms) override;
 
     // Whether the plug-in simulator ran a script call naming `call` to its end.
     bool ranCall(const QString &call) const;

@@ -88,7 +88,7 @@ TEST_F(IndexBlocTaskTest, aWholeCloudGenerationWaitsOutTheQueueRunsOnTheMachineA
     const QString taskId = heldTaskId();
     ASSERT_FALSE(taskId.isEmpty());
 
-    // The queue, in steps of a fifth of a second: a poll that times out meanwhile is only repeated.
+    // The queue: a poll every few seconds for over two minutes of the panel's time.
     bool longWaitShown = false;
     int mostAhead = 0;
     ASSERT_TRUE(pumpUntil([&] {
@@ -96,7 +96,7 @@ TEST_F(IndexBlocTaskTest, aWholeCloudGenerationWaitsOutTheQueueRunsOnTheMachineA
         longWaitShown |= holder().genState == EnumAIState::Sorting && holder().genProgress == -1;
         mostAhead = std::max(mostAhead, holder().waitCount);
         return !backend->task(taskId)->timeline.queued(backend->clock().nowMs());
-    }, 60000, 200));
+    }, 60000));
     EXPECT_GE(clock.nowMs() - submitted, 129000);
     EXPECT_TRUE(longWaitShown);
     EXPECT_GE(mostAhead, 20);
@@ -199,7 +199,8 @@ TEST_F(IndexBlocTaskTest, aCancelInEachStateOfATaskDeletesItOnItsServer)
         ASSERT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }));
         EXPECT_TRUE(taskDeleted(c.kind, deletes(c.kind).last().formValue("task_id")));
         const qsizetype pollsBefore = polls();
-        pumpUntil([] { return false; }, 1000, 50);
+        // Two of the slowest poll's intervals.
+        EXPECT_TRUE(pumpFor(10000, 50));
         EXPECT_EQ(polls(), pollsBefore);
         EXPECT_EQ(holder().genState, EnumAIState::Normal);
         EXPECT_TRUE(dialogs->shown.isEmpty());

@@ -237,7 +237,7 @@ TEST_F(IndexBlocTest, generateAgainMakesTheSameChecksAsGenerate)
     holder().aiParams.pid = "1700000000001";
     holder().genState = EnumAIState::Generating;
     bloc->add(AICreateAgainEvent{});
-    ASSERT_TRUE(pumpUntil([] { return false; }, 300) || true);
+    EXPECT_TRUE(pumpFor(600));
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
     EXPECT_EQ(holder().genState, EnumAIState::Generating);
 
@@ -339,7 +339,9 @@ TEST_F(IndexBlocTest, cancelWhileTheWebServiceGeneratesEndsWithoutAResult)
     EXPECT_EQ(holder().genState, EnumAIState::Generating);
     bloc->add(CancelAITaskEvent{});
     ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
-    EXPECT_TRUE(pumpUntil([] { return false; }, 4000) || true);
+    // The service's answer can no longer come once its connection is gone.
+    EXPECT_TRUE(pumpUntil([this] { return server.openConnections() == 0; }, 10000));
+    EXPECT_TRUE(pumpFor(2000));
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(holder().imgList.isEmpty());
     EXPECT_TRUE(dialogs->shown.isEmpty());
@@ -476,7 +478,7 @@ TEST_F(IndexBlocTest, cancelWhileAskingPhotoshopForThePictureEndsTheGenerationTh
     bloc->add(CancelAITaskEvent{});
     ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
     ASSERT_TRUE(photoshop->waitIdle(10000));
-    pumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(pumpFor(1000));
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(sd.requests("/sdapi/v1/img2img").isEmpty());
     EXPECT_TRUE(holder().imgList.isEmpty());

@@ -56,6 +56,7 @@ void VirtualTimerService::install()
 
 std::unique_ptr<TimerHandle> VirtualTimerService::start(int intervalMs, bool repeat, std::function<void()> callback)
 {
+    ++m_stirs;
     auto handle = std::make_unique<VirtualTimerHandle>(this, m_now + std::max(0, intervalMs), intervalMs, repeat,
                                                        std::move(callback));
     m_timers.push_back(handle.get());
@@ -75,6 +76,15 @@ int VirtualTimerService::activeTimerCount() const
 bool VirtualTimerService::hasTimerDueAt(qint64 dueMs) const
 {
     return std::any_of(m_timers.begin(), m_timers.end(), [dueMs](auto *t) { return t->active && t->due == dueMs; });
+}
+
+std::optional<qint64> VirtualTimerService::nextDueMs() const
+{
+    std::optional<qint64> next;
+    for (const auto *t : m_timers)
+        if (t->active && (!next || t->due < *next))
+            next = t->due;
+    return next;
 }
 
 void VirtualTimerService::advance(qint64 ms)

@@ -2,6 +2,7 @@
 
 #include "core/timer_service.h"
 
+#include <optional>
 #include <vector>
 
 // A clock that moves only when the test says so. Timers fire in time order during advance().
@@ -19,6 +20,11 @@ public:
     // Whether an active timer falls due at `dueMs` on this clock: a test can see that a wait the
     // code under test starts on another thread's word (a reply's "request sent") has begun.
     bool hasTimerDueAt(qint64 dueMs) const;
+    // When the earliest active timer falls due; none when no timer is active.
+    std::optional<qint64> nextDueMs() const;
+    // Timers started so far: a pump sees from it that the code under test set something going on
+    // its own clock (a request starts its time-outs as it goes out).
+    quint64 stirs() const { return m_stirs; }
 
     // Installs itself as the process's timer service for its lifetime.
     void install();
@@ -30,4 +36,5 @@ private:
     qint64 m_now;
     std::vector<class VirtualTimerHandle *> m_timers;
     bool m_installed = false;
+    quint64 m_stirs = 0;
 };

@@ -207,7 +207,8 @@ TEST_F(BaseAIBlocTest, aCancelInEachStateOfATaskDeletesExactlyThatTask)
         ASSERT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }, 10000));
         EXPECT_TRUE(taskDeleted(c.kind, deletes(c.kind).last().formValue("task_id")));
         const qsizetype pollsBefore = polls();
-        pumpUntil([] { return false; }, 1000, 50);
+        // Two of the slowest poll's intervals.
+        EXPECT_TRUE(pumpFor(10000, 50));
         EXPECT_EQ(polls(), pollsBefore);
         EXPECT_EQ(deletes(c.kind).size(), deletesBefore + 1);
         EXPECT_EQ(holder().genState, EnumAIState::Normal);
@@ -226,7 +227,9 @@ TEST_F(BaseAIBlocTest, aCancelWhileTheWebServiceGeneratesShowsNothing)
     ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Generating && holder().genProgress > 0; }));
     page->onCancelTask();
     ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
-    pumpUntil([] { return false; }, 4000, 50);
+    // The service's answer, when it still comes, has come once its connection is gone.
+    EXPECT_TRUE(pumpUntil([this] { return server.openConnections() == 0; }, 10000));
+    EXPECT_TRUE(pumpFor(2000, 50));
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << said();
     EXPECT_FALSE(state().resItem);
@@ -270,7 +273,7 @@ TEST_F(BaseAIBlocTest, aCancelWhileAHookWaitsEndsTheRunBeforeTheEngine)
         page->onCancelTask();
         ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
         released = true;
-        pumpUntil([] { return false; }, 1500, 50);
+        EXPECT_TRUE(pumpFor(15000, 50));
         EXPECT_EQ(engineRequests().size(), before);
         EXPECT_EQ(holder().genState, EnumAIState::Normal);
         EXPECT_TRUE(dialogs->shown.isEmpty()) << said();
@@ -339,7 +342,12 @@ TEST_F(BaseAIBlocTest, closingDuringAGenerationDeletesItsTaskBeforeTheWindowClos
         const int asked = dialogs->asked;
         sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
         ASSERT_TRUE(pumpUntil([&] { return dialogs->asked > asked; }));
-        pumpUntil([&] { return window->closed > 0; }, 3000, 50);
+        // A confirmed close comes at once; a refused one does not come while the task waits in
+        // its queue (a third of a minute).
+        if (confirm)
+            pumpUntil([&] { return window->closed > 0; }, 30000, 50);
+        else
+            EXPECT_TRUE(pumpFor(10000, 50));
         if (confirm) {
             EXPECT_EQ(window->closed, 1);
             EXPECT_TRUE(deletedAtClose);
@@ -371,7 +379,7 @@ TEST_F(BaseAIBlocTest, withoutARunningGenerationTheWindowClosesAtOnceAndAResultS
     sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
     sendEvent(OnFocusEvent{true});
     ASSERT_TRUE(pumpUntil([this] { return page->state().connState == AIConnState::disconnected; }));
-    pumpUntil([] { return false; }, 500, 50);
+    EXPECT_TRUE(pumpFor(5000, 50));
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     ASSERT_TRUE(state().resItem);
     EXPECT_EQ(state().resItem->pid, first.pid);
@@ -414,7 +422,11 @@ TEST_F(BaseAIBlocTest, theGenerateActionIsRefusedWhileOneRunsAndWhenTheWindowSay
     pumpUntil([] { return false; }, 200, 10);
     EXPECT_EQ(dialogs->shown, (QStringList{"toast:other_doing", "toast:other_doing"}));
     EXPECT_EQ(page->calls.filter("checkEnv").size(), 1);
-    ASSERT_TRUE(pumpUntil([this] { return ended(); }));
+    // Refused while it ran: the service need not take the rest of its time.
+    ASSERT_TRUE(pumpUntil([this] {
+        server.answerDelayedNow();
+        return ended();
+    }));
 
     sd.setGenerationDelayMs(0);
     const EnumAIState before = holder().genState;

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -164,6 +165,7 @@ void HttpDoubleServer::accept()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             m_held.remove(socket);
+            m_stalled.remove(socket);
             socket->deleteLater();
         });
     }
@@ -235,7 +237,7 @@ void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request
             watcher->deleteLater();
             made.later = nullptr;
             if (made.delayMs > 0)
-                QTimer::singleShot(made.delayMs, socket, [this, socket, made] { write(socket, made); });
+                writeAfterDelay(socket, made);
             else
                 write(socket, made);
         });
@@ -243,7 +245,7 @@ void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request
         return;
     }
     if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { write(socket, reply); });
+        writeAfterDelay(socket, reply);
     else
         write(socket, reply);
 }
@@ -291,6 +293,36 @@ void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length, qint64 chunk)
     refill();
 }
 
+namespace {
+const QString delayedAnswerTimer = QStringLiteral("delayed answer");
+}
+
+void HttpDoubleServer::writeAfterDelay(QTcpSocket *socket, const Answer &answer)
+{
+    auto *timer = new QTimer(socket);
+    timer->setObjectName(delayedAnswerTimer);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, answer] {
+        timer->deleteLater();
+        write(socket, answer);
+    });
+    timer->start(answer.delayMs);
+}
+
+void HttpDoubleServer::answerDelayedNow()
+{
+    for (QTcpSocket *socket : m_buffers.keys())
+        for (QTimer *timer : socket->findChildren<QTimer *>(delayedAnswerTimer, Qt::FindDirectChildrenOnly))
+            if (timer->isActive() && timer->remainingTime() > 0)
+                timer->start(0);
+}
+
+int HttpDoubleServer::stalledConnections() const
+{
+    return int(std::count_if(m_stalled.begin(), m_stalled.end(),
+                             [](const QTcpSocket *socket) { return socket->bytesToWrite() == 0; }));
+}
+
 void HttpDoubleServer::feedHeld(qint64 bytes)
 {
     for (auto it = m_held.begin(); it != m_held.end();) {
@@ -311,6 +343,7 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
 {
     switch (answer.stall) {
     case Stall::beforeHeaders:
+        m_stalled.insert(socket);
         return;
     case Stall::closeWithoutAnswer:
         socket->abort();
@@ -340,6 +373,7 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
         socket->write(head);
         socket->flush();
         m_held.insert(socket, answer.body);
+        m_stalled.insert(socket);
         return;
     }
     if (answer.stall == Stall::midBody || answer.stall == Stall::closeMidBody) {
@@ -347,6 +381,8 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
         socket->flush();
         if (answer.stall == Stall::closeMidBody)
             socket->abort();
+        else
+            m_stalled.insert(socket);
         return;
     }
     if (answer.trickleMs > 0) {

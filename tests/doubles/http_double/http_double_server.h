@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -82,11 +83,18 @@ public:
     // A client that sees a piece now and then waits as long as the test pleases without running
     // into its time-out for a pause.
     void feedHeld(qint64 bytes);
+    // Writes every answer that waits out its delay now (one still being made keeps its delay): a
+    // test that kept a generation running while it looked around need not wait out the rest.
+    void answerDelayedNow();
     // Held answers whose body is not all out yet.
     int heldAnswers() const { return int(m_held.size()); }
 
     // Connections the clients still hold open (stalled answers keep theirs).
     int openConnections() const { return int(m_buffers.size()); }
+    // Open connections whose answer has stopped on purpose (before its headers, in the middle of
+    // its body, held) with every byte written so far handed over: only the client's time-out, or
+    // the test, moves them on.
+    int stalledConnections() const;
 
     // The bytes [offset, offset + size) of every streamed body: a fixed pseudo-random sequence whose
     // period (65521 bytes) is no power of two, so a byte lost, repeated or moved shows.
@@ -103,6 +111,7 @@ private:
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     void write(QTcpSocket *socket, const Answer &answer);
+    void writeAfterDelay(QTcpSocket *socket, const Answer &answer);
     void stream(QTcpSocket *socket, qint64 length, qint64 chunk);
     void trickle(QTcpSocket *socket, const Answer &answer, int part);
     Handler handlerFor(const QString &path) const;
@@ -116,6 +125,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     // The body still to write of each held answer.
     QHash<QTcpSocket *, QByteArray> m_held;
+    QSet<QTcpSocket *> m_stalled;
     QList<RecordedRequest> m_requests;
     std::atomic<qint64> m_streamed{0};
 };
