@@ -104,11 +104,12 @@ if(PIXVANE_UNITY_BUILD)
 endif()
 
 # pixvane_add_library(<module> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# Builds src/<module> as the static library pixvane_<module>, reachable as pixvane::<module>.
+# Builds src/<module> as the library pixvane_<module> (static, or shared in a developer's tree, see
+# PIXVANE_SHARED_MODULES), reachable as pixvane::<module>.
 function(pixvane_add_library module)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   set(target pixvane_${module})
-  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(${target} ${PIXVANE_MODULE_KIND} ${ARG_SOURCES})
   add_library(pixvane::${module} ALIAS ${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${PIXVANE_WARNINGS})
@@ -224,10 +225,9 @@ endfunction()
 # The test and benchmark programs of the calling folder and those below it link with lld: an edit
 # of a module relinks some forty of them, and lld links one in a quarter of ld.bfd's time. The
 # program itself keeps the system linker for its packed relative relocations, which lld 14 lacks.
-include(CheckLinkerFlag)
-check_linker_flag(CXX "-fuse-ld=lld" PIXVANE_HAS_LLD)
+# A tree with shared modules links everything with lld already.
 function(pixvane_link_with_lld)
-  if(NOT PIXVANE_HAS_LLD)
+  if(NOT PIXVANE_HAS_LLD OR PIXVANE_SHARED_MODULES)
     return()
   endif()
   get_directory_property(options LINK_OPTIONS)

@@ -256,6 +256,21 @@ std::optional<Sample> standaloneProcess(const QString &trace, const QString &pro
         });
 }
 
+// In a tree with shared modules (a developer's build/) the program loads some eighty shared
+// libraries, its own modules and gRPC's, that the statically linked program does not: its start-up
+// and memory would say nothing about the program a designer runs.
+bool linkedAsShipped(benchmark::State &state)
+{
+#ifdef PIXVANE_SHARED_MODULES
+    state.SkipWithError("this tree links the modules as shared libraries: measure start-up in a tree with static "
+                        "modules, e.g. PIXVANE_BUILD_DIR=$PWD/build-static scripts/bench");
+    return false;
+#else
+    (void)state;
+    return true;
+#endif
+}
+
 void BM_BareQtWindow(benchmark::State &state)
 {
     report(state, [](const QString &trace) { return standaloneProcess(trace, sibling("bare_window")); });
@@ -264,6 +279,8 @@ BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MainWindow(benchmark::State &state)
 {
+    if (!linkedAsShipped(state))
+        return;
     report(state, [](const QString &trace) { return standaloneProcess(trace, sibling("../../src/app/pixvane")); });
 }
 BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -273,6 +290,8 @@ BENCHMARK(BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 // and that failure's handling stays resident (the unwinding tables it reads among it).
 void BM_MainWindowOnline(benchmark::State &state)
 {
+    if (!linkedAsShipped(state))
+        return;
     HttpDoubleServer logService;
     if (!logService.listen()) {
         state.SkipWithError("the log service double could not listen");
@@ -305,6 +324,8 @@ BENCHMARK(BM_OtherMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 void measureToolWindow(benchmark::State &state, const std::vector<std::shared_ptr<GrpcService>> &services,
                        const QByteArray &secret = {})
 {
+    if (!linkedAsShipped(state))
+        return;
     GrpcServer events;
     if (!events.start(services, QStringLiteral("127.0.0.1"), 0)) {
         state.SkipWithError("the event service could not listen");
