@@ -5,6 +5,7 @@
 #include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/timer_service.h"
 #include "fusion/art_merge_bloc.h"
 #include "engine/ai_utils.h"
 #include "fusion/art_style_manager.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QImage>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace {
 
@@ -236,13 +239,90 @@ TEST_F(ArtMergeBlocTest, theCloseHotKeyClosesTheAdvancedDialogFirstAndAsksWhileG
     ASSERT_TRUE(pumpUntil([&] { return holder().genState == EnumAIState::Generating; }));
     sendEvent(CloseSubWindow{});
     ASSERT_TRUE(pumpUntil([&] { return dialogs->asked == 1; }));
-    EXPECT_TRUE(pumpUntil([&] { return ended(); }, 60000, 50));
+    // Answered: the service need not take the rest of its time.
+    EXPECT_TRUE(pumpUntil([&] {
+        server.answerDelayedNow();
+        return ended();
+    }, 60000, 50));
     EXPECT_EQ(window->closed, 0);
     EXPECT_EQ(holder().genState, EnumAIState::PushImage);
 
+    // The main window confirms at most one close in any 500 ms.
+    ASSERT_TRUE(pumpFor(500, 50));
     sendEvent(CloseSubWindow{});
     ASSERT_TRUE(pumpUntil([&] { return window->closed == 1; }));
     EXPECT_EQ(topDialogsClosed, 1);
+}
+
+// The cancel question is still open as the picture arrives. The web service's picture dismisses
+// it, which keeps the window; a task server's picture leaves it to the user. The result stays
+// whatever the answer; a confirm closes the window, and otherwise the next close hot key closes
+// it without a second question, as nothing runs any more.
+TEST_F(ArtMergeBlocTest, aPictureArrivingWhileTheCloseQuestionIsOpenLeavesTheWindowClosable)
+{
+    machine->setRunSeconds(1);
+    const struct {
+        const char *name;
+        AIEngineKind kind;
+        bool confirm;
+    } cases[] = {
+        {"web service, dismissed by its picture", AIEngineKind::stable_diffusion, false},
+        {"task server, think more after its picture", AIEngineKind::server, false},
+        {"task server, confirmed after its picture", AIEngineKind::server, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(makeWindow(c.kind));
+        window->closed = 0;
+        dialogs->asked = 0;
+        dialogs->dismissed = 0;
+        dialogs->answer = c.confirm;
+        // Open until the user answers or the window dismisses it; the flag outlives a case that
+        // fails while the question waits.
+        auto answered = std::make_shared<bool>(false);
+        dialogs->hold = [answered, questions = dialogs.get()]() -> QCoro::Task<> {
+            while (!*answered && questions->dismissed == 0)
+                co_await TimerService::instance().sleep(10);
+        };
+        // The main window confirms at most one close in any 500 ms: each press here comes later
+        // than that after the one before, as a user's would.
+        ASSERT_TRUE(pumpFor(500, 50));
+
+        // The picture waits until the question is open.
+        sd.setGenerationDelayMs(30000);
+        holdQueue();
+        art->onDoTaskAgain(false);
+        ASSERT_TRUE(pumpUntil([&] {
+            return c.kind == AIEngineKind::server ? queuedAndPolled() : holder().genState == EnumAIState::Generating;
+        })) << said();
+        sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+        ASSERT_TRUE(pumpUntil([&] { return dialogs->asked == 1; }));
+        releaseQueue();
+        ASSERT_TRUE(pumpUntil([&] {
+            server.answerDelayedNow();
+            return ended();
+        }, 60000, 50));
+        ASSERT_EQ(holder().genState, EnumAIState::PushImage) << said();
+        EXPECT_EQ(dialogs->dismissed, c.kind == AIEngineKind::stable_diffusion ? 1 : 0);
+        const Params result = art->state().params;
+        *answered = true;
+
+        if (c.confirm) {
+            ASSERT_TRUE(pumpUntil([&] { return window->closed == 1; }));
+            EXPECT_TRUE(deletes(c.kind).isEmpty());
+        } else {
+            ASSERT_TRUE(pumpFor(500, 50));
+            EXPECT_EQ(window->closed, 0);
+            sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+            ASSERT_TRUE(pumpUntil([&] { return window->closed == 1; }));
+            EXPECT_EQ(dialogs->asked, 1);
+        }
+        ASSERT_TRUE(art->state().resItem);
+        EXPECT_EQ(art->state().resItem->pid, result.pid);
+        EXPECT_EQ(styles->getHistoryList().first().pid, result.pid);
+        EXPECT_TRUE(QFile::exists(result.outputFolder + result.ai_file_name));
+        dialogs->hold = nullptr;
+    }
 }
 
 // A window opened without an export refuses to generate and reaches no engine.
