@@ -42,7 +42,7 @@ private:
         QByteArray bytes; // the picture, or the owner of its base64 text
         QByteArrayView base64; // set when the picture is base64 text already
         bool encoded = false;
-        QString path; // set for a picture read from its file while the body is made
+        QString path{}; // set for a picture read from its file while the body is made
         qint64 fileSize = 0;
     };
     const Picture *pictureOf(const Json &value) const;

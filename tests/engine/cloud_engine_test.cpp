@@ -85,8 +85,9 @@ TEST_F(CloudEngineTest, aTaskLivesFromSubmissionThroughItsMachineToTheDownloaded
         EXPECT_EQ(received["task_id"], taskId.toStdString());
         for (const auto &[slot, picture] : c.filled)
             EXPECT_EQ(received.at(Json::json_pointer(slot)), pictureOf(picture)) << slot;
-        if (c.op == Op::non_destructive || c.op == Op::fix_hd)
+        if (c.op == Op::non_destructive || c.op == Op::fix_hd) {
             EXPECT_EQ(std::prev(received.end()).key(), "image");
+        }
 
         AITaskResult withMachine = submitted;
         withMachine.body = body;

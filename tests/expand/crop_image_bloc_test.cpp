@@ -300,8 +300,9 @@ TEST_F(CropImageBlocTest, aSaveReportsSuccessOnlyOnceThePictureIsWritten)
         EXPECT_EQ(shownToast(), c.toast);
         ASSERT_TRUE(pumpUntil([&] { return !mainWindowUsage().isEmpty(); }));
         EXPECT_EQ(mainWindowUsage(), QStringList{c.usage});
-        if (c.target)
+        if (c.target) {
             EXPECT_EQ(hashOf(*c.target) == hashOf(item.aiImg()), c.written);
+        }
     }
     ASSERT_FALSE(ports->suggestedNames.isEmpty());
     EXPECT_TRUE(ports->suggestedNames[0].startsWith("pixvane_"));

@@ -72,7 +72,7 @@ TEST_F(AdvanceDialogTest, aTypedStrengthSurvivesTheRedrawsWhileTheFieldHasTheFoc
     field->setFocus();
     ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
     field->clear();
-    for (const QString key : {QStringLiteral("1"), QStringLiteral("."), QStringLiteral("5")}) {
+    for (const QString &key : {QStringLiteral("1"), QStringLiteral("."), QStringLiteral("5")}) {
         QTest::keyClicks(field, key);
         TestSupport::drainEvents();
     }

@@ -215,8 +215,9 @@ TEST_F(ArtMergeBlocTest, aSaveIsReportedAsDoneOnlyOnceTheCopyIsWritten)
         ASSERT_TRUE(pumpUntil([&] { return mainWindowUsage().filter("save_pic").size() > saveEvents; }));
         EXPECT_EQ(mainWindowUsage().filter("save_pic").last(), c.usage);
         EXPECT_EQ(QFile::exists(target), c.written);
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(bytesOf(target), bytesOf(source));
+        }
     }
     EXPECT_EQ(saves->offered.first(), QStringLiteral("pixvane_4242.png"));
 }

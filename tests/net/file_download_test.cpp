@@ -197,8 +197,9 @@ TEST_F(FileDownloadTest, failures_leaveNoFileAndAnEarlierFileAsItWas)
 
         FileDownload download{NetX()};
         EXPECT_EQ(runTask(download.run(server.url(route), path)), FileDownload::Outcome::failed);
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_EQ(download.failureCode(), c.code);
+        }
         EXPECT_FALSE(download.isRunning());
         EXPECT_EQ(readAll(path), QByteArray("earlier"));
         QFile::remove(path);

@@ -65,9 +65,10 @@ void GenerationFixture::makeGenerationServices(AIEngineKind kind)
     engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
     // The list drops a private entry whenever it picks the current one: a private engine is only
     // reached when the list holds a second one.
-    if (kind == AIEngineKind::private_server)
+    if (kind == AIEngineKind::private_server) {
         ASSERT_TRUE(TestSupport::runTask(engines->add(AIEngineItemEntity::newDefEntity(
             true, AIEngineKindExtension::name(kind), QStringLiteral("1699999999999")))));
+    }
     ASSERT_TRUE(TestSupport::runTask(engines->add(entry)));
 
     storage = std::make_shared<AssetsCloudStorage>();

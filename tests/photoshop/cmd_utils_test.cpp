@@ -172,9 +172,10 @@ TEST_F(CmdUtilsTest, getMacCpuType_choosesThePluginBuild)
         EXPECT_EQ(TestSupport::runTask(cmd.getMacCpuType(item)), c.code);
         ASSERT_EQ(runner.calls.size(), c.runs);
         EXPECT_EQ(runner.calls[0].arguments, QStringList{item.path + QStringLiteral("/Contents/MacOS/")});
-        if (c.runs > 1)
+        if (c.runs > 1) {
             EXPECT_EQ(runner.calls[1].arguments,
                       QStringList{item.path + QStringLiteral("/Contents/MacOS/Adobe Photoshop 2024")});
+        }
     }
 
     runner.calls.clear();

@@ -29,16 +29,6 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-// The submissions of a task, to the backend or to the group's server.
-qsizetype submissions(const QList<RecordedRequest> &requests)
-{
-    qsizetype count = 0;
-    for (const RecordedRequest &request : requests)
-        if (request.path.endsWith("api/aiTask/submit") || request.path.endsWith(PrivateTaskDouble::submitRoute))
-            ++count;
-    return count;
-}
-
 } // namespace
 
 // The generation cycle of the AI tool windows on a test tool page, on the virtual clock, against

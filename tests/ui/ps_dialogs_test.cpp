@@ -447,8 +447,9 @@ TEST_F(PsDialogsTest, openPsFolder_opensThePluginFolderOrSaysWhyNot)
         if (c.opensInstallation)
             expected.append(installation.path());
         EXPECT_EQ(setup->opened, expected);
-        if (c.toast)
+        if (c.toast) {
             EXPECT_EQ(toast(), QString::fromUtf8(c.toast));
+        }
         tap(view->closeIcon());
     }
 }

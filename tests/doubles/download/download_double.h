@@ -25,7 +25,7 @@ public:
         QByteArray body;
         Fault fault = Fault::none;
         // Sent as the Content-Disposition header when not empty.
-        QByteArray contentDisposition;
+        QByteArray contentDisposition{};
     };
 
     // Adds the double's authority to the process's default TLS configuration while it lives.

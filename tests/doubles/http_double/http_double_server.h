@@ -34,7 +34,7 @@ public:
         Stall stall = Stall::none;
         int delayMs = 0; // answer after this many milliseconds (real time)
         // Headers sent besides Content-Type and Content-Length.
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QList<QPair<QByteArray, QByteArray>> headers{};
         // Sends no Content-Length: the body ends when the double closes the connection.
         bool withoutLength = false;
         // When not 0 the body goes out in `trickleParts` pieces this many milliseconds apart.
@@ -51,7 +51,7 @@ public:
         // When set, the answer is this function's result, made on a worker thread so that heavy
         // work (big pictures) leaves the double's connections served; the fields above are unused.
         // It must only touch what it captured.
-        std::function<Answer()> later;
+        std::function<Answer()> later{};
     };
     static constexpr qint64 endlessStream = -1;
     using Handler = std::function<Answer(const RecordedRequest &)>;
