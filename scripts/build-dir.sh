@@ -2,10 +2,10 @@
 #
 # build/ is the developer's tree (scripts/setup makes it): compiled file by file, so an edit
 # recompiles that file alone, and its modules are shared libraries, so the edit relinks that
-# module's library alone, not the program and every test program. A clone without it (CI, a newcomer's first scripts/test or
-# scripts/run) builds build-unity/ instead, each target's sources compiled together as one file
-# (at -O1, without debug information): the quickest first build, but an edit recompiles the whole
-# target. Once build/ exists, every script uses it.
+# module's library alone, not the program and every test program. A clone without it (CI, a
+# newcomer's first scripts/test or scripts/run) builds build-unity/ instead, each target's sources
+# compiled together as one file (at -O1, without debug information): the quickest first build, but
+# an edit recompiles the whole target. Once build/ exists, every script uses it.
 # PIXVANE_BUILD_DIR names a tree outright; one it makes is compiled file by file and linked like
 # the program a user gets (static modules), as start-up measurements need.
 #
