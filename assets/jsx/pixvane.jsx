@@ -6,6 +6,8 @@
 var SELECTION_CHANNEL = "pixvane_selection";
 // The export folder's record of the document a picture came from, for pushImage.
 var DOCUMENT_FILE = "document.json";
+// Holds the user's selection while a result is placed.
+var KEPT_SELECTION_CHANNEL = "pixvane_kept_selection";
 // PNG compression 1, the fastest level that still compresses. Photoshop's default, 0, stores the
 // pixels as they are: 192 MB for an 8192 px square, which Pixvane then reads and uploads.
 var PNG_COMPRESSION = 1;
@@ -166,60 +168,161 @@ function exportedDocument(params) {
 // picture's own width and height) answers, [left, top, right, bottom]; a null `cutOf` keeps it whole.
 function copyPicture(file, cutOf, width, height) {
     var result = app.open(file);
-    try {
-        if (cutOf !== null) {
+    if (cutOf !== null) {
+        try {
             result.crop(cutOf(pixels(result.width), pixels(result.height)));
+        } catch (e) {
+            result.close(SaveOptions.DONOTSAVECHANGES);
+            throw e;
         }
-        if (pixels(result.width) !== width || pixels(result.height) !== height) {
-            result.resizeImage(new UnitValue(width, "px"), new UnitValue(height, "px"), undefined, ResampleMethod.BICUBIC);
+    }
+    copyAtSize(result, width, height);
+}
+
+// Whether the result of `config` covers the exported area, with the selection at pos_ui in it:
+// the result of every operation that follows the selection. Any other result (a typed size) has
+// no place of its own and is fitted to the selection.
+function coversExport(config) {
+    return config.sizeType === "follow" && config.size instanceof Array && config.size.length === 2
+        && config.size[0] > 0 && config.size[1] > 0 && config.pos_ui instanceof Array && config.pos_ui.length === 2
+        && config.pos_ui_size instanceof Array && config.pos_ui_size.length === 2;
+}
+
+// The part of a `width` x `height` result that belongs on a selection of `selWidth` x
+// `selHeight`, [left, top, right, bottom] in the result's own pixels. A result that covers the
+// exported area holds the selection at pos_ui, scaled as the result is to the area (an upscale is
+// larger); any other result gives the largest centred part of the selection's proportions, so a
+// picture is cut to fit, never stretched. Pixvane's result tiles show the same part (its
+// ResultSection), so what lands is what the tile showed.
+function resultSection(config, selWidth, selHeight, width, height) {
+    var left, top, right, bottom;
+    var sx = coversExport(config) ? width / config.size[0] : 0;
+    var sy = coversExport(config) ? height / config.size[1] : 0;
+    if (sx > 0 && Math.abs(sx - sy) <= Math.max(sx, sy) / 100) {
+        left = config.pos_ui[0] * sx;
+        top = config.pos_ui[1] * sy;
+        right = (config.pos_ui[0] + config.pos_ui_size[0]) * sx;
+        bottom = (config.pos_ui[1] + config.pos_ui_size[1]) * sy;
+    } else {
+        var partWidth = width;
+        var partHeight = height;
+        if (width * selHeight > height * selWidth) {
+            partWidth = height * selWidth / selHeight;
+        } else {
+            partHeight = width * selHeight / selWidth;
         }
-        result.selection.selectAll();
-        result.selection.copy(result.layers.length > 1);
-    } finally {
+        left = (width - partWidth) / 2;
+        top = (height - partHeight) / 2;
+        right = left + partWidth;
+        bottom = top + partHeight;
+    }
+    var section = [
+        Math.max(0, Math.min(width, Math.round(left))),
+        Math.max(0, Math.min(height, Math.round(top))),
+        Math.max(0, Math.min(width, Math.round(right))),
+        Math.max(0, Math.min(height, Math.round(bottom)))
+    ];
+    if (section[2] <= section[0] || section[3] <= section[1]) {
+        fail(PS_CODE.OWN_MESSAGE, "the result picture has no part for the selection");
+    }
+    return section;
+}
+
+// Opens `file` and cuts it to its part for the selection; the picture is left in front, its file
+// still open as the document. `config` and `bounds` as for resultSection.
+function openResult(file, config, bounds) {
+    var result = app.open(file);
+    try {
+        var width = pixels(result.width);
+        var height = pixels(result.height);
+        var section = resultSection(config, bounds[2] - bounds[0], bounds[3] - bounds[1], width, height);
+        if (section[0] !== 0 || section[1] !== 0 || section[2] !== width || section[3] !== height) {
+            result.crop(section);
+        }
+    } catch (e) {
         result.close(SaveOptions.DONOTSAVECHANGES);
+        throw e;
+    }
+    return result;
+}
+
+// An upscaled result holds more pixels than its place in the document: scaled down to the
+// selection it would lose what the upscale made. It becomes a document of its own at its full
+// size, in front, detached from the export's file (a save must not overwrite the result).
+function isEnlarged(config, picture, bounds) {
+    return coversExport(config)
+        && (pixels(picture.width) > bounds[2] - bounds[0] || pixels(picture.height) > bounds[3] - bounds[1]);
+}
+
+function openAsOwnDocument(picture, name) {
+    var copy = picture.duplicate(name, false);
+    app.activeDocument = picture;
+    picture.close(SaveOptions.DONOTSAVECHANGES);
+    app.activeDocument = copy;
+}
+
+// Copies `picture` (in front) at `width` x `height` and closes it.
+function copyAtSize(picture, width, height) {
+    try {
+        if (pixels(picture.width) !== width || pixels(picture.height) !== height) {
+            picture.resizeImage(new UnitValue(width, "px"), new UnitValue(height, "px"), undefined, ResampleMethod.BICUBIC);
+        }
+        picture.selection.selectAll();
+        picture.selection.copy(picture.layers.length > 1);
+    } finally {
+        picture.close(SaveOptions.DONOTSAVECHANGES);
     }
 }
 
-// Copies the part of the result that belongs on the selection, at the selection's size. A result
-// that follows the selection covers the exported area, the selection at pos_ui within it; any
-// other result is the selection's picture whole.
-function copyResult(file, config) {
-    var bounds = config.bounds;
-    var cutOf = null;
-    if (config.sizeType === "follow" && config.size.length === 2 && config.pos_ui.length === 2
-            && config.pos_ui_size.length === 2) {
-        cutOf = function (width, height) {
-            var sx = width / config.size[0];
-            var sy = height / config.size[1];
-            return [
-                Math.round(config.pos_ui[0] * sx),
-                Math.round(config.pos_ui[1] * sy),
-                Math.round((config.pos_ui[0] + config.pos_ui_size[0]) * sx),
-                Math.round((config.pos_ui[1] + config.pos_ui_size[1]) * sy)
-            ];
-        };
+// The user's selection, kept in a temporary channel while a placement selects its own rectangle;
+// null when nothing is selected. A designer expects the selection to outlast the layer placed in
+// it: the next generation, generate-again among them, reads it again.
+function keepSelection(doc) {
+    try {
+        doc.selection.bounds;
+    } catch (e) {
+        return null;
     }
-    copyPicture(file, cutOf, bounds[2] - bounds[0], bounds[3] - bounds[1]);
+    var channel = doc.channels.add();
+    // A new channel becomes the targeted one, as in the Channels palette.
+    doc.activeChannels = doc.componentChannels;
+    channel.name = KEPT_SELECTION_CHANNEL;
+    doc.selection.store(channel);
+    return channel;
+}
+
+function restoreSelection(doc, channel) {
+    if (channel === null) {
+        doc.selection.deselect();
+        return;
+    }
+    doc.selection.load(channel);
+    channel.remove();
 }
 
 // Pastes the clipboard into the rectangle `bounds` of `doc` as its top layer. A paste lands above
 // the active layer, so the top layer is made active first: no layer of the document covers it.
+// The user's selection is the same afterwards.
 function placeClipboard(doc, bounds, name) {
-    doc.activeLayer = doc.layers[0];
-    doc.selection.select([[bounds[0], bounds[1]], [bounds[2], bounds[1]], [bounds[2], bounds[3]], [bounds[0], bounds[3]]]);
-    var layer = doc.paste(true);
-    layer.name = name;
-    // Paste Into centres the clipboard on the selection: a picture of the selection's size lands
-    // on it exactly. Should its pixels sit elsewhere, they are moved, as long as their bounds show
-    // the whole picture (transparent edges would shrink them).
-    var placed = layer.bounds;
-    var left = pixels(placed[0]);
-    var top = pixels(placed[1]);
-    if ((left !== bounds[0] || top !== bounds[1]) && pixels(placed[2]) - left === bounds[2] - bounds[0]
-            && pixels(placed[3]) - top === bounds[3] - bounds[1]) {
-        layer.translate(new UnitValue(bounds[0] - left, "px"), new UnitValue(bounds[1] - top, "px"));
+    var kept = keepSelection(doc);
+    try {
+        doc.activeLayer = doc.layers[0];
+        doc.selection.select([[bounds[0], bounds[1]], [bounds[2], bounds[1]], [bounds[2], bounds[3]], [bounds[0], bounds[3]]]);
+        var layer = doc.paste(true);
+        layer.name = name;
+        // Paste Into centres the clipboard on the selection: a picture of the selection's size lands
+        // on it exactly. Should its pixels sit elsewhere, they are moved, as long as their bounds
+        // show the whole picture (transparent edges would shrink them).
+        var placed = layer.bounds;
+        var left = pixels(placed[0]);
+        var top = pixels(placed[1]);
+        if ((left !== bounds[0] || top !== bounds[1]) && pixels(placed[2]) - left === bounds[2] - bounds[0]
+                && pixels(placed[3]) - top === bounds[3] - bounds[1]) {
+            layer.translate(new UnitValue(bounds[0] - left, "px"), new UnitValue(bounds[1] - top, "px"));
+        }
+    } finally {
+        restoreSelection(doc, kept);
     }
-    doc.selection.deselect();
 }
 
 // Whether `config` describes an expand result: the expand editor's geometry of the picture in its
@@ -269,8 +372,10 @@ function growCanvasFor(doc, frame) {
 }
 
 // Places the result picture as a new layer over the selection of the export it was made for, in
-// the document that export came from; that document is left in front. An expand result is larger
-// than what was exported: it covers its frame, and the canvas grows where the frame reaches past it.
+// the document that export came from; that document is left in front. A result made without a
+// selection (text to picture) goes into the selection of the document in front. An upscaled
+// result opens as a document of its own. An expand result is larger than what was exported: it
+// covers its frame, and the canvas grows where the frame reaches past it.
 function RunPushImage() {
     runCommand(PIXVANE_PARAMS, function (params) {
         var configText = readTextFile(params.output_folder + params.config_file_name);
@@ -282,18 +387,38 @@ function RunPushImage() {
         if (!resultFile.exists) {
             fail(PS_CODE.OWN_MESSAGE, "the result picture is missing");
         }
-        var doc = exportedDocument(params);
-        app.activeDocument = doc;
         var name = "Pixvane " + params.pid;
+        var doc;
         if (isExpandConfig(config)) {
+            doc = exportedDocument(params);
+            app.activeDocument = doc;
             var frame = expandFrame(config);
             copyPicture(resultFile, null, frame[2] - frame[0], frame[3] - frame[1]);
             app.activeDocument = doc;
             placeClipboard(doc, growCanvasFor(doc, frame), name);
             return;
         }
-        copyResult(resultFile, config);
+        var bounds = config.bounds;
+        if (!(bounds instanceof Array) || bounds.length !== 4) {
+            doc = activeDocumentOrFail();
+            bounds = selectionBounds(doc);
+        }
+        var picture = openResult(resultFile, config, bounds);
+        if (isEnlarged(config, picture, bounds)) {
+            openAsOwnDocument(picture, name);
+            return;
+        }
+        try {
+            if (!doc) {
+                doc = exportedDocument(params);
+            }
+        } catch (e) {
+            picture.close(SaveOptions.DONOTSAVECHANGES);
+            throw e;
+        }
+        // resultSection cut it to the selection's proportions: this scaling stretches nothing.
+        copyAtSize(picture, bounds[2] - bounds[0], bounds[3] - bounds[1]);
         app.activeDocument = doc;
-        placeClipboard(doc, config.bounds, name);
+        placeClipboard(doc, bounds, name);
     });
 }

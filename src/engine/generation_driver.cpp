@@ -17,6 +17,7 @@
 #include "net/cancel_token.h"
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_cmd_entity.h"
+#include "photoshop/ps_code.h"
 
 #include <exception>
 #include <stdexcept>
@@ -689,15 +690,20 @@ QCoro::Task<> GenerationDriver::insertIntoPS(Params params)
     refreshStateProgress(EnumAIState::PushImage, 0);
     const std::shared_ptr<AIPanelManager> holder = m_c.holder;
     const std::shared_ptr<PSClient> ps = m_c.ps;
+    std::optional<PSCmdResponseEntity> answer = PSCmdResponseEntity::local(PSCode::notSent);
     if (ps && co_await holder->checkPSIsStarted() && *alive) {
         PSCmdEntity cmd;
         cmd.cmd = EnumPSCmd::pushImage;
         cmd.params = std::move(params);
-        co_await ps->doCommand(std::move(cmd));
+        answer = (co_await ps->doCommand(std::move(cmd))).response;
     }
     if (!*alive)
         co_return;
     // A generation started since owns the state now.
     if (holder->genState == EnumAIState::PushImage)
         refreshStateProgress(EnumAIState::Normal, 0);
+    // The result stays in the history, from where its tile inserts it again; the user must know
+    // it is not in the document yet.
+    if (ps && (!answer || answer->code != PSCode::success))
+        m_c.host->toast(PSCode::getMsg(answer, m_c.lang, holder->aiParams.operateKey));
 }

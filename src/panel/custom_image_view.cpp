@@ -20,8 +20,13 @@ QSize scaledDown(QSize size, int maxSide)
 } // namespace
 
 CustomImageView::CustomImageView(QRectF section, QString path, SizeListener onPainted, int maxSide, QWidget *parent)
+    : CustomImageView([section](QSizeF) { return section; }, std::move(path), std::move(onPainted), maxSide, parent)
+{
+}
+
+CustomImageView::CustomImageView(SectionRule rule, QString path, SizeListener onPainted, int maxSide, QWidget *parent)
     : QWidget(parent)
-    , m_section(section)
+    , m_rule(std::move(rule))
     , m_path(std::move(path))
     , m_onPainted(std::move(onPainted))
     , m_maxSide(maxSide)
@@ -31,10 +36,17 @@ CustomImageView::CustomImageView(QRectF section, QString path, SizeListener onPa
 
 void CustomImageView::setSection(QRectF section)
 {
-    m_section = section;
-    if (m_cut.isNull() || section != m_cutSection)
-        load();
+    if (!m_cut.isNull() && m_cutVersion == m_ruleVersion && section == m_cutSection)
+        return;
+    m_rule = [section](QSizeF) { return section; };
+    ++m_ruleVersion;
+    load();
     update();
+}
+
+QRectF CustomImageView::shownSection() const
+{
+    return m_cut.isNull() ? QRectF() : clampedSection(m_cutSection, m_full);
 }
 
 QRectF CustomImageView::clampedSection(const QRectF &section, const QSizeF &picture)
@@ -58,7 +70,7 @@ QRectF CustomImageView::destination(const QRectF &clamped, const QSizeF &box)
     return QRectF(QPointF((box.width() - painted.width()) / 2, (box.height() - painted.height()) / 2), painted);
 }
 
-CustomImageView::Cut CustomImageView::decodeSection(const QString &path, const QRectF &section, int maxSide)
+CustomImageView::Cut CustomImageView::decodeSection(const QString &path, const SectionRule &rule, int maxSide)
 {
     QImageReader reader(path);
     Cut cut;
@@ -71,7 +83,8 @@ CustomImageView::Cut CustomImageView::decodeSection(const QString &path, const Q
             return {};
         cut.full = whole.size();
     }
-    const QRectF clamped = clampedSection(section, cut.full);
+    cut.section = rule(QSizeF(cut.full));
+    const QRectF clamped = clampedSection(cut.section, cut.full);
     if (!(clamped.width() > 0) || !(clamped.height() > 0))
         return cut;
     cut.area = clamped.toAlignedRect() & QRect(QPoint(0, 0), cut.full);
@@ -98,10 +111,11 @@ void CustomImageView::load()
         return;
     m_loading = true;
     QPointer<CustomImageView> self(this);
-    ErrorGuard::spawn("CustomImageView::load", [self, path = m_path, section = m_section, maxSide = m_maxSide]() -> QCoro::Task<> {
+    ErrorGuard::spawn("CustomImageView::load", [self, path = m_path, rule = m_rule, version = m_ruleVersion,
+                                                maxSide = m_maxSide]() -> QCoro::Task<> {
         // A function and its arguments, not a lambda: a lambda made inside the awaited expression
         // is destroyed twice by the compiler's coroutine code (GCC 12).
-        const Cut cut = co_await QtConcurrent::run(&CustomImageView::decodeSection, path, section, maxSide);
+        const Cut cut = co_await QtConcurrent::run(&CustomImageView::decodeSection, path, rule, maxSide);
         if (!self)
             co_return;
         self->m_loading = false;
@@ -109,12 +123,13 @@ void CustomImageView::load()
             self->m_cut = cut.picture;
             self->m_area = cut.area;
             self->m_full = cut.full;
-            self->m_cutSection = section;
+            self->m_cutSection = cut.section;
+            self->m_cutVersion = version;
             self->update();
             emit self->loaded();
         }
         // The section changed while this one was decoded.
-        if (self->m_section != section && !cut.full.isEmpty())
+        if (self->m_ruleVersion != version && !cut.full.isEmpty())
             self->load();
     });
 }
@@ -123,7 +138,7 @@ void CustomImageView::paintEvent(QPaintEvent *)
 {
     if (m_cut.isNull())
         return;
-    const QRectF section = clampedSection(m_section, m_full);
+    const QRectF section = clampedSection(m_cutSection, m_full);
     const QRectF target = destination(section, size());
     if (target.isEmpty())
         return;

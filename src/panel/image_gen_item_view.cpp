@@ -1,23 +1,19 @@
 #include "panel/image_gen_item_view.h"
 
-#include "core/error_guard.h"
 #include "core/i18n.h"
 #include "panel/custom_image_view.h"
 #include "panel/panel_look.h"
+#include "panel/result_section.h"
 #include "ui/icon_tap.h"
 #include "ui/picture_icon.h"
 #include "ui/tip_dialog_widgets.h"
 
 #include <QEnterEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -28,15 +24,6 @@ constexpr double insertIcon = 36;
 // no larger than that needs, so a hundred results of 8192 px cost what a hundred thumbnails cost
 // (about 400 KB each).
 constexpr int decodedSide = 320;
-
-QImage decodeSmall(const QString &path)
-{
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid() && std::max(full.width(), full.height()) > decodedSide)
-        reader.setScaledSize(full.scaled(decodedSide, decodedSide, Qt::KeepAspectRatio));
-    return reader.read();
-}
 
 // The dark layer over a hovered tile.
 class HoverLayer : public QWidget {
@@ -88,6 +75,11 @@ QWidget *ImageGenItemView::deleteButton() const
     return hoverShown() ? m_delete : nullptr;
 }
 
+CustomImageView *ImageGenItemView::picture() const
+{
+    return m_section;
+}
+
 bool ImageGenItemView::hoverShown() const
 {
     return m_layer && m_layer->isVisible();
@@ -127,48 +119,23 @@ void ImageGenItemView::render()
 void ImageGenItemView::choosePicture()
 {
     const ImageListItem &item = *m_bloc->state().item;
-    const QList<double> &position = item.psConfig.pos_ui;
-    const QList<double> &size = item.psConfig.pos_ui_size;
-    if (position.isEmpty()) {
-        m_mode = PictureMode::stretched;
-        loadPicture(item.aiImg());
-    } else if (QFileInfo::exists(item.resizeImg())) {
-        m_mode = PictureMode::fitted;
-        loadPicture(item.resizeImg());
-    } else {
-        m_mode = PictureMode::section;
-        const double left = position.value(0);
-        const double top = position.value(1);
-        const QRectF section(QPointF(left, top), QPointF(left + size.value(0), top + size.value(1)));
-        if (!m_section) {
-            m_section = new CustomImageView(section, item.aiImg(), {}, decodedSide, this);
-            m_section->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_section->setGeometry(rect());
-            m_section->show();
-        } else {
-            m_section->setSection(section);
-        }
-    }
-    if (m_section)
-        m_section->setVisible(m_mode == PictureMode::section);
-}
-
-void ImageGenItemView::loadPicture(const QString &path)
-{
-    if (path == m_loadedPath)
+    // The small copy a cloud result comes with shows the same part at less cost: the section is
+    // proportional.
+    const QString path = QFileInfo::exists(item.resizeImg()) ? item.resizeImg() : item.aiImg();
+    m_mode = ResultSection::hasSelection(item.psConfig) ? PictureMode::section : PictureMode::fitted;
+    if (m_section && m_section->path() == path)
         return;
-    m_loadedPath = path;
-    QPointer<ImageGenItemView> self(this);
-    ErrorGuard::spawn("ImageGenItemView::loadPicture", [self, path]() -> QCoro::Task<> {
-        const QImage picture = co_await QtConcurrent::run(decodeSmall, path);
-        if (!self || self->m_loadedPath != path)
-            co_return;
-        // A picture that cannot be read now is tried again at the next rebuild.
-        if (picture.isNull())
-            self->m_loadedPath.clear();
-        self->m_picture = picture;
-        self->update();
-    });
+    delete m_section;
+    // The part that lands in Photoshop, never stretched: a result without a selection shows whole.
+    m_section = new CustomImageView(
+        [config = item.psConfig](QSizeF picture) { return QRectF(ResultSection::of(config, picture.toSize())); }, path,
+        {}, decodedSide, this);
+    m_section->setObjectName(QStringLiteral("picture"));
+    m_section->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_section->setGeometry(rect());
+    m_section->show();
+    if (m_layer)
+        m_layer->raise();
 }
 
 void ImageGenItemView::askDelete()
@@ -230,15 +197,6 @@ void ImageGenItemView::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(rect(), PanelLook::px(radius), PanelLook::px(radius));
     painter.fillPath(shape, PanelLook::field);
-    if (m_mode == PictureMode::section || m_picture.isNull())
-        return;
-    painter.setClipPath(shape);
-    if (m_mode == PictureMode::stretched) {
-        painter.drawImage(rect(), m_picture);
-        return;
-    }
-    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_picture);
 }
 
 #include "moc_image_gen_item_view.cpp"

@@ -2,7 +2,6 @@
 
 #include "panel/image_gen_item_bloc.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,9 +29,12 @@ public:
     QWidget *deleteButton() const;
     bool hoverShown() const;
 
-    // How the picture is shown: stretched over the tile, fitted whole, or its selection's section.
-    enum class PictureMode { stretched, fitted, section };
+    // How the picture is shown, always fitted into the tile without distortion: whole (a result
+    // made without a selection), or the section that lands on its selection.
+    enum class PictureMode { fitted, section };
     PictureMode pictureMode() const { return m_mode; }
+    // The view of the picture (its section, its file).
+    CustomImageView *picture() const;
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -44,16 +46,13 @@ private:
     void render();
     void setHover(bool hover);
     void choosePicture();
-    void loadPicture(const QString &path);
     void askDelete();
 
     std::unique_ptr<ImageGenItemBloc> m_bloc;
     std::shared_ptr<I18N> m_texts;
     std::shared_ptr<TipDialogWidgets> m_tipDialogs;
-    PictureMode m_mode = PictureMode::stretched;
-    QString m_loadedPath;
-    QImage m_picture;
-    CustomImageView *m_section = nullptr;
+    PictureMode m_mode = PictureMode::fitted;
+    QPointer<CustomImageView> m_section;
     QWidget *m_layer = nullptr;
     QWidget *m_insert = nullptr;
     QWidget *m_download = nullptr;

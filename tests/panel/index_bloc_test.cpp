@@ -4,6 +4,7 @@
 #include "core/sp_keys.h"
 #include "model/prompt_manager.h"
 #include "panel/generation_rules.h"
+#include "sim_document.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -279,8 +280,7 @@ TEST_F(IndexBlocTest, wholeGenerationsEndWithThePictureInTheDocumentWhereTheSele
         holder().aiParams.prompt = "gore,lighthouse," + op;
         holder().aiParams.negativePrompt = "blurry";
         dialogs->shown.clear();
-        // The insert of the generation before leaves the document without a selection.
-        // A fresh document with the selection for each: the insert leaves none.
+        // A fresh document for each, holding only the selection.
         if (generations > 0)
             startPhotoshop(selection, photoshop->port());
         const qsizetype before = sd.requests(c.route).size();
@@ -295,8 +295,17 @@ TEST_F(IndexBlocTest, wholeGenerationsEndWithThePictureInTheDocumentWhereTheSele
             const Json body = sd.bodies(c.route).last();
             EXPECT_EQ(body["prompt"], ("lighthouse," + op).toStdString());
         }
-        // The push reached the plug-in and placed the result over the selection.
-        ASSERT_NO_FATAL_FAILURE(expectPlacedOver(selection, item.aiImg()));
+        // The push reached the plug-in and placed the result over the selection; an upscale
+        // opened at its full size.
+        if (c.op == AIOperateKey::non_destructive) {
+            ASSERT_TRUE(pumpUntil([&] { return ranCall(QStringLiteral("RunPushImage")); }));
+            ASSERT_TRUE(photoshop->waitIdle(10000));
+            const SimPhotoshop after = photoshop->snapshot();
+            ASSERT_EQ(after.documents().size(), 2u);
+            EXPECT_EQ(after.active()->size(), selection.size() * 2);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(expectPlacedOver(selection, item.aiImg()));
+        }
         EXPECT_TRUE(usage->sent.contains("generate:success msg-" + op));
     }
     // Every prompt went into the prompt history, the newest first.
@@ -304,6 +313,40 @@ TEST_F(IndexBlocTest, wholeGenerationsEndWithThePictureInTheDocumentWhereTheSele
     ASSERT_EQ(history.size(), 3);
     EXPECT_EQ(history[0].promptArr.value(1).key, "non_destructive");
     EXPECT_EQ(history[0].negativePromptArr.value(0).key, "blurry");
+}
+
+// A result that could not be placed in Photoshop says why once it is made; the panel is idle
+// again and the result stays in the history, from where its tile inserts it later.
+TEST_F(IndexBlocTest, aResultPhotoshopDidNotTakeSaysWhyAndStaysInTheHistory)
+{
+    const struct {
+        const char *name;
+        std::function<void(PsSimulator &)> before;
+        QString notice;
+    } cases[] = {
+        {"the document was closed",
+         [](PsSimulator &sim) { sim.runScript("app.activeDocument.close(SaveOptions.DONOTSAVECHANGES);"); },
+         "toast:tip_error_jsx_open_doc"},
+        {"Photoshop stopped answering", [](PsSimulator &sim) { sim.stop(); }, "toast:tip_error_jsx_no_ps"},
+    };
+    startPhotoshop(QRect(100, 100, 300, 200));
+    makePanel();
+    // Text to picture at a typed size asks Photoshop nothing before it generates.
+    holder().aiParams.operateKey = AIOperateKey::text_to_pic;
+    holder().aiParams.prompt = "lighthouse";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startPhotoshop(QRect(100, 100, 300, 200), photoshop->port()));
+        c.before(*photoshop);
+        ASSERT_TRUE(photoshop->waitIdle(10000));
+        dialogs->shown.clear();
+        const qsizetype results = holder().imgList.size();
+        ASSERT_TRUE(generate());
+        ASSERT_TRUE(pumpUntil([&] { return dialogs->shown.size() == 2; }));
+        EXPECT_EQ(dialogs->shown, (QStringList{"toast:tip_ai_complete", c.notice}));
+        EXPECT_EQ(holder().genState, EnumAIState::Normal);
+        EXPECT_EQ(holder().imgList.size(), results + 1);
+    }
 }
 
 TEST_F(IndexBlocTest, eachWebServiceFailureEndsNormalWithItsNotice)

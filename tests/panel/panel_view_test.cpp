@@ -14,7 +14,10 @@
 #include "panel/image_gen_item_view.h"
 #include "panel/index_view.h"
 #include "panel/panel_sections.h"
+#include "panel/result_section.h"
+#include "model/ps_config.h"
 #include "panel/save_path_chooser.h"
+#include "sim_document.h"
 #include "support/test_support.h"
 #include "ui/reorderable_grid.h"
 
@@ -48,6 +51,41 @@ int pushes(const PsSimulator &sim)
     for (const PsSimulator::Run &run : sim.runs())
         count += run.call.contains("RunPushImage") && run.completed;
     return count;
+}
+
+// The picture a document shows, as a designer sees it.
+QImage shown(const SimDocument &document)
+{
+    return document.composite().withBits(8).withMode(SimColorMode::rgb).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The mean difference of the colour channels of two pictures of one size, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                + std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// A script that selects `rect` in the front document, as the user does with the marquee.
+QString selectScript(QRect rect)
+{
+    return QStringLiteral("var units = app.preferences.rulerUnits; app.preferences.rulerUnits = Units.PIXELS;"
+                          "app.activeDocument.selection.select([[%1, %2], [%3, %2], [%3, %4], [%1, %4]]);"
+                          "app.preferences.rulerUnits = units;")
+        .arg(rect.left())
+        .arg(rect.top())
+        .arg(rect.right() + 1)
+        .arg(rect.bottom() + 1);
 }
 
 } // namespace
@@ -142,6 +180,42 @@ TEST(CustomImageViewTest, sectionIsClampedFittedAndCentredAndAnEmptyOneIsNotDraw
     // A selection of zero size, or one starting at the picture's edge, has no area: nothing drawn.
     EXPECT_TRUE(CustomImageView::destination({10, 10, 0, 50}, {100, 100}).isEmpty());
     EXPECT_TRUE(CustomImageView::destination(CustomImageView::clampedSection({1000, 0, 50, 50}, picture), {100, 100}).isEmpty());
+}
+
+// The part of a result that belongs on its selection: where the selection lies in the result's
+// own pixels, whatever the result's size, and never of other proportions than the selection.
+TEST(ResultSectionTest, theSelectionsPlaceInTheResultsOwnPixels)
+{
+    // The exported area of a 400 x 300 selection at 100,120 with its padding of 6.
+    PSConfig follow;
+    follow.sizeType = "follow";
+    follow.bounds = {100, 120, 500, 420};
+    follow.size = {412, 312};
+    follow.pos_ui = {6, 6};
+    follow.pos_ui_size = {400, 300};
+    PSConfig typed = follow;
+    typed.sizeType = "input";
+    PSConfig tall = typed;
+    tall.bounds = {0, 0, 180, 360};
+    tall.pos_ui_size = {180, 360};
+    const struct {
+        const char *what;
+        PSConfig config;
+        QSize picture;
+        QRect section;
+    } cases[] = {
+        {"a result of the exported area", follow, {412, 312}, {6, 6, 400, 300}},
+        {"an upscale by 2", follow, {824, 624}, {12, 12, 800, 600}},
+        {"a repair by 4", follow, {1648, 1248}, {24, 24, 1600, 1200}},
+        {"a typed square for a wide selection", typed, {512, 512}, {0, 64, 512, 384}},
+        {"a typed square for a tall selection", tall, {512, 512}, {128, 0, 256, 512}},
+        {"an answer of other proportions than the exported area", follow, {512, 512}, {0, 64, 512, 384}},
+        {"made without a selection", PSConfig(), {768, 512}, {0, 0, 768, 512}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ResultSection::of(c.config, c.picture), c.section);
+    }
 }
 
 // A section of a large result is held at the size it is shown at, and shows the section's pixels.
@@ -503,15 +577,24 @@ TEST_F(PanelViewTest, aTileShowsItsPictureByTheSelectionAndItsLayerOnlyWhileHove
     const std::shared_ptr<ImageListItem> section = resultIn("3", AIOperateKey::repaint);
     section->psConfig.pos_ui = {4, 4};
     section->psConfig.pos_ui_size = {20, 10};
+    // The small copy shows the same part as the result, at its own scale.
     const struct {
         std::shared_ptr<ImageListItem> item;
         ImageGenItemView::PictureMode mode;
-    } cases[] = {{whole, ImageGenItemView::PictureMode::stretched},
-                 {resized, ImageGenItemView::PictureMode::fitted},
-                 {section, ImageGenItemView::PictureMode::section}};
+        QString path;
+        QRectF section;
+    } cases[] = {{whole, ImageGenItemView::PictureMode::fitted, whole->aiImg(), QRectF(0, 0, 64, 32)},
+                 {resized, ImageGenItemView::PictureMode::section, resized->resizeImg(), QRectF(2, 2, 10, 5)},
+                 {section, ImageGenItemView::PictureMode::section, section->aiImg(), QRectF(4, 4, 20, 10)}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.item->pid.toStdString());
+        c.item->psConfig.sizeType = "follow";
+        c.item->psConfig.size = {64, 32};
         ImageGenItemView tile(tileParts(), c.item, texts, nullptr);
-        EXPECT_EQ(tile.pictureMode(), c.mode) << c.item->pid.toStdString();
+        EXPECT_EQ(tile.pictureMode(), c.mode);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return tile.picture()->hasPicture(); }, 10000));
+        EXPECT_EQ(tile.picture()->path(), c.path);
+        EXPECT_EQ(tile.picture()->shownSection(), c.section);
     }
 
     ImageGenItemView tile(tileParts(), whole, texts, nullptr);
@@ -528,4 +611,158 @@ TEST_F(PanelViewTest, aTileShowsItsPictureByTheSelectionAndItsLayerOnlyWhileHove
     // Hidden at once, not at the logic's next state.
     EXPECT_FALSE(tile.hoverShown());
     EXPECT_FALSE(whole->isHover);
+}
+
+// Whole generations of every operation of the panel, on selections of every shape, following the
+// selection or not: the document receives exactly the part of the result its tile shows, never
+// stretched; an upscale keeps its pixels in a document of its own; the user's selection is still
+// there afterwards, ready for the next generation.
+TEST_F(PanelViewTest, whatLandsInPhotoshopIsWhatTheTileShowsNeverStretched)
+{
+    using K = AIOperateKey;
+    const struct {
+        const char *name;
+        QRect selection;
+    } shapes[] = {
+        {"square", QRect(300, 200, 240, 240)},
+        {"wide", QRect(100, 120, 400, 300)},
+        {"tall", QRect(400, 100, 180, 360)},
+        {"odd sides", QRect(123, 211, 257, 173)},
+    };
+    // Following the selection or not changes only text to picture; one other operation shows
+    // that the flag leaves it alone.
+    const std::vector<bool> both{true, false}, following{true};
+    const struct {
+        K op;
+        int enlarged;  // the upscale's factor; 0 when the result lands on the selection
+        const std::vector<bool> &follow;
+    } operations[] = {
+        {K::text_to_pic, 0, both},        {K::similarity_graph, 0, both},    {K::repaint, 0, following},
+        {K::line_draft_coloring, 0, following}, {K::non_destructive, 2, following}, {K::fix_hd, 4, following},
+    };
+    startPhotoshop(shapes[0].selection);
+    makePanel();
+    // A typed size of other proportions than every selection but the square.
+    holder().aiParams.width = 512;
+    holder().aiParams.height = 512;
+    for (const auto &shape : shapes) {
+        for (const auto &operation : operations) {
+            for (const bool follow : operation.follow) {
+                const QRect selection = shape.selection;
+                SCOPED_TRACE(std::string(shape.name) + " " + AIOperateKeyExtension::name(operation.op).toStdString()
+                             + (follow ? " following" : " typed size"));
+                ASSERT_NO_FATAL_FAILURE(startPhotoshop(selection, photoshop->port()));
+                holder().aiParams.operateKey = operation.op;
+                holder().aiParams.followSelection = follow;
+                holder().aiParams.prompt = "a lighthouse at dusk";
+                dialogs->shown.clear();
+                ASSERT_TRUE(generate());
+                ASSERT_TRUE(pumpUntil([&] { return pushes(*photoshop) == 1 && holder().genState == EnumAIState::Normal; }));
+                ASSERT_TRUE(photoshop->waitIdle(10000));
+                EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_ai_complete"});
+                const std::shared_ptr<ImageListItem> item = holder().imgList.first();
+
+                ImageGenItemView tile(tileParts(), item, texts, nullptr);
+                tile.resize(150, 150);
+                ASSERT_TRUE(TestSupport::waitUntil([&] { return tile.picture()->hasPicture(); }, 10000));
+                const QRect section = tile.picture()->shownSection().toAlignedRect();
+                const QImage result(item->aiImg());
+                ASSERT_FALSE(result.isNull());
+                // The section has the selection's proportions, within a pixel's rounding.
+                EXPECT_LE(std::abs(section.width() * selection.height() - section.height() * selection.width()),
+                          std::max(selection.width(), selection.height()));
+                const QImage expected = result.copy(section);
+
+                const SimPhotoshop after = photoshop->snapshot();
+                const SimDocument &document = *after.documents().front();
+                EXPECT_EQ(document.selectionBounds(), selection);
+                if (operation.enlarged > 0) {
+                    // The upscale opened in front at its full size; the document kept its layers.
+                    ASSERT_EQ(after.documents().size(), 2u);
+                    EXPECT_EQ(document.layers().size(), 1u);
+                    const SimDocument &own = *after.active();
+                    EXPECT_EQ(own.name(), "Pixvane " + item->pid);
+                    EXPECT_EQ(own.size(), selection.size() * operation.enlarged);
+                    EXPECT_LE(meanDifference(shown(own), expected), 1.0);
+                } else {
+                    ASSERT_EQ(after.documents().size(), 1u);
+                    ASSERT_EQ(document.layers().size(), 2u);
+                    EXPECT_EQ(document.layers().front().shown().contentBounds(), selection);
+                    const QImage atSelection = expected.size() == selection.size()
+                        ? expected
+                        : expected.scaled(selection.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    EXPECT_LE(meanDifference(shown(document).copy(selection), atSelection), 3.0);
+                }
+            }
+        }
+    }
+}
+
+// With nothing selected in the document, an operation that needs a selection is refused before
+// anything is generated, with its please-select text. Text to picture makes its picture all the
+// same; its insert asks where the picture goes, and the tile inserts it once there is a selection.
+TEST_F(PanelViewTest, withoutASelectionOperationsAreRefusedAndTextToPictureAsksWhereItGoes)
+{
+    using K = AIOperateKey;
+    startPhotoshop(QRect());
+    makePanel();
+    const struct {
+        K op;
+        const char *notice;
+    } refused[] = {
+        {K::similarity_graph, "select_please_similar"}, {K::repaint, "select_please_inpaint"},
+        {K::line_draft_coloring, "select_please_shetch"}, {K::non_destructive, "select_please_upscale"},
+        {K::fix_hd, "select_please_fix"},                {K::art_fusion, "select_please_merge"},
+        {K::expand_pic, "target_tip"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(AIOperateKeyExtension::name(c.op).toStdString());
+        holder().aiParams.operateKey = c.op;
+        dialogs->shown.clear();
+        ASSERT_TRUE(generate());
+        EXPECT_EQ(dialogs->shown, QStringList{QStringLiteral("toast:") + c.notice});
+        EXPECT_TRUE(holder().imgList.isEmpty());
+    }
+    for (const char *route : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img", "/sdapi/v1/extra-single-image"})
+        EXPECT_TRUE(sd.requests(route).isEmpty()) << route;
+    EXPECT_TRUE(windows->opened.isEmpty());
+    EXPECT_FALSE(ranCall(QStringLiteral("RunGetImage")));
+
+    holder().aiParams.operateKey = K::text_to_pic;
+    holder().aiParams.width = 512;
+    holder().aiParams.height = 512;
+    for (const bool follow : {false, true}) {
+        SCOPED_TRACE(follow ? "following" : "typed size");
+        holder().aiParams.followSelection = follow;
+        dialogs->shown.clear();
+        const int before = pushes(*photoshop);
+        ASSERT_TRUE(generate());
+        ASSERT_TRUE(pumpUntil([&] { return pushes(*photoshop) == before + 1 && holder().genState == EnumAIState::Normal; }));
+        EXPECT_EQ(dialogs->shown, (QStringList{"toast:tip_ai_complete", "toast:select_please_text2img"}));
+        EXPECT_EQ(holder().genProgress, 0);
+        EXPECT_EQ(photoshop->snapshot().documents().front()->layers().size(), 1u);
+    }
+    ASSERT_EQ(holder().imgList.size(), 2);
+
+    // The user selects where the picture goes; the tile puts it there, cut to the selection's
+    // proportions, as it shows it (the picture whole: it had no place when it was made).
+    const QRect selection(100, 100, 400, 200);
+    photoshop->runScript(selectScript(selection));
+    ASSERT_TRUE(photoshop->waitIdle(10000));
+    const std::shared_ptr<ImageListItem> item = holder().imgList.first();
+    ImageGenItemView tile(tileParts(), item, texts, nullptr);
+    EXPECT_EQ(tile.pictureMode(), ImageGenItemView::PictureMode::fitted);
+    dialogs->shown.clear();
+    tile.bloc().add(InsertPSEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !tile.bloc().isInserting() && usage->sent.contains("insert:success"); }));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    const SimPhotoshop after = photoshop->snapshot();
+    const SimDocument &document = *after.documents().front();
+    ASSERT_EQ(document.layers().size(), 2u);
+    EXPECT_EQ(document.layers().front().shown().contentBounds(), selection);
+    EXPECT_EQ(document.selectionBounds(), selection);
+    const QImage result(item->aiImg());
+    ASSERT_EQ(result.size(), QSize(512, 512));
+    const QImage middle = result.copy(0, 128, 512, 256).scaled(selection.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LE(meanDifference(shown(document).copy(selection), middle), 3.0);
 }

@@ -210,8 +210,8 @@ TEST_F(JsxLibraryEndToEnd, eachDocumentKindExportsItsSelectionAndTakesItsResult)
         EXPECT_EQ(exported.rulerUnits, SimPhotoshop::centimetres);
         EXPECT_EQ(exported.displayDialogs, SimPhotoshop::dialogsAll);
 
-        // A result at twice the exported size: its selection part lands exactly on the selection.
-        ASSERT_TRUE(result(area.size() * 2, *geometry, Qt::red, Qt::blue).save(image.params.outputFolder + ExportFolder::aiFile));
+        // A result of the exported size: its selection part lands exactly on the selection.
+        ASSERT_TRUE(result(area.size(), *geometry, Qt::red, Qt::blue).save(image.params.outputFolder + ExportFolder::aiFile));
         PSCmdEntity push = command(EnumPSCmd::pushImage);
         ASSERT_EQ(send(push), 1);
         const SimPhotoshop pushed = state();
@@ -228,6 +228,10 @@ TEST_F(JsxLibraryEndToEnd, eachDocumentKindExportsItsSelectionAndTakesItsResult)
         EXPECT_TRUE(near(after.pixelColor(selection.bottomRight()), red));
         EXPECT_EQ(after.pixel(selection.topLeft() - QPoint(1, 1)), shown(original).pixel(selection.topLeft() - QPoint(1, 1)));
         EXPECT_EQ(pushed.rulerUnits, SimPhotoshop::centimetres);
+        // The user's ellipse is selected as before, and no channel of the placement is left.
+        EXPECT_TRUE(target.selection() == original.selection()) << "the selection changed";
+        EXPECT_EQ(target.channels().size(), original.channels().size());
+        EXPECT_TRUE(target.componentsTargeted());
         client.reset();
         sim.reset();
     }

@@ -46,6 +46,15 @@ SimProcess::SimProcess(const QStringList &arguments)
                      int(m_process.exitStatus()), m_process.exitCode(), output.constData());
 }
 
+int SimProcess::command(const QStringList &arguments) const
+{
+    QProcess process;
+    process.start(QStringLiteral(PS_SIM_PATH), arguments + QStringList{QStringLiteral("--port"), QString::number(m_port)});
+    if (!TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 SimProcess::~SimProcess()
 {
     m_process.kill();

@@ -18,6 +18,9 @@ public:
     explicit SimProcess(const QStringList &arguments);
     ~SimProcess();
     int port() const { return m_port; }
+    // Runs the program once more with `arguments` against this simulator, as a user runs it from
+    // a shell; its exit code, or -1 when it did not end within 10 s.
+    int command(const QStringList &arguments) const;
 
 private:
     QProcess m_process;

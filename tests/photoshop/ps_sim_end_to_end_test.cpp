@@ -73,6 +73,22 @@ TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0]["name"], "Pixvane 1700000000001");
     EXPECT_EQ(layers[0]["bounds"], Json::parse("[100, 120, 500, 420]"));
+    // The user's selection outlasts the placement: the next generation reads it again.
+    EXPECT_EQ(state["documents"][0]["selection"], Json::parse("[100, 120, 500, 420]"));
+
+    // The demo's user selects another rectangle, then nothing, from the command line.
+    const std::pair<const char *, Json> selections[] = {{"10,20,110,220", Json::parse("[10, 20, 110, 220]")},
+                                                        {"none", Json()}};
+    for (const auto &[bounds, expected] : selections) {
+        SCOPED_TRACE(bounds);
+        EXPECT_EQ(sim.command({QStringLiteral("--select"), QLatin1String(bounds)}), 0);
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            state = readJson(record.filePath(QStringLiteral("state.json")));
+            return state.is_object() && state["documents"][0]["selection"] == expected;
+        })) << state["documents"][0]["selection"].dump();
+    }
+    // The user's ruler unit, centimetres, is left as it was.
+    EXPECT_EQ(readJson(record.filePath(QStringLiteral("state.json")))["rulerUnits"], 3);
 }
 
 TEST_F(PsSimEndToEnd, eachPluginBehaviourGivesItsResult)

@@ -11,6 +11,10 @@
 //   ps-sim --send-event NAME [--data TEXT] --event-port N
 //       Sends one event to the main window's event service, as the plug-in does ("selection",
 //       "focus", "macos_focus"), prints "reply=<msg>" and exits 0, or exits 1 when refused.
+//   ps-sim --select L,T,R,B|none [--port N]
+//       Selects that rectangle in the front document of the simulator listening on N (without
+//       --port: PIXVANE_PS_PORT, else 61201), as a user would with the marquee; "none" deselects.
+//       Exits 0 once the simulator took the script, 1 when it is not there.
 #include "ps_simulator.h"
 
 #include "photoshop_bridge_services.h"
@@ -18,12 +22,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRect>
 #include <QTcpServer>
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -43,6 +49,49 @@ int sendEvent(const QString &name, const QString &data, int port)
         return 1;
     }
     std::fprintf(stdout, "reply=%s\n", response.msg().c_str());
+    return 0;
+}
+
+// A user's selection, made by a script as Photoshop's scripting makes one: in pixels whatever the
+// ruler unit, which is left as it was.
+QString selectScript(const std::optional<QRect> &rect)
+{
+    QString action = QStringLiteral("doc.selection.deselect();");
+    if (rect) {
+        const int left = rect->left(), top = rect->top(), right = rect->right() + 1, bottom = rect->bottom() + 1;
+        action = QStringLiteral("doc.selection.select([[%1, %2], [%3, %2], [%3, %4], [%1, %4]]);")
+                     .arg(left).arg(top).arg(right).arg(bottom);
+    }
+    return QStringLiteral("(function () {\n"
+                          "    var units = app.preferences.rulerUnits;\n"
+                          "    app.preferences.rulerUnits = Units.PIXELS;\n"
+                          "    try {\n"
+                          "        var doc = app.activeDocument;\n"
+                          "        %1\n"
+                          "    } finally {\n"
+                          "        app.preferences.rulerUnits = units;\n"
+                          "    }\n"
+                          "})();\n")
+        .arg(action);
+}
+
+int sendScript(const QString &script, int port)
+{
+    auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
+    auto stub = JsxCommand::NewStub(channel);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    DoCommandRequest request;
+    request.set_cmd("jsx");
+    request.set_content(script.toStdString());
+    DoCommandResponse response;
+    const grpc::Status status = stub->DoCommand(&context, request, &response);
+    if (!status.ok() || response.result() != 0) {
+        std::fprintf(stderr, "the simulator on port %d did not take the script: %s\n", port,
+                     status.ok() ? response.msg().c_str() : status.error_message().c_str());
+        return 1;
+    }
+    std::fprintf(stdout, "sent to the simulator on port %d\n", port);
     return 0;
 }
 
@@ -83,6 +132,7 @@ int main(int argc, char **argv)
         {QStringLiteral("send-event"), QStringLiteral("send one event and exit"), QStringLiteral("name")},
         {QStringLiteral("data"), QStringLiteral("payload of the event"), QStringLiteral("text")},
         {QStringLiteral("event-port"), QStringLiteral("port of the event service"), QStringLiteral("port")},
+        {QStringLiteral("select"), QStringLiteral("select L,T,R,B (or none) in the running simulator"), QStringLiteral("bounds")},
     });
     parser.addHelpOption();
     parser.process(app);
@@ -90,6 +140,23 @@ int main(int argc, char **argv)
     if (parser.isSet(QStringLiteral("send-event")))
         return sendEvent(parser.value(QStringLiteral("send-event")), parser.value(QStringLiteral("data")),
                          parser.value(QStringLiteral("event-port")).toInt());
+
+    int port = parser.value(QStringLiteral("port")).toInt();
+    if (!parser.isSet(QStringLiteral("port"))) {
+        bool numeric = false;
+        const int fromEnvironment = qEnvironmentVariableIntValue("PIXVANE_PS_PORT", &numeric);
+        port = numeric ? fromEnvironment : 61201;
+    }
+
+    if (parser.isSet(QStringLiteral("select"))) {
+        const QString bounds = parser.value(QStringLiteral("select"));
+        QRect rect;
+        if (bounds != QLatin1String("none") && !parseBounds(bounds, &rect)) {
+            std::fprintf(stderr, "bad selection: L,T,R,B or none\n");
+            return 2;
+        }
+        return sendScript(selectScript(bounds == QLatin1String("none") ? std::nullopt : std::optional<QRect>(rect)), port);
+    }
 
     PsSimulator::Options options;
     const auto fault = PsSimulator::faultFromName(parser.value(QStringLiteral("fault")));
@@ -124,12 +191,6 @@ int main(int argc, char **argv)
     options.recordDir = parser.value(QStringLiteral("record"));
 
     PsSimulator simulator(options);
-    int port = parser.value(QStringLiteral("port")).toInt();
-    if (!parser.isSet(QStringLiteral("port"))) {
-        bool numeric = false;
-        const int fromEnvironment = qEnvironmentVariableIntValue("PIXVANE_PS_PORT", &numeric);
-        port = numeric ? fromEnvironment : 61201;
-    }
     if (options.fault == PsSimulator::Fault::notListening) {
         // A port nobody listens on: taken from the system and given back at once.
         if (port == 0) {
