@@ -1,5 +1,6 @@
 #include "app/entry_arguments.h"
 
+#include "core/json_reader.h"
 #include "fleet/fleet_names.h"
 
 namespace {
@@ -34,7 +35,7 @@ EntryArguments EntryArguments::parse(const QStringList &arguments)
     const QString text = arguments[2];
     if (text.isEmpty())
         return entry;
-    const Json decoded = Json::parse(text.toStdString(), nullptr, false);
+    const Json decoded = JsonReader::parse(text.toUtf8());
     if (decoded.is_discarded() || !decoded.is_object())
         return invalid(QStringLiteral("the argument text of window %1 is not a JSON object").arg(id));
     auto name = decoded.find("windowName");

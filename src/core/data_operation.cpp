@@ -28,6 +28,11 @@ bool ensureParentFolder(const QString &path)
 
 } // namespace
 
+qint64 IDataOperation::maxFileSize() const
+{
+    return JsonFile::defaultMaxBytes;
+}
+
 bool IDataOperation::saveToFile()
 {
     if (!ensureParentFolder(m_filePath))
@@ -88,12 +93,12 @@ bool IDataOperation::changeLocked(const std::function<bool()> &change)
 bool IDataOperation::readLocked()
 {
     m_loaded = true;
-    JsonFile::ReadResult result = JsonFile::read(m_filePath);
+    JsonFile::ReadResult result = JsonFile::read(m_filePath, maxFileSize());
     if (result.status == JsonFile::ReadStatus::Damaged
         || (result.status == JsonFile::ReadStatus::Ok && !result.value.is_object())) {
         LogX::e(QStringLiteral("文件读取失败：") + m_filePath + QStringLiteral(" | e = ")
                 + (result.error.isEmpty() ? QStringLiteral("not a JSON object") : result.error));
-        if (!keepsDamagedFile())
+        if (!keepsDamagedFile() || result.tooLarge)
             JsonFile::moveAside(m_filePath);
         damaged();
         return false;

@@ -49,8 +49,12 @@ protected:
     // state unless a store has a better one (the engine list puts its trial engine back).
     virtual void damaged() { init(); }
     // Whether a damaged file stays where it is (for the user to mend) instead of being moved aside.
-    // A store that keeps it must never save over it unasked.
+    // A store that keeps it must never save over it unasked. A file longer than maxFileSize() is
+    // moved aside all the same: nobody mends that by hand.
     virtual bool keepsDamagedFile() const { return false; }
+    // The longest file the store reads; a longer one is damaged, and is not read. A store that
+    // keeps a bounded list answers a bound far above what that list takes.
+    virtual qint64 maxFileSize() const;
     virtual void parseJson(const Json &object) = 0;
     virtual Json toJson() const = 0;
 

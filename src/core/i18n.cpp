@@ -5,6 +5,7 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
@@ -21,7 +22,7 @@ Json readJsonAsset(const QString &root, const QString &assetPath)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("language file unreadable: " + assetPath.toStdString());
     const QByteArray bytes = file.readAll();
-    Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    Json value = JsonReader::parse(bytes);
     if (value.is_discarded() || !value.is_object())
         throw std::runtime_error("language file damaged: " + assetPath.toStdString());
     return value;

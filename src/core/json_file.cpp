@@ -1,5 +1,6 @@
 #include "core/json_file.h"
 
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/store_lock.h"
 
@@ -40,7 +41,7 @@ bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
     return true;
 }
 
-ReadResult read(const QString &path)
+ReadResult read(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
     QFile file(path);
@@ -51,18 +52,26 @@ ReadResult read(const QString &path)
         result.error = file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    // A long file is refused by its size, before any of it is read; the read takes no more than the
+    // size said, so a file that grows meanwhile costs no more either.
+    const qint64 size = file.size();
+    QByteArray bytes;
+    if (size <= maxBytes) {
+        bytes.resize(size + 1);
+        bytes.truncate(qMax<qint64>(file.read(bytes.data(), bytes.size()), 0));
+    }
+    if (size > maxBytes || bytes.size() > maxBytes) {
+        result.status = ReadStatus::Damaged;
+        result.tooLarge = true;
+        result.error = QStringLiteral("the file is longer than %1 bytes").arg(maxBytes);
+        return result;
+    }
     if (bytes.trimmed().isEmpty()) {
         result.status = ReadStatus::Empty;
         return result;
     }
-    try {
-        result.value = Json::parse(bytes.constBegin(), bytes.constEnd());
-        result.status = ReadStatus::Ok;
-    } catch (const std::exception &e) {
-        result.status = ReadStatus::Damaged;
-        result.error = QString::fromUtf8(e.what());
-    }
+    result.value = JsonReader::parse(bytes, &result.error);
+    result.status = result.value.is_discarded() ? ReadStatus::Damaged : ReadStatus::Ok;
     return result;
 }
 

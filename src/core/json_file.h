@@ -17,14 +17,20 @@ enum class ReadStatus { Missing, Empty, Ok, Damaged };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Missing;
-    Json value;        // the decoded JSON when Ok
-    QString error;     // why it was Damaged
+    Json value;             // the decoded JSON when Ok
+    QString error;          // why it was Damaged
+    bool tooLarge = false;  // Damaged without being read: longer than the reader takes
 };
+
+// Far above any file the program writes; a store that knows its own size asks for less.
+inline constexpr qint64 defaultMaxBytes = 64 * 1024 * 1024;
 
 // Writes bytes atomically and flushes them to disk. The parent folder must exist.
 bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-ReadResult read(const QString &path);
+// Reads and decodes the file through JsonReader. A file longer than `maxBytes` is Damaged and
+// tooLarge, and is not read.
+ReadResult read(const QString &path, qint64 maxBytes = defaultMaxBytes);
 
 // Renames a damaged file to "<name>.bad-<ms>" so that the next save cannot destroy what the user
 // had; returns the new name, or an empty text when the rename failed.

@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "core/json_file.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 
 #include <QDir>
@@ -63,12 +64,10 @@ Json readFromFileAsJson(const QString &path)
     const QString text = readFromFileAsString(path);
     if (text.trimmed().isEmpty())
         return Json::object();
-    Json value;
-    try {
-        value = Json::parse(text.toStdString());
-    } catch (const std::exception &e) {
-        throw JsonDecodeError(e.what());
-    }
+    QString error;
+    const Json value = JsonReader::parse(text.toUtf8(), &error);
+    if (value.is_discarded())
+        throw JsonDecodeError(error.toStdString());
     if (!value.is_object())
         throw JsonDecodeError("the file does not hold a JSON object");
     return value;

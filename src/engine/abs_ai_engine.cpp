@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/json_file.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/store_lock.h"
 #include "engine/ai_engine_manager.h"
@@ -45,8 +46,11 @@ StableDiffusionGlobalCfg AbsAIEngine::defaultConfig() const
 std::optional<StableDiffusionGlobalCfg> AbsAIEngine::decodeCfg(const QString &text) const
 {
     try {
-        const QByteArray bytes = text.toUtf8();
-        StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::fromJson(Json::parse(bytes.constBegin(), bytes.constEnd()));
+        QString error;
+        const Json json = JsonReader::parse(text.toUtf8(), &error);
+        if (json.is_discarded())
+            throw std::runtime_error(error.toStdString());
+        StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::fromJson(json);
         if (cfg.advanceds.empty())
             cfg.advanceds = defaultConfig().advanceds;
         const std::string artFusion = AIOperateKeyExtension::name(AIOperateKey::art_fusion).toStdString();

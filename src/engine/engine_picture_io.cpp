@@ -1,6 +1,7 @@
 #include "engine/engine_picture_io.h"
 
 #include "core/json.h"
+#include "core/json_reader.h"
 
 #include <QBuffer>
 
@@ -303,12 +304,12 @@ std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNo
     // only finds the text, the parser judges the form.
     QByteArray rest = answer.left(span->first);
     rest += answer.mid(span->first + span->second);
-    const Json form = Json::parse(rest.constBegin(), rest.constEnd(), nullptr, false);
+    const Json form = JsonReader::parse(rest);
     if (!form.is_object())
         return std::nullopt;
     // A text with escapes is not what the scan took it for: let the parser read it.
     if (QByteArrayView(answer).sliced(span->first, span->second).contains('\\')) {
-        const Json whole = Json::parse(answer.constBegin(), answer.constEnd(), nullptr, false);
+        const Json whole = JsonReader::parse(answer);
         const Json *value = whole.is_object() && whole.contains(key) ? &whole[key] : nullptr;
         if (value && !single)
             value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;

@@ -1,6 +1,7 @@
 #include "engine/stable_diffusion_engine.h"
 
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "engine/engine_host.h"
 #include "engine/engine_picture_io.h"
@@ -46,7 +47,7 @@ bool controlNetMissing(int status, const QByteArray &body)
 {
     if (status != unprocessableStatus)
         return false;
-    const Json answer = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const Json answer = JsonReader::parse(body);
     if (!answer.is_object())
         return false;
     const QString detail = QString::fromStdString(answer.value("detail", Json()).dump());

@@ -2,6 +2,7 @@
 
 #include "core/global_events.h"
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "engine/ai_panel_manager.h"
 #include "expand/crop_image_bloc.h"
@@ -140,7 +141,7 @@ void ExtendImagePanelBloc::takeBackPrompts(const OnMultiWindowEvent &event)
         return;
     Json answer = *event.arguments;
     if (answer.is_string())
-        answer = Json::parse(answer.get<std::string>(), nullptr, false);
+        answer = JsonReader::parse(answer.get<std::string>());
     if (!answer.is_object()) {
         LogX::w(QStringLiteral("提示词窗口的回复无法解析"));
         return;

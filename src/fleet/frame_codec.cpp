@@ -1,12 +1,16 @@
 #include "fleet/frame_codec.h"
 
 #include "core/json.h"
+#include "core/json_reader.h"
 
 #include <QtEndian>
 
 namespace {
 
 constexpr qsizetype headerSize = 4;
+// A message wraps what it carries (a window's arguments, a peer's answer passed on) in a few
+// levels of its own.
+constexpr int depthLimit = JsonReader::maxDepth + 8;
 
 } // namespace
 
@@ -39,11 +43,13 @@ std::vector<Json> FrameCodec::feed(const QByteArray &bytes)
         }
         if (m_buffer.size() - offset - headerSize < length)
             break;
-        const auto *begin = reinterpret_cast<const std::uint8_t *>(m_buffer.constData() + offset + headerSize);
-        Json message = Json::from_cbor(begin, begin + length, true, false);
+        QString error;
+        Json message = JsonReader::parseCbor(QByteArrayView(m_buffer).sliced(offset + headerSize, length), &error,
+                                             depthLimit);
         offset += headerSize + length;
         if (message.is_discarded() || !message.is_object()) {
-            m_failure = QStringLiteral("a frame is not a CBOR map");
+            m_failure = QStringLiteral("a frame is not a CBOR map: ")
+                + (error.isEmpty() ? QStringLiteral("another value") : error);
             break;
         }
         messages.push_back(std::move(message));

@@ -6,6 +6,8 @@
 #include "hotkey/hot_key_enum_extension.h"
 #include "hotkey/hotkey_configuration.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -118,7 +120,9 @@ void HotkeySettingManager::init()
 void HotkeySettingManager::damaged()
 {
     init();
-    m_unreadable = true;
+    // A file that was moved aside (one far too long) leaves nothing to keep for the user: the
+    // repair writes the built-in set.
+    m_unreadable = QFileInfo::exists(filePath());
 }
 
 void HotkeySettingManager::parseJson(const Json &object)

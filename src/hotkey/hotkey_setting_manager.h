@@ -14,10 +14,13 @@
 // version (one with the action "AI艺术字"), becomes the built-in set, under the file's lock, so a
 // window starting while the settings window saves never writes an old set back. A file that cannot
 // be read, or records with values of the wrong type, are left as they are for the user's next save:
-// the readable records are used, the built-in set when none is.
+// the readable records are used, the built-in set when none is. A file far longer than any set
+// (`maxFileBytes`) is not read: it is moved aside, and the built-in set written in its place.
 class HotkeySettingManager : public IDataOperation {
 public:
     static constexpr const char *fileName = "hotkey_cfg2.json";
+    // The whole set takes about 3 KB, and every window reads the file as it starts.
+    static constexpr qint64 maxFileBytes = 64 * 1024;
 
     static HotkeySettingManager &instance();
     static void resetForTests();
@@ -40,6 +43,7 @@ protected:
     void init() override;
     void damaged() override;
     bool keepsDamagedFile() const override { return true; }
+    qint64 maxFileSize() const override { return maxFileBytes; }
     void parseJson(const Json &object) override;
     Json toJson() const override;
 

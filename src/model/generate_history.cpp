@@ -3,11 +3,11 @@
 #include "core/json.h"
 #include "model/typed_json.h"
 
-GenerateHistory GenerateHistory::fromJson(const Json &map)
+GenerateHistory GenerateHistory::fromJson(const Json &map, qsizetype limit)
 {
     TypedJson::requireObject(map, "GenerateHistory");
     GenerateHistory history;
-    history.list = TypedJson::records<ImageListItem>(TypedJson::list(map, "list"));
+    history.list = TypedJson::records<ImageListItem>(TypedJson::list(map, "list"), limit);
     return history;
 }
 

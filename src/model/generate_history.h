@@ -10,8 +10,8 @@ class GenerateHistory {
 public:
     QList<ImageListItem> list;
 
-    // Typed: "list" must be present and a list.
-    static GenerateHistory fromJson(const Json &map);
+    // Typed: "list" must be present and a list. Only its first `limit` items are read.
+    static GenerateHistory fromJson(const Json &map, qsizetype limit = -1);
     Json toJson() const;
     bool operator==(const GenerateHistory &) const = default;
 };

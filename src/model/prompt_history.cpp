@@ -3,11 +3,11 @@
 #include "core/json.h"
 #include "model/typed_json.h"
 
-PromptHistory PromptHistory::fromJson(const Json &map)
+PromptHistory PromptHistory::fromJson(const Json &map, qsizetype limit)
 {
     TypedJson::requireObject(map, "PromptHistory");
     PromptHistory history;
-    history.historyList = TypedJson::records<HistoryListItem>(TypedJson::list(map, "history_list"));
+    history.historyList = TypedJson::records<HistoryListItem>(TypedJson::list(map, "history_list"), limit);
     return history;
 }
 

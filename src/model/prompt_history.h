@@ -10,8 +10,8 @@ class PromptHistory {
 public:
     QList<HistoryListItem> historyList;
 
-    // Typed: "history_list" must be a list of objects.
-    static PromptHistory fromJson(const Json &map);
+    // Typed: "history_list" must be a list of objects. Only its first `limit` entries are read.
+    static PromptHistory fromJson(const Json &map, qsizetype limit = -1);
     Json toJson() const;
     bool operator==(const PromptHistory &) const = default;
 };

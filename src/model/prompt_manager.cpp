@@ -39,7 +39,7 @@ PromptManager::PromptManager(const QString &filePath)
 
 void PromptManager::parseJson(const Json &object)
 {
-    config = PromptHistory::fromJson(object);
+    config = PromptHistory::fromJson(object, limit);
 }
 
 Json PromptManager::toJson() const

@@ -11,7 +11,9 @@
 
 // The prompt history file "prompt_history.json" of the user data folder: the prompts of past
 // generations, newest first, at most `limit` entries. The main window adds an entry after each
-// generation; the prompt words window renames, edits and deletes entries.
+// generation; the prompt words window renames, edits and deletes entries. A longer file (edited by
+// hand) is read as its newest `limit` entries, and one far longer than any history
+// (`maxFileBytes`) as damaged.
 //
 // Both windows write the same file, so every change is made on the newest file under its lock
 // (reload, change, save): an entry one window adds is never lost to another window's edit of an
@@ -20,6 +22,8 @@ class PromptManager : public IDataOperation {
 public:
     static constexpr int limit = 100;
     static constexpr int pageSize = 5;
+    // An entry takes a few hundred bytes; a very long prompt a few KB.
+    static constexpr qint64 maxFileBytes = limit * 32 * 1024;
 
     // The window's history, on the file of the user data folder.
     static PromptManager &instance();
@@ -62,6 +66,7 @@ protected:
     void init() override {}
     void parseJson(const Json &object) override;
     Json toJson() const override;
+    qint64 maxFileSize() const override { return maxFileBytes; }
 
 private:
     qsizetype indexOf(const QString &time) const;

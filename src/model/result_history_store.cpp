@@ -47,10 +47,9 @@ bool ResultHistoryStore::insertHistory(const ImageListItem &item)
     const bool file = useFile();
     if (file)
         loadFromFile();
-    // One item per insert: a longer list (a file edited by hand) keeps its length.
-    if (m_history.list.size() >= maxHistory)
-        m_history.list.removeLast();
     m_history.list.prepend(item);
+    if (m_history.list.size() > maxHistory)
+        m_history.list.resize(maxHistory);
     return file && saveToFile();
 }
 
@@ -87,7 +86,7 @@ void ResultHistoryStore::init()
 
 void ResultHistoryStore::parseJson(const Json &object)
 {
-    m_history = GenerateHistory::fromJson(object);
+    m_history = GenerateHistory::fromJson(object, maxHistory);
 }
 
 Json ResultHistoryStore::toJson() const

@@ -10,7 +10,8 @@
 #include <functional>
 
 // A tool window's history of results ({"list": [...]}, newest first, at most `maxHistory`
-// items after an insert), kept in one file of the user data folder.
+// items), kept in one file of the user data folder. A longer file (edited by hand) is read as its
+// newest `maxHistory` items, and one far longer than any history (`maxFileBytes`) as damaged.
 //
 // The file is read once, at its first use; from then on the list in memory is the truth and
 // every change is written through at once, on the window's thread. Writes therefore land in the
@@ -18,8 +19,9 @@
 // Only one window of a kind runs at a time, so no other process writes the file meanwhile.
 class ResultHistoryStore : public IDataOperation {
 public:
-    // An insert into a history this long first drops its oldest item.
     static constexpr int maxHistory = 50;
+    // An item takes one or two KB.
+    static constexpr qint64 maxFileBytes = maxHistory * 32 * 1024;
 
     using UsageLog = std::function<void(const QString &event, const QString &value)>;
 
@@ -36,7 +38,7 @@ public:
     // Drops the items `keep` refuses, order unchanged; the file is rewritten only when one was
     // dropped. False when that write failed.
     bool checkData(const std::function<bool(const ImageListItem &)> &keep);
-    // Puts `item` first (dropping the oldest of a full history) and saves. False when the file
+    // Puts `item` first (dropping the oldest beyond `maxHistory`) and saves. False when the file
     // could not be written; the item is in the list all the same.
     bool insertHistory(const ImageListItem &item);
     // Removes the first item with the pid of `item`, tells the usage log and saves. False when no
@@ -49,6 +51,7 @@ protected:
     void init() override;
     void parseJson(const Json &object) override;
     Json toJson() const override;
+    qint64 maxFileSize() const override { return maxFileBytes; }
 
 private:
     // False while the window knows no history file.

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -33,14 +34,16 @@ const Json &list(const Json &map, std::string_view key);
 // The list when present; absent or null gives nothing.
 std::optional<Json> optionalList(const Json &map, std::string_view key);
 
-// Reads every element of a list with the record's own reader.
+// Reads the elements of a list with the record's own reader: every one, or the first `limit`.
 template<typename Record>
-QList<Record> records(const Json &list)
+QList<Record> records(const Json &list, qsizetype limit = -1)
 {
+    const qsizetype size = static_cast<qsizetype>(list.size());
+    const qsizetype count = limit < 0 ? size : std::min(size, limit);
     QList<Record> out;
-    out.reserve(static_cast<qsizetype>(list.size()));
-    for (const Json &item : list)
-        out.append(Record::fromJson(item));
+    out.reserve(count);
+    for (auto item = list.begin(); out.size() < count; ++item)
+        out.append(Record::fromJson(*item));
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/redactor.h"
 #include "core/sp.h"
@@ -27,7 +28,7 @@ QString key(const char *name)
 
 Json parseStored(const QString &text)
 {
-    const Json value = Json::parse(text.toStdString(), nullptr, false);
+    const Json value = JsonReader::parse(text.toUtf8());
     if (value.is_discarded())
         throw JsonDecodeError("the stored login data is not JSON");
     return value;

@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/error_guard.h"
 #include "core/global_events.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/redactor.h"
 #include "core/sp.h"
@@ -100,7 +101,7 @@ void AliLog::initTimes()
         return;
     const QString stored = SP::getString(QString::fromLatin1(SpKeys::aliLogExtraParams));
     if (!stored.isEmpty()) {
-        const Json json = Json::parse(stored.toStdString(), nullptr, false);
+        const Json json = JsonReader::parse(stored.toUtf8());
         try {
             m_record = AliLogExtraParamEntity::fromJson(json);
         } catch (const std::exception &e) {

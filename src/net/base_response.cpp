@@ -1,5 +1,6 @@
 #include "net/base_response.h"
 
+#include "core/json_reader.h"
 #include "core/log_x.h"
 
 namespace Envelope {
@@ -18,7 +19,7 @@ Parsed parse(const std::optional<QString> &body)
 {
     if (!body || body->isEmpty())
         return Parsed{noAnswerCode, QString::fromLatin1(noAnswerMsg), std::nullopt};
-    const Json decoded = Json::parse(body->toStdString(), nullptr, false);
+    const Json decoded = JsonReader::parse(body->toUtf8());
     if (decoded.is_discarded())
         return bad(QStringLiteral("not JSON"));
     if (!decoded.is_object())

@@ -1,6 +1,7 @@
 #include "net/kivo_client.h"
 
 #include "core/error_guard.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/redactor.h"
 #include "core/sp.h"
@@ -153,7 +154,7 @@ QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetX
     const Answer &answer = performed->answer;
     if (!isJsonType(answer.contentType) || answer.body.trimmed().isEmpty())
         co_return Sent<Json>{{Json(bodyText(answer.body).toStdString()), answer.status}, std::nullopt};
-    Json decoded = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
+    Json decoded = JsonReader::parse(answer.body);
     if (decoded.is_discarded()) {
         NetXUnknownError error(NetXException::unknownCode, QStringLiteral("the answer is not valid JSON"));
         LogX::e(QStringLiteral("network error: ") + error.msg(), logTag());

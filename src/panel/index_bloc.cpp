@@ -1,6 +1,7 @@
 #include "panel/index_bloc.h"
 
 #include "core/error_guard.h"
+#include "core/json_reader.h"
 #include "core/lang_key.h"
 #include "core/log_x.h"
 #include "core/sp.h"
@@ -223,7 +224,7 @@ QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
     } else if (event.method == QLatin1String("refresh_prompt")) {
         Json args = event.arguments.value_or(Json());
         if (args.is_string())
-            args = Json::parse(args.get<std::string>(), nullptr, false);
+            args = JsonReader::parse(args.get<std::string>());
         if (!args.is_object() || args.value("openFrom", Json()) != Json(1))
             co_return;
         auto words = [&args](const char *key) {
@@ -308,7 +309,7 @@ void IndexBloc::handleHotkeyEvent(HotKeyEnum action)
 
 void IndexBloc::handleMacPSFocusEvent(const QString &text)
 {
-    const Json map = Json::parse(text.toStdString(), nullptr, false);
+    const Json map = JsonReader::parse(text.toUtf8());
     const Json stat = map.is_object() ? map.value("stat", Json()) : Json();
     const int value = stat.is_number_integer() ? stat.get<int>() : -1;
     LogX::i(QStringLiteral("---mac-焦点状态=") + QString::number(value));

@@ -1,6 +1,7 @@
 #include "photoshop/callback_waiter.h"
 
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
 #include "photoshop/callback_file_watcher.h"
@@ -47,7 +48,7 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> CallbackWaiter::wait(QString cal
                 return;
             }
             const QByteArray bytes = file.readAll();
-            const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+            const Json json = JsonReader::parse(bytes);
             // The plug-in writes the file in place: a text that is not JSON yet is still being
             // written, and the next change or tick reads it again.
             if (json.is_discarded())

@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/error_guard.h"
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "model/history_list_item.h"
 #include "model/typed_json.h"
 #include "photoshop/i_art_style_categories.h"
@@ -12,11 +13,11 @@ namespace {
 
 Json decode(const QString &name, const QString &text)
 {
-    try {
-        return Json::parse(text.toStdString());
-    } catch (const Json::exception &e) {
-        throw std::runtime_error(name.toStdString() + ": the reply is not JSON: " + e.what());
-    }
+    QString error;
+    Json value = JsonReader::parse(text.toUtf8(), &error);
+    if (value.is_discarded())
+        throw std::runtime_error(name.toStdString() + ": the reply is not JSON: " + error.toStdString());
+    return value;
 }
 
 template<typename T>

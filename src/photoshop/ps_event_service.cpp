@@ -3,6 +3,7 @@
 #include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
 #include "model/typed_json.h"
@@ -65,7 +66,7 @@ QString jsonText(const Json &value)
 
 Json decodePayload(const QString &name, const QString &data)
 {
-    Json decoded = Json::parse(data.toStdString(), nullptr, false);
+    Json decoded = JsonReader::parse(data.toUtf8());
     if (decoded.is_discarded())
         throw PsEventPayloadError(name.toStdString() + ": the payload is not JSON");
     return decoded;

@@ -1,5 +1,6 @@
 #include "platform/ad_config_manager.h"
 
+#include "core/json_reader.h"
 #include "core/sp.h"
 #include "platform/qm_ad_value_calculator_impl.h"
 
@@ -36,7 +37,7 @@ std::optional<Json> AdConfigManager::getAdConfig()
     const QString text = SP::getString(QStringLiteral("corex_server_ad_config"));
     if (text.isEmpty())
         return std::nullopt;
-    Json parsed = Json::parse(text.toStdString(), nullptr, false);
+    Json parsed = JsonReader::parse(text.toUtf8());
     if (parsed.is_discarded() || !parsed.is_object())
         throw std::invalid_argument("the ad configuration is not a JSON object");
     m_config = std::move(parsed);

@@ -3,6 +3,7 @@
 #include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/json_reader.h"
 #include "core/timer_service.h"
 #include "platform/ad_config_manager.h"
 #include "platform/empty_result.h"
@@ -54,7 +55,7 @@ void AdLogReporter::showADSplashViewLogCallback(const QString &text)
 
 void AdLogReporter::showADSplashViewCallback(const QString &text)
 {
-    const Json json = Json::parse(text.toStdString(), nullptr, false);
+    const Json json = JsonReader::parse(text.toUtf8());
     if (json.is_discarded())
         throw std::invalid_argument("ad result: not JSON");
     if (EmptyResult::fromJson(json).code == QStringLiteral("1"))

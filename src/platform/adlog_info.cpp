@@ -1,4 +1,5 @@
 #include "platform/adlog_info.h"
+#include "core/json_reader.h"
 
 #include <stdexcept>
 
@@ -46,7 +47,7 @@ Json reportTextOrNull(const std::optional<QString> &text)
 
 AdlogInfo AdlogInfo::fromText(const QString &text)
 {
-    const Json json = Json::parse(text.toStdString(), nullptr, false);
+    const Json json = JsonReader::parse(text.toUtf8());
     if (json.is_discarded())
         throw std::invalid_argument("ad report: not JSON");
     return fromJson(json);

@@ -1,4 +1,5 @@
 #include "platform/qm_gear_entity.h"
+#include "core/json_reader.h"
 
 QMGearEntity QMGearEntity::fromJson(const Json &json)
 {
@@ -27,7 +28,7 @@ QList<QMGearEntity> QMGearEntity::listFromText(const QString &text)
     QList<QMGearEntity> gears;
     if (text.isEmpty())
         return gears;
-    const Json json = Json::parse(text.toStdString(), nullptr, false);
+    const Json json = JsonReader::parse(text.toUtf8());
     if (json.is_discarded() || !json.is_array())
         return gears;
     for (const Json &item : json)

@@ -32,6 +32,16 @@ protected:
     Json toJson() const override { return Json{{"names", names}}; }
 };
 
+// A store that leaves its damaged files for the user to mend, and reads files of up to 64 bytes.
+class KeepingStore : public NamesStore {
+public:
+    using NamesStore::NamesStore;
+
+protected:
+    bool keepsDamagedFile() const override { return true; }
+    qint64 maxFileSize() const override { return 64; }
+};
+
 void writeRaw(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -118,6 +128,30 @@ TEST_F(DataOperationTest, damagedFileIsMovedAsideAndNotOverwrittenByTheNextSave)
         const QStringList aside = QDir(dir.path()).entryList({"names.json.bad-*"});
         ASSERT_EQ(aside.size(), 1) << c.name;
         EXPECT_EQ(readRaw(dir.path() + "/" + aside[0]), c.content) << c.name;
+    }
+}
+
+TEST_F(DataOperationTest, aFileLongerThanTheStoreReadsIsMovedAsideEvenByAStoreThatKeepsItsDamagedFiles)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        bool movedAside;
+    };
+    const Case cases[] = {
+        {"not json", "{\"names\": [\"a\"", false},
+        {"longer than the store reads", "{\"names\": [\"" + QByteArray(60, 'a') + "\"]}", true},
+    };
+    for (const Case &c : cases) {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        writeRaw(path(), c.content);
+        KeepingStore store(path());
+        EXPECT_FALSE(store.loadFromFile()) << c.name;
+        EXPECT_TRUE(store.names.empty()) << c.name;
+        const QStringList aside = QDir(dir.path()).entryList({"names.json.bad-*"});
+        EXPECT_EQ(aside.size(), c.movedAside ? 1 : 0) << c.name;
+        EXPECT_EQ(readRaw(c.movedAside && !aside.isEmpty() ? dir.path() + "/" + aside[0] : path()), c.content) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -85,7 +86,8 @@ protected:
 
 TEST_F(ExtendImageManagerTest, anInsertPutsTheResultFirst_andAFullHistoryKeepsFiftyInMemoryAndFile)
 {
-    for (const int before : {10, 50}) {
+    // 60: a file edited by hand is cut to fifty as well.
+    for (const int before : {10, 50, 60}) {
         SCOPED_TRACE(before);
         QList<ImageListItem> items;
         for (const QString &pid : numbered(before, 1))
@@ -98,6 +100,41 @@ TEST_F(ExtendImageManagerTest, anInsertPutsTheResultFirst_andAFullHistoryKeepsFi
         EXPECT_EQ(pidsOf(store->getHistoryList()), expected);
         EXPECT_EQ(filePids(), expected);
     }
+}
+
+// However long the file, the window holds (and shows) at most fifty items; a file far longer than
+// any history is not read at all, and kept aside.
+TEST_F(ExtendImageManagerTest, aLongFileIsReadAsItsNewestFifty_andOneFarLongerThanAnyHistoryIsMovedAside)
+{
+    const Json item = result(QStringLiteral("1700000000000"), false, false).toJson();
+    const auto fileOf = [&](int count) {
+        Json list = Json::array();
+        for (const QString &pid : numbered(count, 1)) {
+            list.push_back(item);
+            list.back()["pid"] = pid.toStdString();
+        }
+        return QByteArray::fromStdString(Json{{"list", list}}.dump());
+    };
+    QDir().mkpath(usrPath);
+    const auto write = [&](const QByteArray &content) {
+        QFile out(file());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    };
+
+    const QByteArray sixty = fileOf(60);
+    ASSERT_NO_FATAL_FAILURE(write(sixty));
+    EXPECT_EQ(pidsOf(makeStore()->getHistoryList()), numbered(60, 11));
+    EXPECT_EQ(bytes(), sixty) << "reading alone writes nothing";
+
+    const int farTooMany = int(ExtendImageManager::maxFileBytes / item.dump().size()) + 10;
+    const QByteArray huge = fileOf(farTooMany);
+    ASSERT_NO_FATAL_FAILURE(write(huge));
+    EXPECT_TRUE(makeStore()->getHistoryList().isEmpty());
+    EXPECT_FALSE(QFile::exists(file()));
+    const QStringList aside = QDir(usrPath).entryList({"extends_history.json.bad-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(usrPath + "/" + aside[0]).size(), huge.size());
 }
 
 TEST_F(ExtendImageManagerTest, theFileHoldsOneListWhoseItemsKeepTheirKeysInOrder)

@@ -78,8 +78,8 @@ TEST_F(ArtStyleManagerTest, anInsertPutsTheResultFirstAndAFullHistoryLosesItsOld
         int stored;
         int kept;
     };
-    // A hand-edited file of 60 loses one item per insert, not ten.
-    for (const Case c : {Case{0, 1}, Case{10, 11}, Case{50, 50}, Case{60, 60}}) {
+    // A hand-edited file of 60 is read as its newest fifty.
+    for (const Case c : {Case{0, 1}, Case{10, 11}, Case{50, 50}, Case{60, 50}}) {
         SCOPED_TRACE(c.stored);
         QList<ImageListItem> items;
         for (int i = c.stored; i >= 1; --i)

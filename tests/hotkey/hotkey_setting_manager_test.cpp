@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,24 @@ TEST_F(HotkeySettingManagerTest, repairsTheFileOnlyWhenItMust)
             EXPECT_EQ(bytes(), row.file) << row.what;
         EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.bad-*")}).isEmpty()) << row.what;
     }
+}
+
+// The whole set takes about 3 KB, and every window reads the file as it starts: a file far longer
+// is not read but moved aside, and the built-in set written in its place.
+TEST_F(HotkeySettingManagerTest, aFileFarLongerThanAnySet_isMovedAsideUnread_andTheBuiltInSetWritten)
+{
+    const Json record = storedRecord("文生图", {"control"}, "keyA");
+    Json list = Json::array();
+    for (size_t i = 0; i <= HotkeySettingManager::maxFileBytes / record.dump().size(); ++i)
+        list.push_back(record);
+    const QByteArray huge = QByteArray::fromStdString(Json{{"list", list}}.dump());
+    write(huge);
+    runTask(manager.initConfig());
+    EXPECT_EQ(names(), defaultNames());
+    EXPECT_EQ(JsonFile::read(path).value, manager.hotkeyList.toJson());
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("hotkey_cfg2.json.bad-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + aside[0]).size(), huge.size());
 }
 
 TEST_F(HotkeySettingManagerTest, anEarlierVersionsSet_isReplacedWithNewIds)

@@ -1,6 +1,7 @@
 #include "model/prompt_manager.h"
 #include "model/prompt_util.h"
 
+#include "core/json.h"
 #include "core/store_lock.h"
 #include "core/string_extensions.h"
 
@@ -92,6 +93,33 @@ TEST_F(PromptManagerTest, holdsAtMostTheLimitDroppingTheOldest)
     ASSERT_EQ(list.size(), 100);
     EXPECT_EQ(list.first().time, "t100");
     EXPECT_EQ(list.last().time, "t1");
+}
+
+// A file edited by hand to hold more is read as its newest hundred; one far longer than any
+// history is not read at all, and kept aside.
+TEST_F(PromptManagerTest, aLongFileIsReadAsItsNewestHundred_andOneFarLongerIsMovedAside)
+{
+    const auto fileOf = [](int count) {
+        PromptHistory history;
+        for (int i = count - 1; i >= 0; --i)
+            history.historyList.append(entry("t" + QString::number(i), {"w" + QString::number(i)}));
+        return QByteArray::fromStdString(history.toJson().dump());
+    };
+    const QByteArray longer = fileOf(150);
+    RawFile::write(path(), longer);
+    const QList<HistoryListItem> list = PromptManager(path()).getList();
+    ASSERT_EQ(list.size(), 100);
+    EXPECT_EQ(list.first().time, "t149");
+    EXPECT_EQ(list.last().time, "t50");
+    EXPECT_EQ(RawFile::read(path()), longer) << "reading alone writes nothing";
+
+    const QByteArray entryBytes = QByteArray::fromStdString(entry("t1", {"w1"}).toJson().dump());
+    const QByteArray huge = fileOf(int(PromptManager::maxFileBytes / entryBytes.size()) + 10);
+    RawFile::write(path(), huge);
+    EXPECT_TRUE(PromptManager(path()).getList().isEmpty());
+    const QStringList aside = QDir(dir.path()).entryList({"prompt_history.json.bad-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(RawFile::read(dir.path() + "/" + aside[0]), huge);
 }
 
 TEST_F(PromptManagerTest, equalPromptPairIsStoredOnce)

@@ -1,0 +1,103 @@
+// The one reader of outside JSON: what it takes, and the nesting it refuses before a walk over
+// the value could run out of stack.
+#include "core/json.h"
+#include "core/json_file.h"
+#include "core/json_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// `levels` arrays inside each other around a 1, in text or in CBOR.
+QByteArray nestedText(int levels)
+{
+    return QByteArray(levels, '[') + '1' + QByteArray(levels, ']');
+}
+
+QByteArray nestedCbor(int levels)
+{
+    return QByteArray(levels, char(0x81)) + char(0x01);
+}
+
+} // namespace
+
+TEST(JsonReader, takesEveryNestingUpToTheLimitAndRefusesOneLevelMore)
+{
+    struct Case {
+        const char *what;
+        QByteArray text;
+        bool taken;
+    };
+    const int limit = JsonReader::maxDepth;
+    const Case cases[] = {
+        {"arrays at the limit", nestedText(limit), true},
+        {"arrays one past it", nestedText(limit + 1), false},
+        {"objects and arrays mixed, at the limit",
+         QByteArray("{\"a\":").repeated(limit / 2) + QByteArray("[").repeated(limit / 2) + "null"
+             + QByteArray("]").repeated(limit / 2) + QByteArray("}").repeated(limit / 2),
+         true},
+        {"objects one past it", QByteArray("{\"a\":").repeated(limit + 1) + "1" + QByteArray("}").repeated(limit + 1),
+         false},
+        {"a hundred thousand levels", nestedText(100000), false},
+        {"an unclosed hundred thousand", QByteArray(100000, '['), false},
+        {"brackets inside a text are no nesting", "[\"" + QByteArray(1000, '[') + "\"]", true},
+        {"many values side by side are no nesting", "[" + QByteArray("[1],").repeated(10000) + "[1]]", true},
+        {"a scalar", "42", true},
+        {"a value and more", "{} {}", false},
+        {"not JSON", "{\"a\":", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        const Json value = JsonReader::parse(c.text, &error);
+        EXPECT_EQ(!value.is_discarded(), c.taken);
+        EXPECT_EQ(error.isEmpty(), c.taken) << error.toStdString();
+    }
+
+    QString error;
+    EXPECT_TRUE(JsonReader::parse(nestedText(limit + 1), &error).is_discarded());
+    EXPECT_EQ(error, QStringLiteral("the value nests deeper than 128 levels"));
+    // What it takes is the value the text holds, keys in their order.
+    EXPECT_EQ(JsonReader::parse(R"({"b":1.0,"a":[1,"x",null]})").dump(), R"({"b":1.0,"a":[1,"x",null]})");
+}
+
+TEST(JsonReader, cborHasTheSameLimit)
+{
+    EXPECT_EQ(JsonReader::parseCbor(nestedCbor(JsonReader::maxDepth)).dump(),
+              nestedText(JsonReader::maxDepth).toStdString());
+    EXPECT_TRUE(JsonReader::parseCbor(nestedCbor(JsonReader::maxDepth + 1)).is_discarded());
+    EXPECT_TRUE(JsonReader::parseCbor(nestedCbor(1000000)).is_discarded());
+    // A caller that wraps values in levels of its own asks for more.
+    EXPECT_FALSE(JsonReader::parseCbor(nestedCbor(JsonReader::maxDepth + 8), nullptr, JsonReader::maxDepth + 8)
+                     .is_discarded());
+    // An array that says it holds more items than any container can.
+    QString error;
+    EXPECT_TRUE(JsonReader::parseCbor(QByteArray::fromHex("9bffffffffffffffff"), &error).is_discarded());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(JsonFileRead, aFileLongerThanTheLimitIsDamagedUnread_andANestedOneDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/store.json";
+    const auto write = [&](const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(write(R"({"names":["a","b"]})"));
+    EXPECT_EQ(JsonFile::read(path, 19).status, JsonFile::ReadStatus::Ok);
+    const JsonFile::ReadResult longer = JsonFile::read(path, 18);
+    EXPECT_EQ(longer.status, JsonFile::ReadStatus::Damaged);
+    EXPECT_TRUE(longer.tooLarge);
+
+    ASSERT_NO_FATAL_FAILURE(write("{\"a\":" + nestedText(200000) + "}"));
+    const JsonFile::ReadResult nested = JsonFile::read(path);
+    EXPECT_EQ(nested.status, JsonFile::ReadStatus::Damaged);
+    EXPECT_FALSE(nested.tooLarge);
+    EXPECT_TRUE(nested.error.contains("deeper")) << nested.error.toStdString();
+}
