@@ -264,13 +264,16 @@ TEST_F(BaseAIBlocTest, aFailedTestOfANewlyPickedEngineLeavesTheRunOnItsOwnEngine
     ASSERT_TRUE(TestSupport::runTask(engines->add(webServiceEntry(QStringLiteral("1700000000001")))));
     sendEvent(OnFocusEvent{true});
     ASSERT_TRUE(pumpUntil([this] { return page->state().connState == AIConnState::disconnected; }));
-    EXPECT_TRUE(pumpFor(5000, 50));
+    // The run polls on: a cancelled one would have stopped.
+    const qsizetype polled = backend->requests("api/aiTask/taskInfo").size();
+    ASSERT_TRUE(pumpUntil([&] { return backend->requests("api/aiTask/taskInfo").size() > polled; }));
     EXPECT_EQ(holder().genState, EnumAIState::Sorting) << said();
     EXPECT_EQ(deletes(AIEngineKind::server).size(), deletesBefore);
-
-    AILoadingUI view(*page, AILoadingUI::Collaborators{}, QSizeF(800, 800), QString(), QSizeF(512, 512));
-    EXPECT_FALSE(view.progressBar()->isVisibleTo(&view));
-    EXPECT_EQ(view.stateText(), "sorting_p");
+    {
+        AILoadingUI view(*page, AILoadingUI::Collaborators{}, QSizeF(800, 800), QString(), QSizeF(512, 512));
+        EXPECT_FALSE(view.progressBar()->isVisibleTo(&view));
+        EXPECT_EQ(view.stateText(), "sorting_p");
+    }
 
     releaseQueue();
     ASSERT_TRUE(pumpUntil([this] { return ended(); }, 60000, 50));
@@ -418,7 +421,7 @@ TEST_F(BaseAIBlocTest, closingWhileATaskIsSubmittedDeletesTheTaskItsAnswerNames)
         closeWaitMs = c.answered ? BaseAIBloc::Collaborators{}.closeWaitMs : 1000;
         ASSERT_NO_FATAL_FAILURE(makePage(c.kind));
         // The main window takes a close request half a second after the one before.
-        EXPECT_TRUE(pumpFor(1000, 50));
+        moveClock(1000);
         window->closed = 0;
         dialogs->answer = true;
         const qsizetype deletesBefore = deletes(c.kind).size();
