@@ -1,5 +1,6 @@
 #include "enginewin/sd_advance_view.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i18n.h"
@@ -12,6 +13,7 @@
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "hotkey/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
 #include "platform/web_launcher.h"
 #include "ui/common_tap.h"
@@ -69,16 +71,19 @@ SdAdvanceView::SdAdvanceView(SdAdvanceBloc &bloc, std::shared_ptr<WindowControll
     rebuild();
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &SdAdvanceView::render);
-    // The view's start: the window's calls come onto the bus, the main window masks its panel.
+    // The view's start: the window's calls come onto the bus, the main window masks its panel,
+    // and the window's hot keys reach its logic (Esc closes it without saving).
     MultiWindowTools::installBusHandler();
     WindowFleet::addListener(this);
     MultiWindowTools::sendEventToMain(QStringLiteral("disable_main_control"));
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::registerHotkeys(); });
     render();
 }
 
 SdAdvanceView::~SdAdvanceView()
 {
     WindowFleet::removeListener(this);
+    ErrorGuard::spawn("hot keys", [] { return HotKeyTools::unregisterAll(); });
 }
 
 AdvanceSlider *SdAdvanceView::slider(AdvancedInputType type) const

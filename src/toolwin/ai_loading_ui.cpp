@@ -270,10 +270,11 @@ void AILoadingUI::render()
     facts.progress = holder.genProgress;
     facts.waitCount = holder.waitCount;
     const LangLookup lang = [texts = m_c.texts](const QString &key) { return texts ? texts->textSpecial(key) : key; };
-    if (state.aiEngine)
-        facts.engineKind = state.aiEngine->entity().engine;
-    if (state.curEngineCfg)
-        facts.engineName = state.curEngineCfg->name(lang);
+    // The run's own engine: the window may have taken another one since the run began.
+    if (const std::shared_ptr<AbsAIEngine> engine = m_bloc.runningEngine()) {
+        facts.engineKind = engine->entity().engine;
+        facts.engineName = engine->entity().name(lang);
+    }
 
     m_state->setText(AIToolViewRules::stateText(facts, lang));
     const bool bar = AIToolViewRules::showsProgressBar(facts.engineKind);

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/json.h"
 #include "core/log_x.h"
+#include "core/timer_service.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
@@ -20,8 +21,48 @@
 #include "toolwin/ai_tool_view_rules.h"
 #include "toolwin/i_ai_tool_dialogs.h"
 
+#include <QList>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
 #include <exception>
 #include <stdexcept>
+#include <utility>
+
+// The window's engine calls on their way (a web request, a task's submission) and the waits of a
+// closing window for them. A call that ends opens every wait once none is left on its way.
+struct BaseAIBloc::EngineCalls {
+    int onTheirWay = 0;
+    QList<std::shared_ptr<QPromise<void>>> waits;
+
+    // Counts a call on its way until the answer is let go.
+    static std::shared_ptr<void> begin(const std::shared_ptr<EngineCalls> &calls)
+    {
+        ++calls->onTheirWay;
+        return std::shared_ptr<void>(nullptr, [calls](void *) {
+            if (--calls->onTheirWay > 0)
+                return;
+            for (const std::shared_ptr<QPromise<void>> &wait : std::exchange(calls->waits, {}))
+                wait->finish();
+        });
+    }
+
+    // Completes once no call is on its way, or after `limitMs` on the window's clock.
+    static QCoro::Task<> back(std::shared_ptr<EngineCalls> calls, int limitMs)
+    {
+        if (calls->onTheirWay == 0)
+            co_return;
+        auto wait = std::make_shared<QPromise<void>>();
+        wait->start();
+        calls->waits.append(wait);
+        const std::unique_ptr<TimerHandle> limit = TimerService::instance().start(limitMs, false, [wait] {
+            LogX::w(QStringLiteral("关闭窗口：引擎请求仍未返回"));
+            wait->finish();
+        });
+        co_await wait->future();
+    }
+};
 
 
 // What the generation driver reports goes to this window: its redraw, its result item, the main
@@ -78,6 +119,7 @@ BaseAIBloc::BaseAIBloc(std::unique_ptr<BaseAIState> initial, Collaborators colla
     : BaseWindowBloc<BaseAIState>(std::move(initial))
     , m_c(std::move(collaborators))
     , m_host(std::make_shared<Host>(this))
+    , m_engineCalls(std::make_shared<EngineCalls>())
 {
     GenerationDriver::Collaborators driver;
     driver.holder = m_c.holder;
@@ -239,6 +281,7 @@ QCoro::Task<> BaseAIBloc::generate(std::shared_ptr<GenerationDriver::Run> run, b
         throw std::runtime_error("no geometry for the export folder");
     const std::shared_ptr<AbsAIEngine> engine = state().aiEngine;
     const AIEngineKind kind = engine ? engine->kind() : AIEngineKind::stable_diffusion;
+    const std::shared_ptr<void> onItsWay = EngineCalls::begin(m_engineCalls);
     co_await m_driver->drive(run, kind, std::move(map), state().params, *state().psConfig);
 }
 
@@ -294,35 +337,60 @@ void BaseAIBloc::onGenerateTap()
 
 QCoro::Task<bool> BaseAIBloc::beforeClose()
 {
-    if (!m_c.holder->isStateGenerating())
-        co_return true;
     const Lifeline alive = lifeline();
-    const std::shared_ptr<IAIToolDialogs> dialogs = m_c.dialogs;
-    const bool confirmed = co_await dialogs->askCancelGeneration();
-    if (!alive || !confirmed)
+    if (m_c.holder->isStateGenerating()) {
+        const std::shared_ptr<IAIToolDialogs> dialogs = m_c.dialogs;
+        const bool confirmed = co_await dialogs->askCancelGeneration();
+        if (!alive || !confirmed)
+            co_return false;
+        baseCancelAITask();
+    }
+    // The process ends with its window. A submission on its way names its task only in its
+    // answer, on which the cancelled run deletes it; and every deletion must have gone out.
+    co_await EngineCalls::back(m_engineCalls, m_c.closeWaitMs);
+    if (!alive)
         co_return false;
-    baseCancelAITask();
-    // The process ends with its window: the task's deletion must have gone out first.
     if (const std::shared_ptr<IAITaskRemover> remover = m_c.remover)
         co_await remover->settled();
     co_return bool(alive);
+}
+
+std::shared_ptr<AbsAIEngine> BaseAIBloc::runningEngine() const
+{
+    const std::shared_ptr<GenerationDriver::Run> &run = m_driver->current();
+    if (!m_driver->isOver(run) && run->engine)
+        return run->engine;
+    return state().aiEngine;
+}
+
+bool BaseAIBloc::runsOnAnotherEngine(const std::optional<AIEngineItemEntity> &entry) const
+{
+    const std::shared_ptr<GenerationDriver::Run> &run = m_driver->current();
+    if (!entry || m_driver->isOver(run) || !run->engine)
+        return false;
+    return run->engine->entity().id != entry->id;
 }
 
 QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
 {
     const Lifeline alive = lifeline();
     // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    std::optional<AIEngineItemEntity> tested;
     auto testing = EngineConnectionTest::run(
-        m_c.engines, m_c.factory, [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
+        m_c.engines, m_c.factory,
+        [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
             if (!alive)
                 return std::nullopt;
             BaseAIState &now = current();
             return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
-        });
+        },
+        [&tested](const std::optional<AIEngineItemEntity> &entry) { tested = entry; });
     const EngineConnectionTest::Verdict verdict = co_await testing;
     if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
         co_return;
-    if (verdict.outcome == EngineConnectionTest::Outcome::failed)
+    // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
+    // no say over a task on another engine's server.
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed && !runsOnAnotherEngine(tested))
         add(BaseCancelAITaskEvent{});
     refresh();
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class AbsAIEngine;
 class AIEngineManager;
 class AIFactory;
 class AIPanelManager;
@@ -52,6 +53,10 @@ public:
         int windowId = 0;
         // What the window generates. It is the window's own, whatever the main panel shows.
         AIOperateKey operation = AIOperateKey::art_fusion;
+        // How long a closing window waits for an engine call on its way (a task's submission
+        // names its task only in its answer). Past it the window closes all the same: the user
+        // asked to.
+        int closeWaitMs = 15000;
     };
 
     BaseAIBloc(std::unique_ptr<BaseAIState> initial, Collaborators collaborators);
@@ -74,10 +79,15 @@ public:
     // request is being prepared, the cancel question while the engine works.
     void onGenerateTap();
     // Asked before the window closes (its title bar, the close hot key): while a generation runs,
-    // the cancel question; once confirmed the generation is cancelled and its task's deletion
-    // answered, and the answer is true. Otherwise true at once. A window with a dialog of its own
-    // to close first overrides it.
+    // the cancel question; once confirmed the generation is cancelled. Then the engine call on its
+    // way comes back (at most closeWaitMs) and the deletions of tasks are answered, so that no task
+    // is left on a server for nobody, and the answer is true. A window with a dialog of its own to
+    // close first overrides it.
     virtual QCoro::Task<bool> beforeClose();
+
+    // The engine the running generation was handed to, which a focus may have replaced in the
+    // state since; the state's engine while none runs or the run has not reached its engine yet.
+    std::shared_ptr<AbsAIEngine> runningEngine() const;
 
     const AIPanelManager &holder() const { return *m_c.holder; }
     AIOperateKey operation() const { return m_c.operation; }
@@ -109,16 +119,21 @@ protected:
 
 private:
     class Host;
+    struct EngineCalls;
 
     QCoro::Task<> baseAICreateEvent(bool isAgain);
     QCoro::Task<> generate(std::shared_ptr<GenerationDriver::Run> run, bool isAgain, EnumAIState previous);
     void baseCancelAITask();
     // The base request map in the state's export folder.
     Json requestMap() const;
+    // Whether the running generation was handed to another engine than `entry`'s.
+    bool runsOnAnotherEngine(const std::optional<AIEngineItemEntity> &entry) const;
 
     Collaborators m_c;
     std::shared_ptr<Host> m_host;
     std::unique_ptr<GenerationDriver> m_driver;
+    // Shared with the calls on their way, which may outlive this object.
+    std::shared_ptr<EngineCalls> m_engineCalls;
     // The export folder of the latest finished result.
     QString m_resultFolder;
 };

@@ -678,7 +678,8 @@ TEST(WindowProcesses, sdAdvanceWindow_editsAndSavesTheOperationsSettings_overAno
     EXPECT_EQ(saved["advanceds"]["art_fusion"]["style_strength"], 0.5) << "the other window's save stays";
 }
 
-// Closed with the close-dialog hot key, the window asks the main window and saves nothing.
+// Closed with Esc, its close-dialog hot key pressed in the window, the window asks the main window
+// and saves nothing.
 TEST(WindowProcesses, sdAdvanceWindow_closedByTheHotkey_leavesTheConfigurationFileAsItWas)
 {
     SdAdvanceWindowRun run;

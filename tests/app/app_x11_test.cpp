@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "backend_for_start.h"
 #include "http_double_server.h"
+#include "peers_for_generation.h"
 #include "sd_webui_double.h"
 #include "trace_file.h"
 #include "x11_drive.h"
@@ -519,12 +520,13 @@ struct LoggedMainWindow {
     }
 };
 
-// The user's hot key set with the prompt generator system-wide on `modifiers`+`key`.
-bool writeHotkeys(const QStringList &modifiers, const char *key)
+// The user's hot key set with `action` (the prompt generator unless named) system-wide on
+// `modifiers`+`key`.
+bool writeHotkeys(const QStringList &modifiers, const char *key, HotKeyEnum action = HotKeyEnum::prompt_generator)
 {
     HotkeyListEntity set = HotkeyConfiguration::getDefault();
     for (HotkeyItemEntity &item : set.list) {
-        if (item.name == HotKeyEnumExtension::actionName(HotKeyEnum::prompt_generator))
+        if (item.name == HotKeyEnumExtension::actionName(action))
             item = HotkeyItemEntity::newHotkey(modifiers, item.name, true, false, QString::fromLatin1(key));
     }
     const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
@@ -888,4 +890,45 @@ TEST(WindowProcessesX11, hotkeyWindow_fromTheSettingsScreen_savesAFreeCombinatio
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return promptPresses(before) == 1; }, 10000)) << "the new combination did not act";
     EXPECT_TRUE(trace.waitFor("windowEvent", windowEvent(50, "focus", before), 20000));
+}
+
+// The Stable Diffusion advanced settings window, opened by the main window's hot key: Esc pressed
+// on the keyboard while the window has the focus closes it, and saves nothing.
+TEST(WindowProcessesX11, sdAdvanceWindow_closesOnARealEsc_andSavesNothing)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    HttpDoubleServer sdServer;
+    SdWebuiDouble sd(sdServer);
+    ASSERT_TRUE(sdServer.listen());
+    const QString engineFile = AppPaths::applicationSupportDir() + QStringLiteral("/Usr/stable_diffusion_4711.json");
+    writeWebServiceEngine(sdServer, engineFile);
+    ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyA", HotKeyEnum::advanced));
+    BackendForStart peers;
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    LoggedMainWindow main(peers);
+    const qint64 mainPid = main.pid();
+    ASSERT_TRUE(main.trace.waitFor("hotkeyGrab", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("combination", "") == "Ctrl+Alt+A" && r.value("hold", "") == "held";
+    }, 30000));
+    ASSERT_TRUE(main.trace.waitFor("windowEvent", windowEvent(0, "focus"), 30000));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+a")));
+    const auto focused = main.trace.waitFor("windowEvent", windowEvent(20, "focus"), 30000);
+    ASSERT_TRUE(focused) << "the advanced settings window did not open";
+    const qint64 advancePid = (*focused)["pid"].get<qint64>();
+    const std::string stored = JsonFile::read(engineFile).value.dump();
+
+    // The window registers its hot keys as it starts: a press before that reaches nothing, and the
+    // user presses again.
+    bool closed = false;
+    for (int press = 0; press < 5 && !closed; ++press) {
+        ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+        closed = TestSupport::waitUntil([&] { return processEnded(advancePid); }, 3000);
+    }
+    EXPECT_TRUE(closed) << "Esc did not close the window";
+    EXPECT_TRUE(main.trace.waitFor("hotkey", [advancePid](const Json &r) {
+        return r.value("pid", qint64(0)) == advancePid && r.value("action", "") == "HotKeyEnum.close_dialog";
+    }, 1000));
+    EXPECT_EQ(JsonFile::read(engineFile).value.dump(), stored);
 }

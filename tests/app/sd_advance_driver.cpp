@@ -6,7 +6,7 @@
 //   {"step": "type", "input": "sampling_step", "text": "200"}  types into an emptied input
 //   {"step": "pick_model", "model": "..."}                     picks a model, answers with its toast
 //   {"step": "report"}                                         answers at once
-//   {"step": "close_icon"}, {"step": "close_hotkey"}           close the window; no answer
+//   {"step": "close_icon"}, {"step": "close_hotkey"}           close the window (its icon, Esc); no answer
 #include "app/app_startup.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
@@ -135,7 +135,9 @@ void drive(const Json &args)
                 QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
         });
     } else if (step == "close_hotkey") {
-        sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+        // A key press of the window, as the keyboard gives it: it reaches the page only through
+        // the hot keys the window registered.
+        QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
     } else {
         answer(step);
     }

@@ -12,6 +12,7 @@
 #include "enginewin/advanced_model_switch.h"
 #include "enginewin/sd_advance_page.h"
 #include "enginewin/sd_advance_view.h"
+#include "hotkey/hot_key_tools.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "ui/dropdown_btn.h"
@@ -46,6 +47,8 @@ class SdAdvanceTest : public EngineWindowTest {
 protected:
     void SetUp() override
     {
+        // The hot keys another window's test registered in this process are not this window's.
+        HotKeyTools::resetForTests();
         EngineWindowTest::SetUp();
         writeList({trialEntry(false), sdEntry("4711", server.baseUrl(), true)});
         StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::defCfg();
@@ -61,6 +64,8 @@ protected:
     void TearDown() override
     {
         page.reset();
+        TestSupport::settle();
+        HotKeyTools::resetForTests();
         EngineWindowTest::TearDown();
     }
 
@@ -396,21 +401,24 @@ TEST_F(SdAdvanceTest, theSeedKeepsWholeNumbersOnly_resetsToRandom_andIsAnnounced
     EXPECT_EQ(advancedChanged(), 1);
 }
 
-TEST_F(SdAdvanceTest, theCloseIconWritesTheSettings_theCloseHotkeyClosesWithoutWriting)
+TEST_F(SdAdvanceTest, theCloseIconWritesTheSettings_escClosesWithoutWriting)
 {
     open();
     view().slider(AdvancedInputType::sampling_step)->setValue(150);
     TestSupport::settle();
     const std::string before = stored().dump();
 
-    // The hot key asks the main window; refused, the window stays open.
+    // Esc, a hot key the window registers as it starts, asks the main window; refused, the window
+    // stays open.
+    ASSERT_TRUE(waitUntil([] { return HotKeyTools::registered(); }));
+    TestSupport::settle();
     mainWindow->agree = false;
-    sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return mainWindow->asked.size() == 1; }));
     TestSupport::settle();
     EXPECT_EQ(controller->closed, 0);
     mainWindow->agree = true;
-    sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return controller->closed == 1; }));
     EXPECT_EQ(mainWindow->asked, (std::vector<int>{20, 20}));
     EXPECT_EQ(stored().dump(), before) << "the hot key saves nothing";

@@ -8,6 +8,8 @@
 #include "model/image_list_item.h"
 #include "net/assets_cloud_storage.h"
 #include "support/test_support.h"
+#include "toolwin/ai_loading_ui.h"
+#include "ui/progress_pill.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -247,6 +249,52 @@ TEST_F(BaseAIBlocTest, anEngineSwitchWhileATaskRunsLeavesTheRunOnItsOwnEngine)
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
 }
 
+// A newly picked engine that cannot be reached (a web service that is down) while a cloud task
+// waits in the queue: the window shows the engine disconnected, but the run goes on to its picture
+// on the engine that submitted it, and the loading view keeps drawing that engine (no progress
+// bar: the cloud reports none worth one). A failed test of the run's own engine still ends it.
+TEST_F(BaseAIBlocTest, aFailedTestOfANewlyPickedEngineLeavesTheRunOnItsOwnEngine)
+{
+    holdQueue();
+    ASSERT_NO_FATAL_FAILURE(makePage(AIEngineKind::server));
+    page->onDoTaskAgain(false);
+    ASSERT_TRUE(pumpUntil([this] { return queuedAndPolled(); }, 90000));
+    const qsizetype deletesBefore = deletes(AIEngineKind::server).size();
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
+    ASSERT_TRUE(TestSupport::runTask(engines->add(webServiceEntry(QStringLiteral("1700000000001")))));
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return page->state().connState == AIConnState::disconnected; }));
+    // The run polls on: a cancelled one would have stopped.
+    const qsizetype polled = backend->requests("api/aiTask/taskInfo").size();
+    ASSERT_TRUE(pumpUntil([&] { return backend->requests("api/aiTask/taskInfo").size() > polled; }));
+    EXPECT_EQ(holder().genState, EnumAIState::Sorting) << said();
+    EXPECT_EQ(deletes(AIEngineKind::server).size(), deletesBefore);
+    {
+        AILoadingUI view(*page, AILoadingUI::Collaborators{}, QSizeF(800, 800), QString(), QSizeF(512, 512));
+        EXPECT_FALSE(view.progressBar()->isVisibleTo(&view));
+        EXPECT_EQ(view.stateText(), "sorting_p");
+    }
+
+    releaseQueue();
+    ASSERT_TRUE(pumpUntil([this] { return ended(); }, 60000, 50));
+    EXPECT_EQ(holder().genState, EnumAIState::PushImage) << said();
+    EXPECT_TRUE(state().resItem);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+
+    // The run's own engine fails its test: the run ends, without a word.
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::none);
+    ASSERT_NO_FATAL_FAILURE(makePage());
+    sd.setGenerationDelayMs(3000);
+    page->onDoTaskAgain(false);
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Generating; }));
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
+    EXPECT_EQ(page->state().connState, AIConnState::disconnected);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << said();
+    EXPECT_FALSE(state().resItem);
+}
+
 // A cancel while a hook of the window waits: the run ends there, and no engine hears of it.
 TEST_F(BaseAIBlocTest, aCancelWhileAHookWaitsEndsTheRunBeforeTheEngine)
 {
@@ -350,6 +398,70 @@ TEST_F(BaseAIBlocTest, closingDuringAGenerationDeletesItsTaskBeforeTheWindowClos
         window->onClose = nullptr;
         page->onCancelTask();
         pumpUntil([this] { return holder().genState == EnumAIState::Normal; });
+    }
+}
+
+// Closing while a task is being submitted: the server makes the task, but only its answer names
+// it. The confirmed close waits for that answer, and the window closes once the task it names is
+// deleted on its server. An answer that outlasts the window's wait keeps the window no longer.
+TEST_F(BaseAIBlocTest, closingWhileATaskIsSubmittedDeletesTheTaskItsAnswerNames)
+{
+    const struct {
+        const char *name;
+        AIEngineKind kind;
+        // The held answer comes while the window waits; else only after it closed.
+        bool answered;
+    } cases[] = {
+        {"cloud", AIEngineKind::server, true},
+        {"private server", AIEngineKind::private_server, true},
+        {"cloud, answered too late", AIEngineKind::server, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        closeWaitMs = c.answered ? BaseAIBloc::Collaborators{}.closeWaitMs : 1000;
+        ASSERT_NO_FATAL_FAILURE(makePage(c.kind));
+        // The main window takes a close request half a second after the one before.
+        moveClock(1000);
+        window->closed = 0;
+        dialogs->answer = true;
+        const qsizetype deletesBefore = deletes(c.kind).size();
+        const auto release = [&] {
+            if (c.kind == AIEngineKind::server)
+                backend->releaseHeld();
+            else
+                group->releaseHeld();
+        };
+        if (c.kind == AIEngineKind::server)
+            backend->holdNext(QStringLiteral("api/aiTask/submit"));
+        else
+            group->holdNext(QString::fromLatin1(PrivateTaskDouble::submitRoute));
+        page->onDoTaskAgain(false);
+        ASSERT_TRUE(pumpUntil([this] { return server.heldAnswers() == 1; }));
+        EXPECT_EQ(holder().genState, EnumAIState::Uploading);
+        bool deletedAtClose = false;
+        window->onClose = [&] {
+            const QList<RecordedRequest> sent = deletes(c.kind);
+            deletedAtClose = sent.size() == deletesBefore + 1 && taskDeleted(c.kind, sent.last().formValue("task_id"));
+        };
+        const int asked = dialogs->asked;
+        sendEvent(OnHotkeyEvent{HotKeyEnum::close_dialog});
+        // The clock stands while the answer is held, so that no time-out ends the submission.
+        ASSERT_TRUE(pumpUntil([&] { return dialogs->asked > asked && holder().genState == EnumAIState::Normal; },
+                              30000, 0));
+        TestSupport::drainEvents();
+        EXPECT_EQ(window->closed, 0) << "closed before the submission was answered";
+        if (c.answered)
+            release();
+        ASSERT_TRUE(pumpUntil([&] { return window->closed == 1; }, 30000, 50));
+        EXPECT_EQ(deletedAtClose, c.answered);
+        window->onClose = nullptr;
+        if (!c.answered) {
+            // The page lives on here, unlike the window's process: the late answer's task goes.
+            release();
+            EXPECT_TRUE(pumpUntil([&] { return deletes(c.kind).size() == deletesBefore + 1; }, 30000, 50));
+        }
+        EXPECT_EQ(holder().genState, EnumAIState::Normal);
+        EXPECT_FALSE(state().resItem);
     }
 }
 

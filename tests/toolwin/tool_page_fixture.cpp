@@ -174,6 +174,7 @@ void ToolPageFixture::makePage(AIEngineKind kind)
     c.lang = [](const QString &key) { return key; };
     c.windowId = 40;
     c.operation = AIOperateKey::art_fusion;
+    c.closeWaitMs = closeWaitMs;
     collaborators = c;
     page.reset();
     page = std::make_unique<TestToolPage>(std::move(c), params, config, stylePicture, window);

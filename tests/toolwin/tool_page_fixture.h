@@ -117,4 +117,6 @@ protected:
     std::unique_ptr<TestToolPage> page;
     BaseAIBloc::Collaborators collaborators;
     QString stylePicture;
+    // The close's wait for an engine call on its way, for the pages made from now on.
+    int closeWaitMs = BaseAIBloc::Collaborators{}.closeWaitMs;
 };

@@ -2,6 +2,8 @@
 
 #include "task_wire.h"
 
+#include <limits>
+
 namespace {
 
 using Answer = HttpDoubleServer::Answer;
@@ -53,6 +55,11 @@ QString PrivateTaskDouble::pathOf(const QString &route) const
 QString PrivateTaskDouble::baseUrl() const
 {
     return m_server.baseUrl() + m_basePath;
+}
+
+void PrivateTaskDouble::releaseHeld()
+{
+    m_server.feedHeld(std::numeric_limits<qint64>::max());
 }
 
 void PrivateTaskDouble::setQueue(int waitAhead, int secondsPerTask)

@@ -62,6 +62,12 @@ public:
     // Answers a route with `answer` whatever the request, as a server of another version or a
     // broken one would (none: the route's own answer again).
     void setAnswer(const QString &route, std::optional<HttpDoubleServer::Answer> answer) { m_faults.setAnswer(route, std::move(answer)); }
+    // The next `count` answers of a route (submitRoute, ...) do what they say on the server (a
+    // submitted task is queued) but reach the client only at releaseHeld(): a test acts while
+    // the client waits for an answer the server has already given.
+    void holdNext(const QString &route, int count = 1) { m_faults.holdNext(route, count); }
+    // Lets out every answer held on the double's server.
+    void releaseHeld();
 
     const PrivateTask *task(const QString &id) const;
     QList<RecordedRequest> requests(const QString &route) const;

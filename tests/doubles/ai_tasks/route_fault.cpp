@@ -39,13 +39,33 @@ void RouteFaults::setAnswer(const QString &route, std::optional<HttpDoubleServer
         m_answers.remove(route);
 }
 
-HttpDoubleServer::Answer RouteFaults::answer(const QString &route, const std::function<HttpDoubleServer::Answer()> &make) const
+void RouteFaults::holdNext(const QString &route, int count)
+{
+    m_holds[route] += count;
+}
+
+HttpDoubleServer::Answer RouteFaults::answer(const QString &route, const std::function<HttpDoubleServer::Answer()> &make)
 {
     const auto set = m_answers.constFind(route);
     if (set != m_answers.constEnd())
         return *set;
     const RouteFault fault = of(route);
-    return apply(fault, replacesAnswer(fault) ? HttpDoubleServer::Answer{} : make());
+    HttpDoubleServer::Answer made = apply(fault, replacesAnswer(fault) ? HttpDoubleServer::Answer{} : make());
+    const auto hold = m_holds.find(route);
+    if (hold == m_holds.end())
+        return made;
+    if (--*hold == 0)
+        m_holds.erase(hold);
+    if (made.later) {
+        made.later = [make = std::move(made.later)] {
+            HttpDoubleServer::Answer answer = make();
+            answer.stall = HttpDoubleServer::Stall::held;
+            return answer;
+        };
+    } else {
+        made.stall = HttpDoubleServer::Stall::held;
+    }
+    return made;
 }
 
 bool RouteFaults::replacesAnswer(RouteFault fault)

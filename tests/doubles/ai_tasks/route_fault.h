@@ -28,9 +28,15 @@ public:
     // answer again). The request then changes nothing.
     void setAnswer(const QString &route, std::optional<HttpDoubleServer::Answer> answer);
 
+    // The next `count` answers of `route` are made as usual (the request takes effect) but hold
+    // their body after the headers until the server feeds it (HttpDoubleServer::feedHeld): a test
+    // decides when the client hears what the server already did.
+    void holdNext(const QString &route, int count = 1);
+
     // The answer of `route`: the one set for it; else `make`'s, spoilt by the route's fault, or
-    // the fault's alone (then `make` is not called and the request changes nothing).
-    HttpDoubleServer::Answer answer(const QString &route, const std::function<HttpDoubleServer::Answer()> &make) const;
+    // the fault's alone (then `make` is not called and the request changes nothing); held when a
+    // hold of the route is due.
+    HttpDoubleServer::Answer answer(const QString &route, const std::function<HttpDoubleServer::Answer()> &make);
 
     // Whether the fault leaves the route's own answer unused.
     static bool replacesAnswer(RouteFault fault);
@@ -40,5 +46,6 @@ public:
 private:
     QHash<QString, RouteFault> m_faults;
     QHash<QString, HttpDoubleServer::Answer> m_answers;
+    QHash<QString, int> m_holds;
     RouteFault m_all = RouteFault::none;
 };

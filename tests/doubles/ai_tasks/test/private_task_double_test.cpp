@@ -4,6 +4,8 @@
 #include "private_task_double.h"
 #include "task_double_client.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +185,34 @@ TEST_F(PrivateTaskDoubleTest, routeFaultsStallOrDropTheAnswer)
 
     host.setFault({}, RouteFault::none);
     EXPECT_EQ(detail(id)["progress"], 100);
+}
+
+// A held submission is taken at once (the task queues) while its answer waits for the test's
+// word; the next one is answered at once again.
+TEST_F(PrivateTaskDoubleTest, aHeldAnswerComesOnlyWhenReleased_afterTheServerTookTheTask)
+{
+    host.holdNext(QString::fromLatin1(PrivateTaskDouble::submitRoute));
+    qsizetype takenWhileHeld = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (server.heldAnswers() == 0)
+            return;
+        watch.stop();
+        takenWhileHeld = host.details().size();
+        host.releaseHeld();
+    });
+    watch.start();
+    const Client::Reply held = submit(QStringLiteral("pixvane_txt2img"), inpaint({}));
+    ASSERT_EQ(held.status, 200) << held.body.toStdString();
+    EXPECT_EQ(takenWhileHeld, 1) << "released by the test, after the server took the task";
+    const QString id = QString::fromStdString(held.json()["data"]["task_id"]);
+    EXPECT_NE(host.task(id), nullptr);
+
+    const Client::Reply next = submit(QStringLiteral("pixvane_txt2img"), inpaint({}));
+    EXPECT_EQ(next.status, 200);
+    EXPECT_EQ(server.heldAnswers(), 0);
+    EXPECT_EQ(host.details().size(), 2);
 }
 
 } // namespace
