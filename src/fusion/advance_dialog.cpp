@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "core/lang_key.h"
-#include "enginewin/advance_slider.h"
 #include "engine/stable_diffusion_global_cfg.h"
+#include "enginewin/advance_slider.h"
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_look.h"
 #include "fusion/more_style_bloc.h"
