@@ -20,9 +20,11 @@
 #include "ui/uix.h"
 
 #include <QFileDialog>
+#include <QFuture>
+#include <QPromise>
 #include <QStandardPaths>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorofuture.h>
 
 PanelPhotoshopGate::PanelPhotoshopGate(std::shared_ptr<PhotoshopSettingManager> store, std::shared_ptr<CmdUtils> cmd,
                                        std::shared_ptr<AIPanelManager> holder,
@@ -223,11 +225,25 @@ QCoro::Task<std::optional<QString>> QtSavePathChooser::choose(QString suggestedN
     QPointer<QFileDialog> dialog = new QFileDialog(m_window(), QString(), folder + QLatin1Char('/') + suggestedName);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    std::optional<QString> chosen;
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [&chosen](const QString &file) { chosen = file; });
+    // The answer comes through a future, not through the dialog's own signal, which QCoro hands
+    // on queued to the dialog itself: a dialog deleted on its close was gone before the answer
+    // reached it, and the save waited for ever. A dialog destroyed with its window answers nothing.
+    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+    answer->start();
+    QObject::connect(dialog, &QDialog::finished, dialog, [answer, dialog](int result) {
+        const QStringList files = dialog->selectedFiles();
+        answer->addResult(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first()) : std::nullopt);
+        answer->finish();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [answer] {
+        answer->addResult(std::nullopt);
+        answer->finish();
+    });
+    QFuture<std::optional<QString>> answered = answer->future();
     // open() shows it window-modal and returns at once; the answer is awaited, not looped for.
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    const std::optional<QString> chosen = co_await answered;
+    if (dialog)
+        dialog->deleteLater();
     co_return chosen;
 }

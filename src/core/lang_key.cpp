@@ -86,7 +86,7 @@ const char *const langKeyNames[] = {
     "tip_restore_hotkey_confirm", "how_to_expand_pic", "fix_hd",
     "upgrade_download_failed", "upgrade_check_failed", "download_again",
     "tip_conn_cfg_unsaved",
-    "extend_no_frame", "upgrade_address_refused",
+    "extend_no_frame", "upgrade_address_refused", "choose_style_first",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

@@ -78,10 +78,10 @@ enum class LangKey {
     tip_close_hotkey_confirm, tip_restore_hotkey_confirm, how_to_expand_pic, fix_hd,
     upgrade_download_failed, upgrade_check_failed, download_again,
     tip_conn_cfg_unsaved,
-    extend_no_frame, upgrade_address_refused,
+    extend_no_frame, upgrade_address_refused, choose_style_first,
 };
 
-inline constexpr int langKeyCount = 411;
+inline constexpr int langKeyCount = 412;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.

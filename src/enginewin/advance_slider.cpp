@@ -24,6 +24,7 @@ AdvanceSlider::AdvanceSlider(double min, double max, int divisions, QWidget *par
     , m_min(min)
     , m_max(max)
     , m_divisions(divisions)
+    , m_trackColour(trackColour)
 {
     setRange(0, divisions);
     setSingleStep(1);
@@ -43,6 +44,12 @@ int AdvanceSlider::stopOf(double value) const
 {
     const double stop = std::round((value - m_min) * m_divisions / (m_max - m_min));
     return int(std::clamp(stop, 0.0, double(m_divisions)));
+}
+
+void AdvanceSlider::setTrackColour(QColor colour)
+{
+    m_trackColour = colour;
+    update();
 }
 
 void AdvanceSlider::showValue(double value)
@@ -107,7 +114,7 @@ void AdvanceSlider::paintEvent(QPaintEvent *)
     const QRectF line = track();
     const double radius = line.height() / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(trackColour);
+    painter.setBrush(m_trackColour);
     painter.drawRoundedRect(line, radius, radius);
 
     const double fraction = m_divisions > 0 ? double(value()) / m_divisions : 0;

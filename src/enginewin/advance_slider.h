@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QSlider>
 
 // The slider of a number setting: a thin track filled in the accent gradient up to a round white
@@ -21,6 +22,8 @@ public:
     double currentValue() const { return valueAt(value()); }
     // Shows `value` (the stop nearest it) without reporting a move.
     void showValue(double value);
+    // The track's unfilled part; the default suits the settings rows' lighter boxes.
+    void setTrackColour(QColor colour);
 
 signals:
     void moved(double value);
@@ -38,4 +41,5 @@ private:
     double m_min;
     double m_max;
     int m_divisions;
+    QColor m_trackColour;
 };

@@ -1,10 +1,9 @@
 #include "fusion/advance_dialog.h"
 
-#include "core/error_guard.h"
 #include "core/i18n.h"
 #include "core/lang_key.h"
-#include "engine/abs_ai_engine.h"
 #include "engine/stable_diffusion_global_cfg.h"
+#include "enginewin/advance_slider.h"
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_look.h"
 #include "fusion/more_style_bloc.h"
@@ -18,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,6 +30,7 @@ const QColor panelColour = QColor::fromRgba(0xFF2B2B2B);
 const QColor cardColour = QColor::fromRgba(0xFF363636);
 const QColor fieldColour = QColor::fromRgba(0xFF1F1F1F);
 const QColor greyText = QColor::fromRgba(0xFFA8A8A8);
+const QColor sliderTrackColour = QColor::fromRgba(0xFF4A4A4A);
 
 QLabel *textLabel(const QString &text, double size, QColor colour, QWidget *parent = nullptr)
 {
@@ -51,20 +50,6 @@ QLabel *iconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWidget 
     return label;
 }
 
-QString sliderStyle()
-{
-    return QStringLiteral("QSlider::groove:horizontal { height: %1px; background: #4A4A4A; border-radius: %2px; }"
-                          "QSlider::sub-page:horizontal { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                          "stop:0 #04F1F4, stop:1 #5A87FE); border-radius: %2px; }"
-                          "QSlider::handle:horizontal { background: white; width: %3px; height: %3px; "
-                          "margin: -%4px 0; border-radius: %5px; }")
-        .arg(px(4))
-        .arg(px(2))
-        .arg(px(14))
-        .arg(px(5))
-        .arg(px(7));
-}
-
 QString fieldStyle()
 {
     return QStringLiteral("QLineEdit { background: %1; color: white; border: 1px solid #4A4A4A; border-radius: %2px; "
@@ -80,21 +65,6 @@ QString styleText(double value)
     if (value == std::trunc(value))
         return QString::number(qint64(value)) + QStringLiteral(".0");
     return QString::number(value, 'g', 15);
-}
-
-// A field the user is typing in keeps what they typed while it says the stored number: "1." is on
-// its way to "1.5" and must not become "1.0". A clamp or an up and down tap changes the number, and
-// the field shows the new one.
-bool keepsTyping(const QLineEdit *field, std::optional<double> stored)
-{
-    if (!field->hasFocus())
-        return false;
-    const QString typed = field->text().trimmed();
-    if (typed.isEmpty())
-        return true;
-    bool number = false;
-    const double value = typed.toDouble(&number);
-    return number && stored && std::abs(value - *stored) < 1e-9;
 }
 
 } // namespace
@@ -252,18 +222,15 @@ QWidget *AdvanceDialog::strengthRow(bool detail)
                                    texts.imgFile(LangImgKey::ic_tip), row));
     auto *line = new QHBoxLayout;
     line->setSpacing(px(10));
-    auto *slider = new QSlider(Qt::Horizontal, row);
-    slider->setRange(0, detail ? detailDivisions : styleDivisions);
+    auto *slider = detail ? new AdvanceSlider(detailMin, detailMax, detailDivisions, row)
+                          : new AdvanceSlider(styleMin, styleMax, styleDivisions, row);
     slider->setFixedWidth(px(170));
-    slider->setStyleSheet(sliderStyle());
+    // The dialog's ground is darker than the settings rows the slider was drawn for.
+    slider->setTrackColour(sliderTrackColour);
     auto *field = new QLineEdit(row);
     field->setFixedSize(px(58), px(30));
     field->setStyleSheet(fieldStyle());
     field->setFont(FusionLook::font(14));
-    const StyleInputType type = detail ? StyleInputType::detail_strength : StyleInputType::style_strength;
-    const double min = detail ? detailMin : styleMin;
-    const double max = detail ? detailMax : styleMax;
-    const double step = detail ? 1 : 0.1;
     if (detail) {
         field->setMaxLength(4);
         field->setPlaceholderText(QStringLiteral("200"));
@@ -272,22 +239,34 @@ QWidget *AdvanceDialog::strengthRow(bool detail)
         field->setPlaceholderText(QStringLiteral("1.0"));
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
     }
-    connect(slider, &QSlider::valueChanged, this, [this, detail, type](int position) {
-        if (m_rendering)
-            return;
-        const double value = detail ? detailMin + position * (detailMax - detailMin) / detailDivisions
-                                    : styleAtPosition(position);
-        m_bloc.add(StyleSliderEvent{type, value});
+    bool &editing = detail ? m_detailEditing : m_styleEditing;
+    connect(slider, &AdvanceSlider::moved, this, [this, detail, slider, &editing](double value) {
+        // The slider's number replaces what was being typed.
+        editing = false;
+        if (detail)
+            m_bloc.add(StyleSliderEvent{StyleInputType::detail_strength, value});
+        else
+            m_bloc.add(StyleSliderEvent{StyleInputType::style_strength, styleAtPosition(slider->value())});
     });
-    connect(field, &QLineEdit::textEdited, this, [this, type, min, max, step](const QString &text) {
-        m_bloc.add(StyleInputChangedEvent{type, text, max, min, step});
+    // Each key sends the text as it stands; the range is held to once the field is left or
+    // confirmed, so that "0.5" can be typed through its "0".
+    connect(field, &QLineEdit::textEdited, this, [this, detail, &editing](const QString &text) {
+        editing = true;
+        m_bloc.add(typedEvent(detail, text, false));
     });
+    connect(field, &QLineEdit::editingFinished, this, [this, detail] { finishTyping(detail); });
     auto *arrows = new QVBoxLayout;
     arrows->setSpacing(px(2));
-    auto *up = new IconTap([this, type, min, max, step] { m_bloc.add(StyleUpDownButtonEvent{type, true, max, min, step}); },
-                           iconLabel(texts, LangImgKey::ic_up, QSizeF(14, 12)), row);
-    auto *down = new IconTap([this, type, min, max, step] { m_bloc.add(StyleUpDownButtonEvent{type, false, max, min, step}); },
-                             iconLabel(texts, LangImgKey::ic_down, QSizeF(14, 12)), row);
+    // A step goes from the number the field shows: what was being typed is taken first.
+    const auto stepper = [this, detail](bool isUp) {
+        return [this, detail, isUp] {
+            finishTyping(detail);
+            const StyleInputChangedEvent range = typedEvent(detail, QString(), false);
+            m_bloc.add(StyleUpDownButtonEvent{range.type, isUp, range.max, range.min, range.step});
+        };
+    };
+    auto *up = new IconTap(stepper(true), iconLabel(texts, LangImgKey::ic_up, QSizeF(14, 12)), row);
+    auto *down = new IconTap(stepper(false), iconLabel(texts, LangImgKey::ic_down, QSizeF(14, 12)), row);
     arrows->addWidget(up);
     arrows->addWidget(down);
     line->addWidget(slider);
@@ -306,40 +285,53 @@ QWidget *AdvanceDialog::strengthRow(bool detail)
     return row;
 }
 
+void AdvanceDialog::finishTyping(bool detail)
+{
+    bool &editing = detail ? m_detailEditing : m_styleEditing;
+    if (!editing)
+        return;
+    editing = false;
+    m_bloc.add(typedEvent(detail, (detail ? m_detailField : m_styleField)->text(), true));
+}
+
+StyleInputChangedEvent AdvanceDialog::typedEvent(bool detail, const QString &text, bool finished)
+{
+    if (detail)
+        return {StyleInputType::detail_strength, text, detailMax, detailMin, 1, finished};
+    return {StyleInputType::style_strength, text, styleMax, styleMin, 0.1, finished};
+}
+
 void AdvanceDialog::render()
 {
     const MoreStyleState &state = m_bloc.state();
     const ArtStyleManager &styles = *m_bloc.styles();
-    m_rendering = true;
     for (int i = 0; i < m_cards.size(); ++i)
         static_cast<ModelCard *>(m_cards[i])->setChosen(int(styles.fusionModel) == i);
     m_detailRow->setVisible(styles.fusionModel == ArtFusionModel::Canny);
 
+    // A field being typed in keeps what the user typed ("1." is on its way to "1.5"); it shows
+    // the stored number again once it is left or confirmed.
     const std::optional<double> weight = styles.weight;
-    m_styleSlider->setValue(positionOfStyle(weight.value_or(1.0)));
-    const QString shownWeight = weight ? styleText(*weight) : QString();
-    if (!keepsTyping(m_styleField, weight))
-        m_styleField->setText(shownWeight);
+    m_styleSlider->showValue(weight.value_or(1.0));
+    if (!m_styleEditing)
+        m_styleField->setText(weight ? styleText(*weight) : QString());
 
     const StableDiffusionAdvanceCfg *settings =
         state.engineConfig ? static_cast<const StableDiffusionGlobalCfg &>(*state.engineConfig).advanced(state.curOperate)
                            : nullptr;
     const qint64 detail = settings && settings->detail_strength ? *settings->detail_strength : styles.detail;
-    m_detailSlider->setValue(int(std::lround((double(detail) - detailMin) * detailDivisions / (detailMax - detailMin))));
-    if (!keepsTyping(m_detailField, double(styles.detail)))
+    m_detailSlider->showValue(double(detail));
+    if (!m_detailEditing)
         m_detailField->setText(state.detailText);
-    m_rendering = false;
 }
 
 void AdvanceDialog::closeAndSave()
 {
-    // The configuration now holds the strengths set here; the next window reads them.
-    if (const std::shared_ptr<AbsAIEngine> engine = m_bloc.state().engine)
-        ErrorGuard::spawn("advanced dialog save", [engine]() -> QCoro::Task<> {
-            // A named task: GCC 12 destroys a temporary of the awaited expression twice.
-            auto saving = engine->flushConfig();
-            co_await saving;
-        });
+    // What is being typed counts; the configuration then holds the strengths set here, for the
+    // next window to read.
+    finishTyping(false);
+    finishTyping(true);
+    m_bloc.add(SaveAdvancedEvent{});
     m_bloc.styles()->dialogOpen = false;
     if (m_c.close)
         m_c.close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fusion/more_style_events.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class I18N;
 class MoreStyleBloc;
 class QLabel;
 class QLineEdit;
-class QSlider;
+class AdvanceSlider;
 
 // The art fusion window's advanced dialog: the ControlNet model of the fusion (three cards), the
 // style strength and, for Canny, the detail strength, each as a slider, a number field and up and
@@ -48,8 +50,8 @@ public:
     // For the tests.
     QLineEdit *styleField() const { return m_styleField; }
     QLineEdit *detailField() const { return m_detailField; }
-    QSlider *styleSlider() const { return m_styleSlider; }
-    QSlider *detailSlider() const { return m_detailSlider; }
+    AdvanceSlider *styleSlider() const { return m_styleSlider; }
+    AdvanceSlider *detailSlider() const { return m_detailSlider; }
     QWidget *detailRow() const { return m_detailRow; }
     QList<QWidget *> modelCards() const { return m_cards; }
     QWidget *closeIcon() const { return m_close; }
@@ -62,6 +64,10 @@ private:
     class ModelCard;
 
     void render();
+    // Sends what the user typed into a field as finished (it is held to its range then).
+    void finishTyping(bool detail);
+    // A field's text as its event, with the field's bounds and step.
+    static StyleInputChangedEvent typedEvent(bool detail, const QString &text, bool finished);
     void closeAndSave();
     QWidget *strengthRow(bool detail);
 
@@ -70,12 +76,13 @@ private:
     QList<QWidget *> m_cards;
     QWidget *m_close = nullptr;
     QWidget *m_detailRow = nullptr;
-    QSlider *m_styleSlider = nullptr;
-    QSlider *m_detailSlider = nullptr;
+    AdvanceSlider *m_styleSlider = nullptr;
+    AdvanceSlider *m_detailSlider = nullptr;
     QLineEdit *m_styleField = nullptr;
     QLineEdit *m_detailField = nullptr;
     QWidget *m_styleUp = nullptr;
     QWidget *m_detailUp = nullptr;
-    // Set while render() moves the sliders, so that the move is not taken for the user's.
-    bool m_rendering = false;
+    // The user has typed into the field since it last showed the stored number.
+    bool m_styleEditing = false;
+    bool m_detailEditing = false;
 };

@@ -6,6 +6,7 @@
 #include "core/global_events.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
+#include "engine/ai_panel_manager.h"
 #include "engine/ai_utils.h"
 #include "fusion/art_fusion_model.h"
 #include "fusion/art_style_manager.h"
@@ -63,12 +64,16 @@ ArtMergeBloc::ArtMergeBloc(std::unique_ptr<ArtMergeState> initial, Collaborators
     on<DownloadFusionPicEvent>([this](const DownloadFusionPicEvent &event) { return download(event.item); });
 
     registerEvent<ChangeMoreStylePic>([this](const ChangeMoreStylePic &event) {
+        m_styleChosen = true;
         art().styleItem = std::make_shared<PicItem>(event.item);
         refresh();
     });
     // The first style of the first category, until the user picks one: the whole item, so that
-    // its prompt goes with its picture.
+    // its prompt goes with its picture. The list may arrive after the user picked a picture
+    // while it loaded; their pick stands.
     registerEvent<SetInitPic>([this](const SetInitPic &event) {
+        if (m_styleChosen)
+            return;
         art().styleItem = std::make_shared<PicItem>(event.item);
         refresh();
     });
@@ -118,12 +123,28 @@ void ArtMergeBloc::toggle(int ArtMergeState::*flag)
     refresh();
 }
 
+std::optional<ImageListItem> ArtMergeBloc::shownResult() const
+{
+    if (m_a.styles->selectedItem)
+        return m_a.styles->selectedItem;
+    if (holder().genState == EnumAIState::PushImage && state().resItem)
+        return *state().resItem;
+    return std::nullopt;
+}
+
 QCoro::Task<bool> ArtMergeBloc::checkEnv()
 {
-    if (state().psConfig && !state().params.outputFolder.isEmpty())
-        co_return true;
-    m_a.cycle.dialogs->toast(text("tip_error_ps_config"));
-    co_return false;
+    if (!state().psConfig || state().params.outputFolder.isEmpty()) {
+        m_a.cycle.dialogs->toast(text("tip_error_ps_config"));
+        co_return false;
+    }
+    // Without a style (the list did not load and nothing was picked) the engine would only fail
+    // on an empty address, which tells the user nothing they can act on.
+    if (artState().styleItem->img.isEmpty()) {
+        m_a.cycle.dialogs->toast(text("choose_style_first"));
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> ArtMergeBloc::preparedGenerate(bool)
@@ -176,12 +197,13 @@ QCoro::Task<> ArtMergeBloc::initGenerateConfig(Json &map)
     map["h"] = qRound(aiSize->height());
 }
 
-QString ArtMergeBloc::styleLogName(const QString &styleImg)
+QString ArtMergeBloc::styleLogName(const PicItem &style)
 {
-    QString name = styleImg.section(QLatin1Char('?'), 0, 0);
+    if (style.picked)
+        return QStringLiteral("custom_style");
+    QString name = style.img.section(QLatin1Char('?'), 0, 0);
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    name = name.section(QLatin1Char('.'), 0, 0);
-    return name.contains(QLatin1Char(':')) ? QStringLiteral("custom_style") : name;
+    return name.section(QLatin1Char('.'), 0, 0);
 }
 
 void ArtMergeBloc::onGenerateSuc()
@@ -189,7 +211,7 @@ void ArtMergeBloc::onGenerateSuc()
     const Params &params = state().params;
     try {
         const QString text = QStringLiteral("success msg-") + AIOperateKeyExtension::name(params.type)
-            + QStringLiteral("-pid-") + styleLogName(artState().styleItem->img);
+            + QStringLiteral("-pid-") + styleLogName(*artState().styleItem);
         if (m_a.cycle.channel)
             m_a.cycle.channel->sendAliLog(QStringLiteral("generate"), text);
     } catch (const std::exception &error) {

@@ -52,17 +52,21 @@ public:
     QCoro::Task<> onDoInsertPsEvents(Params params);
 
     const ArtMergeState &artState() const { return static_cast<const ArtMergeState &>(state()); }
+    // The result the result area shows, which its icons save and compare: a record chosen in the
+    // style browser (whichever tab the browser shows), else the generation's result once there
+    // is one.
+    std::optional<ImageListItem> shownResult() const;
     const std::shared_ptr<ArtStyleManager> &styles() const { return m_a.styles; }
     bool inserting() const { return m_inserting; }
 
     // The name the save offers: "pixvane_", a number and the extension of `source` with its dot.
     static QString suggestedName(const QString &source, quint32 number);
     // The style's name the usage log carries: the file name of its address without query or
-    // extension; "custom_style" for a picture given by a Windows drive path.
-    static QString styleLogName(const QString &styleImg);
+    // extension; "custom_style" for a picture the user picked from disk, whose name is theirs.
+    static QString styleLogName(const PicItem &style);
 
 protected:
-    // A window opened without an export has nothing to fuse.
+    // A window opened without an export or without a style has nothing to fuse.
     QCoro::Task<bool> checkEnv() override;
     QCoro::Task<> preparedGenerate(bool isAgain) override;
     QCoro::Task<> initGenerateConfig(Json &map) override;
@@ -79,4 +83,6 @@ private:
 
     Collaborators m_a;
     bool m_inserting = false;
+    // The user chose a style (from the lists or from disk).
+    bool m_styleChosen = false;
 };

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/lang_key.h"
 #include "engine/ai_panel_manager.h"
+#include "fusion/advance_dialog.h"
 #include "fusion/art_fusion_utils.h"
 #include "fusion/art_merge_bloc.h"
 #include "fusion/art_style_manager.h"
@@ -14,12 +15,14 @@
 #include "fusion/fusion_picture.h"
 #include "platform/startup_trace.h"
 #include "toolwin/ai_loading_ui.h"
+#include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/win_widget_util.h"
 #include "ui/hexagon_dots_view.h"
 #include "ui/icon_tap.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,14 +58,49 @@ QLabel *mergeIconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWi
     return label;
 }
 
-// `aspect` fitted whole into `area`, centred.
-QRect fitted(QSizeF aspect, const QRect &area)
-{
-    if (aspect.isEmpty())
-        return area;
-    const QSize shown = aspect.scaled(QSizeF(area.size()), Qt::KeepAspectRatio).toSize();
-    return QRect(area.center() - QPoint(shown.width() / 2, shown.height() / 2), shown);
-}
+} // namespace
+
+namespace {
+
+// A panel's title. Over a picture that fills the panel it sits on a dark chip in white: the grey
+// text alone is lost on a bright picture.
+class MergePanelTitle : public QLabel {
+public:
+    MergePanelTitle(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setFont(FusionLook::font(14));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setOverPicture(false);
+    }
+    void setOverPicture(bool over)
+    {
+        m_overPicture = over;
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, over ? QColor(Qt::white) : mergeGreyText);
+        setPalette(colours);
+        setContentsMargins(over ? QMargins(px(8), px(2), px(8), px(2)) : QMargins());
+        adjustSize();
+        update();
+    }
+    bool overPicture() const { return m_overPicture; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_overPicture) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 150));
+            painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    bool m_overPicture = false;
+};
 
 } // namespace
 
@@ -72,18 +110,23 @@ class ArtMergeView::Panel : public QWidget {
 public:
     Panel(const QString &title, QWidget *parent)
         : QWidget(parent)
+        , m_title(new MergePanelTitle(title, this))
     {
-        m_title = mergeTextLabel(title, 14, mergeGreyText, this);
     }
     std::function<void(const QRect &inner)> place;
     void setTitle(const QString &title) { m_title->setText(title); }
+    void setTitleOverPicture(bool over)
+    {
+        if (over == m_title->overPicture())
+            return;
+        m_title->setOverPicture(over);
+        placeTitle();
+    }
 
 protected:
     void resizeEvent(QResizeEvent *) override
     {
-        m_title->adjustSize();
-        m_title->move(px(14), px(10));
-        m_title->raise();
+        placeTitle();
         const QSize inner = size() * 0.9;
         const QRect box(QPoint((width() - inner.width()) / 2, (height() - inner.height()) / 2), inner);
         if (place)
@@ -101,7 +144,15 @@ protected:
     }
 
 private:
-    QLabel *m_title;
+    void placeTitle()
+    {
+        m_title->adjustSize();
+        // The chip's text stays where the plain title's is.
+        m_title->move(px(14) - m_title->contentsMargins().left(), px(10) - m_title->contentsMargins().top());
+        m_title->raise();
+    }
+
+    MergePanelTitle *m_title;
 };
 
 // A box that reports the pointer's enter and leave and a tap, and paints what it is told to.
@@ -350,12 +401,8 @@ QWidget *ArtMergeView::resultColumn()
     actionRow->setSpacing(px(12));
     m_download = new IconTap(
         [this] {
-            const ArtStyleManager &styles = *m_bloc.styles();
-            const bool history = styles.selectedTab == 1 && styles.selectedItem && !styles.selectedPid.isEmpty();
-            if (history)
-                m_bloc.add(DownloadFusionPicEvent{{}, *styles.selectedItem});
-            else if (const std::shared_ptr<ImageListItem> &item = m_bloc.state().resItem)
-                m_bloc.add(DownloadFusionPicEvent{{}, *item});
+            if (const std::optional<ImageListItem> shown = m_bloc.shownResult())
+                m_bloc.add(DownloadFusionPicEvent{{}, *shown});
         },
         mergeIconLabel(texts, LangImgKey::icon_download, QSizeF(36, 36), nullptr), m_actions);
     m_download->setObjectName(QStringLiteral("downloadResult"));
@@ -389,7 +436,9 @@ QWidget *ArtMergeView::resultColumn()
 void ArtMergeView::placeResultLayer()
 {
     m_result->setGeometry(m_resultHolder->rect());
-    const QRect layer = fitted(m_layerAspect, m_resultHolder->rect());
+    // The picture covers the whole area, so the veil does too: a veil fitted to the picture's
+    // proportions left strips of it undimmed.
+    const QRect layer = m_resultHolder->rect();
     m_insertLayer->setGeometry(layer);
     m_insertButton->move((layer.width() - m_insertButton->width()) / 2, (layer.height() - m_insertButton->height()) / 2);
 }
@@ -467,15 +516,36 @@ void ArtMergeView::recordLayout()
     controls["advanced"] = StartupTrace::centreOf(m_browser->advancedButton());
     controls["resultLayer"] = StartupTrace::centreOf(m_insertLayer);
     controls["compare"] = StartupTrace::centreOf(m_compare);
+    controls["download"] = StartupTrace::centreOf(m_download);
+    const AIWinTapBar *tabs = m_browser->tabBar();
+    for (int tab = 0; tabs && tab < tabs->titles().size(); ++tab) {
+        const QPoint centre = tabs->mapTo(window(), tabs->tabRect(tab).center().toPoint());
+        controls[tab == 0 ? "styleTab" : "recordTab"] = Json::array({centre.x(), centre.y()});
+    }
+    const QList<QWidget *> records = m_browser->historyTiles();
+    controls["record0"] = StartupTrace::centreOf(records.value(0));
+    Json fields = Json::object();
+    if (const AdvanceDialog *advanced = window()->findChild<AdvanceDialog *>(); advanced && advanced->isVisible()) {
+        controls["styleField"] = StartupTrace::centreOf(advanced->styleField());
+        controls["styleUp"] = StartupTrace::centreOf(advanced->upIcon(false));
+        fields["styleText"] = advanced->styleField()->text().toStdString();
+    }
+    const std::optional<ImageListItem> shown = m_bloc.shownResult();
+    const std::optional<double> weight = m_bloc.styles()->weight;
     StartupTrace::record("artMergeWindow",
                          Json{{"nativeWindow", qulonglong(window()->winId())},
                               {"inited", state.viewStat == ViewStat::INITED},
+                              {"browserInited", browser.viewStat == ViewStat::INITED},
                               {"styles", browser.styleList.size()},
                               {"style", browser.selectedStyleUrl.toStdString()},
                               {"generating", m_bloc.holder().isStateGenerating()},
                               {"result", resultShown().toStdString()},
+                              {"shownPid", shown ? shown->pid.toStdString() : std::string()},
                               {"resultHovered", state.resultLayerHover == 1},
                               {"history", m_bloc.styles() ? m_bloc.styles()->getHistoryList().size() : 0},
+                              {"tab", browser.selectedTab},
+                              {"weight", weight ? Json(*weight) : Json()},
+                              {"advancedDialog", fields},
                               {"folder", state.params.outputFolder.toStdString()},
                               {"controls", controls}});
 }
@@ -488,12 +558,10 @@ void ArtMergeView::renderResult()
     enum { normal, empty, loading, result };
     int shown = normal;
     QString picture;
-    QSizeF aspect;
     if (styles.selectedItem) {
         // A record of the fusion history.
         const ImageListItem &item = *styles.selectedItem;
         picture = item.params.outputFolder + (state.compareState == 1 ? item.params.origin_file_name : item.params.ai_file_name);
-        aspect = QSizeF(item.psConfig.size_ai.value(0), item.psConfig.size_ai.value(1));
         shown = result;
     } else {
         switch (generation) {
@@ -515,8 +583,6 @@ void ArtMergeView::renderResult()
             }
             shown = result;
             picture = state.compareState == 1 ? state.img : state.params.outputFolder + state.params.ai_file_name;
-            if (state.psConfig)
-                aspect = QSizeF(state.psConfig->size_ai.value(0), state.psConfig->size_ai.value(1));
             break;
         }
     }
@@ -537,15 +603,14 @@ void ArtMergeView::renderResult()
         m_loadingFor.clear();
     }
     m_resultViews->setCurrentIndex(shown);
+    m_resultArea->setTitleOverPicture(shown == result);
     if (shown == result) {
         m_result->setPath(picture);
-        m_layerAspect = aspect;
         placeResultLayer();
         m_insertButton->setVisible(state.resultLayerHover == 1 && state.compareState == 0);
         m_insertLayer->update();
     }
-    const bool actions = generation == EnumAIState::PushImage || (styles.selectedItem && !styles.selectedPid.isEmpty());
-    m_actions->setVisible(actions);
+    m_actions->setVisible(m_bloc.shownResult().has_value());
     m_compareIcon->setPixmap(FusionLook::picture(*m_parts.texts,
                                                  state.compareState == 1 ? LangImgKey::icon_compare_light
                                                                          : LangImgKey::icon_compare_grey,

@@ -88,7 +88,6 @@ private:
     FusionPicture *m_result = nullptr;
     HoverBox *m_insertLayer = nullptr;
     QWidget *m_insertButton = nullptr;
-    QSizeF m_layerAspect;
     QWidget *m_actions = nullptr;
     QWidget *m_download = nullptr;
     HoverBox *m_compare = nullptr;

@@ -52,6 +52,7 @@ MoreStyleBloc::MoreStyleBloc(Collaborators collaborators, std::optional<RouteSet
     on<StyleSliderEvent>([this](const StyleSliderEvent &event) { slide(event); });
     on<StyleInputChangedEvent>([this](const StyleInputChangedEvent &event) { typed(event); });
     on<StyleUpDownButtonEvent>([this](const StyleUpDownButtonEvent &event) { upDown(event); });
+    on<SaveAdvancedEvent>([this](const SaveAdvancedEvent &) { return saveAdvanced(); });
     on<SelectModelTypeEvent>([this](const SelectModelTypeEvent &event) {
         current().fusionModel = event.model;
         m_c.styles->fusionModel = event.model;
@@ -76,7 +77,10 @@ MoreStyleBloc::MoreStyleBloc(Collaborators collaborators, std::optional<RouteSet
         m_c.styles->dialogOpen = true;
         refresh();
     });
+    // The list may arrive after the user picked a picture while it loaded; their pick stands.
     registerEvent<SetInitPic>([this](const SetInitPic &event) {
+        if (m_styleChosen)
+            return;
         current().selectedStyleUrl = event.url;
         current().selectedStyle = event.item;
         m_c.styles->weight = ArtFusionUtils::styleWeight(event.item);
@@ -187,6 +191,7 @@ void MoreStyleBloc::chooseStyle(const ChooseStyleEvent &event)
     current().selectedStyleUrl = url;
     current().customStylePath.clear();
     current().selectedStyle = event.item;
+    m_styleChosen = true;
     m_c.styles->weight = ArtFusionUtils::styleWeight(event.item);
     if (event.from == ChooseStyleEvent::From::strip) {
         LogX::d(QStringLiteral("选中的风格图片路径 ====》 ") + url);
@@ -228,6 +233,7 @@ QCoro::Task<> MoreStyleBloc::pickCustomStyle()
         item.id = QDateTime::currentMSecsSinceEpoch() * 1000;
         item.picked = true;
         current().selectedStyle = item;
+        m_styleChosen = true;
         m_c.styles->weight = 1.0;
         current().customStylePath = *path;
         current().selectedStyleUrl.clear();
@@ -327,19 +333,14 @@ void MoreStyleBloc::slide(const StyleSliderEvent &event)
 
 void MoreStyleBloc::upDown(const StyleUpDownButtonEvent &event)
 {
-    // The step starts from the engine configuration's value: without one there is nothing to step.
-    const StableDiffusionAdvanceCfg *settings = entry();
+    // The step starts from the number the dialog shows: the request's strength, which a style's
+    // own strength may have set apart from the engine configuration's (1.0 shows while none is
+    // set, as the slider does).
     const bool style = event.type == StyleInputType::style_strength;
-    std::optional<double> stored;
-    if (settings && style && settings->style_strength)
-        stored = *settings->style_strength;
-    else if (settings && !style && settings->detail_strength)
-        stored = double(*settings->detail_strength);
-    if (!stored)
+    const double shown = style ? m_c.styles->weight.value_or(1.0) : double(m_c.styles->detail);
+    if (event.isUp ? shown >= event.max : shown <= event.min)
         return;
-    if (event.isUp ? *stored >= event.max : *stored <= event.min)
-        return;
-    const double stepped = std::clamp(event.isUp ? *stored + event.step : *stored - event.step, event.min, event.max);
+    const double stepped = std::clamp(event.isUp ? shown + event.step : shown - event.step, event.min, event.max);
     if (style)
         setWeight(std::clamp(roundToTenth(stepped), event.min, event.max));
     else
@@ -351,11 +352,16 @@ void MoreStyleBloc::typed(const StyleInputChangedEvent &event)
 {
     const QString text = event.value.trimmed();
     bool number = false;
-    double value = (text.isEmpty() ? QStringLiteral("0.1") : text).toDouble(&number);
+    double value = (text.isEmpty() && event.finished ? QStringLiteral("0.1") : text).toDouble(&number);
     // Text that is no number ("1.2.3") changes nothing; the field keeps it until it is mended.
     if (!number || !std::isfinite(value))
         return;
-    if (value < event.min || value > event.max) {
+    const bool outside = value < event.min || value > event.max;
+    // While the user types, a number on its way out of the bounds ("0" of "0.5", "3" of "30") is
+    // left alone: a clamp would rewrite the field under their fingers.
+    if (outside && !event.finished)
+        return;
+    if (outside) {
         m_c.ports->toast(QStringLiteral("请输入") + boundText(event.min, event.step) + QStringLiteral("~")
                          + boundText(event.max, event.step) + QStringLiteral("范围的数"));
         value = std::clamp(value, event.min, event.max);
@@ -365,6 +371,15 @@ void MoreStyleBloc::typed(const StyleInputChangedEvent &event)
     else
         setWeight(value);
     advancedChanged();
+}
+
+QCoro::Task<> MoreStyleBloc::saveAdvanced()
+{
+    if (const std::shared_ptr<AbsAIEngine> engine = state().engine) {
+        // A named task: GCC 12 destroys a temporary of the awaited expression twice.
+        auto saving = engine->flushConfig();
+        co_await saving;
+    }
 }
 
 QCoro::Task<> MoreStyleBloc::onDoInsertPsEvent(std::function<void()> minimizeWindow)

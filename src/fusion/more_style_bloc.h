@@ -78,6 +78,8 @@ private:
     void slide(const StyleSliderEvent &event);
     void upDown(const StyleUpDownButtonEvent &event);
     void typed(const StyleInputChangedEvent &event);
+    // The engine writes its configuration, which holds the strengths set so far.
+    QCoro::Task<> saveAdvanced();
     // Stores a detail strength everywhere it lives.
     void setDetail(qint64 value);
     void setWeight(double value);
@@ -88,4 +90,6 @@ private:
 
     Collaborators m_c;
     bool m_inserting = false;
+    // The user chose a style (from the lists or from disk).
+    bool m_styleChosen = false;
 };

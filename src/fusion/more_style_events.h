@@ -25,13 +25,16 @@ struct StyleSliderEvent {
     double value = 0;
 };
 
-// The text of a number field changed; the bounds and the step are the field's.
+// The text of a number field changed; the bounds and the step are the field's. `finished`: the
+// user left the field or confirmed it; before that the text may be a number on its way ("0" of
+// "0.5").
 struct StyleInputChangedEvent {
     StyleInputType type = StyleInputType::style_strength;
     QString value;
     double max = 0;
     double min = 0;
     double step = 0;
+    bool finished = true;
 };
 
 struct StyleUpDownButtonEvent {
@@ -41,6 +44,10 @@ struct StyleUpDownButtonEvent {
     double min = 0;
     double step = 0;
 };
+
+// The advanced dialog closed by its close icon: the engine writes its configuration, with the
+// strengths of the events before this one.
+struct SaveAdvancedEvent {};
 
 struct SelectModelTypeEvent {
     ArtFusionModel model = ArtFusionModel::Canny;

@@ -299,6 +299,8 @@ QWidget *MoreStylePanel::historyStrip()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
+    // The tiles are lower than the strip: they sit in the middle of its band, as the style tab's do.
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *tiles = new QWidget;

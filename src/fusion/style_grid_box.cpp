@@ -50,7 +50,8 @@ public:
         setGraphicsEffect(shadow);
     }
 
-    // The shade is drawn by a child over the grid, so it stays above the tiles.
+    // The shade is drawn by a child over the grid, so it stays above the tiles. It fades the last
+    // row into the box's own grey and keeps within the box's rounded corners.
     class Shade : public QWidget {
     public:
         Shade(QPixmap picture, QWidget *parent)
@@ -64,6 +65,10 @@ public:
         void paintEvent(QPaintEvent *) override
         {
             QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath inside;
+            inside.addRoundedRect(rect(), FusionLook::px(4), FusionLook::px(4));
+            painter.setClipPath(inside);
             painter.drawPixmap(rect(), m_picture);
         }
 

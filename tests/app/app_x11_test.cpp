@@ -1,6 +1,5 @@
 // Focus and moves between window processes need a real X server with a window manager.
 #include "fleet/enum_window.h"
-#include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
 #include "fleet/window_controller.h"
@@ -133,13 +132,7 @@ struct HostedWindowsX11 : testing::Test {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs xdotool";
         ASSERT_TRUE(windowManagerServes()) << noWindowManager;
-        trace.useForChildren();
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        host.setProgram(QStringLiteral(PIXVANE_EXECUTABLE));
-        ASSERT_TRUE(host.listen());
-        auto endpoint = FleetEndpoint::create(0);
-        endpoint->setTransport(host.localTransport());
-        WindowFleet::setEndpoint(endpoint);
+        ASSERT_TRUE(hostWindowsOnX11(host, trace, QStringLiteral(PIXVANE_EXECUTABLE)));
     }
     void TearDown() override { WindowFleet::setEndpoint(nullptr); }
 };

@@ -4,14 +4,25 @@
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "core/json_file.h"
+#include "fleet/enum_window.h"
+#include "fleet/fleet_host.h"
+#include "fleet/multi_window_launcher.h"
+#include "fleet/window_fleet.h"
+#include "model/ai_params_entity.h"
+#include "model/export_folder.h"
+#include "model/image_list_item.h"
 #include "platform/startup_trace.h"
 #include "support/test_support.h"
 #include "demo_peers.h"
 #include "trace_file.h"
 #include "x11_drive.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -197,3 +208,178 @@ TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelec
 
 INSTANTIATE_TEST_SUITE_P(Roads, ArtFusionX11, testing::Values(Road{"stableDiffusion", false}, Road{"cloud", true}),
                          [](const testing::TestParamInfo<Road> &road) { return std::string(road.param.name); });
+
+namespace {
+
+// An export folder as the main panel leaves it, its picture filled with `colour`; with `result` the
+// folder also holds a result of that colour, as a finished fusion leaves it.
+Params exportFolder(QColor colour, bool result)
+{
+    AIParamsEntity entity;
+    entity.operateKey = AIOperateKey::art_fusion;
+    entity.pid = ExportFolder::newGenerationId(QString());
+    const Params params = Params::forGeneration(entity, ExportFolder::getOutputFolder(entity.pid));
+    QDir().mkpath(params.outputFolder);
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(colour);
+    picture.save(params.outputFolder + params.origin_file_name);
+    if (result)
+        picture.save(params.outputFolder + params.ai_file_name);
+    return params;
+}
+
+PSConfig exportGeometry()
+{
+    PSConfig config;
+    config.size_ai = {320, 240};
+    config.size = config.size_ai;
+    config.bounds = {0, 0, 320, 240};
+    return config;
+}
+
+// The art fusion window as the main window opens it, a process of its own on the X server, with
+// this process as its window host; the demo's data folder (the Stable Diffusion double as the
+// engine) and no main window to answer it, so the style list does not load.
+struct HostedArtFusionX11 : testing::Test {
+    DemoPeers peers;
+    TraceFile trace;
+    FleetHost host;
+
+    void SetUp() override
+    {
+        if (!x11Usable())
+            GTEST_SKIP() << "needs an X server and xdotool";
+        ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+        ASSERT_TRUE(peers.seed(false));
+        ASSERT_TRUE(hostWindowsOnX11(host, trace, QStringLiteral(PIXVANE_EXECUTABLE)));
+    }
+    void TearDown() override { WindowFleet::setEndpoint(nullptr); }
+
+    // Opens the window on a new export; answers its first record with the style browser ready.
+    std::optional<Json> open()
+    {
+        const Params params = exportFolder(QColor(40, 90, 160), false);
+        const Json args{{"params", params.toJson()},
+                        {"psConfig", exportGeometry().toJson()},
+                        {"img", (params.outputFolder + params.origin_file_name).toStdString()}};
+        TestSupport::runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::ART_MERGE, args), 20000);
+        m_pid = host.processIdOf(40);
+        return window(0, [](const Json &r) { return r.value("inited", false) && r.value("browserInited", false); });
+    }
+    // The window's first record after `after` (wall-clock ms) that `match` accepts.
+    std::optional<Json> window(double after, const std::function<bool(const Json &)> &match, int timeoutMs = 20000) const
+    {
+        const qint64 pid = m_pid;
+        return trace.waitFor("artMergeWindow", [=](const Json &r) {
+            return r.value("pid", qint64(0)) == pid && r.value("ms", 0.0) > after && match(r);
+        }, timeoutMs);
+    }
+    // Clicks a control of the window's last record until a record that `match` accepts follows.
+    std::optional<Json> clickUntil(const Json &record, const char *control, const std::function<bool(const Json &)> &match) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const double before = StartupTrace::nowMs();
+            if (!clickIn(record["nativeWindow"].get<qulonglong>(), record["controls"][control]))
+                return std::nullopt;
+            if (auto next = window(before, match, 5000))
+                return next;
+        }
+        return std::nullopt;
+    }
+    qint64 pid() const { return m_pid; }
+
+private:
+    qint64 m_pid = 0;
+};
+
+bool typeKeys(const QString &text)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), text})
+        == 0;
+}
+
+} // namespace
+
+// A record chosen on the record tab stays in the result area when the style tab is chosen again,
+// with no fusion of this window's own; its download icon saves that record's picture.
+TEST_F(HostedArtFusionX11, aRecordShownFromTheStyleTab_isWhatDownloadSaves)
+{
+    const Params earlier = exportFolder(QColor(Qt::magenta), true);
+    ImageListItem record;
+    record.pid = earlier.pid;
+    record.params = earlier;
+    record.psConfig = exportGeometry();
+    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+    QDir().mkpath(usr);
+    ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/mix_history.json"),
+                                      QByteArray::fromStdString(Json{{"list", Json::array({record.toJson()})}}.dump())));
+
+    const auto opened = open();
+    ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
+    ASSERT_EQ((*opened)["history"], 1);
+    const auto onRecords = clickUntil(*opened, "recordTab", [](const Json &r) {
+        return r.value("tab", 0) == 1 && !r["controls"]["record0"].is_null();
+    });
+    ASSERT_TRUE(onRecords) << "the record tab did not open";
+    const std::string pid = record.pid.toStdString();
+    const auto chosen = clickUntil(*onRecords, "record0", [&](const Json &r) {
+        return r.value("shownPid", "") == pid && r.value("result", "") == "result";
+    });
+    ASSERT_TRUE(chosen) << "the record did not show";
+    const auto back = clickUntil(*chosen, "styleTab", [](const Json &r) { return r.value("tab", 1) == 0; });
+    ASSERT_TRUE(back) << "the style tab did not open";
+    EXPECT_EQ((*back)["shownPid"], pid);
+    EXPECT_EQ((*back)["result"], "result");
+    ASSERT_FALSE((*back)["controls"]["download"].is_null());
+
+    // The system's save dialog takes the window's place; a path typed into it is where the copy goes.
+    const qulonglong fusionWindow = (*back)["nativeWindow"].get<qulonglong>();
+    // The window drops a tap that follows the one before within its tap guard's time.
+    TestSupport::waitUntil([] { return false; }, 400);
+    ASSERT_TRUE(clickIn(fusionWindow, (*back)["controls"]["download"]));
+    const bool asked = TestSupport::waitUntil([&] {
+        const QString active = xdotool({QStringLiteral("getactivewindow")});
+        return !active.isEmpty() && active != QString::number(fusionWindow);
+    }, 10000);
+    ASSERT_TRUE(asked) << "no save dialog opened";
+    QTemporaryDir saved;
+    const QString target = saved.path() + QStringLiteral("/copy.png");
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(typeKeys(target));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(target); }, 10000)) << "nothing was saved";
+    EXPECT_EQ(QImage(target).pixelColor(0, 0), QColor(Qt::magenta));
+}
+
+// The advanced dialog's style strength is typed key by key: "0.5" goes through its "0" (below the
+// range) untouched and is taken when confirmed; an arrow then steps from it.
+TEST_F(HostedArtFusionX11, aStrengthBelowOne_typedKeyByKey_isTaken)
+{
+    const auto opened = open();
+    ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
+    const auto dialog = clickUntil(*opened, "advanced", [](const Json &r) { return !r["controls"]["styleField"].is_null(); });
+    ASSERT_TRUE(dialog) << "the advanced dialog did not open";
+    const qulonglong fusionWindow = (*dialog)["nativeWindow"].get<qulonglong>();
+    const double beforeTyping = StartupTrace::nowMs();
+    ASSERT_TRUE(clickIn(fusionWindow, (*dialog)["controls"]["styleField"]));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("BackSpace")));
+    ASSERT_TRUE(typeKeys(QStringLiteral("0.5")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    const auto taken = window(beforeTyping, [](const Json &r) {
+        return r["weight"] == Json(0.5) && r["advancedDialog"].value("styleText", "") == "0.5";
+    }, 10000);
+    ASSERT_TRUE(taken) << "0.5 was not taken";
+    const qint64 fusionPid = pid();
+    for (const Json &r : trace.records()) {
+        EXPECT_FALSE(r.value("event", "") == "toast" && r.value("pid", qint64(0)) == fusionPid
+                     && r.value("ms", 0.0) > beforeTyping)
+            << r.dump();
+    }
+
+    const auto stepped = clickUntil(*taken, "styleUp", [](const Json &r) {
+        return r["weight"] == Json(0.6) && r["advancedDialog"].value("styleText", "") == "0.6";
+    });
+    EXPECT_TRUE(stepped) << "the up arrow did not step from 0.5";
+}

@@ -1,6 +1,10 @@
 #include "x11_drive.h"
 
 #include "core/json.h"
+#include "fleet/fleet_endpoint.h"
+#include "fleet/fleet_host.h"
+#include "fleet/window_fleet.h"
+#include "trace_file.h"
 #include "support/test_support.h"
 
 #include <QProcess>
@@ -81,4 +85,17 @@ bool windowHidden(qulonglong window)
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
     return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("_NET_WM_STATE_HIDDEN");
+}
+
+bool hostWindowsOnX11(FleetHost &host, const TraceFile &trace, const QString &program)
+{
+    trace.useForChildren();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    host.setProgram(program);
+    if (!host.listen())
+        return false;
+    auto endpoint = FleetEndpoint::create(0);
+    endpoint->setTransport(host.localTransport());
+    WindowFleet::setEndpoint(endpoint);
+    return true;
 }

@@ -2,6 +2,9 @@
 
 #include "core/json_fwd.h"
 
+class FleetHost;
+class TraceFile;
+
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +29,6 @@ bool hoverIn(qulonglong window, const Json &point);
 bool pressKeys(const QString &keys);
 // Whether the window manager keeps a window hidden (minimised).
 bool windowHidden(qulonglong window);
+// Makes this process the window host of the tool windows it launches: `program` on the X
+// server, each tracing into `trace`. False when the host cannot listen.
+bool hostWindowsOnX11(FleetHost &host, const TraceFile &trace, const QString &program);

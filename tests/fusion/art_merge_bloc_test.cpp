@@ -81,7 +81,7 @@ TEST_F(ArtMergeBlocTest, aFusionSendsTheModelsModuleAndStrengthsAndRecordsTheRes
         EXPECT_EQ(QImage(params.outputFolder + params.extend_ori_file_name).size(), engineSize);
         ASSERT_EQ(styles->getHistoryList().size(), fused);
         EXPECT_EQ(styles->getHistoryList().first().pid, params.pid);
-        EXPECT_TRUE(pumpUntil([&] { return !mainWindowUsage().filter("generate:success msg-art_fusion-pid-style").isEmpty(); }))
+        EXPECT_TRUE(pumpUntil([&] { return !mainWindowUsage().filter("generate:success msg-art_fusion-pid-custom_style").isEmpty(); }))
             << said();
         EXPECT_EQ(mainWindowUsage().filter("generate:success").size(), 1) << said();
     }
@@ -117,23 +117,73 @@ TEST_F(ArtMergeBlocTest, theCloudTaskCarriesWholePixelSizes)
     EXPECT_EQ(styles->getHistoryList().size(), 1);
 }
 
-// The usage log names the style by its picture's file name; a picture given by a Windows path
-// is a custom style.
+// The usage log names a backend style by its picture's file name; a picture the user picked from
+// disk is a custom style, whatever its path looks like (its name is the user's own).
 TEST(ArtMergeNamesTest, theStyleNameOfTheUsageLogAndTheSuggestedFileName)
 {
     const struct {
         const char *img;
+        bool picked;
         const char *name;
     } styles[] = {
-        {"https://cdn.example/mix_style/abc.png?v=3", "abc"},
-        {"C:\\pictures\\my.png", "custom_style"},
-        {"/Users/me/my.png", "my"},
-        {"plain", "plain"},
+        {"https://cdn.example/mix_style/abc.png?v=3", false, "abc"},
+        {"plain", false, "plain"},
+        {"C:\\pictures\\my.png", true, "custom_style"},
+        {"/Users/me/my.png", true, "custom_style"},
+        {"/home/me/holiday.v2.png", true, "custom_style"},
     };
-    for (const auto &c : styles)
-        EXPECT_EQ(ArtMergeBloc::styleLogName(QString::fromUtf8(c.img)), QString::fromUtf8(c.name)) << c.img;
+    for (const auto &c : styles) {
+        PicItem style;
+        style.img = QString::fromUtf8(c.img);
+        style.picked = c.picked;
+        EXPECT_EQ(ArtMergeBloc::styleLogName(style), QString::fromUtf8(c.name)) << c.img;
+    }
     EXPECT_EQ(ArtMergeBloc::suggestedName(QStringLiteral("/data/out.1/ai.png"), 17), QStringLiteral("pixvane_17.png"));
     EXPECT_EQ(ArtMergeBloc::suggestedName(QStringLiteral("/data/out/ai"), 0), QStringLiteral("pixvane_0"));
+}
+
+// With no style (the style list did not load and the user picked none) generate asks for a style
+// and reaches no engine; a picture picked then is fused.
+TEST_F(ArtMergeBlocTest, withoutAStyleGenerateAsksForOneAndReachesNoEngine)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow(AIEngineKind::stable_diffusion, false));
+    art->onDoTaskAgain(false);
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty(); }));
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:choose_style_first"});
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_TRUE(sd.bodies("/sdapi/v1/txt2img").isEmpty());
+    EXPECT_TRUE(mainWindowUsage().filter("generate").isEmpty()) << said();
+
+    // As the style browser does for a picture from disk.
+    styles->weight = 1.0;
+    sendEvent(ChangeMoreStylePic{pickedStyle()});
+    ASSERT_TRUE(pumpUntil([&] { return art->artState().styleItem->picked; }));
+    ASSERT_TRUE(fuse()) << said();
+    EXPECT_EQ(holder().genState, EnumAIState::PushImage) << said();
+    EXPECT_EQ(sd.bodies("/sdapi/v1/txt2img").size(), 1);
+}
+
+// The style list may arrive after the user picked a picture while it loaded: the pick stands, and
+// the fusion sends it (its prompt), not the list's first style.
+TEST_F(ArtMergeBlocTest, aStyleListArrivingAfterTheUsersPickLeavesThePick)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow(AIEngineKind::stable_diffusion, false));
+    styles->weight = 1.0;
+    sendEvent(ChangeMoreStylePic{pickedStyle()});
+    ASSERT_TRUE(pumpUntil([&] { return art->artState().styleItem->picked; }));
+    PicItem first;
+    first.img = QStringLiteral("oil_01.png");
+    first.resVersion = 2;
+    first.extraData = Json{{"prompt", "oil painting"}, {"weight", 0.6}};
+    sendEvent(SetInitPic{QStringLiteral("https://cdn.invalid/mix_style/oil_01.png?v=2"), first});
+    TestSupport::drainEvents();
+    EXPECT_EQ(*art->artState().styleItem, pickedStyle());
+
+    ASSERT_TRUE(fuse()) << said();
+    ASSERT_FALSE(sd.bodies("/sdapi/v1/txt2img").isEmpty()) << said();
+    EXPECT_EQ(sd.bodies("/sdapi/v1/txt2img").last()["prompt"], "ink wash");
+    EXPECT_TRUE(pumpUntil([&] { return !mainWindowUsage().filter("generate:success msg-art_fusion-pid-custom_style").isEmpty(); }))
+        << said();
 }
 
 // Each flag follows the pointer's enter and leave: two toggles bring it back to 0.

@@ -16,7 +16,17 @@ void ArtMergeFixture::TearDown()
     ToolPageFixture::TearDown();
 }
 
-void ArtMergeFixture::makeWindow(AIEngineKind kind)
+PicItem ArtMergeFixture::pickedStyle() const
+{
+    PicItem style;
+    style.img = stylePicture;
+    style.picked = true;
+    style.resVersion = 1;
+    style.extraData = Json{{"prompt", "ink wash"}, {"weight", 0.8}};
+    return style;
+}
+
+void ArtMergeFixture::makeWindow(AIEngineKind kind, bool withStyle)
 {
     ASSERT_NO_FATAL_FAILURE(makePage(kind));
     page.reset();
@@ -46,13 +56,12 @@ void ArtMergeFixture::makeWindow(AIEngineKind kind)
         return art->state().viewStat == ViewStat::INITED && art->state().connState != AIConnState::connecting;
     }));
     ASSERT_EQ(art->state().connState, AIConnState::connected);
-    PicItem style;
-    style.img = stylePicture;
-    style.picked = true;
-    style.resVersion = 1;
-    style.extraData = Json{{"prompt", "ink wash"}, {"weight", 0.8}};
+    if (!withStyle) {
+        dialogs->shown.clear();
+        return;
+    }
     // The browser's first style: the whole item.
-    sendEvent(SetInitPic{stylePicture, style});
+    sendEvent(SetInitPic{stylePicture, pickedStyle()});
     styles->weight = 0.8;
     ASSERT_TRUE(pumpUntil([this] { return art->artState().styleItem->img == stylePicture; }));
     dialogs->shown.clear();

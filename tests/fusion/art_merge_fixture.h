@@ -26,8 +26,11 @@ protected:
     void TearDown() override;
 
     // The window with `kind` as the engine and a style picked from disk (no CDN involved) that
-    // carries a prompt, started and connected.
-    void makeWindow(AIEngineKind kind = AIEngineKind::stable_diffusion);
+    // carries a prompt, started and connected; without `withStyle` no style came (the style list
+    // failed to load).
+    void makeWindow(AIEngineKind kind = AIEngineKind::stable_diffusion, bool withStyle = true);
+    // The style picked from disk that makeWindow gives the window.
+    PicItem pickedStyle() const;
     // The generate action; waits for the run to end.
     bool fuse();
     std::string said() const;

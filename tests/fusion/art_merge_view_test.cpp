@@ -18,6 +18,9 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -180,4 +183,67 @@ TEST_F(ArtMergeViewTest, theStyleBandsButtonsShowWholeInsideTheWindow)
         EXPECT_TRUE(host->rect().contains(inWindow)) << button->objectName().toStdString();
         EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << button->objectName().toStdString();
     }
+}
+
+// The result area's icons follow what it shows: a record chosen on the record tab stays shown when
+// the style tab is chosen again, and download saves that record's picture, not the generation's.
+TEST_F(ArtMergeViewTest, downloadSavesTheRecordTheResultAreaShows)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(showView());
+    ASSERT_TRUE(fuse()) << said();
+    ASSERT_TRUE(fuse()) << said();
+    const QList<ImageListItem> history = styles->getHistoryList();
+    ASSERT_EQ(history.size(), 2);
+    const ImageListItem older = history.at(1);
+    ASSERT_NE(older.pid, art->state().resItem->pid);
+    // The older result made unlike the newer, so that the saved copy tells them apart.
+    const QString olderPicture = older.params.outputFolder + older.params.ai_file_name;
+    QImage marked(16, 16, QImage::Format_RGB32);
+    marked.fill(Qt::magenta);
+    ASSERT_TRUE(marked.save(olderPicture));
+
+    MoreStylePanel *browser = view->browser();
+    ASSERT_TRUE(pumpUntil([&] { return browser->tabBar()->titles().size() == 2; }));
+    const auto tapTab = [&](int index) {
+        ValidHit::resetForTests();
+        QTest::mouseClick(browser->tabBar(), Qt::LeftButton, {}, browser->tabBar()->tabRect(index).center().toPoint());
+    };
+    tapTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return browser->historyTiles().size() == 2 && browser->historyTiles().at(1)->isVisible(); }));
+    QTest::mouseClick(browser->historyTiles().at(1), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return view->resultPicture()->path() == olderPicture; }));
+    tapTab(0);
+    ASSERT_TRUE(pumpUntil([&] { return browser->bloc().state().selectedTab == 0; }));
+    TestSupport::drainEvents();
+    EXPECT_EQ(view->resultPicture()->path(), olderPicture);
+    ASSERT_TRUE(view->downloadIcon()->isVisibleTo(view));
+
+    const QString target = usrPath + "/saved.png";
+    saves->answer = target;
+    ValidHit::resetForTests();
+    QTest::mouseClick(view->downloadIcon(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return QFile::exists(target); })) << said();
+    EXPECT_EQ(QImage(target).pixelColor(0, 0), QColor(Qt::magenta));
+}
+
+// Over a result the veil covers the whole picture (which covers the area), and the record tiles
+// sit in the middle of the record strip's band.
+TEST_F(ArtMergeViewTest, theVeilCoversTheWholeResultAndTheRecordTilesSitInTheMiddleOfTheirBand)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(showView());
+    ASSERT_TRUE(fuse()) << said();
+    ASSERT_TRUE(pumpUntil([&] { return view->resultShown() == "result"; }));
+    const QWidget *picture = view->resultPicture();
+    EXPECT_EQ(view->insertLayer()->geometry(), picture->geometry());
+    EXPECT_EQ(picture->size(), picture->parentWidget()->size());
+
+    MoreStylePanel *browser = view->browser();
+    browser->bloc().add(ChangePanelEvent{1});
+    ASSERT_TRUE(pumpUntil([&] { return !browser->historyTiles().isEmpty() && browser->historyTiles().first()->isVisible(); }));
+    const QWidget *tile = browser->historyTiles().first();
+    const QWidget *band = browser->historyScroll();
+    const int tileMiddle = tile->mapTo(band, tile->rect().center()).y();
+    EXPECT_LE(std::abs(tileMiddle - band->rect().center().y()), 1);
 }

@@ -95,7 +95,8 @@ QList<MixType> FusionFixture::loginCategories() const
     return TypedJson::records<MixType>(backend->styleCatalogue().mixTypes());
 }
 
-void FusionFixture::makeBloc(bool withEngine, std::shared_ptr<IStyleBrowserPorts> with, std::shared_ptr<PSClient> ps)
+void FusionFixture::makeBloc(bool withEngine, std::shared_ptr<IStyleBrowserPorts> with, std::shared_ptr<PSClient> ps,
+                             bool waitForStart)
 {
     if (withEngine)
         addEngine();
@@ -114,6 +115,8 @@ void FusionFixture::makeBloc(bool withEngine, std::shared_ptr<IStyleBrowserPorts
     bloc.reset();
     bloc = std::make_unique<MoreStyleBloc>(std::move(c));
     bloc->add(MoreStyleInitEvent{});
+    if (!waitForStart)
+        return;
     if (withEngine)
         ASSERT_TRUE(pumpUntil([this] { return bloc->state().viewStat == ViewStat::INITED; }));
     else

@@ -59,9 +59,10 @@ protected:
     std::shared_ptr<ArtStyleManager> makeStore();
     // The current engine: the web service double, its configuration file written.
     void addEngine();
-    // The bloc, started (its init event handled to its end), with the recording ports or `with`.
+    // The bloc, started (its init event handled to its end unless not `waitForStart`), with the
+    // recording ports or `with`.
     void makeBloc(bool withEngine = true, std::shared_ptr<IStyleBrowserPorts> with = nullptr,
-                  std::shared_ptr<PSClient> ps = nullptr);
+                  std::shared_ptr<PSClient> ps = nullptr, bool waitForStart = true);
     bool pumpUntil(const std::function<bool()> &done, int stepMs = 0);
     // The main window's categories: those of the backend's login data.
     QList<MixType> loginCategories() const;

@@ -100,9 +100,9 @@ TEST_F(MoreStyleBlocTest, theStrengthsFollowTheSliderTheStepsAndTheTypedNumbersW
     const auto up = [](T type, bool isUp) {
         return type == T::style_strength ? StyleUpDownButtonEvent{type, isUp, 2, 0.1, 0.1} : StyleUpDownButtonEvent{type, isUp, 255, 1, 1};
     };
-    const auto typed = [](T type, const char *text) {
-        return type == T::style_strength ? StyleInputChangedEvent{type, QString::fromUtf8(text), 2, 0.1, 0.1}
-                                         : StyleInputChangedEvent{type, QString::fromUtf8(text), 255, 1, 1};
+    const auto typed = [](T type, const char *text, bool finished = true) {
+        return type == T::style_strength ? StyleInputChangedEvent{type, QString::fromUtf8(text), 2, 0.1, 0.1, finished}
+                                         : StyleInputChangedEvent{type, QString::fromUtf8(text), 255, 1, 1, finished};
     };
     const QString detailRange = QStringLiteral("请输入1~255范围的数");
     const QString styleRange = QStringLiteral("请输入0.1~2.0范围的数");
@@ -117,6 +117,11 @@ TEST_F(MoreStyleBlocTest, theStrengthsFollowTheSliderTheStepsAndTheTypedNumbersW
     };
     const Case cases[] = {
         {"style up from 1.0", [&] { handle(slide(T::style_strength, 1.0)); }, [&] { handle(up(T::style_strength, true)); }, 1.1, -1, {}, true},
+        // The style's own strength shows while the configuration still holds 1.0.
+        {"style up from the shown 0.6", [&] { handle(slide(T::style_strength, 1.0)); styles->weight = 0.6; },
+         [&] { handle(up(T::style_strength, true)); }, 0.7, -1, {}, true},
+        {"style down from the shown 0.6", [&] { handle(slide(T::style_strength, 1.0)); styles->weight = 0.6; },
+         [&] { handle(up(T::style_strength, false)); }, 0.5, -1, {}, true},
         {"style up at 2", [&] { handle(slide(T::style_strength, 2.0)); }, [&] { bloc->add(up(T::style_strength, true)); }, 2.0, -1, {}, false},
         {"style down at 0.1", [&] { handle(slide(T::style_strength, 0.1)); }, [&] { bloc->add(up(T::style_strength, false)); }, 0.1, -1, {}, false},
         {"style down from 1.5", [&] { handle(slide(T::style_strength, 1.5)); }, [&] { handle(up(T::style_strength, false)); }, 1.4, -1, {}, true},
@@ -130,6 +135,15 @@ TEST_F(MoreStyleBlocTest, theStrengthsFollowTheSliderTheStepsAndTheTypedNumbersW
         {"style typed empty", [] {}, [&] { handle(typed(T::style_strength, "")); }, 0.1, -1, {}, true},
         {"style typed 2.5", [] {}, [&] { handle(typed(T::style_strength, "2.5")); }, 2.0, -1, styleRange, true},
         {"style typed 1.2.3", [&] { handle(slide(T::style_strength, 0.7)); }, [&] { bloc->add(typed(T::style_strength, "1.2.3")); }, 0.7, -1, {}, false},
+        // While the field is being typed in, a number on its way is left alone; one within the
+        // bounds is taken at once.
+        {"style typing 0", [&] { handle(slide(T::style_strength, 0.7)); }, [&] { bloc->add(typed(T::style_strength, "0", false)); }, 0.7, -1, {}, false},
+        {"style typing 0.5", [] {}, [&] { handle(typed(T::style_strength, "0.5", false)); }, 0.5, -1, {}, true},
+        {"style typing 3", [] {}, [&] { bloc->add(typed(T::style_strength, "3", false)); }, 0.5, -1, {}, false},
+        {"style typing emptied", [] {}, [&] { bloc->add(typed(T::style_strength, "", false)); }, 0.5, -1, {}, false},
+        {"detail typing 300", [&] { handle(slide(T::detail_strength, 90)); }, [&] { bloc->add(typed(T::detail_strength, "300", false)); }, -1, 90, {}, false},
+        {"detail typing emptied", [] {}, [&] { bloc->add(typed(T::detail_strength, "", false)); }, -1, 90, {}, false},
+        {"detail typing 30", [] {}, [&] { handle(typed(T::detail_strength, "30", false)); }, -1, 30, {}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,16 +210,54 @@ TEST_F(MoreStyleBlocTest, aStyleWithoutAWeightCountsAsOne)
     const MixStyle water = drive(styles->getMixStyleList(7));
     ASSERT_FALSE(water.list[2].extraData.contains("weight"));
     styles->weight = 0.4;
+    sendEvent(SetInitPic{QStringLiteral("https://cdn.example.test/a.png"), water.list[2]});
+    TestSupport::drainEvents();
+    EXPECT_EQ(styles->weight, 1.0);
+
+    styles->weight = 0.4;
     bloc->add(ChooseStyleEvent{water.list[2], ChooseStyleEvent::From::strip});
     TestSupport::drainEvents();
     EXPECT_EQ(styles->weight, 1.0);
     // A choice in the strip leaves the sheet alone.
     EXPECT_EQ(ports->sheetsClosed, 0);
+}
 
-    styles->weight = 0.4;
-    sendEvent(SetInitPic{QStringLiteral("https://cdn.example.test/a.png"), water.list[2]});
-    TestSupport::drainEvents();
-    EXPECT_EQ(styles->weight, 1.0);
+// The strip's custom tile and the lists work while the style list loads: a list that arrives after
+// the user's pick fills the strip and leaves the pick, its strength and its highlight.
+TEST_F(MoreStyleBlocTest, aStyleListArrivingAfterTheUsersPickLeavesThePick)
+{
+    QTemporaryDir pictures;
+    const QString path = pictures.path() + "/mine.png";
+    QImage(8, 8, QImage::Format_RGB32).save(path);
+    const struct {
+        const char *name;
+        bool fromDisk;
+    } picks[] = {{"from disk", true}, {"from a list", false}};
+    for (const auto &pick : picks) {
+        SCOPED_TRACE(pick.name);
+        backend->holdNext(QStringLiteral("api/editor/mixStyleList"));
+        ASSERT_NO_FATAL_FAILURE(makeBloc(&pick == &picks[0], nullptr, nullptr, false));
+        ASSERT_TRUE(pumpUntil([&] { return backend->heldAnswers() == 1; }));
+        if (pick.fromDisk) {
+            ports->picked = path;
+            bloc->add(PickCustomStyleEvent{});
+        } else {
+            bloc->add(ChooseStyleEvent{drive(styles->getMixStyleList(7)).list.at(0), ChooseStyleEvent::From::grid});
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !bloc->state().selectedStyle.img.isEmpty(); }));
+        const PicItem chosen = bloc->state().selectedStyle;
+        const QString chosenUrl = bloc->state().selectedStyleUrl;
+        const std::optional<double> weight = styles->weight;
+
+        backend->releaseHeld();
+        ASSERT_TRUE(pumpUntil([&] { return bloc->state().viewStat == ViewStat::INITED; }));
+        TestSupport::drainEvents();
+        EXPECT_EQ(bloc->state().styleList.size(), 10);
+        EXPECT_EQ(bloc->state().selectedStyle, chosen);
+        EXPECT_EQ(bloc->state().selectedStyleUrl, chosenUrl);
+        EXPECT_EQ(bloc->state().customStylePath, pick.fromDisk ? path : QString());
+        EXPECT_EQ(styles->weight, weight);
+    }
 }
 
 // A picture from disk is the one local style: its file is what the engine may read and what
