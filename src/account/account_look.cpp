@@ -64,9 +64,10 @@ QWidget *link(const QString &text, double designSize, QColor colour, std::functi
     return tap;
 }
 
-QLineEdit *lineEdit(const QString &hint, double designSize, int maxLength)
+QLineEdit *lineEdit(const QString &hint, double designSize, int maxLength, QLineEdit *field)
 {
-    auto *field = new QLineEdit;
+    if (!field)
+        field = new QLineEdit;
     field->setFrame(false);
     field->setFont(Font_Regular_400(fieldText, designSize).font);
     field->setPlaceholderText(hint);

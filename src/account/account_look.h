@@ -36,8 +36,9 @@ QLabel *label(const QString &text, double designSize, QColor colour = Qt::white,
 // Underlined text that runs `action` when tapped (through the window's tap guard).
 QWidget *link(const QString &text, double designSize, QColor colour, std::function<void()> action);
 // A one-line field without a frame or a fill of its own, for a FieldBox to hold: dark text, grey
-// hint, at most `maxLength` characters (none when 0).
-QLineEdit *lineEdit(const QString &hint, double designSize, int maxLength);
+// hint, at most `maxLength` characters (none when 0). `field`, when given, is dressed so instead
+// of a new QLineEdit.
+QLineEdit *lineEdit(const QString &hint, double designSize, int maxLength, QLineEdit *field = nullptr);
 // The dots a hidden password shows in place of its characters.
 void showAsDots(QLineEdit *field, bool dots);
 

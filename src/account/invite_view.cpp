@@ -1,6 +1,7 @@
 #include "account/invite_view.h"
 
 #include "account/account_look.h"
+#include "account/centred_hint_field.h"
 #include "account/field_box.h"
 #include "account/invite_bloc.h"
 #include "account/poster_background.h"
@@ -59,9 +60,8 @@ InviteView::InviteView(InviteBloc *bloc, std::shared_ptr<I18N> texts, std::funct
     column->addSpacing(px(30));
 
     auto *box = new FieldBox(QSize(px(420), px(66)), sd(10), AccountLook::fieldFill);
-    m_code = AccountLook::lineEdit(m_texts->text(LangKey::invite_code_hint), 22, 0);
+    m_code = AccountLook::lineEdit(m_texts->text(LangKey::invite_code_hint), 22, 0, new CentredHintField);
     m_code->setObjectName(QStringLiteral("inviteCode"));
-    m_code->setAlignment(Qt::AlignCenter);
     m_code->setText(bloc->state().inviteCodeController->text());
     box->row()->addWidget(m_code);
     column->addWidget(box, 0, Qt::AlignHCenter);

@@ -379,6 +379,9 @@ QCoro::Task<> AppStartup::runMainApp()
     startHost();
     ScreenAdapter2::setUiFactor(0.8);
     Console::logEnabled(Constants::logConsole());
+    // The hot key window asks here which of the user's system-wide combinations another program
+    // holds: this window holds them, and its own probe tells its holds from another program's.
+    MultiWindowTools::answer(QString::fromLatin1(HotKeyTools::takenCall), HotKeyTools::answerTaken);
     co_await HotKeyTools::unregisterAll();
     step("unregisterHotkeys");
     const QSizeF design(500 * Constants::mainPanelFactor, 960 * Constants::mainPanelFactor);
@@ -540,6 +543,22 @@ QWidget *hotkeySettingPage(std::shared_ptr<WindowController> controller, const R
     };
     with.mainWindow = std::move(mainWindow);
     with.tellMainWindow = [](const QString &method) { MultiWindowTools::sendEventToMain(method); };
+    with.takenElsewhere = [](QList<HotKey> hotKeys) -> QCoro::Task<QList<bool>> {
+        // The main window holds the user's system-wide hot keys: probed here, they would all
+        // seem taken. Without a main window to ask (a window opened on its own) this window's
+        // probe is the answer.
+        try {
+            auto asking = WindowFleet::invokeMethod(0, QString::fromLatin1(HotKeyTools::takenCall),
+                                                    HotKeyTools::takenQuestion(hotKeys));
+            const Json answer = co_await asking;
+            if (const std::optional<QList<bool>> taken = HotKeyTools::takenIn(answer, hotKeys.size()))
+                co_return *taken;
+        } catch (...) {
+            LogX::d(QStringLiteral("主窗口未回答快捷键占用：") + ErrorGuard::describeCurrentException());
+        }
+        auto probing = HotKeyTools::takenHere(hotKeys);
+        co_return co_await probing;
+    };
     with.unregisterHotkeys = [] { return HotKeyTools::unregisterAll(); };
     with.registerHotkeys = [](bool force) { return HotKeyTools::registerHotkeys(force); };
     with.centerToast = [uix](const QString &text) { uix->showCenterToast(text); };

@@ -7,6 +7,18 @@
 #include "fleet/window_fleet.h"
 #include "platform/startup_trace.h"
 
+#include <QHash>
+
+namespace {
+
+QHash<QString, MultiWindowTools::Answer> &answers()
+{
+    static QHash<QString, MultiWindowTools::Answer> table;
+    return table;
+}
+
+} // namespace
+
 void MultiWindowTools::sendEventToMain(const QString &method, Json args)
 {
     ErrorGuard::spawn("call main window", [method, args]() -> QCoro::Task<> {
@@ -31,10 +43,19 @@ void MultiWindowTools::installBusHandler()
         StartupTrace::record("windowCall", Json{{"from", fromWindowId},
                                                 {"method", call.method.toStdString()},
                                                 {"arguments", call.arguments}});
+        if (const Answer answer = answers().value(call.method)) {
+            auto answering = answer(call.arguments);
+            co_return co_await answering;
+        }
         OnMultiWindowEvent event{fromWindowId, call.method, std::nullopt};
         if (!call.arguments.is_null())
             event.arguments = call.arguments;
         sendEvent(std::move(event));
         co_return Json();
     });
+}
+
+void MultiWindowTools::answer(const QString &method, Answer answer)
+{
+    answers().insert(method, std::move(answer));
 }

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
 // Shorthands of the windows for their calls.
 class MultiWindowTools {
 public:
@@ -16,6 +20,11 @@ public:
     static void callWindow(int windowId, const QString &method, Json args = nullptr);
 
     // The handler every window installs: each call from another window becomes an
-    // OnMultiWindowEvent on this window's bus, and the call answers null.
+    // OnMultiWindowEvent on this window's bus, and the call answers null; a method given an
+    // answer below is answered with its value instead, and stays off the bus.
     static void installBusHandler();
+
+    // A question other windows ask this one (the calling window awaits the value).
+    using Answer = std::function<QCoro::Task<Json>(Json arguments)>;
+    static void answer(const QString &method, Answer answer);
 };

@@ -76,6 +76,20 @@ QCoro::Task<> ChordRelay::registerHotKey(HotKey hotKey, KeyDownHandler onKeyDown
     m_hotKeys.append(std::move(hotKey));
 }
 
+QCoro::Task<HotKeyHold> ChordRelay::probe(HotKey hotKey)
+{
+    if (hotKey.scope != HotKeyScope::system)
+        co_return HotKeyHold::unsupported;
+    if (!m_inited)
+        init();
+    const std::shared_ptr<MethodChannel> channel = m_channel;
+    auto probing = channel->invokeMethod(QStringLiteral("probe"), hotKey.toJson());
+    const Json answer = co_await probing;
+    const Json hold = answer.is_object() ? answer.value("hold", Json()) : Json();
+    co_return GlobalHotkeyService::holdNamed(hold.is_string() ? QString::fromStdString(hold.get<std::string>()) : QString())
+        .value_or(HotKeyHold::unsupported);
+}
+
 QCoro::Task<> ChordRelay::unregisterAll()
 {
     if (!m_inited)

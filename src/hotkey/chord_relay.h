@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hotkey/hot_key.h"
+#include "platform/global_hotkey_service.h"
 #include "platform/logical_keyboard.h"
 
 #include <QHash>
@@ -34,6 +35,9 @@ public:
     // and keeps its handler under its identifier, replacing an earlier one. A failing channel
     // fails the call; the hot key is then not kept.
     QCoro::Task<> registerHotKey(HotKey hotKey, KeyDownHandler onKeyDown = {});
+    // What the system service says a registration of the hot key would get now, keeping nothing
+    // (an in-app one is never the system's: unsupported). A failing channel fails the call.
+    QCoro::Task<HotKeyHold> probe(HotKey hotKey);
     // Drops every hot key of this window here and at the system service. Listeners stay.
     QCoro::Task<> unregisterAll();
 

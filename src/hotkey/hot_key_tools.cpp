@@ -9,6 +9,7 @@
 #include "hotkey/chord_relay.h"
 #include "hotkey/hot_key_enum_extension.h"
 #include "hotkey/hotkey_setting_manager.h"
+#include "platform/global_hotkey_service.h"
 #include "platform/key_code_parser.h"
 #include "platform/key_modifier_parser.h"
 #include "platform/startup_trace.h"
@@ -128,6 +129,81 @@ void HotKeyTools::handleHotkeyEvent(const HotKey &hotKey)
             return;
         }
     }
+}
+
+QCoro::Task<QList<bool>> HotKeyTools::takenHere(QList<HotKey> hotKeys)
+{
+    QList<bool> taken;
+    for (const HotKey &hotKey : std::as_const(hotKeys)) {
+        bool held = false;
+        if (hotKey.scope == HotKeyScope::system && hotKey.keyCode) {
+            try {
+                auto probing = ChordRelay::instance().probe(hotKey);
+                held = co_await probing == HotKeyHold::taken;
+            } catch (...) {
+                LogX::w(QStringLiteral("全局快捷键无法检查：") + hotKey.toString() + QStringLiteral(" | ")
+                        + ErrorGuard::describeCurrentException());
+            }
+        }
+        taken << held;
+    }
+    co_return taken;
+}
+
+Json HotKeyTools::takenQuestion(const QList<HotKey> &hotKeys)
+{
+    Json list = Json::array();
+    for (const HotKey &hotKey : hotKeys)
+        list.push_back(hotKey.toJson());
+    return Json{{"hotKeys", list}};
+}
+
+QCoro::Task<Json> HotKeyTools::answerTaken(Json question)
+{
+    const Json list = question.is_object() ? question.value("hotKeys", Json()) : Json();
+    QList<HotKey> hotKeys;
+    if (list.is_array()) {
+        for (const Json &item : list) {
+            HotKey hotKey(std::nullopt, std::nullopt, QStringLiteral("asked"), HotKeyScope::inapp);
+            // A combination that cannot be read is answered as free.
+            try {
+                const Json key = item.value("keyCode", Json());
+                const Json modifiers = item.value("modifiers", Json::array());
+                const Json identifier = item.value("identifier", Json());
+                if (item.value("scope", "") == "system" && key.is_string() && modifiers.is_array()) {
+                    QList<KeyModifier> held;
+                    for (const Json &modifier : modifiers)
+                        held << KeyModifierParser::parse(QString::fromStdString(modifier.get<std::string>()));
+                    hotKey = HotKey(KeyCodeParser::parse(QString::fromStdString(key.get<std::string>())), held,
+                                    identifier.is_string() ? QString::fromStdString(identifier.get<std::string>()) : QString(),
+                                    HotKeyScope::system);
+                }
+            } catch (const std::exception &error) {
+                LogX::w(QStringLiteral("全局快捷键无法读取：") + QString::fromUtf8(error.what()));
+            }
+            hotKeys << hotKey;
+        }
+    }
+    auto probing = takenHere(hotKeys);
+    const QList<bool> taken = co_await probing;
+    Json flags = Json::array();
+    for (const bool flag : taken)
+        flags.push_back(flag);
+    co_return Json{{"taken", flags}};
+}
+
+std::optional<QList<bool>> HotKeyTools::takenIn(const Json &answer, qsizetype count)
+{
+    const Json flags = answer.is_object() ? answer.value("taken", Json()) : Json();
+    if (!flags.is_array() || qsizetype(flags.size()) != count)
+        return std::nullopt;
+    QList<bool> taken;
+    for (const Json &flag : flags) {
+        if (!flag.is_boolean())
+            return std::nullopt;
+        taken << flag.get<bool>();
+    }
+    return taken;
 }
 
 void HotKeyTools::resetForTests()

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/json_fwd.h"
 #include "hotkey/hot_key.h"
 #include "hotkey/hotkey_item_entity.h"
 
+#include <QList>
+
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 // The window's hot keys as its pages use them: registers the enabled records of the user's set with
 // the window's relay, and turns each press into one OnHotkeyEvent on the window's bus.
@@ -23,6 +28,19 @@ public:
     // A press of a registered hot key: posts the action of the record whose labels it has (all
     // such records without modifiers; the first with modifiers); nothing when none has them.
     static void handleHotkeyEvent(const HotKey &hotKey);
+
+    // Which of the hot keys another program holds system-wide, as this process's service finds
+    // them (true: taken). An in-app hot key, one without a key, or a service that cannot tell
+    // counts as free.
+    static QCoro::Task<QList<bool>> takenHere(QList<HotKey> hotKeys);
+    // The same question put to the main window, which holds the user's system-wide hot keys: a
+    // tool window's own probe would find those taken, by the main window. The call, its question
+    // and the main window's answer {"taken": [a flag per hot key]}.
+    static constexpr const char *takenCall = "hotkey_taken";
+    static Json takenQuestion(const QList<HotKey> &hotKeys);
+    static QCoro::Task<Json> answerTaken(Json question);
+    // The flags of an answer; none when it is no answer for `count` hot keys.
+    static std::optional<QList<bool>> takenIn(const Json &answer, qsizetype count);
 
     static void resetForTests();
 };

@@ -15,6 +15,8 @@ inline const QColor keyFill = QColor::fromRgba(0xFF262626);
 inline const QColor accentStart = QColor::fromRgba(0xFF04F1F4);
 inline const QColor accentEnd = QColor::fromRgba(0xFF5A87FE);
 inline const QColor conflict = QColor::fromRgba(0xFFFF4D4F);
+// A combination another program holds: a warning, not an error of the user's set.
+inline const QColor taken = QColor::fromRgba(0xFFFFB020);
 inline const QColor dimText = QColor::fromRgba(0xFF8C8C8C);
 inline const QColor link = QColor::fromRgba(0xFF6CC3FF);
 inline const QColor cancelFill = QColor::fromRgba(0xFF5C5C5C);

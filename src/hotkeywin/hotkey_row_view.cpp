@@ -5,6 +5,7 @@
 #include "hotkey/hotkey_parser.h"
 #include "hotkeywin/hot_key_recorder_view.h"
 #include "hotkeywin/hotkey_look.h"
+#include "hotkeywin/hotkey_setting_bloc.h"
 #include "hotkeywin/hotkey_setting_state.h"
 #include "platform/screen_adapter2.h"
 #include "ui/image_checkbox.h"
@@ -50,12 +51,14 @@ void setColour(QLabel *label, const QColor &colour)
     label->setPalette(colours);
 }
 
-// The key box: a red rim in a conflict; while its row is edited a dark face in the accent's
-// gradient frame (no frame in a conflict, the rim shows instead).
+// The key box: a red rim in a conflict, an amber one while another program holds the
+// combination; while its row is edited a dark face in the accent's gradient frame (no frame in a
+// conflict, the rim shows instead).
 class KeyBox : public QWidget {
 public:
     bool selected = false;
     bool conflict = false;
+    bool taken = false;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -81,8 +84,8 @@ protected:
             painter.setBrush(HotkeyLook::keyFill);
             painter.drawRoundedRect(box, r, r);
         }
-        if (conflict) {
-            painter.setPen(QPen(HotkeyLook::conflict, std::max<qreal>(1, sd(1.5))));
+        if (conflict || taken) {
+            painter.setPen(QPen(conflict ? HotkeyLook::conflict : HotkeyLook::taken, std::max<qreal>(1, sd(1.5))));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(box, r, r);
         }
@@ -145,6 +148,7 @@ void HotkeyRowView::render(const HotkeySettingState &state, const std::shared_pt
     m_selected = m_index == state.selectedIndex;
     m_hovered = m_index == state.hoverIndex;
     m_conflict = state.conflictIndexes.contains(m_index);
+    m_taken = state.takenIndexes.contains(m_index);
 
     m_switch->setValue(record.enable);
     m_name->setText(record.name);
@@ -152,6 +156,7 @@ void HotkeyRowView::render(const HotkeySettingState &state, const std::shared_pt
     auto *box = static_cast<KeyBox *>(m_keyBox);
     box->selected = m_selected;
     box->conflict = m_conflict;
+    box->taken = m_taken;
     const bool recording = m_selected && recorder;
     if (recording && (!m_recorderView || m_recorderView->recorder() != recorder)) {
         delete m_recorderView;
@@ -169,15 +174,19 @@ void HotkeyRowView::render(const HotkeySettingState &state, const std::shared_pt
 
     QString hint;
     QColor hintColour = HotkeyLook::dimText;
-    if (m_hovered && !record.keycodeLabel.isEmpty()) {
-        if (!m_selected) {
-            hint = QString::fromUtf16(HotkeyParser::emptyText);
-        } else if (m_conflict) {
-            hint = QStringLiteral("该快捷键已存在");
-            hintColour = HotkeyLook::conflict;
-        } else {
-            hint = QString::fromUtf16(HotkeyParser::waitingText);
-        }
+    const bool pointed = m_hovered && !record.keycodeLabel.isEmpty();
+    if (pointed && m_selected && m_conflict) {
+        hint = QStringLiteral("该快捷键已存在");
+        hintColour = HotkeyLook::conflict;
+    } else if (m_taken) {
+        // Shown without the pointer too: the user learns it as the window opens.
+        hint = QString::fromUtf16(HotkeySettingBloc::takenText);
+        hintColour = HotkeyLook::taken;
+    } else if (pointed && !m_selected) {
+        hint = QString::fromUtf16(HotkeyParser::emptyText);
+    } else if (pointed && !state.recorded) {
+        // Asks for keys until the row took a combination.
+        hint = QString::fromUtf16(HotkeyParser::waitingText);
     }
     m_hint->setText(hint);
     setColour(m_hint, hintColour);

@@ -38,6 +38,7 @@ public:
     QString keyText() const;
     QString hintText() const;
     bool inConflict() const { return m_conflict; }
+    bool takenElsewhere() const { return m_taken; }
     HotKeyRecorderView *recorderView() const;
 
 protected:
@@ -59,5 +60,6 @@ private:
     bool m_selected = false;
     bool m_hovered = false;
     bool m_conflict = false;
+    bool m_taken = false;
     bool m_pressed = false;
 };

@@ -4,11 +4,13 @@
 #include "core/log_x.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
+#include "hotkey/hot_key_tools.h"
 #include "hotkey/hotkey_configuration.h"
 #include "hotkey/hotkey_parser.h"
 #include "hotkey/hotkey_setting_manager.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -25,6 +27,19 @@ std::unique_ptr<HotkeySettingState> initialState(const RouteSettings &route, std
 QString text(const char16_t *literal)
 {
     return QString::fromUtf16(literal);
+}
+
+bool sameCombination(const HotkeyItemEntity &a, const HotkeyItemEntity &b)
+{
+    return a.id == b.id && a.inApp == b.inApp && a.keycode == b.keycode && a.modifiers == b.modifiers;
+}
+
+QList<int> allRows(const HotkeyListEntity &set)
+{
+    QList<int> rows;
+    for (int i = 0; i < set.list.size(); ++i)
+        rows << i;
+    return rows;
 }
 
 QString indexes(const QList<int> &list)
@@ -139,6 +154,7 @@ void HotkeySettingBloc::init()
         ErrorGuard::spawn("usage log", [log = m_c.sendAliLog]() { return log(QStringLiteral("select_hotkey"), {}); });
     reloadList();
     refresh();
+    checkTaken(allRows(state.hotkeyData));
 }
 
 QCoro::Task<> HotkeySettingBloc::click(int index)
@@ -146,6 +162,7 @@ QCoro::Task<> HotkeySettingBloc::click(int index)
     auto alive = lifeline();
     HotkeySettingState &state = current();
     state.selectedIndex = index == state.selectedIndex ? -1 : index;
+    state.recorded = false;
     if (state.selectedIndex == -1) {
         setEditing(false);
     } else {
@@ -179,6 +196,8 @@ void HotkeySettingBloc::set(const SetHotkeyEvent &event)
     QList<HotkeyItemEntity> &rows = state.hotkeyData.list;
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&event](const HotkeyItemEntity &item) { return item.id == event.item.id; });
+    // Taken now: the list's reload shares the rows, and a later begin() copies them away.
+    const int rowIndex = row != rows.end() ? int(row - rows.begin()) : -1;
     // The row as it is now: its switch may have been tapped since the recorder started.
     const HotkeyItemEntity &item = row != rows.end() ? *row : event.item;
     HotkeyItemEntity record;
@@ -190,6 +209,10 @@ void HotkeySettingBloc::set(const SetHotkeyEvent &event)
         state.conflictIndexes = checkRepeat(state.hotkeyData, record, event.index);
     }
     if (state.conflictIndexes.isEmpty()) {
+        // A combination recorded is one the user means to use: the row's switch comes on.
+        if (event.hotKey)
+            record.enable = true;
+        state.recorded = true;
         if (row != rows.end()) {
             *row = record;
             state.changed = true;
@@ -199,6 +222,8 @@ void HotkeySettingBloc::set(const SetHotkeyEvent &event)
     }
     reloadList();
     refresh();
+    if (state.conflictIndexes.isEmpty() && rowIndex >= 0)
+        checkTaken({rowIndex});
 }
 
 void HotkeySettingBloc::switchRow(int index)
@@ -285,9 +310,11 @@ QCoro::Task<> HotkeySettingBloc::restoreConfirmed()
     state.changed = true;
     state.conflictIndexes.clear();
     state.hotkeyData = HotkeyConfiguration::getDefault();
+    state.takenIndexes.clear();
     setEditing(false);
     reloadList();
     refresh();
+    checkTaken(allRows(state.hotkeyData));
     // The window's hot keys come back: those of the saved set, the defaults are not saved yet.
     const Collaborators c = m_c;
     if (c.unregisterHotkeys) {
@@ -306,6 +333,74 @@ void HotkeySettingBloc::closeWindow()
 {
     if (const auto window = state().windowController)
         window->close();
+}
+
+void HotkeySettingBloc::checkTaken(QList<int> rows)
+{
+    ErrorGuard::spawn("hotkeys taken", [this, rows]() { return markTaken(rows); });
+}
+
+QCoro::Task<> HotkeySettingBloc::markTaken(QList<int> rows)
+{
+    auto alive = lifeline();
+    // A copy: a lambda coroutine runs on in the function object that made it.
+    const auto takenElsewhere = m_c.takenElsewhere;
+    if (!takenElsewhere)
+        co_return;
+    QList<int> asked;
+    QList<HotkeyItemEntity> records;
+    QList<HotKey> hotKeys;
+    bool unmarked = false;
+    for (const int index : std::as_const(rows)) {
+        HotkeySettingState &state = current();
+        if (index < 0 || index >= state.hotkeyData.list.size())
+            continue;
+        const HotkeyItemEntity &record = state.hotkeyData.list[index];
+        // Only a system-wide combination can be held by another program.
+        std::optional<HotKey> hotKey;
+        if (!record.inApp && !record.keycode.isEmpty()) {
+            try {
+                hotKey = HotKeyTools::convertHotkeyConfig(record);
+            } catch (const std::invalid_argument &) {
+            }
+        }
+        if (!hotKey) {
+            unmarked = state.takenIndexes.removeAll(index) > 0 || unmarked;
+            continue;
+        }
+        asked << index;
+        records << record;
+        hotKeys << *hotKey;
+    }
+    if (unmarked)
+        refresh();
+    if (asked.isEmpty())
+        co_return;
+    QList<bool> taken;
+    try {
+        auto asking = takenElsewhere(hotKeys);
+        taken = co_await asking;
+    } catch (...) {
+        LogX::w(QStringLiteral("全局快捷键占用情况未知：") + ErrorGuard::describeCurrentException());
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    HotkeySettingState &state = current();
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const int index = asked[i];
+        // A row that holds another combination by now is answered by its own question.
+        if (index >= state.hotkeyData.list.size() || !sameCombination(state.hotkeyData.list[index], records[i]))
+            continue;
+        state.takenIndexes.removeAll(index);
+        if (taken.value(i, false)) {
+            state.takenIndexes << index;
+            LogX::w(QStringLiteral("全局快捷键被其他程序占用：") + records[i].name + QStringLiteral(" ")
+                    + HotkeyParser::hotkeyToText1(records[i]));
+        }
+    }
+    std::sort(state.takenIndexes.begin(), state.takenIndexes.end());
+    refresh();
 }
 
 void HotkeySettingBloc::reloadList()

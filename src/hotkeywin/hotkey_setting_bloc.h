@@ -16,13 +16,15 @@ class HotkeySettingManager;
 // switched on and off, combinations recorded (refused while another row holds them), the built-in
 // set restored. Nothing reaches the file before Save, which writes the set, tells the main window
 // ("hotkey_update") and closes the window. While a row is edited the window's own hot keys are
-// unregistered, so the combination being typed does not act.
+// unregistered, so the combination being typed does not act. A system-wide combination that
+// another program holds is marked on its row, as the window opens and as it is recorded.
 class HotkeySettingBloc : public BaseWindowBloc<HotkeySettingState> {
 public:
     static constexpr const char16_t *conflictText = u"保存失败，快捷键重复";
     static constexpr const char16_t *missingKeyText = u"请设置快捷键后保存";
     static constexpr const char16_t *savedText = u"保存成功";
     static constexpr const char16_t *saveFailedText = u"保存失败，请重试";
+    static constexpr const char16_t *takenText = u"已被其他程序占用";
 
     struct Collaborators {
         // The window's copy of the user's set; the window reads and writes the file through it.
@@ -33,6 +35,9 @@ public:
         std::function<QCoro::Task<>(const QString &event, const QString &value)> sendAliLog;
         // Calls a method of the main window without waiting.
         std::function<void(const QString &method)> tellMainWindow;
+        // Which of the system-wide hot keys another program holds (a flag for each); none checks
+        // nothing.
+        std::function<QCoro::Task<QList<bool>>(QList<HotKey>)> takenElsewhere;
         // The window's own hot keys.
         std::function<QCoro::Task<>()> unregisterHotkeys;
         std::function<QCoro::Task<>(bool force)> registerHotkeys;
@@ -67,6 +72,9 @@ private:
     void closeWindow();
     void setEditing(bool editing);
     void reloadList();
+    // Asks which of `rows` hold a system-wide combination another program holds, and marks them.
+    void checkTaken(QList<int> rows);
+    QCoro::Task<> markTaken(QList<int> rows);
 
     Collaborators m_c;
     int m_windowId = 0;

@@ -25,6 +25,11 @@ public:
     int hoverIndex = -1;
     // The edited row and the rows holding its refused combination; empty without a conflict.
     QList<int> conflictIndexes;
+    // The edited row took a combination since its editing began: the hint asking for one is done.
+    bool recorded = false;
+    // Rows whose system-wide combination another program holds: it acts nowhere until that
+    // program lets it go.
+    QList<int> takenIndexes;
     // Whether the copy differs from what was loaded: only then is Save offered.
     bool changed = false;
 };

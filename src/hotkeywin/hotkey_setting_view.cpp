@@ -269,6 +269,7 @@ void HotkeySettingView::recordLayout()
                             {"hint", row->hintText().toStdString()},
                             {"enable", record.enable},
                             {"conflict", row->inConflict()},
+                            {"taken", row->takenElsewhere()},
                             {"recording", row->recorderView() != nullptr && row->recorderView()->hasFocus()},
                             {"centre", centreOf(row->keyBox())},
                             {"switch", centreOf(row->switchBox())}});
@@ -279,6 +280,7 @@ void HotkeySettingView::recordLayout()
                 {"selected", state.selectedIndex},
                 {"changed", state.changed},
                 {"conflicts", jsonList(state.conflictIndexes)},
+                {"taken", jsonList(state.takenIndexes)},
                 {"saveActive", saveActive()},
                 {"rows", rows},
                 {"controls", Json{{"save", centreOf(m_save)}, {"cancel", centreOf(m_cancel)}, {"restore", centreOf(m_restore)}}}};

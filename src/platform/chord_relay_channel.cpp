@@ -49,6 +49,11 @@ QCoro::Task<Json> ChordRelayChannel::invokeMethod(QString method, Json arguments
         const HotKeyHold hold = co_await registering;
         co_return Json{{"held", hold == HotKeyHold::held}, {"hold", GlobalHotkeyService::holdName(hold).toStdString()}};
     }
+    if (method == QLatin1String("probe")) {
+        auto probing = service.probe(hotKeyOf(arguments));
+        const HotKeyHold hold = co_await probing;
+        co_return Json{{"hold", GlobalHotkeyService::holdName(hold).toStdString()}};
+    }
     if (method == QLatin1String("unregisterAll")) {
         auto unregistering = service.unregisterAll();
         co_await unregistering;

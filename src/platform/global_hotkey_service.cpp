@@ -13,6 +13,15 @@ QString GlobalHotkeyService::holdName(HotKeyHold hold)
     return {};
 }
 
+std::optional<HotKeyHold> GlobalHotkeyService::holdNamed(const QString &name)
+{
+    for (const HotKeyHold hold : {HotKeyHold::held, HotKeyHold::taken, HotKeyHold::unsupported}) {
+        if (holdName(hold) == name)
+            return hold;
+    }
+    return std::nullopt;
+}
+
 GlobalHotkeyService &GlobalHotkeyService::builtIn()
 {
     // Chosen when first asked for, once the application (and its display connection) exists: a

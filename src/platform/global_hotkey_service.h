@@ -42,11 +42,17 @@ public:
     virtual ~GlobalHotkeyService() = default;
 
     virtual QCoro::Task<HotKeyHold> registerHotKey(SystemHotKey hotKey) = 0;
+    // What a registration of the combination would get now, without keeping it: held when this
+    // process holds it already or could take it, taken when another program holds it. The
+    // hot key settings window asks before the user relies on a combination.
+    virtual QCoro::Task<HotKeyHold> probe(SystemHotKey hotKey) = 0;
     // Every hot key this process registered stops firing; those of other programs stay.
     virtual QCoro::Task<> unregisterAll() = 0;
     virtual void setListener(Listener listener) = 0;
 
     static QString holdName(HotKeyHold hold);
+    // The hold of holdName(); none for any other text.
+    static std::optional<HotKeyHold> holdNamed(const QString &name);
 
 private:
     friend class SwappableService<GlobalHotkeyService>;

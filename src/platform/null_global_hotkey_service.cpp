@@ -11,6 +11,11 @@ QCoro::Task<HotKeyHold> NullGlobalHotkeyService::registerHotKey(SystemHotKey)
     co_return HotKeyHold::unsupported;
 }
 
+QCoro::Task<HotKeyHold> NullGlobalHotkeyService::probe(SystemHotKey)
+{
+    co_return HotKeyHold::unsupported;
+}
+
 QCoro::Task<> NullGlobalHotkeyService::unregisterAll()
 {
     co_return;

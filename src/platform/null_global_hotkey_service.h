@@ -7,6 +7,7 @@
 class NullGlobalHotkeyService : public GlobalHotkeyService {
 public:
     QCoro::Task<HotKeyHold> registerHotKey(SystemHotKey hotKey) override;
+    QCoro::Task<HotKeyHold> probe(SystemHotKey hotKey) override;
     QCoro::Task<> unregisterAll() override;
     void setListener(Listener listener) override;
 

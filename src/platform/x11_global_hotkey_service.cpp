@@ -86,6 +86,19 @@ QCoro::Task<HotKeyHold> X11GlobalHotkeyService::registerHotKey(SystemHotKey hotK
     co_return registration.hold;
 }
 
+QCoro::Task<HotKeyHold> X11GlobalHotkeyService::probe(SystemHotKey hotKey)
+{
+    // A grab made and let go at once: X11 cannot name who holds a combination, only refuse it
+    // (BadAccess). Grabs this process holds already are not asked for again, and stay.
+    Registration trial;
+    trial.hotKey = std::move(hotKey);
+    const HotKeyHold hold = grab(trial);
+    if (hold == HotKeyHold::held)
+        release(trial);
+    xcb_flush(m_connection);
+    co_return hold;
+}
+
 QCoro::Task<> X11GlobalHotkeyService::unregisterAll()
 {
     for (Registration &registration : m_registrations)

@@ -35,6 +35,7 @@ public:
     ~X11GlobalHotkeyService() override;
 
     QCoro::Task<HotKeyHold> registerHotKey(SystemHotKey hotKey) override;
+    QCoro::Task<HotKeyHold> probe(SystemHotKey hotKey) override;
     QCoro::Task<> unregisterAll() override;
     void setListener(Listener listener) override;
 

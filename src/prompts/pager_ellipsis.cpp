@@ -68,6 +68,8 @@ PagerEllipsis::PagerEllipsis(QWidget *parent)
     m_input->setAlignment(Qt::AlignCenter);
     m_input->setFont(PromptLook::font(14));
     m_input->setFrame(false);
+    // Its menu would take the focus, and so close the input and change the page.
+    m_input->setContextMenuPolicy(Qt::NoContextMenu);
     m_input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     m_input->installEventFilter(this);
     m_input->hide();
@@ -97,6 +99,12 @@ void PagerEllipsis::stopLeaveTimer()
 void PagerEllipsis::bind(Binding binding)
 {
     m_b = std::move(binding);
+}
+
+void PagerEllipsis::forget()
+{
+    if (!m_open)
+        m_remembered.clear();
 }
 
 void PagerEllipsis::open()
@@ -152,7 +160,9 @@ void PagerEllipsis::step(int delta)
 void PagerEllipsis::submit()
 {
     const QString typed = m_input->text();
+    m_submitting = true;
     m_input->clearFocus();
+    m_submitting = false;
     bool ok = false;
     const int page = typed.toInt(&ok);
     // As typed: a page beyond the count is the history's to refuse.
@@ -162,19 +172,25 @@ void PagerEllipsis::submit()
 
 void PagerEllipsis::leave()
 {
-    if (!m_input->hasFocus())
+    // The focus loss sends the page (left()).
+    if (m_input->hasFocus())
+        m_input->clearFocus();
+}
+
+void PagerEllipsis::left(const QString &remembered)
+{
+    // Enter sent its own page; a pager that took the ellipsis away has moved to a page already.
+    if (m_submitting || isHidden() || remembered.isEmpty())
         return;
-    const QString remembered = m_remembered;
-    m_input->clearFocus();
     // After the history's own page change for the typed number: this one decides the page.
-    if (!remembered.isEmpty())
-        sendEvent(HistoryPageChange{remembered.toInt()});
+    sendEvent(HistoryPageChange{remembered.toInt()});
 }
 
 bool PagerEllipsis::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_input && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool focused = event->type() == QEvent::FocusIn;
+        const bool wasOpen = m_open;
         m_pressAway->setActive(focused);
         if (!focused) {
             stopLeaveTimer();
@@ -182,6 +198,10 @@ bool PagerEllipsis::eventFilter(QObject *watched, QEvent *event)
         }
         if (m_b.focus)
             m_b.focus->setFocused(focused);
+        // A click on a control that takes the focus (the search field, the preview) leaves the
+        // input at once, before the leave timer of the same press: the same page change.
+        if (!focused && wasOpen)
+            left(m_remembered);
     }
     return QWidget::eventFilter(watched, event);
 }

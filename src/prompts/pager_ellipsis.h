@@ -12,8 +12,8 @@ class TimerHandle;
 class TextController;
 
 // An ellipsis of the history pager. A click opens a small page input with up and down arrows;
-// Enter goes to the typed page, leaving the input (a click elsewhere) goes to the typed page
-// brought within the page count.
+// Enter goes to the typed page, leaving the input any other way (a click elsewhere, on a control
+// that takes the focus or not) goes to the typed page brought within the page count.
 class PagerEllipsis : public QWidget {
     Q_OBJECT
 public:
@@ -34,8 +34,9 @@ public:
     ~PagerEllipsis() override;
 
     void bind(Binding binding);
-    // A rebuild of the pager forgets what was remembered.
-    void forget() { m_remembered.clear(); }
+    // A rebuild of the pager forgets what was remembered, unless the input is open: the pointer
+    // crossing the rows on its way elsewhere rebuilds it too, and the number typed must survive.
+    void forget();
 
     bool isOpen() const { return m_open; }
     QLineEdit *input() const { return m_input; }
@@ -55,12 +56,15 @@ private:
     void step(int delta);
     void submit();
     void leave();
+    void left(const QString &remembered);
     void startLeaveTimer();
     void stopLeaveTimer();
     void setInput(const QString &text);
 
     Binding m_b;
     bool m_open = false;
+    // Enter gives up the focus itself and sends the page as typed.
+    bool m_submitting = false;
     QString m_remembered;
     QLineEdit *m_input;
     QWidget *m_up;

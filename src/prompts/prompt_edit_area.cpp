@@ -231,7 +231,7 @@ void PromptEditArea::typed()
     QString text = m_edit->toPlainText();
     // The box takes no more than the limit: what goes beyond is cut off as it is typed.
     if (text.size() > PromptWordEditState::maxWordNum) {
-        text.truncate(PromptWordEditState::maxWordNum);
+        text = PromptWordEditState::cutToLimit(text);
         showEditText(text);
     }
     m_bloc.state().promptEditCtrl->setText(text);

@@ -1,6 +1,9 @@
 #include "prompts/prompt_history_view.h"
 
 #include "core/i18n.h"
+#include "platform/startup_trace.h"
+#include "prompts/focus_node.h"
+#include "prompts/pager_ellipsis.h"
 #include "model/prompt_manager.h"
 #include "prompts/prompt_history_bloc.h"
 #include "prompts/prompt_pill.h"
@@ -11,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using PromptLook::px;
@@ -61,6 +65,7 @@ PromptHistoryView::PromptHistoryView(PromptHistoryBloc &bloc, PromptHistoryItem:
     column->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
+    m_bottom = bottom;
     bottom->setSpacing(px(8));
     m_pager = new TablePagerIndicator([this](int, int page) { m_bloc.add(PageChangeEvent{page}); });
     bottom->addWidget(m_pager);
@@ -107,6 +112,11 @@ PromptHistoryView::PromptHistoryView(PromptHistoryBloc &bloc, PromptHistoryItem:
     m_stack->addWidget(m_content);
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &PromptHistoryView::render);
+    // The page input opens and closes with the focus, which changes no state.
+    for (const auto &focus : {m_bloc.state().tabEditFocusNode_before, m_bloc.state().tabEditFocusNode_after}) {
+        connect(focus.get(), &FocusNode::focusChanged, this, &PromptHistoryView::fitBottomLine);
+        connect(focus.get(), &FocusNode::focusChanged, this, &PromptHistoryView::scheduleRecord);
+    }
     render();
 }
 
@@ -144,6 +154,72 @@ void PromptHistoryView::render()
     m_count->setText(QStringLiteral("已选中 %1 项").arg(state.selectItems.size()));
     m_selectAll->setValue(state.selectAll);
     m_delete->setLook(state.selectItems.isEmpty() ? PromptPill::Look::grey : PromptPill::Look::accent);
+    fitBottomLine();
+    scheduleRecord();
+}
+
+void PromptHistoryView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitBottomLine();
+    scheduleRecord();
+}
+
+void PromptHistoryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitBottomLine();
+}
+
+void PromptHistoryView::fitBottomLine()
+{
+    // The pager and the batch bar share one line. Their parts are sized in design units, but the
+    // count of entries keeps its pixel size and the texts their language's length, so on a small
+    // window (in English above all) the line can come up short. What gives way, in this order,
+    // instead of the bar's last button being cut off: the bar's pills narrow to their texts, then
+    // the pager leaves out its count.
+    QWidget *right = m_bloc.state().isEdit ? m_batchBar : m_batch;
+    auto fits = [&] {
+        return m_pager->sizeHint().width() + m_bottom->spacing() + right->sizeHint().width() <= width();
+    };
+    m_pager->setCountShown(true);
+    for (PromptPill *pill : {m_batch, m_delete, m_exit})
+        pill->setNarrowed(false);
+    if (fits())
+        return;
+    for (PromptPill *pill : {m_batch, m_delete, m_exit})
+        pill->setNarrowed(true);
+    if (!fits())
+        m_pager->setCountShown(false);
+}
+
+void PromptHistoryView::scheduleRecord()
+{
+    if (!StartupTrace::enabled() || m_recordPending)
+        return;
+    m_recordPending = true;
+    QTimer::singleShot(0, this, &PromptHistoryView::recordLayout);
+}
+
+// For the process tests: the page shown and where the pager's controls are, and the tab's search
+// field beside them (a control that takes the focus).
+void PromptHistoryView::recordLayout()
+{
+    m_recordPending = false;
+    if (!isVisible())
+        return;
+    const PromptHistoryState &state = m_bloc.state();
+    const PagerEllipsis *before = m_pager->ellipsisBefore();
+    const PagerEllipsis *after = m_pager->ellipsisAfter();
+    StartupTrace::record("promptHistory",
+                         Json{{"nativeWindow", qulonglong(window()->winId())},
+                              {"count", m_bloc.shownCount()},
+                              {"page", state.historyPageIndex},
+                              {"inputOpen", before->isOpen() || after->isOpen()},
+                              {"controls", Json{{"ellipsisBefore", StartupTrace::centreOf(before)},
+                                                {"ellipsisAfter", StartupTrace::centreOf(after)},
+                                                {"search", StartupTrace::centreOf(window()->findChild<QWidget *>(
+                                                               QStringLiteral("historySearch")))}}}});
 }
 
 #include "moc_prompt_history_view.cpp"

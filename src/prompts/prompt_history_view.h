@@ -9,6 +9,7 @@ class I18N;
 class ImageCheckbox;
 class PromptHistoryBloc;
 class PromptPill;
+class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class TablePagerIndicator;
@@ -34,7 +35,15 @@ public:
     PromptPill *deleteButton() const { return m_delete; }
     PromptPill *exitButton() const { return m_exit; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitBottomLine();
+    void scheduleRecord();
+    void recordLayout();
+
     PromptHistoryBloc &m_bloc;
     std::shared_ptr<const I18N> m_texts;
     QStackedLayout *m_stack;
@@ -49,4 +58,6 @@ private:
     QLabel *m_selectAllText;
     PromptPill *m_delete;
     PromptPill *m_exit;
+    QHBoxLayout *m_bottom;
+    bool m_recordPending = false;
 };

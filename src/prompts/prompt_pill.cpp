@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <QFontMetricsF>
+#include <QtMath>
+
 #include <algorithm>
 
 PromptPill::PromptPill(QString text, QSizeF designSize, Look look, std::function<void()> action, QWidget *parent)
@@ -16,6 +19,7 @@ PromptPill::PromptPill(QString text, QSizeF designSize, Look look, std::function
 {
     setFixedSize(PromptLook::px(designSize.width()), PromptLook::px(designSize.height()));
     m_designHeight = designSize.height();
+    m_designWidth = width();
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -24,12 +28,14 @@ void PromptPill::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    fitWidth();
     update();
 }
 
 void PromptPill::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
+    fitWidth();
     update();
 }
 
@@ -39,6 +45,35 @@ void PromptPill::setLook(Look look)
         return;
     m_look = look;
     update();
+}
+
+QFont PromptPill::textFont() const
+{
+    // Small pills (the history's bar) take a smaller text.
+    return PromptLook::font(std::min(16.0, m_designHeight / 2));
+}
+
+int PromptPill::fittedWidth() const
+{
+    const QFontMetricsF metrics(textFont());
+    double content = metrics.horizontalAdvance(m_text);
+    if (!m_picture.isNull())
+        content += m_picture.deviceIndependentSize().width() + PromptLook::px(4);
+    // A quarter of the height on either side keeps the text clear of the round ends.
+    return qCeil(content) + height() / 2;
+}
+
+void PromptPill::setNarrowed(bool narrowed)
+{
+    m_narrowed = narrowed;
+    fitWidth();
+}
+
+void PromptPill::fitWidth()
+{
+    const int width = m_narrowed ? std::min(m_designWidth, fittedWidth()) : m_designWidth;
+    if (width != this->width())
+        setFixedWidth(width);
 }
 
 void PromptPill::paintEvent(QPaintEvent *)
@@ -66,8 +101,7 @@ void PromptPill::paintEvent(QPaintEvent *)
         break;
     }
     painter.setPen(textColour);
-    // Small pills (the history's bar) take a smaller text.
-    painter.setFont(PromptLook::font(std::min(16.0, m_designHeight / 2)));
+    painter.setFont(textFont());
     if (m_picture.isNull()) {
         painter.drawText(rect(), Qt::AlignCenter, m_text);
         return;

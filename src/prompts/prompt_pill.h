@@ -20,6 +20,11 @@ public:
     void setPicture(const QPixmap &picture);
     Look look() const { return m_look; }
     void setLook(Look look);
+    // The width its text (and picture) needs with a margin on either side.
+    int fittedWidth() const;
+    // Narrowed to fittedWidth() (when that is less than the design width), or back to the design
+    // width: for a line that is short of room.
+    void setNarrowed(bool narrowed);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,10 +32,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QFont textFont() const;
+    void fitWidth();
+
     QString m_text;
     QPixmap m_picture;
     Look m_look;
     double m_designHeight = 0;
+    int m_designWidth = 0;
+    bool m_narrowed = false;
     std::function<void()> m_action;
     bool m_pressed = false;
 };

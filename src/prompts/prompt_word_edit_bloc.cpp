@@ -305,7 +305,7 @@ void PromptWordEditBloc::editWordFresh(const PromptEditWordFresh &event)
     PromptWordEditState &s = current();
     QString text = event.text;
     text.replace(QChar(0xFF0C), QLatin1Char(','));
-    text.truncate(PromptWordEditState::maxWordNum);
+    text = PromptWordEditState::cutToLimit(text);
     s.currentText() = text;
     s.currentWords() = PromptUtil::promptStrToArr(text, s.currentWords());
     emitClone();
@@ -347,8 +347,8 @@ void PromptWordEditBloc::enter()
     const QString typed = s.promptInputCtrl->text();
     if (typed.isEmpty())
         return;
-    QString combined = s.currentText().isEmpty() ? typed : s.currentText() + QLatin1Char(',') + typed;
-    combined.truncate(PromptWordEditState::maxWordNum);
+    const QString combined =
+        PromptWordEditState::cutToLimit(s.currentText().isEmpty() ? typed : s.currentText() + QLatin1Char(',') + typed);
     s.promptInputCtrl->setText(QString());
     s.showSearch = false;
     s.currentText() = combined;
@@ -383,7 +383,7 @@ void PromptWordEditBloc::applyTranslation(const TranslationTarget &target, const
         QList<PromptWordListItem> &words = s.wordsOf(target.negative);
         translateIn(words, source, translation);
         QString &text = s.textOf(target.negative);
-        text = PromptUtil::promptArrToStr(words).left(PromptWordEditState::maxWordNum);
+        text = PromptWordEditState::cutToLimit(PromptUtil::promptArrToStr(words));
         if (target.negative == s.isNegative)
             s.promptEditCtrl->setText(text);
         emitClone();
@@ -536,7 +536,7 @@ void PromptWordEditBloc::rebuild(bool trailingComma)
 void PromptWordEditBloc::sync()
 {
     PromptWordEditState &s = current();
-    s.currentText().truncate(PromptWordEditState::maxWordNum);
+    s.currentText() = PromptWordEditState::cutToLimit(s.currentText());
     s.promptEditCtrl->setText(s.currentText());
 }
 

@@ -4,6 +4,8 @@
 #include "core/log_x.h"
 #include "model/prompt_util.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
 QList<PromptWordListItem> wordsFrom(const Json &args, const char *key)
@@ -23,6 +25,19 @@ QList<PromptWordListItem> wordsFrom(const Json &args, const char *key)
 }
 
 } // namespace
+
+QString PromptWordEditState::cutToLimit(const QString &text)
+{
+    if (text.size() <= maxWordNum)
+        return text;
+    // Grapheme clusters, not only code points: a flag or a family emoji is one character to the
+    // user, and half of one is a different picture.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(maxWordNum);
+    if (!characters.isAtBoundary())
+        characters.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(characters.position(), 0));
+}
 
 void PromptWordEditState::init(const RouteSettings &settings)
 {

@@ -22,7 +22,7 @@
 // prompt while `isNegative`, else the positive one.
 class PromptWordEditState : public StateBase<PromptWordEditState, BaseWindowState> {
 public:
-    // Longest text of each side, in characters.
+    // Longest text of each side, in UTF-16 units (what the edit box's counter shows).
     static constexpr int maxWordNum = 700;
     // Highest weight of a word.
     static constexpr int maxLevel = 999999;
@@ -66,6 +66,10 @@ public:
     int openFrom = fromMainWindow;
     // The top tab: 0 the library, 1 the history.
     int tagIndex = 0;
+
+    // `text` within maxWordNum, cut where a character ends: a cut through an emoji's surrogate
+    // pair would leave half a character, which the prompt sent back turns into "?".
+    static QString cutToLimit(const QString &text);
 
     // Reads the launch arguments {"isNegative", "promptArr", "negativePromptArr", "openFrom"};
     // without arguments the defaults stay. A word that cannot be read is left out.

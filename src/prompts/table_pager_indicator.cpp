@@ -59,6 +59,11 @@ void TablePagerIndicator::render(int total, const PromptHistoryState &state)
     executeCallback();
 }
 
+void TablePagerIndicator::setCountShown(bool shown)
+{
+    m_label->setVisible(shown);
+}
+
 void TablePagerIndicator::rebuild()
 {
     // A tile may be the one whose tap led here: it goes once its event is over.
@@ -90,6 +95,9 @@ void TablePagerIndicator::rebuild()
         });
         m_tiles.append(tile);
         m_row->addWidget(tile);
+        // Shown now, not on the layout's next turn: the history's line measures the pager right
+        // after a rebuild.
+        tile->show();
     }
     m_before->setVisible(before);
     m_after->setVisible(after);

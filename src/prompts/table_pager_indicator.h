@@ -27,6 +27,8 @@ public:
     void render(int total, const PromptHistoryState &state);
 
     QLabel *countLabel() const { return m_label; }
+    // Leaves the count out (or brings it back) when the line is short of room.
+    void setCountShown(bool shown);
     const QList<PagerTile *> &tiles() const { return m_tiles; }
     PagerEllipsis *ellipsisBefore() const { return m_before; }
     PagerEllipsis *ellipsisAfter() const { return m_after; }

@@ -6,8 +6,11 @@
 #include "net/account_manager.h"
 #include "net/auth_apis.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -75,6 +78,62 @@ TEST(InviteCodeFilter, removesTheCommonIdeographs_thenCutsTo30)
     };
     for (const auto &[typed, kept] : cases)
         EXPECT_EQ(InviteView::filterCode(typed), kept) << typed.toStdString();
+}
+
+namespace {
+
+// Where the field draws anything: the box around every pixel that is not its background.
+QRect inked(QLineEdit *field)
+{
+    const QImage shot = field->grab().toImage();
+    const QColor blank = shot.pixelColor(0, 0);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (std::abs(pixel.red() - blank.red()) + std::abs(pixel.green() - blank.green())
+                    + std::abs(pixel.blue() - blank.blue()) + std::abs(pixel.alpha() - blank.alpha()) > 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+// The hint stands in the field's middle whether or not the field has the keyboard, and typed text
+// takes its place there.
+TEST_F(InviteTest, theCodesHint_showsInTheMiddle_alsoWhileTheFieldHasTheFocus)
+{
+    QLineEdit *field = open().codeField();
+    const int hintWidth = field->fontMetrics().horizontalAdvance(field->placeholderText());
+    ASSERT_GT(hintWidth, 0);
+    struct Case {
+        const char *name;
+        bool focused;
+        QString text;
+        int width;
+    };
+    const Case cases[] = {
+        {"without the focus", false, QString(), hintWidth},
+        {"with the focus", true, QString(), hintWidth},
+        {"typed", true, QStringLiteral("WELCOME"), field->fontMetrics().horizontalAdvance(QStringLiteral("WELCOME"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->activateWindow();
+        if (c.focused)
+            field->setFocus();
+        else
+            field->clearFocus();
+        ASSERT_TRUE(settleUntil([&] { return field->hasFocus() == c.focused; }));
+        field->setText(c.text);
+        const QRect ink = inked(field);
+        // The caret may stand beside the text, and glyphs end short of their advance.
+        EXPECT_GE(ink.width(), c.width * 8 / 10) << ink.width();
+        EXPECT_LE(ink.width(), c.width + 8) << ink.width();
+        EXPECT_NEAR(ink.center().x(), field->width() / 2, 6);
+    }
 }
 
 TEST_F(InviteTest, pastedCodes_areFilteredInTheField_andInTheState)

@@ -10,6 +10,7 @@
 #include "hotkey/hot_key_enum_extension.h"
 #include "hotkey/hotkey_configuration.h"
 #include "hotkey/hotkey_list_entity.h"
+#include "model/prompt_manager.h"
 #include "fleet/process_state.h"
 #include "support/test_support.h"
 #include "backend_for_start.h"
@@ -924,4 +925,189 @@ TEST(WindowProcessesX11, sdAdvanceWindow_closesOnARealEsc_andSavesNothing)
         return r.value("pid", qint64(0)) == advancePid && r.value("action", "") == "HotKeyEnum.close_dialog";
     }, 1000));
     EXPECT_EQ(JsonFile::read(engineFile).value.dump(), stored);
+}
+
+namespace {
+
+// A history of `count` entries in the user's prompt history file, entry `count` the newest.
+void writePromptHistory(int count)
+{
+    PromptManager::resetForTests();
+    for (int n = 1; n <= count; ++n) {
+        HistoryListItem item;
+        item.time = QString::number(1700000000000LL + n);
+        item.promptArr = {PromptWordListItem{n, 0, QStringLiteral("word %1").arg(n), {}}};
+        ASSERT_TRUE(PromptManager::instance().addHistory(item));
+    }
+    PromptManager::resetForTests();
+}
+
+} // namespace
+
+// The prompt history's page input with the real pointer and keyboard: with 8 pages, "99" typed into
+// it and a click on the search field (which takes the focus at once, before the input's own leave
+// timer) shows the last page.
+TEST_F(HostedWindowsX11, promptHistoryPageInput_leftForTheSearchField_showsTheTypedPageWithinTheCount)
+{
+    writePromptHistory(40);
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::PROMPT_WORD, Json{{"openFrom", 1}}), 20000);
+    const qint64 pid = host.processIdOf(50);
+    auto fromPrompt = [pid](std::function<bool(const Json &)> also) {
+        return [=](const Json &r) { return r.value("pid", qint64(0)) == pid && also(r); };
+    };
+    const auto shown = trace.waitFor("promptWords", fromPrompt([](const Json &r) { return r.value("inited", false); }), 20000);
+    ASSERT_TRUE(shown);
+    const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
+    const auto history = clickUntil(trace, window, (*shown)["controls"]["historyTab"], "promptHistory", fromPrompt([](const Json &r) {
+        return r.value("count", 0) == 40 && !r["controls"]["ellipsisAfter"].is_null() && !r["controls"]["search"].is_null();
+    }));
+    ASSERT_TRUE(history);
+    ASSERT_EQ((*history)["page"], 0);
+
+    const auto opened = clickUntil(trace, window, (*history)["controls"]["ellipsisAfter"], "promptHistory",
+                                   fromPrompt([](const Json &r) { return r.value("inputOpen", false); }));
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("9")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("9")));
+    const double before = StartupTrace::nowMs();
+    ASSERT_TRUE(clickIn(window, (*history)["controls"]["search"]));
+    const auto left = trace.waitFor("promptHistory", fromPrompt([before](const Json &r) {
+        return r.value("ms", 0.0) > before && !r.value("inputOpen", true) && r.value("page", -1) == 7;
+    }), 10000);
+    EXPECT_TRUE(left) << "the page input was left for the search field, and page 8 did not show";
+}
+
+namespace {
+
+// A record of the hot key window editing row `row`, its recorder holding the keyboard.
+std::function<bool(const Json &)> recording(int row)
+{
+    return [row](const Json &r) { return r.value("selected", -1) == row && r["rows"][row].value("recording", false); };
+}
+
+} // namespace
+
+// A key recorded with the real keyboard on a row that had none and was switched off (the first row,
+// in view however small the window): the row is switched on, and no longer asks for keys.
+TEST_F(HostedWindowsX11, hotkeyWindow_aRowGivenAKey_isSwitchedOn_andStopsAskingForKeys)
+{
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::HOTKEY), 20000);
+    const qint64 pid = host.processIdOf(70);
+    auto fromHotkeys = [pid](double after, std::function<bool(const Json &)> also) {
+        return [=](const Json &r) { return r.value("pid", qint64(0)) == pid && r.value("ms", 0.0) > after && also(r); };
+    };
+    const auto opened = trace.waitFor("hotkeyWindow", fromHotkeys(0, [](const Json &r) { return r["rows"].size() == 14; }), 20000);
+    ASSERT_TRUE(opened);
+    const qulonglong window = (*opened)["nativeWindow"].get<qulonglong>();
+    const int row = rowNamed((*opened)["rows"], HotKeyEnum::focus_pixvane);
+    ASSERT_GE(row, 0);
+    ASSERT_FALSE((*opened)["rows"][row].value("enable", true));
+
+    ASSERT_TRUE(clickUntil(trace, window, (*opened)["rows"][row]["centre"], "hotkeyWindow", fromHotkeys(0, recording(row))));
+    const double before = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+g")));
+    // Taken: the copy changed (Save is offered).
+    auto taken = [row](const Json &r) { return r["rows"][row].value("text", "") == "Ctrl+G" && r.value("saveActive", false); };
+    const auto recorded = trace.waitFor("hotkeyWindow", fromHotkeys(before, taken));
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE((*recorded)["rows"][row].value("enable", false));
+    EXPECT_TRUE(trace.waitFor("hotkeyWindow", fromHotkeys(before, [&](const Json &r) {
+        return taken(r) && r["rows"][row].value("hint", "?").empty();
+    }), 5000)) << "the row still asks for keys";
+}
+
+namespace {
+
+// The user's set with `rows` system-wide, on control+alt and their keys, switched on.
+bool writeSystemWide(const std::vector<std::pair<HotKeyEnum, const char *>> &rows)
+{
+    HotkeyListEntity set = HotkeyConfiguration::getDefault();
+    for (HotkeyItemEntity &item : set.list) {
+        for (const auto &[action, key] : rows) {
+            if (item.name == HotKeyEnumExtension::actionName(action))
+                item = HotkeyItemEntity::newHotkey({QStringLiteral("control"), QStringLiteral("alt")}, item.name, true, false,
+                                                   QString::fromLatin1(key));
+        }
+    }
+    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+    QDir().mkpath(usr);
+    return JsonFile::writeAtomic(usr + QStringLiteral("/hotkey_cfg2.json"), QByteArray::fromStdString(set.toJson().dump()));
+}
+
+// Another X client holding global hot keys (its grabs make every later one's fail with BadAccess).
+struct OtherProgram : QProcess {
+    OtherProgram(const TraceFile &trace, const QStringList &combinations)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        setProcessEnvironment(environment);
+        start(QStringLiteral(HOTKEY_PROBE), combinations);
+        waitForStarted();
+    }
+    ~OtherProgram() override
+    {
+        kill();
+        waitForFinished();
+    }
+};
+
+} // namespace
+
+// The focus row's Ctrl+Alt+K is another program's: the hot key window, opened from the settings
+// screen, marks that row as it opens and leaves the prompt generator's Ctrl+Alt+Z alone, which the
+// main window holds itself. A free combination recorded on the marked row takes the mark away.
+TEST(WindowProcessesX11, hotkeyWindow_marksTheRowWhoseCombinationAnotherProgramHolds)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    ASSERT_TRUE(writeSystemWide({{HotKeyEnum::focus_pixvane, "keyK"}, {HotKeyEnum::prompt_generator, "keyZ"}}));
+    TraceFile otherTrace;
+    OtherProgram other(otherTrace, {QStringLiteral("other=control+alt+keyK")});
+    ASSERT_TRUE(otherTrace.waitFor("hotkeyGrab", [](const Json &r) { return r.value("hold", "") == "held"; }, 15000));
+
+    BackendForStart peers;
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    LoggedMainWindow main(peers);
+    const qint64 mainPid = main.pid();
+    const TraceFile &trace = main.trace;
+    auto mainGrab = [&](const char *combination, const char *hold) {
+        return trace.waitFor("hotkeyGrab", [=](const Json &r) {
+            return r.value("pid", qint64(0)) == mainPid && r.value("combination", "") == combination && r.value("hold", "") == hold;
+        }, 20000);
+    };
+    ASSERT_TRUE(mainGrab("Ctrl+Alt+K", "taken"));
+    ASSERT_TRUE(mainGrab("Ctrl+Alt+Z", "held"));
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus"), 30000));
+    const auto settings = openSettingsPage(trace, mainPid);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(tapIn((*settings)["nativeWindow"].get<qulonglong>(), (*settings)["controls"]["row:hotkey"]));
+
+    auto fromTool = [mainPid](double after, std::function<bool(const Json &)> also) {
+        return [=](const Json &r) { return r.value("pid", qint64(0)) != mainPid && r.value("ms", 0.0) > after && also(r); };
+    };
+    const auto listed = trace.waitFor("hotkeyWindow", fromTool(0, [](const Json &r) { return r["rows"].size() == 14; }), 30000);
+    ASSERT_TRUE(listed);
+    const int focus = rowNamed((*listed)["rows"], HotKeyEnum::focus_pixvane);
+    const int prompt = rowNamed((*listed)["rows"], HotKeyEnum::prompt_generator);
+    ASSERT_GE(focus, 0);
+    ASSERT_GE(prompt, 0);
+    const auto marked = trace.waitFor("hotkeyWindow", fromTool(0, [focus](const Json &r) {
+        return r["rows"][focus].value("taken", false);
+    }), 20000);
+    ASSERT_TRUE(marked) << "the row of the combination another program holds is not marked";
+    EXPECT_EQ((*marked)["taken"], Json::array({focus}));
+    EXPECT_EQ((*marked)["rows"][focus]["hint"], "已被其他程序占用");
+    EXPECT_FALSE((*marked)["rows"][prompt].value("taken", true));
+    EXPECT_EQ((*marked)["rows"][prompt]["hint"], "");
+
+    const qulonglong tool = (*marked)["nativeWindow"].get<qulonglong>();
+    ASSERT_TRUE(clickUntil(trace, tool, (*marked)["rows"][focus]["centre"], "hotkeyWindow", fromTool(0, recording(focus))));
+    const double before = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+    EXPECT_TRUE(trace.waitFor("hotkeyWindow", fromTool(before, [focus](const Json &r) {
+        return r["rows"][focus].value("text", "") == "Ctrl+Alt+P" && r["taken"].empty();
+    }))) << "a free combination kept the mark";
 }

@@ -222,3 +222,34 @@ TEST(HotKeyToolsService, unregisterAll_dropsThisProcessesHotkeysThroughTheServic
     runTask(HotKeyTools::unregisterAll());
     HotKeyTools::resetForTests();
 }
+
+// What the main window answers a tool window that asks which combinations another program holds:
+// the system's service is asked about each system-wide combination with a key, registering none;
+// an in-app one, one without a key and one that cannot be read are free.
+TEST_F(HotKeyToolsTest, theTakenQuestion_probesSystemWideCombinations_andAnswersAFlagForEach)
+{
+    service.answers.insert(QStringLiteral("k"), HotKeyHold::taken);
+    service.answers.insert(QStringLiteral("inApp"), HotKeyHold::taken);
+    service.answers.insert(QStringLiteral("keyless"), HotKeyHold::taken);
+    const QList<KeyModifier> controlAlt{KeyModifier::control, KeyModifier::alt};
+    const QList<HotKey> asked{
+        HotKey(KeyCode::keyK, controlAlt, QStringLiteral("k"), HotKeyScope::system),
+        HotKey(KeyCode::keyJ, QList<KeyModifier>{KeyModifier::control}, QStringLiteral("j"), HotKeyScope::system),
+        HotKey(KeyCode::keyK, controlAlt, QStringLiteral("inApp"), HotKeyScope::inapp),
+        HotKey(std::nullopt, controlAlt, QStringLiteral("keyless"), HotKeyScope::system),
+    };
+    Json question = HotKeyTools::takenQuestion(asked);
+    question["hotKeys"].push_back(Json{{"keyCode", "keyNope"}, {"modifiers", {"control"}}, {"identifier", "k"}, {"scope", "system"}});
+    const Json answer = runTask(HotKeyTools::answerTaken(question));
+    EXPECT_EQ(HotKeyTools::takenIn(answer, 5), (QList<bool>{true, false, false, false, false}));
+    ASSERT_EQ(service.probed.size(), 2);
+    EXPECT_EQ(service.probed[0].key, KeyCode::keyK);
+    EXPECT_EQ(service.probed[0].modifiers, controlAlt);
+    EXPECT_EQ(service.probed[1].key, KeyCode::keyJ);
+    EXPECT_TRUE(service.registered.isEmpty());
+
+    // Anything but flags for each hot key asked about is no answer.
+    EXPECT_FALSE(HotKeyTools::takenIn(answer, 4));
+    EXPECT_FALSE(HotKeyTools::takenIn(Json(), 0));
+    EXPECT_FALSE(HotKeyTools::takenIn(Json{{"taken", {1, 0}}}, 2));
+}

@@ -5,8 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
-// The system's hot key service as a test plays it: records what the window registers, answers
-// as told per identifier (held by default), and presses a held hot key on request.
+// The system's hot key service as a test plays it: records what the window registers and probes,
+// answers both as told per identifier (held by default), and presses a held hot key on request.
 class RecordingHotkeyService : public GlobalHotkeyService {
 public:
     RecordingHotkeyService() { setInstance(this); }
@@ -16,6 +16,11 @@ public:
     {
         registered << hotKey.identifier;
         hotKeys << hotKey;
+        co_return answers.value(hotKey.identifier, HotKeyHold::held);
+    }
+    QCoro::Task<HotKeyHold> probe(SystemHotKey hotKey) override
+    {
+        probed << hotKey;
         co_return answers.value(hotKey.identifier, HotKeyHold::held);
     }
     QCoro::Task<> unregisterAll() override
@@ -36,6 +41,7 @@ public:
 
     QStringList registered;
     QList<SystemHotKey> hotKeys;
+    QList<SystemHotKey> probed;
     int unregistrations = 0;
     QHash<QString, HotKeyHold> answers;
 

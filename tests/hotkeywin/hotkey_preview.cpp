@@ -1,5 +1,7 @@
 // Not a test: the hot key settings window in one of its states, for looking at it on a display.
-//   hotkey_preview [zh_CN|en_US] [idle|hover|changed|editing|conflict|restore]
+//   hotkey_preview [zh_CN|en_US] [idle|hover|changed|editing|conflict|restore|taken|recorded]
+// taken: the focus row system-wide on Ctrl+Alt+K, which another program holds; recorded: Ctrl+G
+// recorded on the switched-off row of "立即生成", the pointer over it.
 #include "core/error_guard.h"
 #include "core/constants.h"
 #include "core/i18n.h"
@@ -36,6 +38,11 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     auto store = std::make_shared<HotkeySettingManager>(folder + QStringLiteral("/hotkey_cfg2.json"));
     store->hotkeyList = HotkeyConfiguration::getDefault();
+    if (scene == QLatin1String("taken")) {
+        HotkeyItemEntity &focus = store->hotkeyList.list[0];
+        focus = HotkeyItemEntity::newHotkey({QStringLiteral("control"), QStringLiteral("alt")}, focus.name, true, false,
+                                            QStringLiteral("keyK"));
+    }
     store->saveToFile();
     QWidget *shown = nullptr;
 
@@ -52,6 +59,12 @@ int main(int argc, char **argv)
         with.centerToast = [uix](const QString &text) { uix->showCenterToast(text); };
         with.confirmRestore = [tips](std::function<void()> onConfirm) { tips->showRestoreHotKeyDialog(std::move(onConfirm)); };
         with.confirmClose = [tips](std::function<void()> onConfirm) { tips->showCloseHotKeyDialog(std::move(onConfirm)); };
+        with.takenElsewhere = [](QList<HotKey> hotKeys) -> QCoro::Task<QList<bool>> {
+            QList<bool> taken;
+            for (const HotKey &hotKey : hotKeys)
+                taken << (hotKey.keyCode == KeyCode::keyK);
+            co_return taken;
+        };
         HotkeySettingView::Hooks hooks;
         hooks.toast = [uix](const QString &text) { uix->showToast(text); };
         auto *page = new HotkeySettingPage(nullptr, {QStringLiteral("HOTKEY"), nullptr}, std::move(with), texts,
@@ -62,6 +75,17 @@ int main(int argc, char **argv)
 
         QTimer::singleShot(500, page, [page, scene] {
             HotkeySettingBloc &bloc = page->bloc();
+            // A combination pressed on the edited row, a moment after its editing began.
+            auto pressSoon = [page](KeyCode key, QList<KeyModifier> held) {
+                QTimer::singleShot(300, page, [page, key, held] {
+                    KeyboardEvent press;
+                    press.down = true;
+                    press.key = key;
+                    press.pressed = held;
+                    if (const auto recorder = page->view()->list()->recorder())
+                        recorder->handle(press);
+                });
+            };
             const int similar = 4;
             if (scene == QLatin1String("hover")) {
                 bloc.add(HoverHotkeyItemEvent{3});
@@ -71,17 +95,14 @@ int main(int argc, char **argv)
             } else if (scene == QLatin1String("editing") || scene == QLatin1String("conflict")) {
                 bloc.add(ClickHotkeyItemEvent{similar});
                 bloc.add(HoverHotkeyItemEvent{similar});
-                if (scene == QLatin1String("conflict")) {
-                    QTimer::singleShot(300, page, [page] {
-                        // Ctrl+Q pressed on the row, which the row above holds.
-                        KeyboardEvent press;
-                        press.down = true;
-                        press.key = KeyCode::keyQ;
-                        press.pressed = {KeyModifier::control};
-                        if (const auto recorder = page->view()->list()->recorder())
-                            recorder->handle(press);
-                    });
-                }
+                // Ctrl+Q, which the row above holds.
+                if (scene == QLatin1String("conflict"))
+                    pressSoon(KeyCode::keyQ, {KeyModifier::control});
+            } else if (scene == QLatin1String("recorded")) {
+                const int generate = 11;
+                bloc.add(ClickHotkeyItemEvent{generate});
+                bloc.add(HoverHotkeyItemEvent{generate});
+                pressSoon(KeyCode::keyG, {KeyModifier::control});
             } else if (scene == QLatin1String("restore")) {
                 bloc.add(RestoreHotkeyEvent{});
             }

@@ -10,7 +10,10 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QObject>
 #include <QFile>
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -178,19 +181,117 @@ TEST_F(HotkeyWindowTest, aCombinationAnotherRowHolds_marksBothRows_keepsTheCopy_
     EXPECT_TRUE(state().conflictIndexes.isEmpty());
 }
 
-TEST_F(HotkeyWindowTest, aRecordedCombination_keepsTheRowsSwitchAsItIsNow)
+// A combination recorded is meant to act: the row's switch comes on, also for a row that was off
+// when its editing began and for one switched off since. Clearing the row leaves the switch be.
+TEST_F(HotkeyWindowTest, aRecordedCombination_switchesTheRowOn_andAClearLeavesTheSwitch)
 {
     writeSet(HotkeyConfiguration::getDefault());
     start();
+    ASSERT_FALSE(state().hotkeyData.list[generateRow].enable);
+    send(ClickHotkeyItemEvent{generateRow});
+    EXPECT_FALSE(state().recorded);
+    const HotkeyItemEntity generate = state().hotkeyData.list[generateRow];
+    send(SetHotkeyEvent{combination(generate, {KeyModifier::control}, KeyCode::keyG), generate, generateRow});
+    EXPECT_TRUE(state().hotkeyData.list[generateRow].enable);
+    EXPECT_EQ(state().hotkeyData.list[generateRow].keycode, QStringLiteral("keyG"));
+    EXPECT_TRUE(state().recorded);
+    // A new editing asks for keys again.
+    send(ClickHotkeyItemEvent{generateRow});
+    send(ClickHotkeyItemEvent{generateRow});
+    EXPECT_FALSE(state().recorded);
+
     send(ClickHotkeyItemEvent{text2picRow});
     // The recorder was made with the row as it was when the editing started.
     const HotkeyItemEntity asStarted = state().hotkeyData.list[text2picRow];
     send(SwitchHotkeyEvent{text2picRow});
     send(SetHotkeyEvent{combination(asStarted, {KeyModifier::alt}, KeyCode::keyQ), asStarted, text2picRow});
-    const HotkeyItemEntity now = state().hotkeyData.list[text2picRow];
-    EXPECT_FALSE(now.enable);
+    HotkeyItemEntity now = state().hotkeyData.list[text2picRow];
+    EXPECT_TRUE(now.enable);
     EXPECT_EQ(now.modifiers, QStringList{QStringLiteral("alt")});
     EXPECT_EQ(now.id, asStarted.id);
+
+    send(SwitchHotkeyEvent{text2picRow});
+    send(SetHotkeyEvent{std::nullopt, asStarted, text2picRow});
+    now = state().hotkeyData.list[text2picRow];
+    EXPECT_FALSE(now.enable);
+    EXPECT_TRUE(now.keycode.isEmpty());
+}
+
+namespace {
+
+// The built-in set with two system-wide rows: the focus row on Ctrl+Alt+K and the prompt
+// generator on Ctrl+Alt+Z.
+HotkeyListEntity systemWideSet()
+{
+    HotkeyListEntity set = HotkeyConfiguration::getDefault();
+    const QStringList controlAlt{QStringLiteral("control"), QStringLiteral("alt")};
+    for (const auto &[row, key] : {std::pair{0, "keyK"}, std::pair{2, "keyZ"}}) {
+        HotkeyItemEntity &item = set.list[row];
+        const QString id = item.id;
+        item = HotkeyItemEntity::newHotkey(controlAlt, item.name, true, false, QString::fromLatin1(key));
+        item.id = id;
+    }
+    return set;
+}
+
+} // namespace
+
+// Another program holding a system-wide combination: its row is marked as the window opens and as
+// such a combination is recorded; in-app rows are never asked about, and an answer that comes back
+// after the row took another combination marks nothing.
+TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpens_andAsTheyAreRecorded)
+{
+    writeSet(systemWideSet());
+    const QList<KeyCode> heldElsewhere{KeyCode::keyK, KeyCode::keyJ, KeyCode::keyL};
+    QStringList asked;
+    QObject gate;
+    bool holding = false;
+    takenElsewhere = [&](QList<HotKey> hotKeys) -> QCoro::Task<QList<bool>> {
+        QList<bool> taken;
+        for (const HotKey &hotKey : hotKeys) {
+            asked << hotKey.toString();
+            taken << heldElsewhere.contains(*hotKey.keyCode);
+        }
+        // Held answers come back when the gate names their first combination.
+        while (holding && gate.objectName() != hotKeys.first().toString())
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_return taken;
+    };
+    start();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Ctrl+AltK"), QStringLiteral("Ctrl+AltZ")}));
+    EXPECT_EQ(state().takenIndexes, QList<int>{0});
+
+    send(ClickHotkeyItemEvent{promptRow});
+    const HotkeyItemEntity prompt = state().hotkeyData.list[promptRow];
+    send(SetHotkeyEvent{combination(prompt, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyJ), prompt, promptRow});
+    EXPECT_EQ(state().takenIndexes, (QList<int>{0, promptRow}));
+    send(SetHotkeyEvent{combination(prompt, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyP), prompt, promptRow});
+    EXPECT_EQ(state().takenIndexes, QList<int>{0});
+
+    asked.clear();
+    send(ClickHotkeyItemEvent{text2picRow});
+    const HotkeyItemEntity text2pic = state().hotkeyData.list[text2picRow];
+    send(SetHotkeyEvent{combination(text2pic, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyL), text2pic, text2picRow});
+    EXPECT_TRUE(state().conflictIndexes.isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(state().takenIndexes, QList<int>{0});
+
+    // J recorded, then P; P's answer comes first, J's late one is about a combination gone.
+    holding = true;
+    send(ClickHotkeyItemEvent{promptRow});
+    send(SetHotkeyEvent{combination(prompt, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyJ), prompt, promptRow});
+    send(SetHotkeyEvent{combination(prompt, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyP), prompt, promptRow});
+    gate.setObjectName(QStringLiteral("Ctrl+AltP"));
+    settle();
+    gate.setObjectName(QStringLiteral("Ctrl+AltJ"));
+    settle();
+    EXPECT_EQ(state().takenIndexes, QList<int>{0});
+    holding = false;
+
+    // A cleared row holds nothing.
+    send(ClickHotkeyItemEvent{0});
+    send(SetHotkeyEvent{std::nullopt, state().hotkeyData.list[0], 0});
+    EXPECT_TRUE(state().takenIndexes.isEmpty());
 }
 
 TEST_F(HotkeyWindowTest, save_writesTheSet_tellsTheMainWindow_andClosesOnceTheUsageEventIsOut)

@@ -202,6 +202,46 @@ TEST_F(HotkeyViewTest, hintsOfTheRowUnderThePointer)
     EXPECT_EQ(row(similarRow)->hintText(), QStringLiteral("该快捷键已存在"));
 }
 
+// Recorded on a row that had no key and was off: the row shows the combination switched on, and
+// the hint that asked for keys is gone.
+TEST_F(HotkeyViewTest, aRecordedRow_isSwitchedOn_andNoLongerAsksForKeys)
+{
+    open();
+    tap(row(generateRow)->keyBox());
+    hover(generateRow);
+    EXPECT_FALSE(row(generateRow)->switchBox()->shownValue());
+    press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(row(generateRow)->keyText(), QStringLiteral("Ctrl+G"));
+    EXPECT_TRUE(row(generateRow)->switchBox()->shownValue());
+    EXPECT_EQ(row(generateRow)->hintText(), QString());
+}
+
+// A system-wide combination another program holds is said on its row without the pointer over it;
+// a free one typed on that row takes the mark away.
+TEST_F(HotkeyViewTest, aRowAnotherProgramHolds_saysSoWithoutThePointer_untilAFreeKeyIsTyped)
+{
+    HotkeyListEntity set = HotkeyConfiguration::getDefault();
+    set.list[promptRow].inApp = false;
+    writeSet(set);
+    takenElsewhere = [](QList<HotKey> hotKeys) -> QCoro::Task<QList<bool>> {
+        QList<bool> taken;
+        for (const HotKey &hotKey : hotKeys)
+            taken << (hotKey.keyCode == KeyCode::keyZ);
+        co_return taken;
+    };
+    open();
+    EXPECT_TRUE(row(promptRow)->takenElsewhere());
+    EXPECT_EQ(row(promptRow)->hintText(), QStringLiteral("已被其他程序占用"));
+    EXPECT_FALSE(row(text2picRow)->takenElsewhere());
+    EXPECT_EQ(row(text2picRow)->hintText(), QString());
+
+    tap(row(promptRow)->keyBox());
+    press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(shown().hotkeyData.list[promptRow].keycode, QStringLiteral("keyP"));
+    EXPECT_FALSE(row(promptRow)->takenElsewhere());
+    EXPECT_TRUE(shown().takenIndexes.isEmpty());
+}
+
 TEST_F(HotkeyViewTest, rowsKeepTheActionsChineseNames_theButtonsFollowTheLanguage)
 {
     open();

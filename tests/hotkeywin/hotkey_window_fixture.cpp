@@ -112,6 +112,7 @@ HotkeySettingBloc::Collaborators HotkeyWindowTest::collaborators()
     };
     with.reloadLang = [this](const QString &lang) { steps << QStringLiteral("lang:") + lang; };
     with.listController = std::make_shared<HotkeyListController>();
+    with.takenElsewhere = takenElsewhere;
     return with;
 }
 

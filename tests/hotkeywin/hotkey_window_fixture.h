@@ -53,6 +53,8 @@ protected:
     QStringList steps;
     // What the main window answers to a close request.
     QString closeAnswer = QString::number(windowId);
+    // Which system-wide combinations another program holds; none asks nothing.
+    std::function<QCoro::Task<QList<bool>>(QList<HotKey>)> takenElsewhere;
     std::function<void()> pendingConfirm;
 
 private:

@@ -24,6 +24,7 @@
 #include "ui/image_checkbox.h"
 #include "ui/pill_button.h"
 #include "ui/uix.h"
+#include "platform/screen_adapter2.h"
 #include "support/virtual_timer_service.h"
 
 #include <QInputMethodEvent>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 
 using TestSupport::drainEvents;
@@ -186,6 +188,96 @@ TEST_F(PromptHistoryViewTest, typing99WithEightPages_showsPageEightWhenTheInputI
     EXPECT_FALSE(before->isOpen());
     EXPECT_TRUE(onPage(8));
     page.reset();
+}
+
+// A click on a control that takes the focus leaves the page input at once, without the leave
+// timer: the number typed goes to its page all the same, also after the pointer crossed a row on
+// its way there (which redraws the pager).
+TEST_F(PromptHistoryViewTest, typing99ThenClickingTheSearchField_showsPageEight)
+{
+    struct Case {
+        const char *name;
+        bool crossRow;
+    };
+    for (const Case c : {Case{"straight there", false}, Case{"across a row", true}}) {
+        SCOPED_TRACE(c.name);
+        openHistory(40);
+        VirtualTimerService clock;
+        clock.install();
+        PagerEllipsis *after = pager()->ellipsisAfter();
+        tap(after);
+        ASSERT_TRUE(until([&] { return after->isOpen() && after->input()->hasFocus(); }));
+        after->input()->selectAll();
+        QTest::keyClicks(after->input(), QStringLiteral("99"));
+        if (c.crossRow) {
+            bloc()->add(HoverChangeEvent{2});
+            ASSERT_TRUE(until([&] { return bloc()->state().hoverIndex == 2; }));
+            drainEvents();
+        }
+        QLineEdit *search = page->view()->historyTab()->searchLine()->field();
+        tap(search);
+        ASSERT_TRUE(search->hasFocus());
+        EXPECT_FALSE(after->isOpen());
+        EXPECT_TRUE(until([&] { return onPage(8); }));
+        EXPECT_EQ(numbers(), (QStringList{"No.5", "No.4", "No.3", "No.2", "No.1"}));
+        page.reset();
+        history->batchDelete(history->getList());
+    }
+}
+
+// The window as a small screen gives it, in English: the pager and the whole batch bar share the
+// bottom line, each part whole, inside the panel and clear of the others, also on a middle page
+// with the page input open (the widest line).
+TEST_F(PromptHistoryViewTest, onASmallWindowInEnglish_theBottomLineHoldsThePagerAndTheWholeBatchBar)
+{
+    struct SmallScreen {
+        double factor = ScreenAdapter2::uiFactor();
+        SmallScreen() { ScreenAdapter2::setUiFactor(0.72 / ScreenAdapter2::scale()); }
+        ~SmallScreen() { ScreenAdapter2::setUiFactor(factor); }
+    } small;
+    TestSupport::runTask(texts->reloadLang(QStringLiteral("en_US")));
+    window->resize(730, 540);
+    openHistory(40);
+    tap(view()->batchButton());
+    ASSERT_TRUE(until([&] { return view()->exitButton()->isVisible(); }));
+
+    auto checkLine = [&] {
+        drainEvents();
+        QList<QWidget *> parts;
+        for (QWidget *line : {static_cast<QWidget *>(pager()), view()->exitButton()->parentWidget()}) {
+            for (QWidget *part : line->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (part->isVisible())
+                    parts << part;
+            }
+        }
+        std::sort(parts.begin(), parts.end(), [&](QWidget *a, QWidget *b) { return a->mapTo(view(), QPoint()).x() < b->mapTo(view(), QPoint()).x(); });
+        int right = 0;
+        for (QWidget *part : parts) {
+            const QRect box(part->mapTo(view(), QPoint()), part->size());
+            EXPECT_GE(box.left(), right) << part->objectName().toStdString() << " overlaps the part before it";
+            right = box.right() + 1;
+        }
+        EXPECT_LE(right, view()->width()) << "the line runs out of the panel";
+        for (PromptPill *pill : {view()->deleteButton(), view()->exitButton()})
+            EXPECT_GE(pill->width(), pill->fittedWidth()) << pill->text().toStdString();
+        if (pager()->countLabel()->isVisible())
+            EXPECT_GE(pager()->countLabel()->width(), pager()->countLabel()->sizeHint().width());
+    };
+    {
+        SCOPED_TRACE("page 1");
+        checkLine();
+        EXPECT_TRUE(pager()->countLabel()->isVisible());
+    }
+    tap(tileOfPage(4));
+    ASSERT_TRUE(until([&] { return onPage(4); }));
+    tap(tileOfPage(5));
+    ASSERT_TRUE(until([&] { return onPage(5); }));
+    tap(pager()->ellipsisBefore());
+    ASSERT_TRUE(until([&] { return pager()->ellipsisBefore()->isOpen(); }));
+    {
+        SCOPED_TRACE("page 5, its page input open");
+        checkLine();
+    }
 }
 
 TEST_F(PromptHistoryViewTest, theNameBox_keepsTwentyCharacters_andLeavingItRenamesOrClearsTheName)

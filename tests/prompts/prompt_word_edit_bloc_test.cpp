@@ -145,6 +145,57 @@ TEST_F(PromptWordEditBlocTest, theLengthLimit_acceptsExactly700Characters_andRef
     }
 }
 
+// Each way the text reaches the limit with its 700th unit inside an emoji: the emoji goes whole,
+// and the words sent back hold no half of it.
+TEST_F(PromptWordEditBlocTest, theLengthLimit_neverCutsAnEmojiInTwo)
+{
+    const QString smile = QStringLiteral("\U0001F600");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    struct Case {
+        const char *name;
+        std::function<void(PromptWordEditBloc &)> act;
+        QString text;
+        QString lastKey;
+    };
+    const QString x699(699, QLatin1Char('x'));
+    const QString x696(696, QLatin1Char('x'));
+    const QString x692(692, QLatin1Char('x'));
+    const QString x695(695, QLatin1Char('x'));
+    const Case cases[] = {
+        {"typed into the edit box", [&](PromptWordEditBloc &b) { b.add(PromptEditWordFresh{x699 + smile}); }, x699, x699},
+        {"entered in the input line",
+         [&](PromptWordEditBloc &b) {
+             b.add(PromptEditWordFresh{x692});
+             b.state().promptInputCtrl->setText(QStringLiteral("abcdef") + smile);
+             b.add(EnterTranslateEvent{});
+         },
+         x692 + QStringLiteral(",abcdef"), QStringLiteral("abcdef")},
+        {"a library word added",
+         [&](PromptWordEditBloc &b) {
+             b.add(PromptEditWordFresh{x696});
+             b.add(PromptSelectAdd{true, word(5, smile + smile)});
+         },
+         x696 + QLatin1Char(',') + smile, smile + smile},
+        // A joined sequence is one character too: no man without his family.
+        {"a family emoji across the limit", [&](PromptWordEditBloc &b) { b.add(PromptEditWordFresh{x695 + family}); },
+         x695, x695},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        link->calls.clear();
+        auto bloc = startBloc(launch(false, 1));
+        c.act(*bloc);
+        ASSERT_TRUE(until([&] { return bloc->state().prompt == c.text; }))
+            << bloc->state().prompt.size() << " units, ending in " << bloc->state().prompt.right(3).toStdString();
+        bloc->add(PromptUseEvent{});
+        ASSERT_TRUE(until([&] { return !link->calls.empty(); }));
+        const Json sent = Json::parse(link->calls[0].args.get<std::string>());
+        ASSERT_FALSE(sent["promptArr"].empty());
+        EXPECT_EQ(QString::fromStdString(sent["promptArr"].back()["key"].get<std::string>()), c.lastKey);
+        bloc->close();
+    }
+}
+
 TEST_F(PromptWordEditBlocTest, weights_areParenthesesInTheKey_withinZeroAndTheHighestWeight)
 {
     auto bloc = startBloc(launch(false, 1, {word(1, "cat"), word(2, "top", {}, 999999)}));

@@ -195,6 +195,22 @@ TEST_F(PromptWordEditViewTest, theEditBox_takesExactly700Characters_andItsChipsF
     EXPECT_EQ(page->bloc().state().prompt, full);
 }
 
+TEST_F(PromptWordEditViewTest, anEmojiTypedAtTheLimit_staysOutWhole)
+{
+    page = openPage(launch(false, 1));
+    QPlainTextEdit *box = edit().editBox();
+    box->setFocus();
+    const QString almost(699, QLatin1Char('y'));
+    box->setPlainText(almost);
+    ASSERT_TRUE(until([&] { return page->bloc().state().prompt == almost; }));
+    box->moveCursor(QTextCursor::End);
+    typeInto(box, QStringLiteral("\U0001F600"));
+    drainEvents();
+    EXPECT_EQ(box->toPlainText(), almost);
+    EXPECT_EQ(page->bloc().state().prompt, almost);
+    EXPECT_EQ(edit().counter()->text(), "699/700 |");
+}
+
 // A tap on a tile adds its word; its raise mark, tapped twice, puts it in two pairs of
 // parentheses; the lower mark is inactive at weight 0, the raise mark at the highest weight.
 TEST_F(PromptWordEditViewTest, raisingATappedWordTwice_showsItsKeyInTwoPairsOfParentheses)

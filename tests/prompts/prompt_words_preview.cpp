@@ -1,8 +1,8 @@
 // Not a test: the prompt words window on a display, its library's first sub-category holding 500
 // words, served by the backend double in this process.
-//   prompt_words_preview [zh_CN|en_US] [library|search|history|history-page|history-batch|history-search|history-input]
+//   prompt_words_preview [zh_CN|en_US] [library|search|history|history-page|history-batch|history-search|history-input|history-batch-input]
 // The history scenes hold 37 entries: page 1, page 5, batch mode with three chosen, a search, the
-// pager's page input open on page 5.
+// pager's page input open on page 5, and both at once (the widest bottom line).
 #include "backend_double.h"
 #include "core/error_guard.h"
 #include "core/event_bus.h"
@@ -185,9 +185,9 @@ int main(int argc, char **argv)
             PromptHistoryBloc *bloc = panel ? panel->bloc() : nullptr;
             if (!bloc)
                 return;
-            if (scene == QStringLiteral("history-page") || scene == QStringLiteral("history-input"))
+            if (scene == QStringLiteral("history-page") || scene.endsWith(QStringLiteral("input")))
                 bloc->add(PageChangeEvent{4});
-            if (scene == QStringLiteral("history-input"))
+            if (scene.endsWith(QStringLiteral("input")))
                 QTimer::singleShot(500, panel, [panel] {
                     QWidget *ellipsis = panel->view()->pager()->ellipsisBefore();
                     const QPointF centre = QRectF(ellipsis->rect()).center();
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
                                         Qt::NoButton, Qt::NoModifier);
                     QCoreApplication::sendEvent(ellipsis, &release);
                 });
-            if (scene == QStringLiteral("history-batch")) {
+            if (scene.startsWith(QStringLiteral("history-batch"))) {
                 bloc->add(EditStateEvent{});
                 for (int n : {36, 35, 33})
                     bloc->add(SingleSelectEvent{QString::number(1700000000000LL + qint64(n) * 3600 * 1000), true});
