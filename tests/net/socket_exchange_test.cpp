@@ -65,7 +65,7 @@ protected:
         request.body = std::move(body);
         request.connectMs = request.sendMs = request.receiveMs = 5000;
         request.maxReplyBytes = maxReplyBytes;
-        return drive(SocketExchange::post(std::move(request)));
+        return drive(SocketExchange::send(std::move(request)));
     }
 };
 
@@ -153,7 +153,7 @@ TEST_F(SocketExchangeTest, aPeerThatIsNotThereIsARefusedConnection)
     request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     request.body = std::make_shared<PartsBody>("{}", 2);
     request.maxReplyBytes = 100;
-    const SocketExchange::Outcome outcome = drive(SocketExchange::post(std::move(request)));
+    const SocketExchange::Outcome outcome = drive(SocketExchange::send(std::move(request)));
     EXPECT_EQ(outcome.error, QNetworkReply::ConnectionRefusedError);
     EXPECT_FALSE(outcome.status);
 }
