@@ -3,7 +3,9 @@
 #include "core/app_paths.h"
 #include "core/error_guard.h"
 #include "core/log_x.h"
+#include "net/netx_abs_request.h"
 #include "net/reply_body.h"
+#include "net/reply_timeouts.h"
 #include "platform/screen_adapter2.h"
 
 #include <QBuffer>
@@ -57,6 +59,8 @@ bool isNetworkAddress(const QString &address)
 
 } // namespace
 
+const int ImageLoaderX::overallTimeoutMs = NetXAbsRequest::apiOverallTimeoutMs;
+
 ImageLoaderX::ImageLoaderX(QString cacheDir, std::function<QString(const QString &)> assetFile)
     : m_cacheDir(std::move(cacheDir))
     , m_assetFile(std::move(assetFile))
@@ -104,6 +108,7 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
     // arrives through a bounded read buffer: Qt's HTTP thread would otherwise read on into memory
     // for as long as this thread is busy, far past the cap.
     ReplyBody body(reply.data(), nullptr, maxPictureBytes);
+    ReplyTimeouts timeouts(reply.data(), 0, 0, 0, overallTimeoutMs);
     co_await reply.data();
     if (!reply || !*alive)
         co_return QImage();
@@ -111,6 +116,10 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
     body.finish();
     if (body.tooLarge()) {
         LogX::w(QStringLiteral("ImageLoaderX: the picture is larger than %1 MB").arg(maxPictureBytes >> 20));
+        co_return QImage();
+    }
+    if (timeouts.expired() != ReplyTimeouts::Phase::none) {
+        LogX::w(QStringLiteral("ImageLoaderX: download failed (%1)").arg(ReplyTimeouts::phaseName(timeouts.expired())));
         co_return QImage();
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

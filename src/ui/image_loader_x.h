@@ -16,15 +16,19 @@ class QNetworkAccessManager;
 // The window's picture views of network addresses and files, with a placeholder and an error view.
 // A network picture is kept in a disk cache once it downloaded and decoded: a later load of the
 // same address reads the disk and does not touch the network. A failed download (an HTTP error, a
-// broken connection, a body that is no picture or larger than maxPictureBytes) shows the error
-// view and caches nothing.
+// broken connection, a body that is no picture or larger than maxPictureBytes, a download not
+// ended after overallTimeoutMs) shows the error view and caches nothing.
 // Downloads go through Qt's asynchronous network access; decoding and the cache's file work run
 // off the UI thread.
 class ImageLoaderX {
 public:
     static constexpr const char *serviceName = "ImageLoaderX";
     static constexpr int fadeInMs = 250;
+    // The longest pause in a download.
     static constexpr int transferTimeoutMs = 30000;
+    // The whole download, as long as an API call may take: a server that drips the picture a
+    // byte at a time never lets the pause run out, and would keep the tile loading for ever.
+    static const int overallTimeoutMs;
     // The largest picture fetched from an address: a larger body is cut off and fails as no
     // picture, before it can take the window's memory.
     static constexpr qint64 maxPictureBytes = 64LL << 20;

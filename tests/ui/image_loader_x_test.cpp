@@ -1,6 +1,7 @@
 #include "http_double_server.h"
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
 #include "ui/image_loader_x.h"
 #include "ui/picture_view.h"
 
@@ -157,6 +158,38 @@ TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
         ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 30000)) << "the download goes on";
         EXPECT_LT(server.streamedBytes() - before, c.mostSent);
     }
+}
+
+// A server that drips the picture a byte at a time never lets the pause time-out run out: the load
+// still ends at its overall limit, on the window's clock, and the tile shows its error picture.
+TEST_F(LoaderFixture, aDrippingPictureEndsAtTheOverallLimitWithTheErrorView)
+{
+    VirtualTimerService clock;
+    clock.install();
+    server.route(QStringLiteral("/drip.png"), [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::red, {300, 300});
+        answer.stall = HttpDoubleServer::Stall::held;
+        return answer;
+    });
+    std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + QStringLiteral("/drip.png"),
+                                                        QStringLiteral("placeholder.png")));
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
+
+    const int limit = ImageLoaderX::overallTimeoutMs;
+    clock.advanceInSteps(limit - 1, 20, [&] {
+        server.feedHeld(1);
+        TestSupport::drainEvents();
+    });
+    TestSupport::drainEvents();
+    EXPECT_EQ(view->state(), PictureView::State::loading);
+
+    clock.advance(1);
+    ASSERT_EQ(settled(view), PictureView::State::failed);
+    EXPECT_EQ(view->stand().toImage().pixelColor(0, 0), QColor(Qt::blue)) << "the placeholder is the error view";
+    EXPECT_TRUE(cacheFiles().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
 }
 
 TEST_F(LoaderFixture, anAddressIsANetworkPictureAFileOrTheErrorView)
