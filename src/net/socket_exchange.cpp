@@ -247,6 +247,11 @@ bool SocketExchange::readHead()
     }
     if (m_chunked)
         m_length.reset();
+    // These never carry a body, whatever their head says; a peer may keep the connection open.
+    if (m_outcome.status == 204 || m_outcome.status == 304) {
+        m_chunked = false;
+        m_length = 0;
+    }
     const qint64 maxBytes = m_request.maxReplyBytes;
     if (m_length && *m_length > maxBytes) {
         m_outcome.tooLarge = true;

@@ -104,6 +104,8 @@ TEST_F(SocketExchangeTest, everyFramingOfTheAnswerIsReadWhole)
          200, "ab\r\n0123456789", QNetworkReply::NoError},
         {"until the connection closes", "HTTP/1.1 500 Internal Server Error\r\n\r\nboom", true, 500, "boom",
          QNetworkReply::NoError},
+        {"no content, peer keeps the connection", "HTTP/1.1 204 No Content\r\n\r\n", false, 204, "",
+         QNetworkReply::NoError},
         {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
          200, "ok", QNetworkReply::NoError},
         {"cut short of its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", true, 200, "",
