@@ -127,7 +127,7 @@ TEST_F(LoaderFixture, aFailedDownloadShowsTheErrorViewAndCachesNothing)
 }
 
 // A body larger than the cap ends where it passes it, whether its size was announced or it just
-// keeps coming, and fails as no picture: the connection is closed, and what the double sent stays
+// keeps coming, in any framing, and fails as no picture: the connection is closed, and what the double sent stays
 // within the bytes the loader may take plus what the sockets of the loopback buffer (tens of MB at
 // most, however slowly the loader's thread runs).
 TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
@@ -135,19 +135,23 @@ TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
     const struct {
         const char *name;
         qint64 length;
+        qint64 chunk;
         qint64 mostSent;
     } cases[] = {
         // Refused at its headers, before its body could reach the cap.
-        {"announced", ImageLoaderX::maxPictureBytes + 1, ImageLoaderX::maxPictureBytes},
-        {"endless", HttpDoubleServer::endlessStream, 2 * ImageLoaderX::maxPictureBytes},
+        {"announced", ImageLoaderX::maxPictureBytes + 1, 0, ImageLoaderX::maxPictureBytes},
+        {"endless", HttpDoubleServer::endlessStream, 0, 2 * ImageLoaderX::maxPictureBytes},
+        {"endless, in chunks of 64 KB", HttpDoubleServer::endlessStream, 64 << 10, 2 * ImageLoaderX::maxPictureBytes},
+        {"endless, in one chunk", HttpDoubleServer::endlessStream, qint64(1) << 40, 2 * ImageLoaderX::maxPictureBytes},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = QStringLiteral("/") + QLatin1String(c.name);
-        server.route(path, [length = c.length](const RecordedRequest &) {
+        const QString path = QStringLiteral("/") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        server.route(path, [c](const RecordedRequest &) {
             HttpDoubleServer::Answer answer;
             answer.contentType = "image/png";
-            answer.streamLength = length;
+            answer.streamLength = c.length;
+            answer.streamChunk = c.chunk;
             return answer;
         });
         const qint64 before = server.streamedBytes();
