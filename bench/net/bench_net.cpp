@@ -182,19 +182,45 @@ void BM_DownloadPeakRss(benchmark::State &state)
 
 constexpr const char *endlessChildFlag = "--endless-reply-child";
 
+// The ways an API request goes out: a GET or a backend call's form POST through Qt's network
+// manager, or an engine's POST whose body is made while it is sent, on the client's own socket.
+enum class ReplyPath { get, formPost, streamedPost };
+// How an answer without end comes: announcing a length far past any cap, ending with the
+// connection, in chunks of 64 KB, or in one chunk announced larger than any answer.
+enum class ReplyFraming { declaredLength, withoutLength, chunks, oneChunk };
+
+const char *pathName(ReplyPath path)
+{
+    switch (path) {
+    case ReplyPath::get:
+        return "get";
+    case ReplyPath::formPost:
+        return "form-post";
+    case ReplyPath::streamedPost:
+        return "streamed-post";
+    }
+    return "";
+}
+
 // The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
-// of argv[3] MB, as a plain GET (argv[4] "get") or as a POST whose body is made while it is sent
-// ("streamed"). Prints its resident memory before the request and its peak, in kB, and whether the
-// request ended as an answer over the cap (1) or otherwise (0, the way it ended on stderr).
+// of argv[3] MB, along the path named by argv[4]. Prints its resident memory before the request and
+// its peak, in kB, and whether the request ended as an answer over the cap (1) or otherwise (0, the
+// way it ended on stderr).
 int endlessChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString url = QString::fromLocal8Bit(argv[2]);
+    const QByteArray path = argv[4];
     std::shared_ptr<NetXAbsRequest> request;
-    if (qstrcmp(argv[4], "streamed") == 0) {
+    if (path == pathName(ReplyPath::streamedPost)) {
         auto post = std::make_shared<PostRequest>(url, QStringLiteral("application/json"), false, false, true);
         // A body made while it is sent takes the client's socket path, as an engine's request does.
         post->body = std::make_shared<PartsBody>(R"({"prompt":"a cat"})");
+        request = post;
+    } else if (path == pathName(ReplyPath::formPost)) {
+        // A backend call: a form body in memory, sent through Qt's network manager.
+        auto post = std::make_shared<PostRequest>(url, QString::fromLatin1(PostRequest::formContentType), false, false, true);
+        post->addParam(QStringLiteral("task_id"), "task-1");
         request = post;
     } else {
         request = std::make_shared<GetRequest>(url);
@@ -217,19 +243,23 @@ int endlessChild(int argc, char **argv)
 }
 
 // Peak resident memory of a process whose API request gets an answer without end, cut at a reply
-// cap of range(0) MB, through the plain path (range(1) = 0) or the socket path of an engine's
-// request (1), the answer ending with the connection (range(2) = 0), in chunks of 64 KB (1) or in
-// one chunk announced larger than any answer (2). The cap bounds what is kept; the peak shows what
-// the way there costs besides.
+// cap of range(0) MB, along each ReplyPath (range(1)) and in each ReplyFraming (range(2)). The cap
+// bounds what is kept; the peak shows what the way there costs besides.
 void BM_EndlessReplyPeakRss(benchmark::State &state)
 {
     HttpDoubleServer server;
     server.listen();
-    const qint64 chunk = state.range(2) == 0 ? 0 : state.range(2) == 1 ? qint64(64) << 10 : qint64(1) << 40;
-    server.setFallback([chunk](const RecordedRequest &) {
+    const auto path = ReplyPath(state.range(1));
+    const auto framing = ReplyFraming(state.range(2));
+    server.setFallback([framing](const RecordedRequest &) {
         HttpDoubleServer::Answer answer{200, "application/json", {}};
         answer.streamLength = HttpDoubleServer::endlessStream;
-        answer.streamChunk = chunk;
+        if (framing == ReplyFraming::declaredLength)
+            answer.headers.append({"Content-Length", QByteArray::number(qint64(1) << 40)});
+        else if (framing == ReplyFraming::chunks)
+            answer.streamChunk = qint64(64) << 10;
+        else if (framing == ReplyFraming::oneChunk)
+            answer.streamChunk = qint64(1) << 40;
         return answer;
     });
     qint64 before = 0;
@@ -240,7 +270,7 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(endlessChildFlag), server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img"),
-                     QString::number(state.range(0)), state.range(1) != 0 ? QStringLiteral("streamed") : QStringLiteral("get")});
+                     QString::number(state.range(0)), QString::fromLatin1(pathName(path))});
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -252,6 +282,8 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
         peak = qMax(peak, figures[1].toLongLong());
         overCap = overCap && figures[2] == "1";
     }
+    static constexpr const char *framingNames[] = {"declared length", "without length", "64 KB chunks", "one chunk"};
+    state.SetLabel(std::string(pathName(path)) + ", " + framingNames[int(framing)]);
     state.counters["cap_MB"] = double(state.range(0));
     state.counters["ended_over_cap"] = overCap ? 1 : 0;
     state.counters["rss_before_MB"] = double(before) / 1024;
@@ -282,9 +314,10 @@ std::optional<int> setUp(int argc, char **argv)
                         ->Iterations(1);
     const std::vector<int> caps = smoke ? std::vector<int>{16} : std::vector<int>{100, 512};
     for (const int cap : caps) {
-        for (const int path : {0, 1}) {
-            for (const int framing : {0, 1, 2})
-                endless->Args({cap, path, framing});
+        for (const ReplyPath path : {ReplyPath::get, ReplyPath::formPost, ReplyPath::streamedPost}) {
+            for (const ReplyFraming framing :
+                 {ReplyFraming::declaredLength, ReplyFraming::withoutLength, ReplyFraming::chunks, ReplyFraming::oneChunk})
+                endless->Args({cap, int(path), int(framing)});
         }
     }
     return std::nullopt;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -144,12 +147,16 @@ qsizetype singleQuotedEnd(const char16_t *text, qsizetype size, qsizetype open)
     return size;
 }
 
-// The end of the object or list opening at `open`, in a text of `level`: brackets inside its texts
-// do not count. One never closed runs to the end, or to the end of the text that holds it.
-qsizetype bracketedEnd(const char16_t *text, qsizetype size, qsizetype open, qsizetype level)
+// Walks the object or list opening at `open`, in a text of `level`, and answers where it ends:
+// brackets inside its texts do not count, and one never closed runs to the end, or to the end of
+// the text that holds it. `onText(from, to)` sees each text directly inside it, from its opening
+// quote to past its closing one.
+template<typename OnText>
+qsizetype walkBracketed(const char16_t *text, qsizetype size, qsizetype open, qsizetype level, OnText &&onText)
 {
     qsizetype depth = 0;
     qsizetype run = 0;
+    qsizetype textStart = 0;
     bool inText = false;
     for (qsizetype i = open; i < size; ++i) {
         const char16_t c = text[i];
@@ -161,8 +168,13 @@ qsizetype bracketedEnd(const char16_t *text, qsizetype size, qsizetype open, qsi
             const QuoteRole role = quoteRole(run, level);
             if (role == QuoteRole::outer)
                 return i - run;
-            if (role == QuoteRole::delimits)
+            if (role == QuoteRole::delimits) {
                 inText = !inText;
+                if (inText)
+                    textStart = i;
+                else if (depth == 1)
+                    onText(textStart, i + 1);
+            }
         } else if (!inText && (c == u'{' || c == u'[')) {
             ++depth;
         } else if (!inText && (c == u'}' || c == u']') && --depth == 0) {
@@ -173,6 +185,11 @@ qsizetype bracketedEnd(const char16_t *text, qsizetype size, qsizetype open, qsi
     return size;
 }
 
+qsizetype bracketedEnd(const char16_t *text, qsizetype size, qsizetype open, qsizetype level)
+{
+    return walkBracketed(text, size, open, level, [](qsizetype, qsizetype) {});
+}
+
 // A stretch of a text to hide, and what shows in its place.
 struct Hidden {
     qsizetype from;
@@ -180,12 +197,142 @@ struct Hidden {
     QString mask;
 };
 
+// The value after the separator at `separator` (quoted, bracketed or bare) as the stretch that
+// hides it; none for an empty bare value. `level` is that of the key the value belongs to.
+std::optional<Hidden> valueAfter(const char16_t *s, qsizetype n, qsizetype separator, qsizetype level)
+{
+    qsizetype at = separator + 1;
+    while (at < n && is(s[at], space))
+        ++at;
+    const qsizetype valueStart = at;
+    qsizetype backslashes = 0;
+    while (at + backslashes < n && s[at + backslashes] == u'\\')
+        ++backslashes;
+    if (at + backslashes < n && s[at + backslashes] == u'"') {
+        const QString escape(backslashes, u'\\');
+        return Hidden{valueStart, quotedEnd(s, n, at + backslashes, backslashes),
+                      escape + QStringLiteral("\"***") + escape + u'"'};
+    }
+    if (at < n && s[at] == u'\'')
+        return Hidden{valueStart, singleQuotedEnd(s, n, at), QStringLiteral("'***'")};
+    if (at < n && (s[at] == u'{' || s[at] == u'['))
+        return Hidden{valueStart, bracketedEnd(s, n, at, level),
+                      s[at] == u'{' ? QStringLiteral("{***}") : QStringLiteral("[***]")};
+    while (at < n && !is(s[at], bareValueEnd))
+        ++at;
+    if (at == valueStart)
+        return std::nullopt;
+    return Hidden{valueStart, at, QStringLiteral("***")};
+}
+
+// Whether a key, in any case, is one of `names`.
+bool keyIsOneOf(const char16_t *key, qsizetype size, std::initializer_list<std::u16string_view> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](std::u16string_view name) {
+        return qsizetype(name.size()) == size && wordAt(key, size, 0, name);
+    });
+}
+
+// Settings and headers are often sent as objects that name their key in one member and carry
+// the value in another: {"k":"token","v":"..."}, {"name":"password","value":"..."}.
+bool namesPairKey(const char16_t *key, qsizetype size)
+{
+    return keyIsOneOf(key, size, {u"k", u"key", u"name"});
+}
+
+bool namesPairValue(const char16_t *key, qsizetype size)
+{
+    return keyIsOneOf(key, size, {u"v", u"val", u"value"});
+}
+
+// The backslashes right before `at`.
+qsizetype backslashesBefore(const char16_t *s, qsizetype at)
+{
+    qsizetype run = 0;
+    while (at - run > 0 && s[at - run - 1] == u'\\')
+        ++run;
+    return run;
+}
+
+// The "{" of the object a member belongs to, read backwards from the member's key (its first
+// character at `keyStart`) in a text of `level`; -1 when the key stands in no object.
+qsizetype objectStart(const char16_t *s, qsizetype keyStart, qsizetype level)
+{
+    qsizetype depth = 0;
+    for (qsizetype i = keyStart - 1; i >= 0; --i) {
+        const char16_t c = s[i];
+        if (c == u'"') {
+            qsizetype run = backslashesBefore(s, i);
+            QuoteRole role = quoteRole(run, level);
+            if (role == QuoteRole::outer)
+                return -1;
+            i -= run;
+            if (role == QuoteRole::content)
+                continue;
+            // A text of this level closes here: everything back to its opening quote is text.
+            for (--i; i >= 0; --i) {
+                if (s[i] != u'"')
+                    continue;
+                run = backslashesBefore(s, i);
+                role = quoteRole(run, level);
+                if (role == QuoteRole::outer)
+                    return -1;
+                i -= run;
+                if (role == QuoteRole::delimits)
+                    break;
+            }
+        } else if (c == u'}' || c == u']') {
+            ++depth;
+        } else if (c == u'{' || c == u'[') {
+            if (depth == 0)
+                return c == u'{' ? i : -1;
+            --depth;
+        }
+    }
+    return -1;
+}
+
+// Hides the values of the members of the object opening at `open` (in a text of `level`) whose
+// key names a pair's value. Members of nested objects are left to their own object.
+void hidePairValues(const char16_t *s, qsizetype n, qsizetype open, qsizetype level, std::vector<Hidden> &hidden)
+{
+    walkBracketed(s, n, open, level, [&](qsizetype from, qsizetype to) {
+        qsizetype after = to;
+        while (after < n && is(s[after], space))
+            ++after;
+        // The text's own characters end before the escapes of its closing quote.
+        const qsizetype contentEnd = to - 1 - level;
+        if (after < n && s[after] == u':' && contentEnd > from && namesPairValue(s + from + 1, contentEnd - from - 1)) {
+            if (std::optional<Hidden> value = valueAfter(s, n, after, level))
+                hidden.push_back(std::move(*value));
+        }
+    });
+}
+
+// Whether the value after `separator` is a text of `level` that names a secret.
+bool valueNamesSecret(const char16_t *s, qsizetype n, qsizetype separator, qsizetype level)
+{
+    qsizetype at = separator + 1;
+    while (at < n && is(s[at], space))
+        ++at;
+    for (qsizetype i = 0; i < level; ++i, ++at) {
+        if (at >= n || s[at] != u'\\')
+            return false;
+    }
+    if (at >= n || s[at] != u'"')
+        return false;
+    const qsizetype end = quotedEnd(s, n, at, level);
+    return end - 1 - level > at && namesSecret(s + at + 1, end - 1 - level - at - 1);
+}
+
 // Values of keys naming a secret: a key (optionally quoted, its quotes escaped for the level of
-// text it is in), ":" or "=", then a quoted, bracketed or bare value.
+// text it is in), ":" or "=", then a quoted, bracketed or bare value. A pair object whose key
+// member names a secret has its value member hidden.
 // The scan goes from separator to separator (found with Qt's vectorised search) and reads each key
 // backwards from its separator: a key never reaches back past the previous separator or the value
 // hidden last, so every character is read a few times at most, and a picture, which holds no
-// separator but its padding, is crossed at memchr speed.
+// separator but its padding, is crossed at memchr speed. Only a pair object naming a secret is
+// read as a whole, once for each member that names one.
 void findKeyValues(QStringView view, std::vector<Hidden> &hidden)
 {
     const auto *s = reinterpret_cast<const char16_t *>(view.utf16());
@@ -219,7 +366,11 @@ void findKeyValues(QStringView view, std::vector<Hidden> &hidden)
         qsizetype keyStart = keyEnd;
         while (keyStart > hiddenEnd && is(s[keyStart - 1], keyChar))
             --keyStart;
-        if (keyStart == keyEnd || !namesSecret(s + keyStart, keyEnd - keyStart))
+        if (keyStart == keyEnd)
+            continue;
+        const bool secretKey = namesSecret(s + keyStart, keyEnd - keyStart);
+        const bool pairKey = !secretKey && quote == u'"' && namesPairKey(s + keyStart, keyEnd - keyStart);
+        if (!secretKey && !pairKey)
             continue;
         // A closing quote after the key needs its opening one, escaped alike.
         if (quote != 0) {
@@ -232,35 +383,19 @@ void findKeyValues(QStringView view, std::vector<Hidden> &hidden)
             if (!escapedAlike)
                 continue;
         }
-
-        qsizetype at = separator + 1;
-        while (at < n && is(s[at], space))
-            ++at;
-        const qsizetype valueStart = at;
-        qsizetype backslashes = 0;
-        while (at + backslashes < n && s[at + backslashes] == u'\\')
-            ++backslashes;
-        QString mask;
-        if (at + backslashes < n && s[at + backslashes] == u'"') {
-            at = quotedEnd(s, n, at + backslashes, backslashes);
-            const QString escape(backslashes, u'\\');
-            mask = escape + QStringLiteral("\"***") + escape + u'"';
-        } else if (at < n && s[at] == u'\'') {
-            at = singleQuotedEnd(s, n, at);
-            mask = QStringLiteral("'***'");
-        } else if (at < n && (s[at] == u'{' || s[at] == u'[')) {
-            const char16_t open = s[at];
-            at = bracketedEnd(s, n, at, level);
-            mask = open == u'{' ? QStringLiteral("{***}") : QStringLiteral("[***]");
-        } else {
-            while (at < n && !is(s[at], bareValueEnd))
-                ++at;
-            if (at == valueStart)
-                continue;
-            mask = QStringLiteral("***");
+        if (pairKey) {
+            if (valueNamesSecret(s, n, separator, level)) {
+                const qsizetype open = objectStart(s, keyStart - 1 - level, level);
+                if (open >= 0)
+                    hidePairValues(s, n, open, level, hidden);
+            }
+            continue;
         }
-        hidden.push_back({valueStart, at, std::move(mask)});
-        from = hiddenEnd = at;
+        std::optional<Hidden> value = valueAfter(s, n, separator, level);
+        if (!value)
+            continue;
+        from = hiddenEnd = value->to;
+        hidden.push_back(std::move(*value));
     }
 }
 
@@ -383,71 +518,147 @@ int hexValue(char16_t c)
     return -1;
 }
 
-// Whether the text holds a percent-encoded ":", "=" or "<": only then can a key or an element be
-// percent-encoded in it.
-bool hasEncodedSeparator(QStringView view)
+// Whether the text may hold a key or an element written with escapes: a percent-encoded ":", "="
+// or "<", a percent-encoded "%" (a text encoded twice), or a JSON "\u" escape of an ASCII letter.
+bool mayHoldEscapedKeys(QStringView view)
 {
-    for (qsizetype at = view.indexOf(u"%3"); at >= 0 && at + 2 < view.size(); at = view.indexOf(u"%3", at + 1)) {
-        const char16_t c = asciiLower(view[at + 2].unicode());
-        if (c == u'a' || c == u'd' || c == u'c')
+    // Single characters are found at memchr speed, which a picture's length asks for.
+    for (qsizetype at = view.indexOf(u'%'); at >= 0 && at + 2 < view.size(); at = view.indexOf(u'%', at + 1)) {
+        const char16_t high = view[at + 1].unicode();
+        const char16_t low = asciiLower(view[at + 2].unicode());
+        if ((high == u'3' && (low == u'a' || low == u'd' || low == u'c')) || (high == u'2' && low == u'5'))
+            return true;
+    }
+    for (qsizetype at = view.indexOf(u'\\'); at >= 0; at = view.indexOf(u'\\', at + 1)) {
+        if (view.sliced(at + 1).startsWith(u"u00"))
             return true;
     }
     return false;
 }
 
-// A percent-encoded query or body (a query inside a parameter, JSON or XML sent as a form value):
-// the secrets are found in the decoded text and hidden where they stand in the encoded one, so
-// the line keeps its form. Only ASCII is decoded, which is all a key, a quote or a bracket needs;
-// the decoded text remembers where each escape stood.
-QString hidePercentEncoded(const QString &input)
+// A text with its escapes decoded, and where its characters stood in the text it came from.
+struct DecodedText {
+    QString text;
+    // For each character of `text` that was an escape: its position, and the characters all the
+    // escapes up to it took beyond one each.
+    std::vector<std::pair<qsizetype, qsizetype>> escapes;
+    bool percentEncoded = false;
+
+    // The position in the encoded text of the one at `at` here.
+    qsizetype encodedAt(qsizetype at) const
+    {
+        const auto after = std::lower_bound(escapes.cbegin(), escapes.cend(), at,
+                                            [](const auto &escape, qsizetype value) { return escape.first < value; });
+        return after == escapes.cbegin() ? at : at + std::prev(after)->second;
+    }
+};
+
+// One level of escapes decoded: percent escapes of ASCII (a query or body inside a parameter,
+// JSON or XML sent as a form value, "%253D" once more) and JSON's "\u" escapes of the characters
+// a key is made of ("\u0074oken"). Quotes and brackets written as "\u" are text inside a JSON
+// text, not its structure, so they stay as they are. None when nothing was decoded.
+std::optional<DecodedText> decodeEscapes(QStringView view)
 {
-    if (!hasEncodedSeparator(input))
-        return input;
-    const auto *s = reinterpret_cast<const char16_t *>(input.utf16());
-    const qsizetype n = input.size();
-    QString decoded;
-    decoded.reserve(n);
-    std::vector<qsizetype> escapes; // positions in `decoded` of characters that were escapes
+    const auto *s = reinterpret_cast<const char16_t *>(view.utf16());
+    const qsizetype n = view.size();
+    DecodedText decoded;
+    decoded.text.reserve(n);
+    qsizetype extra = 0;
+    const auto escaped = [&](char16_t c, qsizetype length) {
+        extra += length - 1;
+        decoded.escapes.emplace_back(decoded.text.size(), extra);
+        decoded.text.append(QChar(c));
+    };
     for (qsizetype i = 0; i < n; ++i) {
         if (s[i] == u'%' && i + 2 < n) {
             const int high = hexValue(s[i + 1]);
             const int low = hexValue(s[i + 2]);
             if (high >= 0 && high < 8 && low >= 0) {
-                escapes.push_back(decoded.size());
-                decoded.append(QChar(char16_t(high * 16 + low)));
+                escaped(char16_t(high * 16 + low), 3);
+                decoded.percentEncoded = true;
                 i += 2;
                 continue;
             }
         }
-        decoded.append(QChar(s[i]));
+        if (s[i] == u'\\') {
+            // Nested JSON texts double the backslashes of an escape: any run of them starts one.
+            qsizetype run = 1;
+            while (i + run < n && s[i + run] == u'\\')
+                ++run;
+            int code = i + run + 5 <= n && s[i + run] == u'u' ? 0 : -1;
+            for (qsizetype d = 1; d <= 4 && code >= 0; ++d) {
+                const int digit = hexValue(s[i + run + d]);
+                code = digit < 0 ? -1 : code * 16 + digit;
+            }
+            if (code >= 0 && code < 128 && is(char16_t(code), keyChar)) {
+                escaped(char16_t(code), run + 5);
+                i += run + 4;
+            } else {
+                decoded.text.append(QStringView(s + i, run));
+                i += run - 1;
+            }
+            continue;
+        }
+        decoded.text.append(QChar(s[i]));
     }
+    if (decoded.escapes.empty())
+        return std::nullopt;
+    return decoded;
+}
+
+// A mask as it is written into a percent-encoded text: what is not a letter, a digit or "*" is
+// escaped.
+QString percentEncoded(const QString &mask)
+{
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    QString out;
+    for (const QChar c : mask) {
+        if (c == u'*' || (c.unicode() < 128 && c.isLetterOrNumber())) {
+            out += c;
+        } else {
+            out += u'%';
+            out += QChar(hex[(c.unicode() >> 4) & 0xF]);
+            out += QChar(hex[c.unicode() & 0xF]);
+        }
+    }
+    return out;
+}
+
+// Texts that were escaped once or more before they were put into the line: the secrets are found
+// in the decoded text and hidden where they stand in the escaped one, so the line keeps its form.
+QString hideEscaped(const QString &input)
+{
+    // A secret escaped more often than this is left to the other finders.
+    constexpr int mostLevels = 3;
+    if (!mayHoldEscapedKeys(input))
+        return input;
+    std::vector<DecodedText> levels;
+    levels.reserve(mostLevels);
     std::vector<Hidden> hidden;
-    findSecretValues(decoded, hidden);
+    for (QStringView current = input; int(levels.size()) < mostLevels && mayHoldEscapedKeys(current);) {
+        std::optional<DecodedText> decoded = decodeEscapes(current);
+        if (!decoded)
+            break;
+        levels.push_back(std::move(*decoded));
+        current = levels.back().text;
+        std::vector<Hidden> found;
+        findSecretValues(current, found);
+        for (Hidden &stretch : found) {
+            for (auto level = levels.crbegin(); level != levels.crend(); ++level) {
+                stretch.from = level->encodedAt(stretch.from);
+                stretch.to = level->encodedAt(stretch.to);
+                if (level->percentEncoded)
+                    stretch.mask = percentEncoded(stretch.mask);
+            }
+            hidden.push_back(std::move(stretch));
+        }
+    }
     if (hidden.empty())
         return input;
-    // A position in the decoded text, in the encoded one: each escape before it took two more.
-    auto escape = escapes.cbegin();
-    const auto encodedAt = [&](qsizetype at) {
-        while (escape != escapes.cend() && *escape < at)
-            ++escape;
-        return at + 2 * (escape - escapes.cbegin());
-    };
+    sortAndMerge(hidden);
     Rewrite out(input);
-    for (const Hidden &stretch : hidden) {
-        static constexpr char16_t hex[] = u"0123456789ABCDEF";
-        QString mask;
-        for (const QChar c : stretch.mask) {
-            if (c == u'*') {
-                mask += c;
-            } else {
-                mask += u'%';
-                mask += QChar(hex[(c.unicode() >> 4) & 0xF]);
-                mask += QChar(hex[c.unicode() & 0xF]);
-            }
-        }
-        const qsizetype from = encodedAt(stretch.from);
-        out.replace(from, encodedAt(stretch.to), mask);
-    }
+    for (const Hidden &stretch : hidden)
+        out.replace(stretch.from, stretch.to, stretch.mask);
     return out.result();
 }
 
@@ -592,7 +803,7 @@ namespace Redactor {
 
 QString text(const QString &input)
 {
-    return shortenBase64Runs(hideRegisteredSecrets(hideBearers(hidePercentEncoded(hideSecretValues(input)))));
+    return shortenBase64Runs(hideRegisteredSecrets(hideBearers(hideEscaped(hideSecretValues(input)))));
 }
 
 QString excerpt(QStringView value, qsizetype limit)

@@ -7,9 +7,11 @@
 // Keeps secrets out of every text that leaves the program's memory for a log, the in-app console,
 // a usage event or an error report: the values of keys naming a token, password or secret (in JSON,
 // query strings, form bodies and "key: value" lines, also when the value is an object or a list,
-// when the JSON is a text inside JSON, or when the whole is percent-encoded) and the content of
-// XML elements so named become "***", bearer credentials likewise, and long Base64 runs (pictures)
-// are shortened so a log line stays readable.
+// when the JSON is a text inside JSON, when the key is written with JSON's "\u" escapes, or when
+// the whole is percent-encoded, once or more), the value member of an object whose key member
+// names a secret ({"k":"token","v":...}) and the content of XML elements so named become "***",
+// bearer credentials likewise, and long Base64 runs (pictures) are shortened so a log line stays
+// readable.
 //
 // Every log line passes through here on the UI thread, and a reply can carry pictures of tens of
 // MB: the redactor scans each text a bounded number of times (no backtracking pattern), so its

@@ -6,6 +6,7 @@
 #include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
+#include "core/timer_service.h"
 #include "net/cancel_token.h"
 #include "net/delete_later.h"
 #include "net/download_request.h"
@@ -24,6 +25,9 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
+
+#include <algorithm>
+#include <iterator>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -255,7 +259,9 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
     if (exchange.cancelToken && exchange.cancelToken->isCancelled())
         co_return failed(NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled")));
 
-    if (exchange.streamedBody) {
+    // API answers are read on the client's own socket, where their cap holds whatever their
+    // framing; a download goes to its file through Qt's network manager.
+    if (exchange.downloadPath.isEmpty()) {
         Performed performed = co_await performOnSocket(std::move(exchange));
         if (performed.failure)
             co_return failed(std::move(*performed.failure));
@@ -322,37 +328,83 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
 
 QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange)
 {
-    SocketExchange::Request request;
-    request.url = QUrl::fromEncoded(exchange.url.toUtf8());
-    request.headers.append({"Content-Type", exchange.contentType.toUtf8()});
-    for (const auto &[key, value] : exchange.headers.items())
-        request.headers.append({QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8()});
-    request.body = std::move(exchange.streamedBody);
-    request.connectMs = exchange.connectMs;
-    request.sendMs = exchange.sendMs;
-    request.receiveMs = exchange.receiveMs;
-    request.overallMs = exchange.overallMs;
-    request.maxReplyBytes = exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes();
-    request.proxy = userProxy();
-    request.cancelToken = exchange.cancelToken;
-    const qint64 maxBytes = request.maxReplyBytes;
-    auto posting = SocketExchange::post(std::move(request));
-    SocketExchange::Outcome result = co_await posting;
-    Outcome outcome;
-    outcome.status = result.status;
-    outcome.error = result.error;
-    outcome.errorString = result.errorString;
-    outcome.tooLarge = result.tooLarge;
-    outcome.maxBytes = maxBytes;
-    outcome.expired = result.expired;
-    Performed performed;
-    performed.failure = failureOf(outcome, exchange.answerErrorStatus);
-    if (performed.failure)
+    const qint64 maxBytes = exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes();
+    const qint64 started = TimerService::instance().nowMs();
+    QUrl url = QUrl::fromEncoded(exchange.url.toUtf8());
+    QByteArray method = exchange.method == HttpMethod::POST ? "POST" : "GET";
+    for (int redirects = 0;; ++redirects) {
+        SocketExchange::Request request;
+        request.method = method;
+        request.url = url;
+        if (method == "POST")
+            request.headers.append({"Content-Type", exchange.contentType.toUtf8()});
+        for (const auto &[key, value] : exchange.headers.items())
+            request.headers.append({QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8()});
+        request.body = exchange.streamedBody;
+        request.content = exchange.body;
+        request.connectMs = exchange.connectMs;
+        request.sendMs = exchange.sendMs;
+        request.receiveMs = exchange.receiveMs;
+        // The whole exchange, redirections included.
+        if (exchange.overallMs > 0)
+            request.overallMs = int(qMax<qint64>(1, exchange.overallMs - (TimerService::instance().nowMs() - started)));
+        request.maxReplyBytes = maxBytes;
+        request.proxy = userProxy();
+        request.cancelToken = exchange.cancelToken;
+        auto sending = SocketExchange::send(std::move(request));
+        SocketExchange::Outcome result = co_await sending;
+
+        if (const std::optional<QUrl> next = redirection(url, result, redirects, exchange.streamedBody != nullptr)) {
+            const int status = result.status.value_or(0);
+            // As browsers do: a 303, and a 301 or 302 after a POST, fetch the new address.
+            if (status == 303 || (method == "POST" && (status == 301 || status == 302))) {
+                method = "GET";
+                exchange.body.clear();
+                exchange.streamedBody.reset();
+            }
+            url = *next;
+            continue;
+        }
+        Outcome outcome;
+        outcome.status = result.status;
+        outcome.error = result.error;
+        outcome.errorString = result.errorString;
+        outcome.tooLarge = result.tooLarge;
+        outcome.maxBytes = maxBytes;
+        outcome.expired = result.expired;
+        Performed performed;
+        performed.failure = failureOf(outcome, exchange.answerErrorStatus);
+        if (performed.failure)
+            co_return performed;
+        performed.answer.status = result.status.value_or(0);
+        performed.answer.contentType = std::move(result.contentType);
+        performed.answer.body = std::move(result.body);
         co_return performed;
-    performed.answer.status = result.status.value_or(0);
-    performed.answer.contentType = std::move(result.contentType);
-    performed.answer.body = std::move(result.body);
-    co_return performed;
+    }
+}
+
+std::optional<QUrl> KivoClient::redirection(const QUrl &from, const SocketExchange::Outcome &outcome, int followed,
+                                            bool streamedBody)
+{
+    static constexpr int redirectStatuses[] = {301, 302, 303, 307, 308};
+    const int status = outcome.status.value_or(0);
+    if (outcome.error != QNetworkReply::NoError || outcome.location.isEmpty()
+        || std::find(std::begin(redirectStatuses), std::end(redirectStatuses), status) == std::end(redirectStatuses))
+        return std::nullopt;
+    // A body made while it was sent is gone and cannot go again.
+    if (streamedBody && (status == 307 || status == 308))
+        return std::nullopt;
+    if (followed >= maxRedirects) {
+        LogX::w(logTag() + QStringLiteral("too many redirections"));
+        return std::nullopt;
+    }
+    const QUrl target = from.resolved(QUrl::fromEncoded(outcome.location));
+    const QString scheme = target.scheme().toLower();
+    // Never from https down to plain http: the answer would no longer come from who it claims.
+    if (!target.isValid() || target.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme == QLatin1String("http")))
+        return std::nullopt;
+    return target;
 }
 
 std::optional<NetXException> KivoClient::failureOf(const Outcome &outcome, bool answerErrorStatus)

@@ -4,18 +4,21 @@
 #include "net/netx_exception.h"
 #include "net/netx_requester.h"
 #include "net/reply_timeouts.h"
+#include "net/socket_exchange.h"
 #include "net/streamed_body.h"
 
 #include <QNetworkReply>
 
 #include <QByteArray>
+#include <QUrl>
 
 #include <optional>
 
 class CancelToken;
 
-// The program's HTTP client on Qt Network. It keeps nothing between calls: every exchange gets a
-// fresh network manager, so no connection outlives its request.
+// The program's HTTP client. It keeps nothing between calls: every API exchange goes on a
+// connection of its own (SocketExchange), every download through a fresh network manager, so no
+// connection outlives its request.
 class KivoClient : public NetXRequester {
 public:
     static QString logTag();
@@ -44,6 +47,8 @@ public:
     static QByteArray formBody(const Json &params);
 
 private:
+    static constexpr int maxRedirects = 10;
+
     struct Answer {
         int status = 0;
         QByteArray body;
@@ -63,7 +68,7 @@ private:
         qint64 maxReplyBytes = 0;
         std::shared_ptr<CancelToken> cancelToken;
         QString downloadPath; // set for downloads: the body goes there, whole or not at all
-        std::shared_ptr<StreamedBody> streamedBody; // sent through SocketExchange in place of body
+        std::shared_ptr<StreamedBody> streamedBody; // made while it is sent, in place of body
     };
     // How an exchange ended, whichever way it was sent.
     struct Outcome {
@@ -95,6 +100,11 @@ private:
     QCoro::Task<std::optional<Performed>> send(std::shared_ptr<NetXAbsRequest> request);
     QCoro::Task<Performed> perform(Exchange exchange);
     QCoro::Task<Performed> performOnSocket(Exchange exchange);
+    // Where a redirection answer sends a request that followed `followed` of them; none for an
+    // answer that is no redirection, or one not to follow (too many, from https down to http,
+    // a streamed body asked to go again). Downloads follow them in Qt's network manager alike.
+    static std::optional<QUrl> redirection(const QUrl &from, const SocketExchange::Outcome &outcome, int followed,
+                                           bool streamedBody);
     // The failure an outcome stands for; none for an answer the caller takes.
     static std::optional<NetXException> failureOf(const Outcome &outcome, bool answerErrorStatus);
 };

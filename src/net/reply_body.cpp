@@ -38,7 +38,8 @@ void ReplyBody::onMetaData()
 
 void ReplyBody::take()
 {
-    if (m_tooLarge)
+    // An aborted reply is closed and has nothing more to give.
+    if (m_tooLarge || !m_reply->isOpen())
         return;
     const QByteArray chunk = m_reply->readAll();
     if (m_sink && statusOk()) {

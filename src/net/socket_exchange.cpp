@@ -57,7 +57,7 @@ SocketExchange::SocketExchange(Request request)
 
 SocketExchange::~SocketExchange() = default;
 
-QCoro::Task<SocketExchange::Outcome> SocketExchange::post(Request request)
+QCoro::Task<SocketExchange::Outcome> SocketExchange::send(Request request)
 {
     // Deleted on a later turn of the loop: the coroutine resumes inside a signal of the socket.
     std::unique_ptr<SocketExchange, DeleteLater> exchange(new SocketExchange(std::move(request)));
@@ -74,7 +74,10 @@ void SocketExchange::start()
         m_socket = std::make_unique<QSslSocket>();
     else
         m_socket = std::make_unique<QTcpSocket>();
-    m_socket->setProxy(m_request.proxy);
+    // Qt's sockets reach every host through an HTTP proxy by a tunnel, which proxies commonly
+    // allow to port 443 alone; a plain http request goes to the proxy itself instead.
+    m_viaProxy = !https && m_request.proxy.type() == QNetworkProxy::HttpProxy;
+    m_socket->setProxy(m_viaProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : m_request.proxy);
     // The answer is taken from the socket as it comes; a bounded read buffer keeps a fast peer's
     // bytes in the kernel, not in this process, while the thread is busy.
     m_socket->setReadBufferSize(ReplyBody::readBufferBytes);
@@ -96,8 +99,8 @@ void SocketExchange::start()
     if (m_request.overallMs > 0)
         m_overall = expireAfter(ReplyTimeouts::Phase::overall, m_request.overallMs);
     arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
-    const QString host = m_request.url.host();
-    const quint16 port = quint16(m_request.url.port(https ? 443 : 80));
+    const QString host = m_viaProxy ? m_request.proxy.hostName() : m_request.url.host();
+    const quint16 port = m_viaProxy ? m_request.proxy.port() : quint16(m_request.url.port(https ? 443 : 80));
     if (https)
         static_cast<QSslSocket *>(m_socket.get())->connectToHostEncrypted(host, port);
     else
@@ -113,14 +116,26 @@ void SocketExchange::onConnected()
         target = "/";
     if (m_request.url.hasQuery())
         target += '?' + m_request.url.query(QUrl::FullyEncoded).toUtf8();
-    QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: "
+    if (m_viaProxy)
+        target = m_request.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                     .toEncoded()
+            + target;
+    QByteArray head = m_request.method + ' ' + target + " HTTP/1.1\r\nHost: "
         + m_request.url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toUtf8() + "\r\n";
     for (const auto &[name, value] : std::as_const(m_request.headers))
         head += name + ": " + value + "\r\n";
-    m_bodyLeft = m_request.body->size();
-    head += "Content-Length: " + QByteArray::number(m_bodyLeft) + "\r\nConnection: close\r\n\r\n";
-    arm(ReplyTimeouts::Phase::send, m_request.sendMs);
+    m_bodyLeft = m_request.body ? m_request.body->size() : 0;
+    if (m_request.body || !m_request.content.isEmpty() || m_request.method != "GET")
+        head += "Content-Length: " + QByteArray::number(m_request.body ? m_bodyLeft : m_request.content.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    // A head alone leaves at once: the wait for the answer starts with the connection.
+    if (m_request.body || !m_request.content.isEmpty())
+        arm(ReplyTimeouts::Phase::send, m_request.sendMs);
+    else
+        arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
     m_socket->write(head);
+    if (!m_request.content.isEmpty())
+        m_socket->write(std::exchange(m_request.content, QByteArray()));
     feed();
 }
 
@@ -222,6 +237,8 @@ bool SocketExchange::readHead()
             const QByteArray value = line.mid(colon + 1).trimmed();
             if (name == "content-type")
                 m_outcome.contentType = value;
+            else if (name == "location")
+                m_outcome.location = value;
             else if (name == "content-length")
                 m_length = value.toLongLong();
             else if (name == "transfer-encoding")
@@ -230,6 +247,11 @@ bool SocketExchange::readHead()
     }
     if (m_chunked)
         m_length.reset();
+    // These never carry a body, whatever their head says; a peer may keep the connection open.
+    if (m_outcome.status == 204 || m_outcome.status == 304) {
+        m_chunked = false;
+        m_length = 0;
+    }
     const qint64 maxBytes = m_request.maxReplyBytes;
     if (m_length && *m_length > maxBytes) {
         m_outcome.tooLarge = true;

@@ -20,22 +20,34 @@ class CancelToken;
 class QTcpSocket;
 class TimerHandle;
 
-// One HTTP/1.1 POST on a connection of its own, for bodies that run to megabytes and are made
-// while they are sent (an engine's request with its pictures). Qt's network manager feeds an
-// upload to its HTTP thread 16 KB at a time, each piece fetched through the calling thread, which
-// makes a 48 MB body take ten times what the socket needs; here the body's parts are queued on the
-// socket as they are made, a few megabytes ahead of the peer, and leave as fast as it reads them.
+// One HTTP/1.1 exchange (a GET or a POST) on a connection of its own: the program's API requests.
+//
+// The answer is read here, from the socket as it comes, a bounded buffer at a time, and refused
+// as soon as it would pass the request's cap, whatever its framing. Qt's network manager reads an
+// answer on its own thread as fast as the peer sends and hands it over when it pleases: with one
+// chunk that never ends, or an endless answer to a POST, it held gigabytes before the caller could
+// see one byte of them, whatever read buffer was set.
+//
+// A body that runs to megabytes may be made while it is sent (an engine's request with its
+// pictures). Qt's network manager feeds an upload to its HTTP thread 16 KB at a time, each piece
+// fetched through the calling thread, which makes a 48 MB body take ten times what the socket
+// needs; here the body's parts are queued on the socket as they are made, a few megabytes ahead of
+// the peer, and leave as fast as it reads them.
 //
 // The time-outs are those of ReplyTimeouts (connect, then the longest pause while sending, then the
 // longest pause while waiting for and reading the answer, and the whole exchange), on the window's
-// timer service.
+// timer service. A plain http request through an HTTP proxy goes to the proxy with the whole
+// address as its target; an https one through a tunnel the proxy opens.
 class SocketExchange : public QObject {
     Q_OBJECT
 public:
     struct Request {
+        QByteArray method = "POST";
         QUrl url;
         QList<QPair<QByteArray, QByteArray>> headers; // sent as given, after Host
+        // A body made while it is sent; without it `content` is the body (none for a GET).
         std::shared_ptr<StreamedBody> body;
+        QByteArray content;
         int connectMs = 0;
         int sendMs = 0;
         int receiveMs = 0;
@@ -49,6 +61,7 @@ public:
     struct Outcome {
         std::optional<int> status;
         QByteArray contentType;
+        QByteArray location; // where a redirection points, as the answer gave it
         QByteArray body;
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
         QString errorString;
@@ -56,7 +69,7 @@ public:
         ReplyTimeouts::Phase expired = ReplyTimeouts::Phase::none;
     };
 
-    static QCoro::Task<Outcome> post(Request request);
+    static QCoro::Task<Outcome> send(Request request);
 
 signals:
     void ended();
@@ -93,6 +106,7 @@ private:
     bool m_headRead = false;
     std::optional<qint64> m_length; // Content-Length, when the answer gives one
     bool m_chunked = false;
+    bool m_viaProxy = false; // a plain http request sent to an HTTP proxy
     qint64 m_bodyLeft = 0; // body bytes not yet handed to the socket
     bool m_waitingForPart = false;
     Outcome m_outcome;

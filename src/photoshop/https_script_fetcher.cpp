@@ -2,12 +2,18 @@
 
 #include "core/constants.h"
 #include "core/log_x.h"
+#include "core/timer_service.h"
+#include "net/netx_abs_request.h"
+#include "net/reply_body.h"
+#include "net/reply_timeouts.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 
 #include <qcoro/qcoronetworkreply.h>
+
+const int HttpsScriptFetcher::overallTimeoutMs = NetXAbsRequest::apiOverallTimeoutMs;
 
 HttpsScriptFetcher::HttpsScriptFetcher(QList<QSslCertificate> extraAuthorities)
     : m_network(std::make_unique<QNetworkAccessManager>())
@@ -26,6 +32,7 @@ bool HttpsScriptFetcher::isConfiguredCdn(const QUrl &url)
 
 QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
 {
+    const qint64 deadline = TimerService::instance().nowMs() + overallTimeoutMs;
     for (int redirects = 0;; ++redirects) {
         // Scripts run inside Photoshop with the user's rights: a redirect elsewhere would hand
         // the choice of the script to whoever answers there.
@@ -34,8 +41,24 @@ QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
                     + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
             co_return std::nullopt;
         }
+        const qint64 left = deadline - TimerService::instance().nowMs();
+        if (left <= 0) {
+            LogX::w(QStringLiteral("script fetch failed: ") + ReplyTimeouts::phaseName(ReplyTimeouts::Phase::overall));
+            co_return std::nullopt;
+        }
         std::unique_ptr<QNetworkReply> reply(m_network->get(request(url)));
+        ReplyTimeouts timeouts(reply.get(), 0, 0, 0, int(left));
+        ReplyBody body(reply.get(), nullptr, maxScriptBytes);
         co_await reply.get();
+        body.finish();
+        if (body.tooLarge()) {
+            LogX::w(QStringLiteral("script fetch failed: the file is larger than %1 MB").arg(maxScriptBytes >> 20));
+            co_return std::nullopt;
+        }
+        if (timeouts.expired() != ReplyTimeouts::Phase::none) {
+            LogX::w(QStringLiteral("script fetch failed: ") + ReplyTimeouts::phaseName(timeouts.expired()));
+            co_return std::nullopt;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         if (status >= 300 && status < 400 && target.isValid()) {
@@ -50,7 +73,7 @@ QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
             LogX::w(QStringLiteral("script fetch failed: %1 (%2)").arg(reply->errorString()).arg(status));
             co_return std::nullopt;
         }
-        co_return reply->readAll();
+        co_return body.takeBody();
     }
 }
 

@@ -12,10 +12,16 @@ class QNetworkAccessManager;
 
 // Fetches script files over HTTPS only, from the CDN this build is configured with and nowhere
 // else, redirects included, with the system's certificate authorities (plus `extraAuthorities`,
-// for a test CDN on loopback). Anything but a 2xx answer, or an answer that stalls for 30 s, is a
-// failure.
+// for a test CDN on loopback). Anything but a 2xx answer, an answer that stalls for 30 s, a body
+// past maxScriptBytes, or a fetch that has not ended after overallTimeoutMs is a failure.
 class HttpsScriptFetcher : public IScriptFetcher {
 public:
+    // A script file is a few hundred KB; anything far larger is not one, and is not held.
+    static constexpr qint64 maxScriptBytes = 16 << 20;
+    // The whole fetch, redirects included: an API call's limit, so that a CDN dripping its
+    // answer cannot keep the command that waits for the library waiting for ever.
+    static const int overallTimeoutMs;
+
     explicit HttpsScriptFetcher(QList<QSslCertificate> extraAuthorities = {});
     ~HttpsScriptFetcher() override;
 

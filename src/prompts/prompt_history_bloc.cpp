@@ -5,6 +5,7 @@
 #include "core/log_x.h"
 #include "model/prompt_manager.h"
 #include "model/prompt_util.h"
+#include "prompts/prompt_word_edit_state.h"
 
 #include <algorithm>
 
@@ -103,12 +104,14 @@ QCoro::Task<> PromptHistoryBloc::init()
     emitClone();
 }
 
+static_assert(PromptHistoryBloc::maxSearchLength == PromptWordEditState::maxWordNum);
+
 void PromptHistoryBloc::search(const QString &text)
 {
     PromptHistoryState &s = current();
     s.historyPageIndex = 0;
     s.isSearch = !text.isEmpty();
-    s.searchKey = text;
+    s.searchKey = text.left(maxSearchLength);
     s.searchHistoryList = hits();
     s.currentHistoryList = s.searchHistoryList.mid(0, PromptManager::pageSize);
     refresh();

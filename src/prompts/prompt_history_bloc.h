@@ -16,6 +16,10 @@ class PromptManager;
 class PromptHistoryBloc : public BaseBloc<PromptHistoryState> {
 public:
     static constexpr const char *forbiddenNameText = "检测到违禁词";
+    // The longest search text taken, a prompt's own limit: a longer text (a paste of megabytes)
+    // finds nothing a prompt could hold, yet would hold the window up while every entry and tile
+    // is searched for it.
+    static constexpr int maxSearchLength = 700;
 
     struct Collaborators {
         // The window's prompt history; it outlives the panel.

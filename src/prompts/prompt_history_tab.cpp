@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
 #include "prompts/prompt_chip_list.h"
+#include "prompts/prompt_history_bloc.h"
 #include "prompts/prompt_input_line.h"
 #include "prompts/prompt_look.h"
 #include "prompts/prompt_panel.h"
@@ -13,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -62,6 +64,7 @@ PromptHistoryTab::PromptHistoryTab(PromptWordEditBloc &bloc, std::shared_ptr<con
     left->setSpacing(px(12));
     m_search = new PromptInputLine(m_texts, m_bloc.state().promptInputCtrl);
     m_search->setObjectName(QStringLiteral("historySearch"));
+    m_search->field()->setMaxLength(PromptHistoryBloc::maxSearchLength);
     PromptInputLine::Actions search;
     search.edited = [](const QString &shown) { sendEvent(SeacrhHistory{shown}); };
     search.submitted = search.edited;

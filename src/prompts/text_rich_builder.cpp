@@ -14,6 +14,10 @@ QList<TextRichBuilder::Piece> TextRichBuilder::build(const QStringList &terms, c
         return text.isEmpty() ? QList<Piece>{} : QList<Piece>{{text, false}};
 
     const QRegularExpression pattern(alternatives.join(QLatin1Char('|')));
+    // Terms past the engine's pattern limit mark nothing. Matching with the refused pattern would
+    // have Qt log a warning that holds the whole pattern, which can run to megabytes.
+    if (!pattern.isValid())
+        return text.isEmpty() ? QList<Piece>{} : QList<Piece>{{text, false}};
     QList<Piece> pieces;
     qsizetype start = 0;
     bool first = true;

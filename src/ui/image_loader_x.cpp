@@ -3,21 +3,20 @@
 #include "core/app_paths.h"
 #include "core/error_guard.h"
 #include "core/log_x.h"
-#include "net/reply_body.h"
+#include "net/cancel_token.h"
+#include "net/get_request.h"
+#include "net/kivo_client.h"
 #include "platform/screen_adapter2.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 
@@ -57,16 +56,19 @@ bool isNetworkAddress(const QString &address)
 
 } // namespace
 
+const int ImageLoaderX::overallTimeoutMs = NetXAbsRequest::apiOverallTimeoutMs;
+
 ImageLoaderX::ImageLoaderX(QString cacheDir, std::function<QString(const QString &)> assetFile)
     : m_cacheDir(std::move(cacheDir))
     , m_assetFile(std::move(assetFile))
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_cancel(std::make_shared<CancelToken>())
 {
 }
 
 ImageLoaderX::~ImageLoaderX()
 {
     *m_alive = false;
+    m_cancel->cancel(QStringLiteral("the picture loader is gone"));
 }
 
 QString ImageLoaderX::cacheFileOf(const QString &url) const
@@ -95,30 +97,21 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
     }
     if (!*alive)
         co_return QImage();
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(transferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // The manager owns its replies and takes them along when it goes.
-    QPointer<QNetworkReply> reply = m_network->get(request);
-    // A body announced or grown past the cap ends the download there. The body is taken as it
-    // arrives through a bounded read buffer: Qt's HTTP thread would otherwise read on into memory
-    // for as long as this thread is busy, far past the cap.
-    ReplyBody body(reply.data(), nullptr, maxPictureBytes);
-    co_await reply.data();
-    if (!reply || !*alive)
+    // The API client's GET: its answer is read on a socket of its own and refused where it passes
+    // the cap, whatever its framing, and it ends at its overall limit however its bytes drip in.
+    auto request = std::make_shared<GetRequest>(url);
+    request->connectTimeout = request->sendTimeout = request->receiveTimeout = transferTimeoutMs;
+    request->overallTimeout = overallTimeoutMs;
+    request->maxReplyBytes = maxPictureBytes;
+    request->cancelToken = m_cancel;
+    // The answer is a picture, not a text for the log.
+    request->printLog = false;
+    KivoClient client;
+    KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
+    // A failure is logged by the client.
+    if (!*alive || sent.failure || !sent.response.data)
         co_return QImage();
-    reply->deleteLater();
-    body.finish();
-    if (body.tooLarge()) {
-        LogX::w(QStringLiteral("ImageLoaderX: the picture is larger than %1 MB").arg(maxPictureBytes >> 20));
-        co_return QImage();
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        LogX::w(QStringLiteral("ImageLoaderX: download failed (%1, %2)").arg(status).arg(reply->errorString()));
-        co_return QImage();
-    }
-    const QByteArray bytes = body.takeBody();
+    const QByteArray bytes = std::move(*sent.response.data);
     if (!AppPaths::ensureDir(cacheDir))
         LogX::w(QStringLiteral("ImageLoaderX: no cache folder: ") + cacheDir);
     QImage picture = co_await QtConcurrent::run(decodeAndKeep, bytes, cacheFile);

@@ -11,20 +11,24 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class CancelToken;
 
 // The window's picture views of network addresses and files, with a placeholder and an error view.
 // A network picture is kept in a disk cache once it downloaded and decoded: a later load of the
 // same address reads the disk and does not touch the network. A failed download (an HTTP error, a
-// broken connection, a body that is no picture or larger than maxPictureBytes) shows the error
-// view and caches nothing.
-// Downloads go through Qt's asynchronous network access; decoding and the cache's file work run
-// off the UI thread.
+// broken connection, a body that is no picture or larger than maxPictureBytes, a download not
+// ended after overallTimeoutMs) shows the error view and caches nothing.
+// Downloads go through the API client (KivoClient), which follows redirections and reads on a
+// socket of its own; decoding and the cache's file work run off the UI thread.
 class ImageLoaderX {
 public:
     static constexpr const char *serviceName = "ImageLoaderX";
     static constexpr int fadeInMs = 250;
+    // The longest wait for the connection and the longest pause in a download.
     static constexpr int transferTimeoutMs = 30000;
+    // The whole download, as long as an API call may take: a server that drips the picture a
+    // byte at a time never lets the pause run out, and would keep the tile loading for ever.
+    static const int overallTimeoutMs;
     // The largest picture fetched from an address: a larger body is cut off and fails as no
     // picture, before it can take the window's memory.
     static constexpr qint64 maxPictureBytes = 64LL << 20;
@@ -57,7 +61,8 @@ private:
 
     QString m_cacheDir;
     std::function<QString(const QString &)> m_assetFile;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // Ends the loads under way when the loader goes.
+    std::shared_ptr<CancelToken> m_cancel;
     // Tells the views' loads that outlive the loader to stop.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

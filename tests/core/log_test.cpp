@@ -137,6 +137,19 @@ TEST_F(LogTest, secretsInNestedAndEncodedShapesAreHidden)
         {"XML in a JSON text", R"({"body":"<token>tk-xml-15<\/token>","n":15})", "tk-xml-15", R"("n":15)"},
         {"percent-encoded XML", "xml=%3Ctoken%3Etk-xml-16%3C%2Ftoken%3E&n=16", "tk-xml-16", "&n=16"},
         {"an XML element never closed", "<password>pw-xml-17", "pw-xml-17", "<password>"},
+        {"a key written with JSON escapes", R"({"\u0074oken":"tk-uesc-18","n":18})", "tk-uesc-18", R"("n":18})"},
+        {"a key written with escapes in a JSON text", R"({"data":"{\"\\u0070\\u0061ssword\":\"pw-uesc-19\",\"n\":19}"})",
+         "pw-uesc-19", R"(\"n\":19})"},
+        {"a query percent-encoded twice", "GET /cb?next=%252Fdone%253Ftoken%253Dtk-url2-20%2526e%253D1&lang=zh", "tk-url2-20",
+         "%2526e%253D1&lang=zh"},
+        {"JSON percent-encoded twice", "data=%257B%2522password%2522%253A%2522pw-url2-21%2522%257D&n=21", "pw-url2-21", "&n=21"},
+        {"a key/value pair object", R"({"k":"token","v":"tk-pair-22","n":22})", "tk-pair-22", R"("n":22})"},
+        {"a pair object, value first", R"([{"value":"pw-pair-23","name":"password"},{"name":"n","value":23}])", "pw-pair-23",
+         R"({"name":"n","value":23})"},
+        {"a pair object with a nested member between", R"({"key":"client_secret","meta":{"v":1},"val":{"s":"s-pair-24"}})",
+         "s-pair-24", R"("meta":{"v":1})"},
+        {"a pair object in a JSON text", R"({"h":"[{\"k\":\"token\",\"v\":\"tk-pair-25\"}]","n":25})", "tk-pair-25",
+         R"("n":25)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +162,14 @@ TEST_F(LogTest, secretsInNestedAndEncodedShapesAreHidden)
 
 TEST_F(LogTest, harmlessTextIsKeptWhole)
 {
-    const QString text = R"(生成成功 {"task_id":"t1","progress":40} tokenizer ok)";
-    EXPECT_EQ(Redactor::text(text), text);
+    const QString texts[] = {
+        R"(生成成功 {"task_id":"t1","progress":40} tokenizer ok)",
+        // Pair objects whose key member names nothing secret, and escapes of other keys.
+        R"({"k":"steps","v":20,"n":{"name":"token","other":"kept-1"}})",
+        R"({"\u0073teps":20,"path":"C:\\users\\amy","q":"a%2520b"})",
+    };
+    for (const QString &text : texts)
+        EXPECT_EQ(Redactor::text(text), text);
 }
 
 TEST_F(LogTest, registeredSecretIsHiddenWhereNoKeyNamesIt)

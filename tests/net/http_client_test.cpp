@@ -1,5 +1,6 @@
 #include "net_fixture.h"
 
+#include "download_double.h"
 #include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
@@ -461,7 +462,8 @@ TEST_F(HttpClientTest, aLargeDownloadIsWrittenAsItArrives)
 }
 
 // Answers larger than the reply limit fail as bad answers, whether they say so in their headers or
-// just keep coming, and the connection is let go at once.
+// just keep coming, in any framing and whichever way the request went, and the connection is let
+// go at once.
 TEST_F(HttpClientTest, anAnswerOverTheLimitFailsAsABadAnswer)
 {
     qputenv("PIXVANE_MAX_REPLY_MB", "4");
@@ -469,45 +471,152 @@ TEST_F(HttpClientTest, anAnswerOverTheLimitFailsAsABadAnswer)
     struct Case {
         const char *name;
         qint64 length;
+        qint64 chunk;
         bool fails;
     };
     const Case cases[] = {
-        {"endless, no length", HttpDoubleServer::endlessStream, true},
-        {"2 GB, declared", qint64(2) << 30, true},
-        {"one byte over", (qint64(4) << 20) + 1, true},
-        {"at the limit", qint64(4) << 20, false},
+        {"endless, no length", HttpDoubleServer::endlessStream, 0, true},
+        {"endless, in chunks of 64 KB", HttpDoubleServer::endlessStream, 64 << 10, true},
+        {"endless, in one chunk", HttpDoubleServer::endlessStream, qint64(1) << 40, true},
+        {"2 GB, declared", qint64(2) << 30, 0, true},
+        {"one byte over", (qint64(4) << 20) + 1, 0, true},
+        {"one byte over, chunked", (qint64(4) << 20) + 1, 64 << 10, true},
+        {"at the limit", qint64(4) << 20, 0, false},
+    };
+    struct Way {
+        const char *name;
+        std::function<std::shared_ptr<BaseRequest>(const QString &url)> make;
+    };
+    const Way ways[] = {
+        {"a GET", [](const QString &url) { return std::make_shared<GetRequest>(url); }},
+        {"a form POST",
+         [](const QString &url) {
+             auto request = std::make_shared<PostRequest>(url, QString::fromLatin1(PostRequest::formContentType), false, true, true);
+             request->addParam(QStringLiteral("task_id"), "task-1");
+             return request;
+         }},
+        {"a POST whose body is made while it is sent",
+         [](const QString &url) {
+             auto request = std::make_shared<PostRequest>(url, QStringLiteral("application/json"), false, true, true);
+             request->body = std::make_shared<PartsBody>(R"({"prompt":"a cat"})");
+             return request;
+         }},
+    };
+    for (const Way &way : ways) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            HttpDoubleServer peer;
+            ASSERT_TRUE(peer.listen());
+            peer.setFallback([&](const RecordedRequest &) {
+                HttpDoubleServer::Answer answer{200, "application/json", {}};
+                answer.streamLength = c.length;
+                answer.streamChunk = c.chunk;
+                return answer;
+            });
+            const QString url = peer.baseUrl() + QStringLiteral("/sdapi/v1/txt2img");
+
+            if (!c.fails) {
+                const NetXResponse<QString> response = drive(netx.sendText(way.make(url)));
+                EXPECT_EQ(response.code, 200);
+                EXPECT_EQ(response.data, QString::fromUtf8(HttpDoubleServer::streamSlice(0, c.length)));
+                continue;
+            }
+            const std::optional<NetXException> thrown = failure(way.make(url));
+            ASSERT_TRUE(thrown.has_value());
+            EXPECT_EQ(thrown->errorType(), NetXErrorType::incorrect);
+            EXPECT_EQ(thrown->code(), 200);
+            EXPECT_EQ(thrown->msg(), QStringLiteral("the answer is larger than the limit of 4 MB"));
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return peer.openConnections() == 0; }));
+            EXPECT_LT(peer.streamedBytes(), qint64(64) << 20);
+
+            toaster->keys.clear();
+            const NetXResponse<QString> response = drive(netx.sendText(way.make(url)));
+            EXPECT_FALSE(response.data.has_value());
+            EXPECT_EQ(response.code, NetX::serverErrorCode);
+            EXPECT_EQ(toaster->keys, QStringList{QString::fromLatin1(NetX::serverErrorToast)});
+        }
+    }
+}
+
+// API requests follow redirections as browsers do: a GET goes on to the new address, a POST
+// fetches it after a 303 (or a 301 or 302) and sends its body again after a 307; a loop ends, and
+// a body made while it was sent is not asked for twice.
+TEST_F(HttpClientTest, redirectionsAreFollowedAsBrowsersDo)
+{
+    HttpDoubleServer peer;
+    ASSERT_TRUE(peer.listen());
+    const auto redirect = [&peer](const QString &from, int status, const QByteArray &to) {
+        peer.route(from, [status, to](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer{status, "text/plain", {}};
+            answer.headers.append({"Location", to});
+            return answer;
+        });
+    };
+    redirect(QStringLiteral("/found"), 302, "/target");
+    redirect(QStringLiteral("/see-other"), 303, "/target?from=303");
+    redirect(QStringLiteral("/temporary"), 307, "target");
+    redirect(QStringLiteral("/loop"), 302, "/loop");
+    peer.route(QStringLiteral("/target"), [](const RecordedRequest &request) {
+        return HttpDoubleServer::Answer{200, "text/plain", request.method + ' ' + request.body};
+    });
+    const auto get = [](const QString &url) -> std::shared_ptr<BaseRequest> { return std::make_shared<GetRequest>(url); };
+    const auto formPost = [](const QString &url) -> std::shared_ptr<BaseRequest> {
+        auto request = std::make_shared<PostRequest>(url, QString::fromLatin1(PostRequest::formContentType), false, true, true);
+        request->addParam(QStringLiteral("task_id"), "task-1");
+        return request;
+    };
+    const auto streamedPost = [](const QString &url) -> std::shared_ptr<BaseRequest> {
+        auto request = std::make_shared<PostRequest>(url, QStringLiteral("application/json"), false, true, true);
+        request->body = std::make_shared<PartsBody>(R"({"prompt":"a cat"})");
+        return request;
+    };
+    struct Case {
+        const char *name;
+        std::function<std::shared_ptr<BaseRequest>(const QString &)> make;
+        QString path;
+        int code;
+        std::optional<QString> data;
+        qsizetype requestsToPath;
+        qsizetype requestsToTarget;
+    };
+    const Case cases[] = {
+        {"a GET, 302", get, QStringLiteral("/found"), 200, QStringLiteral("GET "), 1, 1},
+        {"a POST, 302", formPost, QStringLiteral("/found"), 200, QStringLiteral("GET "), 1, 1},
+        {"a POST, 303", formPost, QStringLiteral("/see-other"), 200, QStringLiteral("GET "), 1, 1},
+        {"a POST, 307", formPost, QStringLiteral("/temporary"), 200, QStringLiteral("POST task_id=task-1"), 1, 1},
+        {"a streamed POST, 307", streamedPost, QStringLiteral("/temporary"), NetX::serverErrorCode, std::nullopt, 1, 0},
+        // The first request and ten redirections.
+        {"a loop", get, QStringLiteral("/loop"), NetX::serverErrorCode, std::nullopt, 11, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        HttpDoubleServer peer;
-        ASSERT_TRUE(peer.listen());
-        peer.setFallback([&](const RecordedRequest &) {
-            HttpDoubleServer::Answer answer{200, "application/json", {}};
-            answer.streamLength = c.length;
+        peer.clearRequests();
+        const NetXResponse<QString> response = drive(netx.sendText(c.make(peer.baseUrl() + c.path), false));
+        EXPECT_EQ(response.code, c.code);
+        EXPECT_EQ(response.data, c.data);
+        EXPECT_EQ(peer.requestsTo(c.path).size(), c.requestsToPath);
+        EXPECT_EQ(peer.requestsTo(QStringLiteral("/target")).size(), c.requestsToTarget);
+    }
+
+    // Over https, on to another https address, but never down to plain http: the answer would no
+    // longer come from who the address names.
+    DownloadDouble::TrustScope trust;
+    DownloadDouble secure;
+    ASSERT_TRUE(secure.listen());
+    const auto secureRedirect = [&secure](const QString &from, const QString &to) {
+        secure.server().route(from, [to](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer{302, "text/plain", {}};
+            answer.headers.append({"Location", to.toUtf8()});
             return answer;
         });
-        const auto request = [&] { return std::make_shared<GetRequest>(peer.baseUrl() + QStringLiteral("/sdapi/v1/txt2img")); };
-
-        if (!c.fails) {
-            const NetXResponse<QString> response = drive(netx.sendText(request()));
-            EXPECT_EQ(response.code, 200);
-            EXPECT_EQ(response.data, QString::fromUtf8(HttpDoubleServer::streamSlice(0, c.length)));
-            continue;
-        }
-        const std::optional<NetXException> thrown = failure(request());
-        ASSERT_TRUE(thrown.has_value());
-        EXPECT_EQ(thrown->errorType(), NetXErrorType::incorrect);
-        EXPECT_EQ(thrown->code(), 200);
-        EXPECT_EQ(thrown->msg(), QStringLiteral("the answer is larger than the limit of 4 MB"));
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return peer.openConnections() == 0; }));
-        EXPECT_LT(peer.streamedBytes(), qint64(64) << 20);
-
-        toaster->keys.clear();
-        const NetXResponse<QString> response = drive(netx.sendText(request()));
-        EXPECT_FALSE(response.data.has_value());
-        EXPECT_EQ(response.code, NetX::serverErrorCode);
-        EXPECT_EQ(toaster->keys, QStringList{QString::fromLatin1(NetX::serverErrorToast)});
-    }
+    };
+    secureRedirect(QStringLiteral("/across"), secure.url(QStringLiteral("/target")));
+    secureRedirect(QStringLiteral("/down"), peer.baseUrl() + QStringLiteral("/target"));
+    secure.serve(QStringLiteral("/target"), {"secure"});
+    peer.clearRequests();
+    EXPECT_EQ(drive(netx.sendText(get(secure.url(QStringLiteral("/across"))), false)).data, QStringLiteral("secure"));
+    EXPECT_EQ(drive(netx.sendText(get(secure.url(QStringLiteral("/down"))), false)).code, NetX::serverErrorCode);
+    EXPECT_TRUE(peer.requestsTo(QStringLiteral("/target")).isEmpty());
 }
 
 TEST_F(HttpClientTest, downloadFailureReachesTheCallerWhenAsked)

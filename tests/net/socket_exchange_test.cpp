@@ -65,7 +65,7 @@ protected:
         request.body = std::move(body);
         request.connectMs = request.sendMs = request.receiveMs = 5000;
         request.maxReplyBytes = maxReplyBytes;
-        return drive(SocketExchange::post(std::move(request)));
+        return drive(SocketExchange::send(std::move(request)));
     }
 };
 
@@ -103,6 +103,8 @@ TEST_F(SocketExchangeTest, everyFramingOfTheAnswerIsReadWhole)
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;x=y\r\nab\r\n\r\nA\r\n0123456789\r\n0\r\nX-T: 1\r\n\r\n", false,
          200, "ab\r\n0123456789", QNetworkReply::NoError},
         {"until the connection closes", "HTTP/1.1 500 Internal Server Error\r\n\r\nboom", true, 500, "boom",
+         QNetworkReply::NoError},
+        {"no content, peer keeps the connection", "HTTP/1.1 204 No Content\r\n\r\n", false, 204, "",
          QNetworkReply::NoError},
         {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
          200, "ok", QNetworkReply::NoError},
@@ -153,7 +155,7 @@ TEST_F(SocketExchangeTest, aPeerThatIsNotThereIsARefusedConnection)
     request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     request.body = std::make_shared<PartsBody>("{}", 2);
     request.maxReplyBytes = 100;
-    const SocketExchange::Outcome outcome = drive(SocketExchange::post(std::move(request)));
+    const SocketExchange::Outcome outcome = drive(SocketExchange::send(std::move(request)));
     EXPECT_EQ(outcome.error, QNetworkReply::ConnectionRefusedError);
     EXPECT_FALSE(outcome.status);
 }

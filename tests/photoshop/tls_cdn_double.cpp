@@ -21,7 +21,7 @@ TlsCdnDouble::TlsCdnDouble()
 {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setLocalCertificate(authority());
-    ssl.setPrivateKey(QSslKey(readData("cdn_double_key.pem"), QSsl::Rsa));
+    ssl.setPrivateKey(key());
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server.setSslConfiguration(ssl);
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
@@ -45,6 +45,11 @@ QString TlsCdnDouble::baseUrl() const
 QSslCertificate TlsCdnDouble::authority()
 {
     return QSslCertificate(readData("cdn_double_cert.pem"), QSsl::Pem);
+}
+
+QSslKey TlsCdnDouble::key()
+{
+    return QSslKey(readData("cdn_double_key.pem"), QSsl::Rsa);
 }
 
 void TlsCdnDouble::answer(QSslSocket *socket)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QSslCertificate>
+#include <QSslKey>
 #include <QSslServer>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ public:
     bool listen(const QHostAddress &address = QHostAddress::LocalHost);
     QString baseUrl() const;  // "https://<address>:<port>/"
     static QSslCertificate authority();
+    // The private key of authority(), for other servers on loopback that stand for the CDN.
+    static QSslKey key();
 
     void serve(const QString &path, const QByteArray &body) { m_files.insert(path, body); }
     void redirect(const QString &path, const QString &location) { m_redirects.insert(path, location); }

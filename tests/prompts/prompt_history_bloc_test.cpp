@@ -199,6 +199,20 @@ TEST_F(PromptHistoryBlocTest, search_pagesTheHits_refusesPagesBeyondThem_andAnEm
     EXPECT_EQ(bloc->shownCount(), 12);
 }
 
+// A pasted text of megabytes is searched as far as a prompt could hold it: its first terms still
+// find their entries, and the state (which every tile marks its matches with) keeps no more.
+TEST_F(PromptHistoryBlocTest, aSearchTextLongerThanAPrompt_isCutToThePromptsLimit)
+{
+    seed(12);
+    start();
+    const QString pasted = QStringLiteral("word 1,") + QStringLiteral("masterpiece,").repeated(140000);
+    sendEvent(SeacrhHistory{pasted});
+    ASSERT_TRUE(waitUntil([&] { return state().isSearch; }));
+    TestSupport::drainEvents();
+    EXPECT_EQ(state().searchKey, pasted.left(PromptHistoryBloc::maxSearchLength));
+    EXPECT_EQ(timesOf(state().currentHistoryList), times({12, 11, 10, 1}));
+}
+
 TEST_F(PromptHistoryBlocTest, deletingWhileSearching_showsTheHitsThatAreLeft)
 {
     seed(12);

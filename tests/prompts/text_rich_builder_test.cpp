@@ -59,4 +59,40 @@ TEST(TextRichBuilder, theShortenedStartNeverSplitsACharacterOutsideTheBasicPlane
     EXPECT_EQ(pieces[0].text, QString(49, QLatin1Char('y')));
 }
 
+// Qt's messages of one call, as they would reach the console.
+class QtMessages {
+public:
+    QtMessages()
+        : m_previous(qInstallMessageHandler(&QtMessages::keep))
+    {
+        s_current = this;
+    }
+    ~QtMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    const QStringList &all() const { return m_messages; }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext &, const QString &message) { s_current->m_messages.append(message); }
+    static inline QtMessages *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_messages;
+};
+
+// Terms past the regular expression engine's limit (a search of thousands of words) mark nothing,
+// and nothing of them reaches the log.
+TEST(TextRichBuilder, termsPastThePatternLimitMarkNothing_andNeverReachTheLog)
+{
+    QStringList terms;
+    for (int i = 0; i < 50000; ++i)
+        terms.append(QStringLiteral("term%1").arg(i));
+    const QString text = QStringLiteral("a term7 in a line");
+    QtMessages messages;
+    const QList<TextRichBuilder::Piece> pieces = TextRichBuilder::build(terms, text);
+    EXPECT_EQ(pieces, (QList<TextRichBuilder::Piece>{{text, false}}));
+    EXPECT_EQ(messages.all().join(QLatin1Char('\n')).indexOf(QStringLiteral("term49999")), -1) << messages.all().size();
+}
+
 } // namespace

@@ -106,3 +106,12 @@ void VirtualTimerService::advance(qint64 ms)
     m_now = target;
     QCoreApplication::processEvents();
 }
+
+void VirtualTimerService::advanceInSteps(qint64 ms, int steps, const std::function<void()> &beforeEach)
+{
+    const qint64 step = ms / steps;
+    for (int i = 1; i <= steps; ++i) {
+        beforeEach();
+        advance(i < steps ? step : ms - step * (steps - 1));
+    }
+}

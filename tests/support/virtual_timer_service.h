@@ -2,6 +2,7 @@
 
 #include "core/timer_service.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ public:
 
     // Moves the clock forward by `ms`, firing every timer that falls due on the way.
     void advance(qint64 ms);
+    // Moves the clock forward by `ms` in `steps` even steps (the last takes what is left), running
+    // `beforeEach` before every step: a peer that drips its answer is seen moving all the while.
+    void advanceInSteps(qint64 ms, int steps, const std::function<void()> &beforeEach);
     int activeTimerCount() const;
     // Whether an active timer falls due at `dueMs` on this clock: a test can see that a wait the
     // code under test starts on another thread's word (a reply's "request sent") has begun.

@@ -1,6 +1,7 @@
 #include "http_double_server.h"
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
 #include "ui/image_loader_x.h"
 #include "ui/picture_view.h"
 
@@ -126,7 +127,7 @@ TEST_F(LoaderFixture, aFailedDownloadShowsTheErrorViewAndCachesNothing)
 }
 
 // A body larger than the cap ends where it passes it, whether its size was announced or it just
-// keeps coming, and fails as no picture: the connection is closed, and what the double sent stays
+// keeps coming, in any framing, and fails as no picture: the connection is closed, and what the double sent stays
 // within the bytes the loader may take plus what the sockets of the loopback buffer (tens of MB at
 // most, however slowly the loader's thread runs).
 TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
@@ -134,19 +135,23 @@ TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
     const struct {
         const char *name;
         qint64 length;
+        qint64 chunk;
         qint64 mostSent;
     } cases[] = {
         // Refused at its headers, before its body could reach the cap.
-        {"announced", ImageLoaderX::maxPictureBytes + 1, ImageLoaderX::maxPictureBytes},
-        {"endless", HttpDoubleServer::endlessStream, 2 * ImageLoaderX::maxPictureBytes},
+        {"announced", ImageLoaderX::maxPictureBytes + 1, 0, ImageLoaderX::maxPictureBytes},
+        {"endless", HttpDoubleServer::endlessStream, 0, 2 * ImageLoaderX::maxPictureBytes},
+        {"endless, in chunks of 64 KB", HttpDoubleServer::endlessStream, 64 << 10, 2 * ImageLoaderX::maxPictureBytes},
+        {"endless, in one chunk", HttpDoubleServer::endlessStream, qint64(1) << 40, 2 * ImageLoaderX::maxPictureBytes},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = QStringLiteral("/") + QLatin1String(c.name);
-        server.route(path, [length = c.length](const RecordedRequest &) {
+        const QString path = QStringLiteral("/") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        server.route(path, [c](const RecordedRequest &) {
             HttpDoubleServer::Answer answer;
             answer.contentType = "image/png";
-            answer.streamLength = length;
+            answer.streamLength = c.length;
+            answer.streamChunk = c.chunk;
             return answer;
         });
         const qint64 before = server.streamedBytes();
@@ -157,6 +162,38 @@ TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
         ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 30000)) << "the download goes on";
         EXPECT_LT(server.streamedBytes() - before, c.mostSent);
     }
+}
+
+// A server that drips the picture a byte at a time never lets the pause time-out run out: the load
+// still ends at its overall limit, on the window's clock, and the tile shows its error picture.
+TEST_F(LoaderFixture, aDrippingPictureEndsAtTheOverallLimitWithTheErrorView)
+{
+    VirtualTimerService clock;
+    clock.install();
+    server.route(QStringLiteral("/drip.png"), [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::red, {300, 300});
+        answer.stall = HttpDoubleServer::Stall::held;
+        return answer;
+    });
+    std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + QStringLiteral("/drip.png"),
+                                                        QStringLiteral("placeholder.png")));
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
+
+    const int limit = ImageLoaderX::overallTimeoutMs;
+    clock.advanceInSteps(limit - 1, 20, [&] {
+        server.feedHeld(1);
+        TestSupport::drainEvents();
+    });
+    TestSupport::drainEvents();
+    EXPECT_EQ(view->state(), PictureView::State::loading);
+
+    clock.advance(1);
+    ASSERT_EQ(settled(view), PictureView::State::failed);
+    EXPECT_EQ(view->stand().toImage().pixelColor(0, 0), QColor(Qt::blue)) << "the placeholder is the error view";
+    EXPECT_TRUE(cacheFiles().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
 }
 
 TEST_F(LoaderFixture, anAddressIsANetworkPictureAFileOrTheErrorView)

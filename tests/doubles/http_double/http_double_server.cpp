@@ -24,6 +24,14 @@ constexpr qint64 streamQueueBytes = 1 << 20;
 constexpr qint64 streamChunkBytes = 256 << 10;
 constexpr qint64 readBufferBytes = 256 << 10;
 
+// What a socket still holds to send. A TLS socket encrypts what it is given at once, so its plain
+// queue stays empty however far the client lags: the encrypted queue counts as well.
+qint64 queuedBytes(const QTcpSocket *socket)
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(socket);
+    return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
+
 const QByteArray &streamPeriodBytes()
 {
     static const QByteArray bytes = [] {
@@ -267,7 +275,7 @@ void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length, qint64 chunk)
     auto sent = std::make_shared<qint64>(0);
     auto chunkLeft = std::make_shared<qint64>(0); // of the chunk being written, in the chunked coding
     const auto refill = [this, socket, length, chunk, sent, chunkLeft] {
-        while (socket->bytesToWrite() < streamQueueBytes && (length == endlessStream || *sent < length)) {
+        while (queuedBytes(socket) < streamQueueBytes && (length == endlessStream || *sent < length)) {
             qint64 size = length == endlessStream ? streamChunkBytes : qMin(streamChunkBytes, length - *sent);
             if (chunk > 0) {
                 if (*chunkLeft == 0) {
@@ -286,10 +294,12 @@ void HttpDoubleServer::stream(QTcpSocket *socket, qint64 length, qint64 chunk)
             socket->write("0\r\n\r\n");
             *chunkLeft = -1; // the last chunk is out
         }
-        if (length != endlessStream && *sent == length && socket->bytesToWrite() == 0)
+        if (length != endlessStream && *sent == length && queuedBytes(socket) == 0)
             socket->disconnectFromHost();
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, socket, refill);
     refill();
 }
 

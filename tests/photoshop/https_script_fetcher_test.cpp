@@ -1,0 +1,97 @@
+#include "http_double_server.h"
+#include "photoshop/https_script_fetcher.h"
+#include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+#include "tls_cdn_double.h"
+
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// The fetcher against a CDN on loopback that answers each request as the test scripts it.
+class HttpsScriptFetcherTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cdn.listenTls(TlsCdnDouble::authority(), TlsCdnDouble::key()));
+        qputenv("PIXVANE_CDN_URL", cdn.baseUrl().toUtf8());
+    }
+    void TearDown() override { qunsetenv("PIXVANE_CDN_URL"); }
+
+    QUrl scriptUrl() const { return QUrl(cdn.baseUrl() + QStringLiteral("/jsx/release/12/ps.jsx?v=23")); }
+
+    HttpDoubleServer cdn;
+    HttpsScriptFetcher fetcher{{TlsCdnDouble::authority()}};
+};
+
+// A file past the cap fails, whether its size is announced or it just keeps coming, and the
+// connection is let go: what the CDN sent stays within the cap and what the sockets buffer.
+TEST_F(HttpsScriptFetcherTest, aFileLargerThanTheCapFailsAndIsNotReadOn)
+{
+    struct Case {
+        const char *name;
+        qint64 length;
+        qint64 chunk;
+    };
+    const Case cases[] = {
+        {"announced", HttpsScriptFetcher::maxScriptBytes + 1, 0},
+        {"endless, no length", HttpDoubleServer::endlessStream, 0},
+        {"endless, in chunks of 64 KB", HttpDoubleServer::endlessStream, 64 << 10},
+        {"endless, in one chunk", HttpDoubleServer::endlessStream, qint64(1) << 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cdn.setFallback([c](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer{200, "text/plain", {}};
+            answer.streamLength = c.length;
+            answer.streamChunk = c.chunk;
+            return answer;
+        });
+        const qint64 before = cdn.streamedBytes();
+        EXPECT_FALSE(TestSupport::runTask(fetcher.fetch(scriptUrl()), 60000).has_value());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return cdn.openConnections() == 0; }, 30000)) << "the fetch reads on";
+        EXPECT_LT(cdn.streamedBytes() - before, HttpsScriptFetcher::maxScriptBytes + (qint64(64) << 20));
+    }
+
+    // A file at the cap is a script like any other.
+    cdn.setFallback([](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer{200, "text/plain", {}};
+        answer.streamLength = HttpsScriptFetcher::maxScriptBytes;
+        return answer;
+    });
+    const std::optional<QByteArray> whole = TestSupport::runTask(fetcher.fetch(scriptUrl()), 60000);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, HttpDoubleServer::streamSlice(0, HttpsScriptFetcher::maxScriptBytes));
+}
+
+// A CDN that drips the file a byte at a time never lets the pause time-out run out: the fetch still
+// ends at its overall limit, on the window's clock, as a failure.
+TEST_F(HttpsScriptFetcherTest, aDrippingFileEndsAtTheOverallLimit)
+{
+    VirtualTimerService clock;
+    clock.install();
+    cdn.setFallback([](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "text/plain", QByteArray(1000, 's'), HttpDoubleServer::Stall::held};
+    });
+    std::optional<std::optional<QByteArray>> fetched;
+    auto fetching = [&]() -> QCoro::Task<> { fetched = co_await fetcher.fetch(scriptUrl()); }();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return cdn.heldAnswers() == 1; }));
+
+    const int limit = HttpsScriptFetcher::overallTimeoutMs;
+    clock.advanceInSteps(limit - 1, 20, [&] {
+        cdn.feedHeld(1);
+        TestSupport::drainEvents();
+    });
+    TestSupport::drainEvents();
+    EXPECT_FALSE(fetched.has_value());
+
+    clock.advance(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return fetched.has_value(); }));
+    EXPECT_FALSE(fetched->has_value());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return cdn.openConnections() == 0; }));
+}
+
+} // namespace
