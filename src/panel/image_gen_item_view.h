@@ -10,6 +10,7 @@
 
 class CustomImageView;
 class I18N;
+class QLabel;
 class TipDialogWidgets;
 
 // One result tile of the panel's grid: the picture and, while the pointer is over the tile, the
@@ -56,6 +57,7 @@ private:
     CustomImageView *m_section = nullptr;
     QWidget *m_layer = nullptr;
     QWidget *m_insert = nullptr;
+    QLabel *m_insertText = nullptr;
     QWidget *m_download = nullptr;
     QWidget *m_delete = nullptr;
 };

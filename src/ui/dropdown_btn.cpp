@@ -66,6 +66,11 @@ void DropdownBtn::setValue(const QString &value)
     update();
 }
 
+void DropdownBtn::setItems(QStringList items)
+{
+    m_items = std::move(items);
+}
+
 void DropdownBtn::openMenu()
 {
     if (m_menu || !window())
