@@ -736,7 +736,8 @@ void IndexView::recordPanel()
                 {"operation", AIOperateKeyExtension::name(holder.aiParams.operateKey).toStdString()},
                 {"connected", conn == AIConnState::connected},
                 {"generation", enumAIStateText(holder.genState).toStdString()},
-                {"generate", StartupTrace::centreOf(m_generate)}};
+                {"generate", StartupTrace::centreOf(m_generate)},
+                {"operationDropdown", StartupTrace::centreOf(m_operation)}};
     // Every progress tick renders the panel: only a change is worth a record.
     std::string dumped = fields.dump();
     if (dumped == m_panelRecorded)

@@ -263,7 +263,35 @@ TEST_F(AccountLoginTest, fields_dropThe31stCharacter_andThePasswordShowsAsDotsUn
     EXPECT_TRUE(settleUntil([&] { return view.passwordField()->echoMode() == QLineEdit::Password; }));
 }
 
-
+// The eye stands out from its light field in both states: shown or hidden, the user can find it to
+// toggle back.
+TEST_F(AccountLoginTest, thePasswordEye_standsOutFromItsFieldWhetherThePasswordShowsOrNot)
+{
+    AccountLoginView &view = open();
+    const auto strongestContrast = [&] {
+        const QImage drawn = view.eyeIcon()->grab().toImage();
+        int strongest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                // Over the field's fill, as it shows there.
+                const QColor pixel = drawn.pixelColor(x, y);
+                const double alpha = pixel.alphaF();
+                const int fill = qGray(AccountLook::fieldFill.rgb());
+                const int shown = qRound(alpha * qGray(pixel.rgb()) + (1 - alpha) * fill);
+                strongest = std::max(strongest, std::abs(fill - shown));
+            }
+        }
+        return strongest;
+    };
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        if (shown) {
+            tap(view.eyeIcon());
+            ASSERT_TRUE(settleUntil([&] { return view.passwordField()->echoMode() == QLineEdit::Normal; }));
+        }
+        EXPECT_GE(strongestContrast(), 50);
+    }
+}
 
 // The warning follows each change of the e-mail field and never blocks the login.
 TEST_F(AccountLoginTest, emailWarning_followsEveryChange_andTheMalformedAddressIsStillSent)
