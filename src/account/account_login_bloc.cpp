@@ -83,9 +83,12 @@ QCoro::Task<bool> AccountLoginBloc::logInWith(QString account, QString password,
         co_return true;
     }
     m_with.sendUsageEvent(QStringLiteral("auth"), QStringLiteral("fail-") + answer.msg.value_or(QString()));
-    // A request that brought no envelope has had the request layer's toast: the account and
-    // password may well be right, so the page does not say they are wrong.
-    if (showFailure && !answer.broughtNoEnvelope()) {
+    // A request that brought no envelope says nothing of the account and password, which may well
+    // be right: the page tells a network failure instead, unless the request layer told one.
+    if (answer.broughtNoEnvelope()) {
+        if (!answer.failureToasted && m_with.centreToastLang)
+            m_with.centreToastLang(LangKey::net_error_try);
+    } else if (showFailure) {
         current().loginFailed = true;
         refresh();
     }

@@ -4,6 +4,7 @@
 #include "account/account_login_state.h"
 #include "core/base_bloc.h"
 #include "core/constants.h"
+#include "core/lang_key.h"
 #include "net/base_response.h"
 #include "net/login_entity.h"
 
@@ -29,6 +30,8 @@ public:
         std::function<void()> openMainPage;
         std::function<void()> showLoading;
         std::function<void()> hideLoading;
+        // A centred toast of a language key: a failed request the request layer did not tell.
+        std::function<void(LangKey key)> centreToastLang;
         // The development build's one-tap account; none in other builds.
         std::optional<Constants::TestAccount> testAccount;
     };

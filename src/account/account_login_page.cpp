@@ -9,9 +9,10 @@
 #include "net/auth_apis.h"
 #include "net/netx.h"
 #include "photoshop/ps_client.h"
-#include "platform/web_launcher.h"
 #include "ui/loading_manager.h"
 #include "ui/router_x.h"
+#include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QVBoxLayout>
 
@@ -56,9 +57,11 @@ QWidget *AccountLoginPage::make(const RouteSettings &settings)
     with.openMainPage = [] { RouterX::pushReplacementNamed(QStringLiteral("index")); };
     with.showLoading = [loading] { loading->showLoading(); };
     with.hideLoading = [loading] { loading->hideLoading(); };
+    with.centreToastLang = [uix = registry.of<UIX>()](LangKey key) { uix->showCenterToastLang(key); };
     with.testAccount = Constants::testAccount();
-    return new AccountLoginPage(settings, std::move(with), registry.of<I18N>(),
-                                [](const QString &url) { WebLauncher().launchWeb(url); });
+    const std::shared_ptr<I18N> texts = registry.of<I18N>();
+    return new AccountLoginPage(settings, std::move(with), texts,
+                                [opener = WebLinkOpener(registry.of<UIX>(), texts)](const QString &url) { opener.open(url); });
 }
 
 #include "moc_account_login_page.cpp"

@@ -49,10 +49,12 @@ QCoro::Task<> InviteBloc::check()
         m_with.openMainPage();
         co_return;
     }
-    // A request that brought no envelope had the request layer's toast; its stand-in message
-    // ("res is null") is nothing to show.
+    // A request that brought no envelope has only a stand-in message ("res is null"): the user is
+    // told a network failure instead, unless the request layer told one.
     if (!answer.broughtNoEnvelope())
         m_with.centreToast(answer.msg.value_or(QString()));
+    else if (!answer.failureToasted)
+        m_with.centreToastLang(LangKey::net_error_try);
 }
 
 #include "moc_invite_bloc.cpp"

@@ -5,9 +5,9 @@
 #include "core/service_registry.h"
 #include "net/auth_apis.h"
 #include "net/netx.h"
-#include "platform/web_launcher.h"
 #include "ui/router_x.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QVBoxLayout>
 
@@ -40,8 +40,9 @@ QWidget *InvitePage::make(const RouteSettings &settings)
     with.openMainPage = [] { RouterX::pushReplacementNamed(QStringLiteral("index")); };
     with.centreToast = [uix](const QString &text) { uix->showCenterToast(text); };
     with.centreToastLang = [uix](LangKey key) { uix->showCenterToastLang(key); };
-    return new InvitePage(settings, std::move(with), registry.of<I18N>(),
-                          [](const QString &url) { WebLauncher().launchWeb(url); });
+    const std::shared_ptr<I18N> texts = registry.of<I18N>();
+    return new InvitePage(settings, std::move(with), texts,
+                          [opener = WebLinkOpener(uix, texts)](const QString &url) { opener.open(url); });
 }
 
 #include "moc_invite_page.cpp"

@@ -9,7 +9,6 @@
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "platform/startup_trace.h"
-#include "platform/web_launcher.h"
 #include "ui/common_center_dialog.h"
 #include "ui/dialog_overlay.h"
 #include "ui/pill_button.h"
@@ -18,6 +17,7 @@
 #include "ui/switch_lang_dialog.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -89,7 +89,7 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
                         {"quit", StartupTrace::centreOf(dialog->rightButton())}};
         });
     };
-    actions.launchWeb = [](const QString &url) { WebLauncher().launchWeb(url); };
+    actions.launchWeb = [opener = WebLinkOpener(uix, texts)](const QString &url) { opener.open(url); };
     actions.checkVersion = [] { sendEvent(UserCheckVersionEvent{}); };
     actions.helpUrl = TipDialogWidgets::HelpLinks::document().toString();
     actions.floatingBallRow = Constants::floatingBall();

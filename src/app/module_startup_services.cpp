@@ -439,6 +439,7 @@ void ModuleStartupServices::registerGenerationPanel()
         bloc.promptHistory = std::make_shared<PromptManagerHistory>(PromptManager::instance());
         bloc.lang = lang;
         bloc.engineSink = std::make_shared<PanelEngineTrace>();
+        bloc.accountId = [account] { return account->getUUID(); };
         services->makeBloc = [bloc] { return std::make_unique<IndexBloc>(bloc); };
 
         services->tiles.holder = holder;

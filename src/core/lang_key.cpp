@@ -87,6 +87,7 @@ const char *const langKeyNames[] = {
     "upgrade_download_failed", "upgrade_check_failed", "download_again",
     "tip_conn_cfg_unsaved",
     "extend_no_frame", "upgrade_address_refused", "choose_style_first",
+    "web_unopened", "upgrade_saved_to",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

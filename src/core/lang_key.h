@@ -79,9 +79,10 @@ enum class LangKey {
     upgrade_download_failed, upgrade_check_failed, download_again,
     tip_conn_cfg_unsaved,
     extend_no_frame, upgrade_address_refused, choose_style_first,
+    web_unopened, upgrade_saved_to,
 };
 
-inline constexpr int langKeyCount = 412;
+inline constexpr int langKeyCount = 414;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.

@@ -61,6 +61,8 @@ public:
     // Newest first; the items are shared with the tiles that show them.
     QList<std::shared_ptr<ImageListItem>> imgList;
     AIParamsEntity aiParams;
+    // The account whose results and prompts these are; none before the first panel showed.
+    std::optional<QString> resultsOwner;
     bool checkPsState = false;
     QString startTargetPs;
     QString genTip = fastHint;

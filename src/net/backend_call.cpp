@@ -4,10 +4,9 @@
 
 namespace BackendCall {
 
-QCoro::Task<std::optional<QString>> body(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip)
+QCoro::Task<NetXResponse<QString>> exchange(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip)
 {
-    const NetXResponse<QString> response = co_await netx.sendText(std::move(request), netErrorTip);
-    co_return response.data;
+    co_return co_await netx.sendText(std::move(request), netErrorTip);
 }
 
 void reportBadAnswer(const NetX &netx, bool netErrorTip)

@@ -38,12 +38,16 @@ struct BaseResponse {
     std::optional<int> code;
     std::optional<QString> msg;
     std::optional<T> data;
+    // The request layer has already shown the user a toast for this answer's failure (a time-out,
+    // a server error, an answer that is not the envelope). A screen that must say every failure
+    // says the others itself: a connection that failed, an empty body.
+    bool failureToasted = false;
 
     bool isOK() const { return code && *code == 1; }
     bool isDataOK() const { return isOK() && data.has_value(); }
     bool isBadAnswer() const { return code && *code == Envelope::badAnswerCode; }
     // The request brought no envelope of the backend's (no answer, or not the envelope): the
-    // request layer has shown its own toast, and the message is only its stand-in text.
+    // message is only the request layer's stand-in text.
     bool broughtNoEnvelope() const { return isBadAnswer() || (code && *code == Envelope::noAnswerCode); }
 
     // `converter` turns the decoded data into T; when it fails the answer counts as bad, so a

@@ -104,6 +104,11 @@ int NetX::handleError(const NetXException &error, bool netErrorTip) const
     return error.code();
 }
 
+bool NetX::toastsFailure(int code)
+{
+    return code == timeoutCode || code == serverErrorCode;
+}
+
 void NetX::toast(const char *langKey) const
 {
     if (m_toaster)

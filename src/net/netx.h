@@ -57,6 +57,9 @@ public:
 
     // The result code of a transport failure, after its toast or log line.
     int handleError(const NetXException &error, bool netErrorTip) const;
+    // Whether a failure of this result code has had a toast when toasts were on: time-outs and
+    // bad answers do; a connection that failed and a cancellation do not.
+    static bool toastsFailure(int code);
     // The centred toast of `langKey`, when the window has a toast service.
     void toast(const char *langKey) const;
 

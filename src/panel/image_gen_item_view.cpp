@@ -98,10 +98,10 @@ void ImageGenItemView::render()
         };
         m_insert = new IconTap([this] { m_bloc->add(InsertPSEvent{}); }, icon(LangImgKey::ic_insert, insertIcon), m_layer);
         m_insert->setObjectName(QStringLiteral("insert"));
-        auto *insertText = PanelLook::label(m_texts->text(LangKey::insert_ps), 12, Qt::white, m_layer);
-        insertText->setAlignment(Qt::AlignCenter);
-        insertText->setObjectName(QStringLiteral("insertText"));
-        insertText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_insertText = PanelLook::label(QString(), 12, Qt::white, m_layer);
+        m_insertText->setAlignment(Qt::AlignCenter);
+        m_insertText->setObjectName(QStringLiteral("insertText"));
+        m_insertText->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_download = new IconTap([this] { m_bloc->add(ImageGenItemDownloadEvent{}); }, icon(LangImgKey::ic_download, cornerIcon), m_layer);
         m_download->setObjectName(QStringLiteral("download"));
         m_delete = new IconTap([this] { askDelete(); }, icon(LangImgKey::ic_delete, cornerIcon), m_layer);
@@ -109,8 +109,11 @@ void ImageGenItemView::render()
     }
     if (m_layer) {
         m_layer->setVisible(hover);
-        if (hover)
+        // Set whenever the layer shows: the language may have changed since it was made.
+        if (hover) {
+            m_insertText->setText(m_texts->text(LangKey::insert_ps));
             m_layer->raise();
+        }
         resizeEvent(nullptr);
     }
     update();
@@ -181,12 +184,10 @@ void ImageGenItemView::resizeEvent(QResizeEvent *)
     m_delete->setGeometry(width() - corner - inset, inset, corner, corner);
     m_download->setGeometry(width() - corner - inset, height() - corner - inset, corner, corner);
     const int insert = PanelLook::px(insertIcon);
-    auto *text = m_layer->findChild<QLabel *>(QStringLiteral("insertText"));
-    const int textHeight = text ? text->sizeHint().height() : 0;
+    const int textHeight = m_insertText->sizeHint().height();
     const int top = (height() - insert - textHeight - PanelLook::px(4)) / 2;
     m_insert->setGeometry((width() - insert) / 2, top, insert, insert);
-    if (text)
-        text->setGeometry(0, top + insert + PanelLook::px(4), width(), textHeight);
+    m_insertText->setGeometry(0, top + insert + PanelLook::px(4), width(), textHeight);
 }
 
 void ImageGenItemView::paintEvent(QPaintEvent *)

@@ -9,6 +9,7 @@
 
 class CustomImageView;
 class I18N;
+class QLabel;
 class TipDialogWidgets;
 
 // One result tile of the panel's grid: the picture and, while the pointer is over the tile, the
@@ -55,6 +56,7 @@ private:
     QPointer<CustomImageView> m_section;
     QWidget *m_layer = nullptr;
     QWidget *m_insert = nullptr;
+    QLabel *m_insertText = nullptr;
     QWidget *m_download = nullptr;
     QWidget *m_delete = nullptr;
 };

@@ -95,6 +95,8 @@ IndexBloc::IndexBloc(Collaborators collaborators)
     , m_c(std::move(collaborators))
     , m_host(std::make_shared<Host>(this))
 {
+    // Before the view reads the results: the page is made anew at every login.
+    forgetOtherAccountsResults();
     GenerationDriver::Collaborators driver;
     driver.holder = m_c.holder;
     driver.engine = [this] { return state().aiEngine; };
@@ -136,6 +138,21 @@ IndexBloc::~IndexBloc()
 {
     close();
     unregisterAllEvents();
+}
+
+void IndexBloc::forgetOtherAccountsResults()
+{
+    if (!m_c.accountId)
+        return;
+    const QString account = m_c.accountId();
+    AIPanelManager &holder = *m_c.holder;
+    if (holder.resultsOwner && *holder.resultsOwner != account) {
+        holder.imgList.clear();
+        holder.aiParams.prompt.clear();
+        holder.aiParams.negativePrompt.clear();
+        holder.showGenAgain = false;
+    }
+    holder.resultsOwner = account;
 }
 
 void IndexBloc::refresh()

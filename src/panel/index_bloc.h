@@ -50,6 +50,8 @@ public:
         // Optional: told which engine entry the panel takes, and why.
         std::shared_ptr<IPanelEngineSink> engineSink;
         LangLookup lang;
+        // The id of the logged-in account; optional.
+        std::function<QString()> accountId;
     };
 
     // The tutorial of expand picture.
@@ -66,6 +68,8 @@ public:
 private:
     class Host;
 
+    // Another account's results and prompts are not this one's to see or reuse.
+    void forgetOtherAccountsResults();
     QCoro::Task<> init(QString reason);
     QCoro::Task<> checkConnectionOnFocus(QString reason);
     QCoro::Task<> handleWindowEvent(OnMultiWindowEvent event);

@@ -23,6 +23,7 @@
 #include "ui/picture_icon.h"
 #include "ui/reorderable_grid.h"
 #include "ui/tip_dialog_widgets.h"
+#include "ui/tip_title.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -128,6 +129,8 @@ IndexView::IndexView(IndexBloc &bloc, const GenerationPanelServices &services, Q
     , m_services(services)
     , m_texts(services.texts)
 {
+    if (m_texts)
+        m_drawnLang = m_texts->currentLang();
     setObjectName(QStringLiteral("indexView"));
     setFont(PanelLook::font(14));
     QPalette colours = palette();
@@ -194,6 +197,39 @@ QString IndexView::text(const char *key) const
     return m_texts ? m_texts->textSpecial(QString::fromLatin1(key)) : QString::fromLatin1(key);
 }
 
+void IndexView::drawText(std::function<void()> draw)
+{
+    draw();
+    m_drawTexts.push_back(std::move(draw));
+}
+
+QLabel *IndexView::textLabel(const char *key, double designSize, QColor colour)
+{
+    QLabel *label = PanelLook::label(QString(), designSize, colour);
+    drawText([this, label, key] { label->setText(text(key)); });
+    return label;
+}
+
+QWidget *IndexView::tipTitle(const char *title, const char *tip)
+{
+    if (!m_services.tipDialogs)
+        return textLabel(title, 16);
+    QWidget *made = m_services.tipDialogs->tipTitle(text(title), text(tip));
+    if (auto *titled = qobject_cast<TipTitle *>(made))
+        m_drawTexts.push_back([this, titled, title, tip] { titled->setTexts(text(title), text(tip)); });
+    return made;
+}
+
+void IndexView::retranslate()
+{
+    if (!m_texts || m_texts->currentLang() == m_drawnLang)
+        return;
+    m_drawnLang = m_texts->currentLang();
+    for (const std::function<void()> &draw : m_drawTexts)
+        draw();
+    m_connState->retranslate();
+}
+
 QWidget *IndexView::section(const QString &name) const
 {
     return m_list->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
@@ -228,7 +264,7 @@ QWidget *IndexView::buildEnginePanel()
     auto *none = row(m_engineNone, 8);
     none->setContentsMargins(px(12), 0, px(12), 0);
     none->addStretch(1);
-    none->addWidget(PanelLook::label(text("click_conn_ai"), 14, PanelLook::link));
+    none->addWidget(textLabel("click_conn_ai", 14, PanelLook::link));
     none->addStretch(1);
     auto *settingsIcon = new IconTap(openEngines, iconOf(*m_texts, LangImgKey::ic_ai_settings, 20));
     settingsIcon->setObjectName(QStringLiteral("engineSettings"));
@@ -263,15 +299,19 @@ QWidget *IndexView::buildOperationPanel()
 {
     auto *panel = new QWidget;
     auto *stack = column(panel, 8);
-    stack->addWidget(m_services.tipDialogs ? m_services.tipDialogs->tipTitle(text("ai_draw"), text("ill_ai_operate"))
-                                           : PanelLook::label(text("ai_draw"), 16));
-    QStringList labels;
-    for (const AIOperateKey key : GlobalConst::aiOperateList())
-        labels.append(AIOperateKeyExtension::value(key, [this](const QString &k) { return m_texts->textSpecial(k); }));
-    m_operation = new DropdownBtn(labels, contentWidth, fieldHeight, 8 * DropdownBtn::entryHeight,
+    stack->addWidget(tipTitle("ai_draw", "ill_ai_operate"));
+    const auto labels = [this] {
+        QStringList labels;
+        for (const AIOperateKey key : GlobalConst::aiOperateList())
+            labels.append(AIOperateKeyExtension::value(key, [this](const QString &k) { return m_texts->textSpecial(k); }));
+        return labels;
+    };
+    m_operation = new DropdownBtn(labels(), contentWidth, fieldHeight, 8 * DropdownBtn::entryHeight,
                                   [this](const QString &label) { m_bloc.add(ChangeAIOperationEvent{label}); },
-                                  labels.value(0));
+                                  labels().value(0));
     m_operation->setObjectName(QStringLiteral("operationDropdown"));
+    // The value shown follows at the next render, in the language of the new items.
+    m_drawTexts.push_back([this, labels] { m_operation->setItems(labels()); });
     stack->addWidget(m_operation);
     return panel;
 }
@@ -282,11 +322,9 @@ QWidget *IndexView::buildTargetPanel()
     auto *stack = column(panel, 8);
     auto *title = new QWidget;
     auto *titleRow = row(title);
-    titleRow->addWidget(m_services.tipDialogs ? m_services.tipDialogs->tipTitle(text("ai_target"), text("ill_target"))
-                                              : PanelLook::label(text("ai_target"), 16));
+    titleRow->addWidget(tipTitle("ai_target", "ill_target"));
     titleRow->addStretch(1);
-    m_expandLink = new CommonTap([this] { m_bloc.add(LaunchWeb{}); },
-                                 PanelLook::label(text("how_to_expand_pic"), 13, PanelLook::link));
+    m_expandLink = new CommonTap([this] { m_bloc.add(LaunchWeb{}); }, textLabel("how_to_expand_pic", 13, PanelLook::link));
     m_expandLink->setObjectName(QStringLiteral("expandLink"));
     titleRow->addWidget(m_expandLink);
     stack->addWidget(title);
@@ -301,7 +339,7 @@ QWidget *IndexView::buildUpscalingPanel()
 {
     auto *panel = new QWidget;
     auto *stack = column(panel, 8);
-    stack->addWidget(PanelLook::label(text("magnification"), 16));
+    stack->addWidget(textLabel("magnification", 16));
     m_amplify = new DropdownBtn(GlobalConst::amplify(), contentWidth, fieldHeight, 2 * DropdownBtn::entryHeight,
                                 [this](const QString &factor) { m_bloc.add(ChangeAmplifyEvent{factor}); },
                                 QStringLiteral("2x"));
@@ -314,7 +352,7 @@ QWidget *IndexView::buildPromptPanel()
 {
     auto *panel = new QWidget;
     auto *stack = column(panel, 8);
-    stack->addWidget(PanelLook::label(text("prompt"), 16));
+    stack->addWidget(textLabel("prompt", 16));
 
     auto *box = new QWidget;
     auto *boxColumn = column(box);
@@ -323,7 +361,8 @@ QWidget *IndexView::buildPromptPanel()
     const auto tab = [this](const char *key, PromptType type, QLabel *&label) {
         auto *face = new Box(PanelLook::field, 4);
         face->setFixedSize(px(72), px(30));
-        label = PanelLook::label(text(key), 13, Qt::white, face);
+        label = textLabel(key, 13);
+        label->setParent(face);
         label->setAlignment(Qt::AlignCenter);
         auto *layout = row(face);
         layout->addWidget(label);
@@ -347,15 +386,20 @@ QWidget *IndexView::buildPromptPanel()
     auto *words = row(wordsFace, 4);
     words->setContentsMargins(px(8), 0, px(8), 0);
     words->addWidget(iconOf(*m_texts, LangImgKey::ic_index_prompt_btn_logo, 14));
-    QLabel *wordsText = PanelLook::label(text("prompt_word_edit"), 12, Qt::white);
+    QLabel *wordsText = PanelLook::label(QString(), 12, Qt::white);
     words->addWidget(wordsText, 1);
-    const QSize wordsSize(std::max(px(90), wordsFace->sizeHint().width()), px(26));
-    wordsFace->setFixedSize(wordsSize);
     auto *wordsBg = new QLabel(wordsFace);
     wordsBg->setScaledContents(true);
-    wordsBg->setPixmap(QIcon(m_texts->imgFile(LangImgKey::btn_index_prompt_bg)).pixmap(wordsSize));
-    wordsBg->setGeometry(QRect(QPoint(0, 0), wordsSize));
-    wordsBg->lower();
+    drawText([this, wordsFace, wordsText, wordsBg] {
+        wordsText->setText(text("prompt_word_edit"));
+        wordsFace->setMinimumSize(0, 0);
+        wordsFace->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QSize wordsSize(std::max(px(90), wordsFace->sizeHint().width()), px(26));
+        wordsFace->setFixedSize(wordsSize);
+        wordsBg->setPixmap(QIcon(m_texts->imgFile(LangImgKey::btn_index_prompt_bg)).pixmap(wordsSize));
+        wordsBg->setGeometry(QRect(QPoint(0, 0), wordsSize));
+        wordsBg->lower();
+    });
     auto *wordsTap = new CommonTap([this] { m_bloc.add(PromptDialogEvent{}); }, wordsFace);
     wordsTap->setObjectName(QStringLiteral("promptWords"));
     m_promptWords = wordsTap;
@@ -370,7 +414,7 @@ QWidget *IndexView::buildPromptPanel()
     m_promptField->setObjectName(QStringLiteral("promptField"));
     m_promptField->setFrameShape(QFrame::NoFrame);
     m_promptField->setStyleSheet(QStringLiteral("QPlainTextEdit {") + fieldStyle() + QStringLiteral("}"));
-    m_promptField->setPlaceholderText(text("prompt_tip"));
+    drawText([this] { m_promptField->setPlaceholderText(text("prompt_tip")); });
     m_promptField->setFont(PanelLook::font(14));
     QPalette hint = m_promptField->palette();
     hint.setColor(QPalette::PlaceholderText, PanelLook::dimText);
@@ -452,14 +496,14 @@ QWidget *IndexView::buildSizePanel()
     auto *stack = column(panel, 8);
     auto *title = new QWidget;
     auto *titleRow = row(title, 6);
-    titleRow->addWidget(PanelLook::label(text("generate_size"), 16));
+    titleRow->addWidget(textLabel("generate_size", 16));
     titleRow->addStretch(1);
     auto *follow = new QWidget;
     auto *followRow = row(follow, 4);
     m_followIcon = new QLabel;
     m_followIcon->setFixedSize(px(16), px(16));
     followRow->addWidget(m_followIcon);
-    followRow->addWidget(PanelLook::label(text("follow_target"), 13, PanelLook::dimText));
+    followRow->addWidget(textLabel("follow_target", 13, PanelLook::dimText));
     auto *followTap = new CommonTap(
         [this] {
             AIParamsEntity &params = m_services.holder->aiParams;
@@ -477,13 +521,13 @@ QWidget *IndexView::buildSizePanel()
     const auto half = [this](const char *label, QLineEdit *field) {
         auto *part = new QWidget;
         auto *line = row(part, 8);
-        line->addWidget(PanelLook::label(text(label), 14));
+        line->addWidget(textLabel(label, 14));
         auto *box = new Box(PanelLook::field, 4);
         box->setFixedHeight(px(fieldHeight));
         auto *inside = row(box, 4);
         inside->setContentsMargins(px(10), 0, px(10), 0);
         inside->addWidget(field, 1);
-        inside->addWidget(PanelLook::label(text("px"), 13, PanelLook::dimText));
+        inside->addWidget(textLabel("px", 13, PanelLook::dimText));
         line->addWidget(box, 1);
         return part;
     };
@@ -500,7 +544,7 @@ QWidget *IndexView::buildAdvancedRow()
     auto *face = new QWidget;
     face->setFixedHeight(px(24));
     auto *line = row(face);
-    line->addWidget(PanelLook::label(text("advanced"), 16));
+    line->addWidget(textLabel("advanced", 16));
     line->addStretch(1);
     line->addWidget(iconOf(*m_texts, LangImgKey::ic_arrow_right, 16));
     return new CommonTap([this] { m_bloc.add(IndexAdvancedEvent{}); }, face);
@@ -510,14 +554,12 @@ QWidget *IndexView::buildGenerateAgainRow()
 {
     auto *panel = new QWidget;
     auto *line = row(panel, 6);
-    line->addWidget(m_services.tipDialogs
-                        ? m_services.tipDialogs->tipTitle(text("generate_image"), text("generate_image_prompts"))
-                        : PanelLook::label(text("generate_image"), 16));
+    line->addWidget(tipTitle("generate_image", "generate_image_prompts"));
     line->addStretch(1);
     auto *face = new QWidget;
     auto *faceRow = row(face, 4);
     faceRow->addWidget(iconOf(*m_texts, LangImgKey::ic_again, 16));
-    faceRow->addWidget(PanelLook::label(text("one_more"), 13, PanelLook::link));
+    faceRow->addWidget(textLabel("one_more", 13, PanelLook::link));
     m_again = new CommonTap(
         [this] {
             if (m_services.usage)
@@ -657,6 +699,7 @@ void IndexView::render()
     show("generateAgainRow", shown.generateAgain);
     show("resultGrid", shown.results);
 
+    retranslate();
     renderEngine();
     const LangLookup lang = [this](const QString &key) { return m_texts->textSpecial(key); };
     const auto choose = [](DropdownBtn *dropdown, const QString &value) {
@@ -693,7 +736,8 @@ void IndexView::recordPanel()
                 {"operation", AIOperateKeyExtension::name(holder.aiParams.operateKey).toStdString()},
                 {"connected", conn == AIConnState::connected},
                 {"generation", enumAIStateText(holder.genState).toStdString()},
-                {"generate", StartupTrace::centreOf(m_generate)}};
+                {"generate", StartupTrace::centreOf(m_generate)},
+                {"operationDropdown", StartupTrace::centreOf(m_operation)}};
     // Every progress tick renders the panel: only a change is worth a record.
     std::string dumped = fields.dump();
     if (dumped == m_panelRecorded)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/lang.h"
+
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class AIConnStateView;
 class DropdownBtn;
@@ -54,6 +59,13 @@ protected:
 
 private:
     QString text(const char *key) const;
+    // A text of the language tables, drawn now and drawn again after every language switch: the
+    // widgets are made once, so each keeps how to draw its text.
+    void drawText(std::function<void()> draw);
+    QLabel *textLabel(const char *key, double designSize, QColor colour = Qt::white);
+    // A section's title with its tip icon.
+    QWidget *tipTitle(const char *title, const char *tip);
+    void retranslate();
     QWidget *divider(const QString &name);
     QWidget *buildEnginePanel();
     QWidget *buildOperationPanel();
@@ -84,6 +96,8 @@ private:
     IndexBloc &m_bloc;
     const GenerationPanelServices &m_services;
     std::shared_ptr<I18N> m_texts;
+    std::vector<std::function<void()>> m_drawTexts;
+    Lang m_drawnLang = Lang::zh_CN;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;

@@ -83,6 +83,12 @@ void AIConnStateView::setState(AIConnState state)
     rebuild();
 }
 
+void AIConnStateView::retranslate()
+{
+    const LangKey key = textKeyOf(m_state);
+    m_text->setText(m_texts ? m_texts->text(key) : langKeyName(key));
+}
+
 QString AIConnStateView::text() const
 {
     return m_text->text();
@@ -97,8 +103,7 @@ void AIConnStateView::rebuild()
         m_indicator = new Circle(QColor::fromRgba(m_state == AIConnState::connected ? connectedColour : disconnectedColour),
                                  qRound(sd(10)), this);
     static_cast<QHBoxLayout *>(layout())->insertWidget(0, m_indicator, 0, Qt::AlignVCenter);
-    const LangKey key = textKeyOf(m_state);
-    m_text->setText(m_texts ? m_texts->text(key) : langKeyName(key));
+    retranslate();
 }
 
 #include "moc_ai_conn_state_view.cpp"

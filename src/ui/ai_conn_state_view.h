@@ -24,6 +24,8 @@ public:
 
     AIConnState state() const { return m_state; }
     void setState(AIConnState state);
+    // Draws the state's text again from the language tables (after a language switch).
+    void retranslate();
     QString text() const;
     // The indicator: a circle or the loading animation.
     QWidget *indicator() const { return m_indicator; }

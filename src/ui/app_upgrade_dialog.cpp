@@ -10,6 +10,7 @@
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -40,6 +41,8 @@ AppUpgradeDialog::AppUpgradeDialog(AppUpgradeLogic *logic, const DialogTexts &te
     layout->addWidget(label(m_logic->entity().title, Font_Medium_500(Qt::white, 18), true));
     layout->addSpacing(qRound(sd(12)));
     m_desc = label(QString(), Font_Semibold_600(14), true);
+    // The installer's path can be selected and copied.
+    m_desc->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_desc);
     m_progress = new ProgressPill;
     layout->addWidget(m_progress);
@@ -69,8 +72,10 @@ void AppUpgradeDialog::render()
     // Before the download the description; while it runs the bar; after a failure what went wrong.
     m_progress->setVisible(state.downloading && !failed);
     m_progress->setProgress(state.progress, state.progressText);
-    m_desc->setVisible(!state.downloading || failed);
-    if (state.failure == AppUpgradeLogic::Failure::download)
+    m_desc->setVisible(!state.downloading || failed || state.keptForTheUser);
+    if (state.keptForTheUser)
+        m_desc->setText(m_texts.of(LangKey::upgrade_saved_to).replace(QStringLiteral("%s"), QDir::toNativeSeparators(state.filePath)));
+    else if (state.failure == AppUpgradeLogic::Failure::download)
         m_desc->setText(m_texts.of(LangKey::upgrade_download_failed));
     else if (state.failure == AppUpgradeLogic::Failure::check)
         m_desc->setText(m_texts.of(LangKey::upgrade_check_failed));

@@ -159,6 +159,8 @@ QCoro::Task<> AppUpgradeLogic::runInstaller(QString path)
     }
     case OsFamily::other:
         LogX::i(QStringLiteral("no installer runs on this system: ") + path);
+        m_state.keptForTheUser = true;
+        emit changed();
         break;
     }
 }

@@ -31,6 +31,9 @@ public:
         QString progressText = QStringLiteral("0%");
         QString filePath;
         Failure failure = Failure::none;
+        // Install was asked for where no installer runs (Linux): the user is shown where the
+        // checked file lies, to install it by hand.
+        bool keptForTheUser = false;
     };
 
     struct Collaborators {
@@ -57,8 +60,8 @@ public:
     // Starts the download; ignored while one runs or once the installer is in place. After a
     // failure it starts again, unless the address was refused.
     void confirm();
-    // Starts the checked installer (Windows) or shows it in the file browser (macOS); nothing
-    // before the installer is in place.
+    // Starts the checked installer (Windows), shows it in the file browser (macOS) or tells where it
+    // lies (elsewhere); nothing before the installer is in place.
     void install();
 
     // The installer's name when the address's own name is unsafe.

@@ -135,8 +135,25 @@ void DialogOverlay::placeView()
     const QSize wanted =
         m_view->sizeHint().expandedTo(m_view->minimumSize()).boundedTo(m_view->maximumSize()).boundedTo(area.size());
     QRect place(QPoint(0, 0), wanted);
-    place.moveCenter(area.center());
+    // Centred below the window's own title bar where it fits there: a dialog as tall as most of
+    // the window would otherwise sit jammed against the bar.
+    const QRect below = area.adjusted(0, titleBarHeight(), 0, 0);
+    place.moveCenter(wanted.height() <= below.height() ? below.center() : area.center());
     m_view->setGeometry(place);
+}
+
+int DialogOverlay::titleBarHeight() const
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return 0;
+    for (const char *name : {"mainToolbar", "subWindowToolbar"}) {
+        for (const QWidget *bar : window->findChildren<QWidget *>(QLatin1String(name))) {
+            if (bar->isVisible() && bar->mapTo(window, QPoint(0, 0)).y() == 0)
+                return bar->height();
+        }
+    }
+    return 0;
 }
 
 #include "moc_dialog_overlay.cpp"

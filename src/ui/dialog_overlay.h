@@ -60,6 +60,8 @@ private:
     struct CloseLatch;
 
     void placeView();
+    // The height of the window's own title bar along its top edge; 0 without one.
+    int titleBarHeight() const;
 
     QPointer<QWidget> m_view;
     Options m_options;

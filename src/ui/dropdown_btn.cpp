@@ -66,14 +66,22 @@ void DropdownBtn::setValue(const QString &value)
     update();
 }
 
+void DropdownBtn::setItems(QStringList items)
+{
+    m_items = std::move(items);
+}
+
 void DropdownBtn::openMenu()
 {
     if (m_menu || !window())
         return;
     DropdownOverlay::Look look;
     look.rowHeight = d(entryHeight);
-    const int maxHeight = d(m_menuMaxHeight);
     const int rowHeight = look.rowHeight;
+    // The cap holds at least the whole rows it was meant for: rounded apart, a cap of two rows
+    // came out a pixel short of two rounded rows, and a list of two scrolled.
+    const int wholeRows = int(m_menuMaxHeight / entryHeight + 1e-9);
+    const int maxHeight = qMax(d(m_menuMaxHeight), wholeRows * rowHeight);
     look.boxHeight = [rowHeight, maxHeight](int rows) { return qMin(rows * rowHeight, maxHeight); };
     look.cornerRadius = sd(4);
     look.shadowBlur = 8;

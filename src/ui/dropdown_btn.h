@@ -25,6 +25,9 @@ public:
 
     QString value() const { return m_value; }
     void setValue(const QString &value);
+    const QStringList &items() const { return m_items; }
+    // The menu's texts (a language switch); a menu that is open keeps the texts it opened with.
+    void setItems(QStringList items);
     bool arrowDown() const { return m_arrowDown; }
     DropdownOverlay *menu() const;
 

@@ -1,8 +1,12 @@
 #include "ui/dropdown_overlay.h"
 
+#include "core/json.h"
+#include "platform/startup_trace.h"
 #include "ui/valid_hit.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,6 +93,13 @@ DropdownOverlay::DropdownOverlay(QWidget *anchor, QStringList items, int highlig
     place();
     show();
     raise();
+    // The open list has the keyboard, so Escape reaches it (and typing does not reach the page).
+    m_focusBefore = QApplication::focusWidget();
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::PopupFocusReason);
+    // For the real-window tests, which cannot see the list.
+    if (StartupTrace::enabled())
+        StartupTrace::record("dropdownMenu", Json{{"open", true}, {"rows", m_items.size()}});
     run(true);
     // The placement is checked once, after the list's first frame.
     QTimer::singleShot(0, this, [this] { checkPlacement(); });
@@ -179,6 +190,13 @@ void DropdownOverlay::close()
     if (!m_open)
         return;
     m_open = false;
+    if (StartupTrace::enabled())
+        StartupTrace::record("dropdownMenu", Json{{"open", false}, {"rows", m_items.size()}});
+    if (hasFocus()) {
+        clearFocus();
+        if (m_focusBefore)
+            m_focusBefore->setFocus(Qt::PopupFocusReason);
+    }
     run(false);
 }
 
@@ -211,6 +229,16 @@ void DropdownOverlay::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (!m_box->geometry().contains(event->position().toPoint()))
         close();
+}
+
+void DropdownOverlay::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the list as a tap beside it does, choosing nothing.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    event->accept();
 }
 
 bool DropdownOverlay::eventFilter(QObject *watched, QEvent *event)

@@ -69,6 +69,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -77,6 +78,8 @@ private:
     void run(bool forward);
 
     QPointer<QWidget> m_anchor;
+    // Where the keyboard was before the list took it; it goes back there when the list closes.
+    QPointer<QWidget> m_focusBefore;
     QStringList m_items;
     int m_highlighted;
     Look m_look;

@@ -23,12 +23,27 @@ void RouteNavigator::push(QWidget *page)
 void RouteNavigator::replaceTop(QWidget *page)
 {
     if (!m_pages.empty()) {
-        m_pages.back()->deleteLater();
+        QWidget *leaving = m_pages.back();
         m_pages.pop_back();
+        if (!m_pages.empty()) {
+            // The page below stays covered, and the replaced page goes at once: through the fading
+            // page either would show as leftovers (the splash or the login form over the panel).
+            if (leaving->isVisible()) {
+                auto *backdrop = new QWidget(this);
+                backdrop->setObjectName(QStringLiteral("routeBackdrop"));
+                backdrop->setAutoFillBackground(true);
+                QPalette colours = backdrop->palette();
+                colours.setColor(QPalette::Window, leaving->palette().color(QPalette::Window));
+                backdrop->setPalette(colours);
+                backdrop->setGeometry(rect());
+                backdrop->show();
+                m_backdrops.emplace_back(backdrop);
+            } else {
+                m_pages.back()->show();
+            }
+        }
+        leaving->deleteLater();
     }
-    // The new page fades in over the page that the old one covered.
-    if (!m_pages.empty())
-        m_pages.back()->show();
     push(page);
 }
 
@@ -38,8 +53,16 @@ void RouteNavigator::pop()
         return;
     m_pages.back()->deleteLater();
     m_pages.pop_back();
+    dropBackdrops();
     m_pages.back()->show();
     emit topChanged(m_pages.back());
+}
+
+void RouteNavigator::dropBackdrops()
+{
+    for (const QPointer<QWidget> &backdrop : m_backdrops)
+        delete backdrop.data();
+    m_backdrops.clear();
 }
 
 void RouteNavigator::resizeEvent(QResizeEvent *event)
@@ -47,6 +70,9 @@ void RouteNavigator::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     for (QWidget *page : m_pages)
         page->setGeometry(rect());
+    for (const QPointer<QWidget> &backdrop : m_backdrops)
+        if (backdrop)
+            backdrop->setGeometry(rect());
 }
 
 void RouteNavigator::fadeIn(QWidget *page)
@@ -83,6 +109,7 @@ void RouteNavigator::coverBelow(QWidget *page)
     for (QWidget *below : m_pages)
         if (below != page)
             below->hide();
+    dropBackdrops();
     emit settled(page);
 }
 

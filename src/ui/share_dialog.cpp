@@ -21,11 +21,16 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
 
 using DesignPixels::d;
+
+constexpr int maxLines = 5;
 
 // A picture with a line of text centred on it.
 class PictureFace : public QWidget {
@@ -101,16 +106,17 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
     layout->addWidget(context, 0, Qt::AlignHCenter);
     layout->addSpacing(d(14));
 
-    // The box shows two lines at most, centred in its field; a longer text scrolls inside it.
-    auto *field = new RoundedField;
-    field->setFixedSize(d(278), d(60));
-    auto *fieldColumn = new QVBoxLayout(field);
+    // The field is as tall as the invitation needs (refresh()), centred in it: the link at its end
+    // is what the dialog is for, and two lines never reach it.
+    m_field = new RoundedField;
+    m_field->setFixedWidth(d(278));
+    auto *fieldColumn = new QVBoxLayout(m_field);
     fieldColumn->setContentsMargins(d(8), 0, d(8), 0);
     m_box = new QPlainTextEdit;
     m_box->setFrameShape(QFrame::NoFrame);
     m_box->setFont(Font_Regular_400(Qt::white, 14).font);
     m_box->document()->setDocumentMargin(0);
-    m_box->setFixedHeight(2 * QFontMetrics(m_box->font()).lineSpacing() + 2);
+    m_box->setFixedWidth(d(278) - 2 * d(8));
     // Selectable, never editable: typing, pasting and deleting leave the invitation as it is.
     m_box->setReadOnly(true);
     m_box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -122,7 +128,7 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
     m_box->viewport()->setCursor(Qt::OpenHandCursor);
     m_box->viewport()->installEventFilter(this);
     fieldColumn->addWidget(m_box, 0, Qt::AlignVCenter);
-    layout->addWidget(field, 0, Qt::AlignHCenter);
+    layout->addWidget(m_field, 0, Qt::AlignHCenter);
     layout->addSpacing(d(14));
 
     auto *face = new PictureFace(packagedPicture(m_texts->imgFile(LangImgKey::bg_share_btn)),
@@ -170,7 +176,25 @@ QString ShareDialog::invitationText() const
 
 void ShareDialog::refresh()
 {
-    m_box->setPlainText(invitationText());
+    const QString text = invitationText();
+    m_box->setPlainText(text);
+    // Lines broken as the box breaks them: at blanks, and anywhere inside the link.
+    QTextLayout lines(text, m_box->font());
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lines.setTextOption(wrapping);
+    lines.beginLayout();
+    int count = 0;
+    for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+        line.setLineWidth(m_box->width() - m_box->cursorWidth());
+        ++count;
+    }
+    lines.endLayout();
+    // Beyond a few lines (a very long address) the box scrolls rather than grow out of the window.
+    const int shown = std::clamp(count, 2, maxLines);
+    const int height = shown * QFontMetrics(m_box->font()).lineSpacing() + 2;
+    m_box->setFixedHeight(height);
+    m_field->setFixedHeight(std::max(d(60), height + 2 * d(10)));
 }
 
 void ShareDialog::copy()

@@ -52,6 +52,7 @@ private:
     std::shared_ptr<I18N> m_texts;
     std::shared_ptr<UIX> m_uix;
     Sources m_sources;
+    QWidget *m_field = nullptr;
     QPlainTextEdit *m_box = nullptr;
     QWidget *m_copy = nullptr;
     QWidget *m_close = nullptr;

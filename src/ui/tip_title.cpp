@@ -20,12 +20,13 @@ constexpr double tipMaxWidth = 240;
 TipTitle::TipTitle(const QString &title, const QString &tip, const QString &iconFile, QWidget *parent)
     : QWidget(parent)
     , m_tip(tip)
+    , m_title(DialogBox::label(title, Font_Regular_400(Qt::white, 16), false))
     , m_icon(new QLabel)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(sd(5)));
-    row->addWidget(DialogBox::label(title, Font_Regular_400(Qt::white, 16), false));
+    row->addWidget(m_title);
     const int side = qRound(sd(iconSize));
     m_icon->setFixedSize(side, side);
     m_icon->setScaledContents(true);
@@ -44,6 +45,14 @@ TipTitle::~TipTitle()
 QWidget *TipTitle::icon() const
 {
     return m_icon;
+}
+
+void TipTitle::setTexts(const QString &title, const QString &tip)
+{
+    m_title->setText(title);
+    m_tip = tip;
+    if (shownTip())
+        showTip();
 }
 
 QWidget *TipTitle::shownTip() const

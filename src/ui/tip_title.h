@@ -15,6 +15,9 @@ public:
     ~TipTitle() override;
 
     QWidget *icon() const;
+    QString tip() const { return m_tip; }
+    // New texts for the title and its tip (a language switch); a tip that shows follows at once.
+    void setTexts(const QString &title, const QString &tip);
     // The tip's box while it shows; null otherwise.
     QWidget *shownTip() const;
 
@@ -26,6 +29,7 @@ private:
     void hideTip();
 
     QString m_tip;
+    QLabel *m_title;
     QLabel *m_icon;
     QPointer<QLabel> m_bubble;
 };

@@ -6,6 +6,7 @@
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 void AccountScreenTest::SetUp()
@@ -48,6 +49,43 @@ void AccountScreenTest::tap(QWidget *control)
 bool AccountScreenTest::stepped(const std::string &step) const
 {
     return std::find(steps.begin(), steps.end(), step) != steps.end();
+}
+
+QStringList AccountScreenTest::requestLayerToasts() const
+{
+    QStringList shown;
+    for (const QString &key : toaster->keys)
+        shown << texts->textSpecial(key);
+    return shown;
+}
+
+AccountScreenTest::UnreachableBackend::UnreachableBackend()
+    : m_before(qgetenv("PIXVANE_BACKEND_URL"))
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("PIXVANE_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
+}
+
+AccountScreenTest::UnreachableBackend::~UnreachableBackend()
+{
+    qputenv("PIXVANE_BACKEND_URL", m_before);
+}
+
+const std::vector<AccountScreenTest::BackendFailure> AccountScreenTest::backendFailures = {
+    {"server error 500", BackendDouble::Fault::status500, false, LangKey::net_error_try4},
+    {"connection refused", BackendDouble::Fault::none, true, LangKey::net_error_try},
+    {"no answer", BackendDouble::Fault::stallBeforeHeaders, false, LangKey::net_error_try2},
+};
+
+std::unique_ptr<AccountScreenTest::UnreachableBackend> AccountScreenTest::failBackend(const QString &path,
+                                                                                      const BackendFailure &failure)
+{
+    backend->setFault(path, failure.fault);
+    toaster->keys.clear();
+    return failure.unreachable ? std::make_unique<UnreachableBackend>() : nullptr;
 }
 
 void AccountScreenTest::logIn()

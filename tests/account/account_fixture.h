@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lang_key.h"
 #include "net/net_fixture.h"
 
 #include <QWidget>
@@ -28,6 +29,33 @@ protected:
     bool stepped(const std::string &step) const;
     // The demo user logged in: the account holds the backend double's login data.
     void logIn();
+    // The texts of the toasts the request layer showed, in order.
+    QStringList requestLayerToasts() const;
+
+    // While it lives, backend requests go to a loopback port where nothing listens.
+    class UnreachableBackend {
+    public:
+        UnreachableBackend();
+        ~UnreachableBackend();
+        UnreachableBackend(const UnreachableBackend &) = delete;
+        UnreachableBackend &operator=(const UnreachableBackend &) = delete;
+
+    private:
+        QByteArray m_before;
+    };
+
+    // A way a backend request fails, and the toast the user is to see for it.
+    struct BackendFailure {
+        const char *name;
+        BackendDouble::Fault fault;  // of the endpoint, while the backend is reachable
+        bool unreachable;            // nothing listens where the requests go
+        LangKey shown;
+    };
+    // A server error, a refused connection and a backend that never answers.
+    static const std::vector<BackendFailure> backendFailures;
+    // Makes the endpoint `path` fail as `failure` says; an unreachable backend lasts as long as the
+    // answer. The toasts shown so far are forgotten.
+    std::unique_ptr<UnreachableBackend> failBackend(const QString &path, const BackendFailure &failure);
 
     std::shared_ptr<I18N> texts;
     std::unique_ptr<QWidget> window;

@@ -2,8 +2,10 @@
 
 #include "account/account_login_page.h"
 #include "account/account_login_view.h"
+#include "account/account_look.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/i18n.h"
 #include "net/account_manager.h"
 #include "net/auth_apis.h"
 #include "net/netx.h"
@@ -51,6 +53,7 @@ protected:
         with.openMainPage = [this] { steps.push_back("index"); };
         with.showLoading = [this] { steps.push_back("showLoading"); };
         with.hideLoading = [this] { steps.push_back("hideLoading"); };
+        with.centreToastLang = [this](LangKey key) { pageToasts << texts->text(key); };
         with.testAccount = testAccount;
         return with;
     }
@@ -88,6 +91,7 @@ protected:
     std::unique_ptr<AccountLoginPage> page;
     std::vector<std::pair<QString, QString>> usage;
     std::vector<QString> opened;
+    QStringList pageToasts;
 };
 
 } // namespace
@@ -198,6 +202,30 @@ TEST_F(AccountLoginTest, serverError_showsTheRequestLayersMessage_notThePassword
     EXPECT_FALSE(stepped("index"));
 }
 
+// A backend that fails, is out of reach or never answers: the user sees one toast saying what went
+// wrong (the request layer's where it has one, else the page's), never the password error, and the
+// failure goes to the usage log.
+TEST_F(AccountLoginTest, failingUnreachableOrSilentBackend_showsOneNetworkToast_notThePasswordError)
+{
+    AccountLoginView &view = open();
+    for (const BackendFailure &c : backendFailures) {
+        SCOPED_TRACE(c.name);
+        const auto failing = failBackend(QStringLiteral("api/user/login"), c);
+        pageToasts.clear();
+        usage.clear();
+        logInWith(demo.account, demo.password);
+        // The virtual clock moves on while the request waits, so a silent backend times out.
+        driveUntil([this] { return !usage.empty(); }, 200);
+        ASSERT_FALSE(usage.empty());
+        settleBriefly();
+        EXPECT_EQ(requestLayerToasts() + pageToasts, QStringList{texts->text(c.shown)});
+        EXPECT_EQ(usage.front().second, QStringLiteral("fail-res is null"));
+        EXPECT_FALSE(view.passwordError()->isVisible());
+        EXPECT_EQ(view.passwordField()->text(), demo.password);
+    }
+    EXPECT_FALSE(stepped("index"));
+}
+
 TEST_F(AccountLoginTest, secondEnterWhileALoginRuns_sendsNoSecondRequest_andThePageGoingTakesTheLoadingLayer)
 {
     backend->setFault(QStringLiteral("api/user/login"), BackendDouble::Fault::stallBeforeHeaders);
@@ -233,6 +261,36 @@ TEST_F(AccountLoginTest, fields_dropThe31stCharacter_andThePasswordShowsAsDotsUn
     ASSERT_TRUE(settleUntil([&] { return view.passwordField()->echoMode() == QLineEdit::Normal; }));
     tap(view.eyeIcon());
     EXPECT_TRUE(settleUntil([&] { return view.passwordField()->echoMode() == QLineEdit::Password; }));
+}
+
+// The eye stands out from its light field in both states: shown or hidden, the user can find it to
+// toggle back.
+TEST_F(AccountLoginTest, thePasswordEye_standsOutFromItsFieldWhetherThePasswordShowsOrNot)
+{
+    AccountLoginView &view = open();
+    const auto strongestContrast = [&] {
+        const QImage drawn = view.eyeIcon()->grab().toImage();
+        int strongest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                // Over the field's fill, as it shows there.
+                const QColor pixel = drawn.pixelColor(x, y);
+                const double alpha = pixel.alphaF();
+                const int fill = qGray(AccountLook::fieldFill.rgb());
+                const int shown = qRound(alpha * qGray(pixel.rgb()) + (1 - alpha) * fill);
+                strongest = std::max(strongest, std::abs(fill - shown));
+            }
+        }
+        return strongest;
+    };
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        if (shown) {
+            tap(view.eyeIcon());
+            ASSERT_TRUE(settleUntil([&] { return view.passwordField()->echoMode() == QLineEdit::Normal; }));
+        }
+        EXPECT_GE(strongestContrast(), 50);
+    }
 }
 
 // The warning follows each change of the e-mail field and never blocks the login.

@@ -3,6 +3,7 @@
 #include "account/invite_page.h"
 #include "account/invite_view.h"
 #include "core/constants.h"
+#include "core/i18n.h"
 #include "net/account_manager.h"
 #include "net/auth_apis.h"
 
@@ -223,6 +224,33 @@ TEST_F(InviteTest, failedRequest_leavesItsToastToTheRequestLayer)
     backend->setFault(QStringLiteral("api/user/bindCode"), BackendDouble::Fault::none);
     tap(page->view()->confirmButton());
     EXPECT_TRUE(settleUntil([this] { return stepped("index"); }));
+}
+
+// A backend that fails, is out of reach or never answers: the user sees one toast saying what went
+// wrong (the request layer's where it has one, else the page's), and the code stays typed.
+TEST_F(InviteTest, failingUnreachableOrSilentBackend_showsOneNetworkToast_andKeepsTheCode)
+{
+    logIn();
+    InviteView &view = open();
+    for (const BackendFailure &c : backendFailures) {
+        SCOPED_TRACE(c.name);
+        const auto failing = failBackend(QStringLiteral("api/user/bindCode"), c);
+        toasts.clear();
+        const qsizetype checks = std::count(steps.begin(), steps.end(), "check");
+        confirm(QStringLiteral("WELCOME"));
+        // The virtual clock moves on while the request waits, so a silent backend times out.
+        const auto told = [&] { return !toaster->keys.isEmpty() || !toasts.empty(); };
+        driveUntil(told, 200);
+        ASSERT_TRUE(told());
+        settleBriefly();
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "check"), checks + 1);
+        QStringList shown = requestLayerToasts();
+        for (const QString &toast : toasts)
+            shown << (toast.startsWith(QLatin1String("key:")) ? texts->textSpecial(toast.mid(4)) : toast);
+        EXPECT_EQ(shown, QStringList{texts->text(c.shown)});
+        EXPECT_EQ(view.codeField()->text(), QStringLiteral("WELCOME"));
+    }
+    EXPECT_FALSE(stepped("index"));
 }
 
 TEST_F(InviteTest, howToLink_opensTheAboutUsPage)

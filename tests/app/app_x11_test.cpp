@@ -761,6 +761,82 @@ TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
     mainWindow.waitForFinished();
 }
 
+// The show/minimise hot key, bound system-wide and pressed on the X server's keyboard: a press
+// minimises the main window, the next brings it back in front with the focus, twice over.
+TEST(WindowProcessesX11, showMinimiseHotKey_minimisesTheMainWindow_andTheNextPressBringsItBack)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyM", HotKeyEnum::focus_pixvane));
+    TraceFile trace;
+    BackendForStart peers;
+    QProcess mainWindow;
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
+    const qint64 mainPid = mainWindow.processId();
+    ASSERT_TRUE(trace.waitFor("hotkeyGrab", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("combination", "") == "Ctrl+Alt+M"
+            && r.value("hold", "") == "held";
+    }, 20000));
+    const auto framed = trace.waitFor("mainFrame", [mainPid](const Json &r) {
+        return r.value("pid", qint64(0)) == mainPid && r.value("inited", false) && r.value("hasConnCfg", false);
+    }, 20000);
+    ASSERT_TRUE(framed);
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(0, "focus")));
+    const qulonglong window = (*framed)["nativeWindow"].get<qulonglong>();
+    const QString windowId = QString::number(window);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+m")));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return windowHidden(window); }, 10000)) << "a press minimises";
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+m")));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !windowHidden(window) && activeWindow() == windowId; }, 10000))
+            << "the next press brings it back; active: " << activeWindow().toStdString();
+    }
+    mainWindow.kill();
+    mainWindow.waitForFinished();
+}
+
+// The operation drop-down of the main panel, opened with the real pointer: the X server's Escape
+// key closes it without a choice.
+TEST(WindowProcessesX11, escapeOnTheKeyboard_closesThePanelsOperationDropDown)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    TraceFile trace;
+    BackendForStart peers;
+    QProcess mainWindow;
+    ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
+    const qint64 mainPid = mainWindow.processId();
+    const auto fromMain = [mainPid](double after) {
+        return [=](const Json &r) { return r.value("pid", qint64(0)) == mainPid && r.value("ms", 0.0) > after; };
+    };
+    const auto panel = trace.waitFor("mainPanel", [&](const Json &r) {
+        return fromMain(0)(r) && !r.value("operationDropdown", Json()).is_null();
+    }, 30000);
+    ASSERT_TRUE(panel);
+    const qulonglong window = (*panel)["nativeWindow"].get<qulonglong>();
+    const auto menu = [&](bool open, double after) {
+        return [=](const Json &r) { return fromMain(after)(r) && r.value("open", !open) == open; };
+    };
+
+    const double before = StartupTrace::nowMs();
+    const auto opened = clickUntil(trace, window, (*panel)["operationDropdown"], "dropdownMenu", menu(true, before));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)["rows"], 8);
+    const double pressed = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(trace.waitFor("dropdownMenu", menu(false, pressed), 10000));
+    // Nothing was chosen: the panel stays on its operation.
+    EXPECT_FALSE(trace.waitFor("mainPanel", [&](const Json &r) {
+        return fromMain(pressed)(r) && r.value("operation", "") != (*panel)["operation"];
+    }, 1000));
+    mainWindow.kill();
+    mainWindow.waitForFinished();
+}
+
 namespace {
 
 // The user's file of hot keys as the program keeps it.

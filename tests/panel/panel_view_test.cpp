@@ -19,7 +19,10 @@
 #include "panel/save_path_chooser.h"
 #include "sim_document.h"
 #include "support/test_support.h"
+#include "ui/dropdown_btn.h"
 #include "ui/reorderable_grid.h"
+#include "ui/tip_dialog_widgets.h"
+#include "ui/tip_title.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -765,4 +769,104 @@ TEST_F(PanelViewTest, withoutASelectionOperationsAreRefusedAndTextToPictureAsksW
     ASSERT_EQ(result.size(), QSize(512, 512));
     const QImage middle = result.copy(0, 128, 512, 256).scaled(selection.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LE(meanDifference(shown(document).copy(selection), middle), 3.0);
+}
+
+namespace {
+
+// Every text the panel draws from the language tables, in widget order: the labels, the tips of the
+// titles, the prompt's hint and the operation menu. The result tiles are left to themselves: a
+// tile makes its hover layer only once hovered.
+QStringList panelTexts(const QWidget &panel)
+{
+    const auto inTile = [](const QWidget *widget) {
+        for (; widget; widget = widget->parentWidget())
+            if (qobject_cast<const ImageGenItemView *>(widget))
+                return true;
+        return false;
+    };
+    QStringList texts;
+    for (const QLabel *label : panel.findChildren<QLabel *>())
+        if (!inTile(label))
+            texts << label->text();
+    for (const TipTitle *title : panel.findChildren<TipTitle *>())
+        texts << title->tip();
+    for (const QPlainTextEdit *field : panel.findChildren<QPlainTextEdit *>())
+        texts << field->placeholderText();
+    for (const DropdownBtn *dropdown : panel.findChildren<DropdownBtn *>())
+        texts << dropdown->items() << dropdown->value();
+    return texts;
+}
+
+} // namespace
+
+// A language switch while the panel shows: it then reads as a panel made in the new language
+// (sections hidden for the current operation included), and switching back restores the first.
+// A result tile's layer made before the switch says its action in the new language.
+TEST_F(PanelViewTest, aLanguageSwitchRedrawsEveryTextOfThePanelInTheNewLanguage)
+{
+    makePanel();
+    holder().imgList = {resultIn("1", AIOperateKey::text_to_pic)};
+    services.tipDialogs = std::make_shared<TipDialogWidgets>(nullptr, DialogTexts::fromI18N(texts), nullptr);
+    makeView();
+    view->show();
+    ASSERT_EQ(texts->currentLang(), Lang::zh_CN);
+    const QStringList chinese = panelTexts(*view);
+    ASSERT_TRUE(chinese.contains(QStringLiteral("提示词")));
+    ImageGenItemView *tile = view->tile(QStringLiteral("1"));
+    ASSERT_NE(tile, nullptr);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(tile, &enter);
+    QCoreApplication::sendEvent(tile, &leave);
+
+    for (const Lang lang : {Lang::en_US, Lang::zh_CN}) {
+        SCOPED_TRACE(langCode(lang).toStdString());
+        TestSupport::runTask(texts->setLang(lang));
+        const QStringList made = panelTexts(IndexView(*bloc, services));
+        EXPECT_TRUE(pumpUntil([&] { return panelTexts(*view) == made; }, 5000))
+            << "shown: " << panelTexts(*view).join('|').toStdString() << "\nmade: " << made.join('|').toStdString();
+        QCoreApplication::sendEvent(tile, &enter);
+        auto *insertText = tile->findChild<QLabel *>(QStringLiteral("insertText"));
+        ASSERT_NE(insertText, nullptr);
+        EXPECT_EQ(insertText->text(), texts->text(LangKey::insert_ps));
+        QCoreApplication::sendEvent(tile, &leave);
+    }
+    EXPECT_EQ(panelTexts(*view), chinese);
+}
+
+// Results and prompts belong to the account that made them: after signing out and in as another
+// account the panel starts empty; the same account finds them as it left them.
+TEST_F(PanelViewTest, signingInAsAnotherAccountStartsWithoutThePreviousResultsAndPrompt)
+{
+    makePanel();
+    QString account = QStringLiteral("uid-a");
+    collaborators.accountId = [&account] { return account; };
+    const auto showPage = [&] {
+        view.reset();
+        bloc = std::make_unique<IndexBloc>(collaborators);
+        makeView();
+        bloc->add(IndexInitEvent{});
+        EXPECT_TRUE(pumpUntil([this] { return bloc->state().connState != AIConnState::connecting; }));
+    };
+    const struct {
+        const char *next;
+        bool kept;
+    } cases[] = {{"uid-a", true}, {"uid-b", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.next);
+        account = QStringLiteral("uid-a");
+        showPage();
+        holder().imgList = {resultIn("1", AIOperateKey::text_to_pic)};
+        view->promptField()->setPlainText(QStringLiteral("a red fox"));
+        view->render();
+        ASSERT_EQ(holder().aiParams.prompt, QStringLiteral("a red fox"));
+
+        account = QString::fromLatin1(c.next);
+        showPage();
+        EXPECT_EQ(view->promptField()->toPlainText(), c.kept ? QStringLiteral("a red fox") : QString());
+        EXPECT_EQ(holder().imgList.size(), c.kept ? 1 : 0);
+        EXPECT_EQ(view->tile(QStringLiteral("1")) != nullptr, c.kept);
+        EXPECT_EQ(view->section(QStringLiteral("resultGrid"))->findChild<QWidget *>(QStringLiteral("emptyGallery"))->isVisibleTo(view.get()),
+                  !c.kept);
+    }
 }

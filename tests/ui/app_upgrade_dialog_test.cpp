@@ -216,6 +216,35 @@ TEST_F(AppUpgradeTest, onMacos_theInstallerIsShownInTheFileBrowserWithAToast)
     EXPECT_FALSE(runner.calls[0].detached);
 }
 
+// Where no installer runs, Install says in the dialog where the checked file lies, and runs nothing.
+TEST_F(AppUpgradeTest, elsewhere_installShowsWhereTheCheckedInstallerLies_andRunsNothing)
+{
+    const QByteArray body = installerBytes('l');
+    server.serve(QStringLiteral("/pixvane-2.0.tar.gz"), {body});
+    const DialogTexts withPlace{[](LangKey key) {
+                                    return key == LangKey::upgrade_saved_to ? QStringLiteral("saved as %s; install it")
+                                                                            : textOf(key);
+                                },
+                                {}};
+    overlay = AppUpgradeDialog::show(uix, record(QStringLiteral("/pixvane-2.0.tar.gz"), md5Of(body)),
+                                     collaborators(OsFamily::other), withPlace);
+    settle();
+    auto *view = qobject_cast<AppUpgradeDialog *>(overlay->view());
+    ASSERT_NE(view, nullptr);
+    tap(view->rightButton());
+    ASSERT_TRUE(waitUntil([&] { return view->logic()->canInstall(); }));
+    settle();
+    EXPECT_FALSE(view->descLabel()->isVisible());
+
+    tap(view->rightButton());
+    ASSERT_TRUE(waitUntil([&] { return view->descLabel()->isVisible(); }));
+    const QString path = QDir::toNativeSeparators(downloaded(QStringLiteral("pixvane-2.0.tar.gz")));
+    EXPECT_EQ(view->descLabel()->text(), QStringLiteral("saved as ") + path + QStringLiteral("; install it"));
+    EXPECT_EQ(readFile(path), body);
+    EXPECT_TRUE(runner.calls.isEmpty());
+    EXPECT_TRUE(isOpen());
+}
+
 TEST_F(AppUpgradeTest, hostileFileName_isSavedUnderTheFixedNameInTheDownloadsFolder)
 {
     const QByteArray body = installerBytes('h');

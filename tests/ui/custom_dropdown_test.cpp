@@ -1,12 +1,15 @@
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
+#include "ui_test_support.h"
 #include "ui/custom_dropdown.h"
 #include "ui/dropdown_btn.h"
 #include "ui/dropdown_overlay.h"
 #include "ui/text_controller.h"
 #include "ui/valid_hit.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
@@ -230,3 +233,57 @@ TEST_F(DropdownFixture, theButtonsArrowTurnsUpWhileItsMenuIsOpen)
 }
 
 } // namespace
+
+// A menu whose rows all fit the height it was given never scrolls, at whatever scale its rows and
+// its cap round to whole pixels.
+TEST_F(DropdownFixture, aMenuCappedAtItsOwnRows_showsThemAllWithoutScrolling_atEveryScale)
+{
+    for (const double factor : {0.79, 0.84, 0.9, 1.0, 1.04, 1.09, 1.24, 1.5}) {
+        for (const int rows : {2, 8}) {
+            SCOPED_TRACE(testing::Message() << factor << " x" << rows);
+            UiTestSupport::ScaleScope scale(factor);
+            QStringList items;
+            for (int i = 0; i < rows; ++i)
+                items.append(QStringLiteral("%1x").arg(2 << i));
+            auto button = std::make_unique<DropdownBtn>(items, 300, 36, rows * DropdownBtn::entryHeight,
+                                                        [](const QString &) {}, items.first(), window.get());
+            button->show();
+            button->openMenu();
+            DropdownOverlay *menu = button->menu();
+            ASSERT_NE(menu, nullptr);
+            waitUntil([menu] { return menu->openness() >= 1.0; });
+            settle();
+            EXPECT_EQ(menu->listBoxRect().height(), rows * qRound(sd(DropdownBtn::entryHeight)));
+            EXPECT_EQ(menu->list()->verticalScrollBar()->maximum(), 0);
+        }
+    }
+}
+
+// Escape closes the open menu as a tap beside it does: nothing is chosen, and the keyboard goes back
+// to where it was (here a text field, which must not take the Escape).
+TEST_F(DropdownFixture, escapeClosesTheOpenMenuWithoutAChoice_andGivesTheKeyboardBack)
+{
+    QStringList chosen;
+    auto *field = new QLineEdit(window.get());
+    field->setGeometry(20, 300, 200, 30);
+    field->show();
+    auto *button = new DropdownBtn({"text to picture", "repaint", "upscale"}, 300, 36, 8 * DropdownBtn::entryHeight,
+                                   [&chosen](const QString &text) { chosen.append(text); }, QStringLiteral("repaint"),
+                                   window.get());
+    button->move(20, 20);
+    button->show();
+    QApplication::setActiveWindow(window.get());
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([field] { return field->hasFocus(); }));
+
+    clock.advance(1000);
+    QTest::mouseClick(button, Qt::LeftButton);
+    DropdownOverlay *menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_TRUE(waitUntil([button] { return button->menu() == nullptr; }));
+    EXPECT_TRUE(button->arrowDown());
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}

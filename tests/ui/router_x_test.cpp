@@ -136,7 +136,9 @@ struct FadingStack {
 };
 
 // Covered pages paint nothing and may drop what only their drawing needs, so they are hidden, but
-// only once the page above is opaque: each fade, a replacement's included, runs over the page below.
+// only once the page above is opaque: a pushed page fades in over the page below. A replacement
+// fades in over the plain background of the page it replaces: the page below stays covered and the
+// replaced page goes (no splash or login form shows through the main page as it comes).
 TEST_F(RouterXTest, coveredPagesHideOnceTheTopHasFadedIn_andShowWhenUncovered)
 {
     FadingStack stack;
@@ -146,10 +148,22 @@ TEST_F(RouterXTest, coveredPagesHideOnceTheTopHasFadedIn_andShowWhenUncovered)
     EXPECT_TRUE(stack.splash->isHidden());
     EXPECT_TRUE(stack.second->isVisible());
 
+    QPalette colours = stack.second->palette();
+    colours.setColor(QPalette::Window, QColor(0x42, 0x42, 0x42));
+    stack.second->setPalette(colours);
+    const QPointer<QWidget> replaced = stack.second;
     stack.navigator.replaceTop(named("login"));
-    EXPECT_FALSE(stack.splash->isHidden()) << "the replacement fades in over the page below";
+    TestSupport::settle();
+    EXPECT_TRUE(stack.splash->isHidden()) << "the replacement fades in over the replaced page's background";
+    EXPECT_TRUE(replaced.isNull());
+    auto *backdrop = stack.navigator.findChild<QWidget *>(QStringLiteral("routeBackdrop"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_EQ(backdrop->geometry(), stack.navigator.rect());
+    EXPECT_EQ(backdrop->palette().color(QPalette::Window), QColor(0x42, 0x42, 0x42));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return stack.settled.count() == 2; }, 30000));
     EXPECT_TRUE(stack.splash->isHidden());
+    EXPECT_EQ(stack.navigator.findChild<QWidget *>(QStringLiteral("routeBackdrop")), nullptr);
 
     stack.navigator.pop();
     EXPECT_TRUE(stack.splash->isVisible());

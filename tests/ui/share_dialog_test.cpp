@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -112,4 +113,22 @@ TEST_F(ShareDialogTest, closeIcon_closesTheDialog)
     ui.tap(viewOf(overlay)->closeIcon());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !LanguageDialogWindow::open(overlay); }));
     EXPECT_TRUE(reported.isEmpty());
+}
+
+// The box holds the whole invitation, the link at its end included, in either language: nothing is
+// left below its edge to scroll to.
+TEST_F(ShareDialogTest, theWholeInvitationShowsInItsBox_theLinkAtItsEndIncluded)
+{
+    for (const Lang lang : {Lang::zh_CN, Lang::en_US}) {
+        SCOPED_TRACE(langCode(lang).toStdString());
+        TestSupport::runTask(ui.texts->setLang(lang));
+        const QPointer<DialogOverlay> overlay = open();
+        ASSERT_TRUE(LanguageDialogWindow::open(overlay));
+        TestSupport::settle();
+        QPlainTextEdit *box = viewOf(overlay)->textBox();
+        EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("sfrom=PX7Q2K")));
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << box->toPlainText().toStdString();
+        EXPECT_LE(overlay->view()->geometry().bottom(), ui.window->height());
+        ui.tapMask(overlay);
+    }
 }

@@ -1,0 +1,103 @@
+// What the generation panel asks of its window: the main window's show and minimise, and the save
+// dialog of a result tile.
+#include "support/test_support.h"
+
+#include "app/panel_window_ports.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Moves the user's home (and with it the pictures folder) and the downloads folder for a while.
+class FoldersScope {
+public:
+    FoldersScope(const QString &home, const QString &downloads)
+        : m_home(qgetenv("HOME"))
+        , m_config(qgetenv("XDG_CONFIG_HOME"))
+        , m_downloads(qgetenv("PIXVANE_DOWNLOAD_DIR"))
+    {
+        qputenv("HOME", home.toUtf8());
+        // No user-dirs.dirs there: the pictures folder is the home's "Pictures".
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+        qputenv("PIXVANE_DOWNLOAD_DIR", downloads.toUtf8());
+    }
+    ~FoldersScope()
+    {
+        qputenv("HOME", m_home);
+        qputenv("XDG_CONFIG_HOME", m_config);
+        qputenv("PIXVANE_DOWNLOAD_DIR", m_downloads);
+    }
+
+private:
+    QByteArray m_home, m_config, m_downloads;
+};
+
+} // namespace
+
+// The save dialog opens in the user's pictures folder, else the downloads folder, never in the
+// program's working folder; it is dark like the program, window-modal, and its answer is awaited
+// (the caller's coroutine waits, the event loop runs on).
+TEST(SavePathChooserTest, opensInThePicturesElseTheDownloadsFolder_darkAndAwaited)
+{
+    QTemporaryDir home;
+    const QString downloads = home.filePath(QStringLiteral("demo-downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    FoldersScope folders(home.path(), downloads);
+    QWidget window;
+    window.resize(350, 672);
+    window.show();
+    QtSavePathChooser chooser([&window] { return &window; });
+
+    for (const bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures);
+        if (pictures) {
+            ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Pictures"))));
+        }
+        const QString expected = QDir::cleanPath(pictures ? home.filePath(QStringLiteral("Pictures")) : downloads);
+        EXPECT_EQ(QtSavePathChooser::startFolder(), expected);
+
+        std::optional<std::optional<QString>> answer;
+        auto asking = [&]() -> QCoro::Task<> { answer = co_await chooser.choose(QStringLiteral("pixvane_7.png")); };
+        auto running = asking();
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            dialog = window.findChild<QFileDialog *>(QStringLiteral("saveDialog"));
+            return dialog && dialog->isVisible();
+        }));
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(QDir::cleanPath(dialog->directory().absolutePath()), expected);
+        EXPECT_LT(dialog->palette().color(QPalette::Window).lightness(), 80);
+        EXPECT_GT(dialog->palette().color(QPalette::WindowText).lightness(), 200);
+        const QString chosen = QDir(expected).filePath(QStringLiteral("pixvane_7.png"));
+        if (pictures) {
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        } else {
+            dialog->reject();
+        }
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, pictures ? std::optional<QString>(chosen) : std::nullopt);
+    }
+}
+
+// The show/minimise hot key's second press: a minimised main window comes back, and a minimised
+// window counts as one without the focus.
+TEST(PanelFleetWindowsTest, focusBringsAMinimisedWindowBack_whichHadNoFocus)
+{
+    QWidget window;
+    window.resize(350, 672);
+    window.show();
+    PanelFleetWindows windows([&window] { return &window; });
+    windows.minimize();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windows.isMinimized(); }));
+    EXPECT_FALSE(windows.hasFocus());
+    windows.focus();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !windows.isMinimized() && window.isVisible(); }));
+}
