@@ -165,13 +165,22 @@ function exportedDocument(params) {
 // Copies the picture of `file` at `width` x `height`, first cut to what `cutOf` (given the
 // picture's own width and height) answers, [left, top, right, bottom]; a null `cutOf` keeps it whole.
 function copyPicture(file, cutOf, width, height) {
+    copyPictureSizedBy(file, cutOf, function () {
+        return [width, height];
+    });
+}
+
+// As copyPicture, at the size [width, height] that `sizeOf` answers for the (cut) picture's own
+// width and height.
+function copyPictureSizedBy(file, cutOf, sizeOf) {
     var result = app.open(file);
     try {
         if (cutOf !== null) {
             result.crop(cutOf(pixels(result.width), pixels(result.height)));
         }
-        if (pixels(result.width) !== width || pixels(result.height) !== height) {
-            result.resizeImage(new UnitValue(width, "px"), new UnitValue(height, "px"), undefined, ResampleMethod.BICUBIC);
+        var size = sizeOf(pixels(result.width), pixels(result.height));
+        if (pixels(result.width) !== size[0] || pixels(result.height) !== size[1]) {
+            result.resizeImage(new UnitValue(size[0], "px"), new UnitValue(size[1], "px"), undefined, ResampleMethod.BICUBIC);
         }
         result.selection.selectAll();
         result.selection.copy(result.layers.length > 1);
@@ -232,21 +241,25 @@ function isExpandConfig(config) {
         && config.size.length === 2 && config.pos_ui.length === 2;
 }
 
-// The expand frame in document pixels [left, top, right, bottom]. The editor measured it in its
-// output pixels (size_expend is the engine's size, zoom the engine's pixels per output pixel) and
-// recorded the picture's offset from the frame's centre there; `scale` turns output pixels into
-// the picture's own. The picture is the exported area, whose corner lies pos_ui before the
-// selection's.
-function expandFrame(config) {
+// The expand frame in document pixels [left, top, right, bottom] for a result picture of
+// `width` x `height`. The editor measured the frame in its output pixels and recorded the
+// picture's offset from the frame's centre there; `zoom` is the engine's pixels per output pixel
+// (times "fixScale" in the result file) and `scale` turns output pixels into the picture's own.
+// The frame's size comes from the result itself: the engine worked on a canvas padded to a
+// multiple of 8 (size_expend), of which the result keeps only the frame's cut. The picture is the
+// exported area, whose corner lies pos_ui before the selection's. Each edge is rounded on its own,
+// so none lies more than half a pixel from where it belongs.
+function expandFrame(config, width, height) {
     var extra = config.extra_data;
-    var scale = extra.scale;
-    var width = Math.max(1, Math.round(config.size_expend[0] / config.zoom * scale));
-    var height = Math.max(1, Math.round(config.size_expend[1] / config.zoom * scale));
-    var centreX = config.bounds[0] - config.pos_ui[0] + config.size[0] / 2 + extra.offset[0] * scale;
-    var centreY = config.bounds[1] - config.pos_ui[1] + config.size[1] / 2 + extra.offset[1] * scale;
-    var left = Math.round(centreX - width / 2);
-    var top = Math.round(centreY - height / 2);
-    return [left, top, left + width, top + height];
+    var fixScale = typeof extra.fixScale === "number" && extra.fixScale >= 1 ? extra.fixScale : 1;
+    var perPixel = extra.scale / (config.zoom * fixScale);
+    var centreX = config.bounds[0] - config.pos_ui[0] + config.size[0] / 2 + extra.offset[0] * extra.scale;
+    var centreY = config.bounds[1] - config.pos_ui[1] + config.size[1] / 2 + extra.offset[1] * extra.scale;
+    var left = Math.round(centreX - width * perPixel / 2);
+    var top = Math.round(centreY - height * perPixel / 2);
+    var right = Math.max(left + 1, Math.round(centreX + width * perPixel / 2));
+    var bottom = Math.max(top + 1, Math.round(centreY + height * perPixel / 2));
+    return [left, top, right, bottom];
 }
 
 // Grows the canvas of `doc` until `frame` lies on it, keeping the picture where it was on the
@@ -286,8 +299,11 @@ function RunPushImage() {
         app.activeDocument = doc;
         var name = "Pixvane " + params.pid;
         if (isExpandConfig(config)) {
-            var frame = expandFrame(config);
-            copyPicture(resultFile, null, frame[2] - frame[0], frame[3] - frame[1]);
+            var frame = null;
+            copyPictureSizedBy(resultFile, null, function (width, height) {
+                frame = expandFrame(config, width, height);
+                return [frame[2] - frame[0], frame[3] - frame[1]];
+            });
             app.activeDocument = doc;
             placeClipboard(doc, growCanvasFor(doc, frame), name);
             return;
