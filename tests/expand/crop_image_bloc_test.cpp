@@ -104,13 +104,22 @@ TEST_F(CropImageBlocTest, theEditorHasThePicturesGeometryBeforeTheWindowStarts)
     EXPECT_TRUE(data.hasFrame());
 }
 
-TEST_F(CropImageBlocTest, generateWithTheFrameUntouched_showsTheHintAndSendsNothing)
+// Generate with nothing to fill sends nothing: with the frame on the picture the hint asks for the
+// blue frame to be dragged; with no frame at all (the editor could not lay the picture out) there
+// is none to drag, and the notice says so.
+TEST_F(CropImageBlocTest, generateWithNothingToFill_saysWhyAndSendsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(makeWindow());
+    bloc->onDoTaskAgain(false);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(ports->hints, 0);
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:extend_no_frame"});
+
     state().editData->initSize(QSizeF(965.6, 665.6));
     bloc->onDoTaskAgain(false);
     pumpUntil([] { return false; }, 300);
     EXPECT_EQ(ports->hints, 1);
+    EXPECT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
 }
@@ -438,8 +447,14 @@ TEST_F(CropImageBlocTest, theCloseIconSavesTheSettings_aCloseRequestOnlyClosesTh
     sendEvent(HotkeyAdvance{});
     ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 2; }));
     bloc->closeAdvancedDialogBySaving();
+    EXPECT_EQ(ports->dialogsClosed, 2);
     ASSERT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); }));
     EXPECT_FALSE(store->dialogOpen);
+
+    // With the dialog gone, the next close request is the window's.
+    sendEvent(CloseSubWindow{});
+    ASSERT_TRUE(pumpUntil([this] { return window->closed == 1; }));
+    EXPECT_EQ(ports->dialogsClosed, 2);
 }
 
 // A focus tests the engine with a new engine object, which reads the configuration afresh; the
