@@ -164,19 +164,18 @@ function exportedDocument(params) {
     return fail(PS_CODE.NO_DOCUMENT, "the document this picture was made from is no longer open");
 }
 
-// Copies the picture of `file` at `width` x `height`, first cut to what `cutOf` (given the
-// picture's own width and height) answers, [left, top, right, bottom]; a null `cutOf` keeps it whole.
-function copyPicture(file, cutOf, width, height) {
+// Copies the picture of `file` at the size [width, height] that `sizeOf` answers for the
+// picture's own width and height.
+function copyPictureSizedBy(file, sizeOf) {
     var result = app.open(file);
-    if (cutOf !== null) {
-        try {
-            result.crop(cutOf(pixels(result.width), pixels(result.height)));
-        } catch (e) {
-            result.close(SaveOptions.DONOTSAVECHANGES);
-            throw e;
-        }
+    var size;
+    try {
+        size = sizeOf(pixels(result.width), pixels(result.height));
+    } catch (e) {
+        result.close(SaveOptions.DONOTSAVECHANGES);
+        throw e;
     }
-    copyAtSize(result, width, height);
+    copyAtSize(result, size[0], size[1]);
 }
 
 // Whether the result of `config` covers the exported area, with the selection at pos_ui in it:
@@ -335,21 +334,25 @@ function isExpandConfig(config) {
         && config.size.length === 2 && config.pos_ui.length === 2;
 }
 
-// The expand frame in document pixels [left, top, right, bottom]. The editor measured it in its
-// output pixels (size_expend is the engine's size, zoom the engine's pixels per output pixel) and
-// recorded the picture's offset from the frame's centre there; `scale` turns output pixels into
-// the picture's own. The picture is the exported area, whose corner lies pos_ui before the
-// selection's.
-function expandFrame(config) {
+// The expand frame in document pixels [left, top, right, bottom] for a result picture of
+// `width` x `height`. The editor measured the frame in its output pixels and recorded the
+// picture's offset from the frame's centre there; `zoom` is the engine's pixels per output pixel
+// (times "fixScale" in the result file) and `scale` turns output pixels into the picture's own.
+// The frame's size comes from the result itself: the engine worked on a canvas padded to a
+// multiple of 8 (size_expend), of which the result keeps only the frame's cut. The picture is the
+// exported area, whose corner lies pos_ui before the selection's. Each edge is rounded on its own,
+// so none lies more than half a pixel from where it belongs.
+function expandFrame(config, width, height) {
     var extra = config.extra_data;
-    var scale = extra.scale;
-    var width = Math.max(1, Math.round(config.size_expend[0] / config.zoom * scale));
-    var height = Math.max(1, Math.round(config.size_expend[1] / config.zoom * scale));
-    var centreX = config.bounds[0] - config.pos_ui[0] + config.size[0] / 2 + extra.offset[0] * scale;
-    var centreY = config.bounds[1] - config.pos_ui[1] + config.size[1] / 2 + extra.offset[1] * scale;
-    var left = Math.round(centreX - width / 2);
-    var top = Math.round(centreY - height / 2);
-    return [left, top, left + width, top + height];
+    var fixScale = typeof extra.fixScale === "number" && extra.fixScale >= 1 ? extra.fixScale : 1;
+    var perPixel = extra.scale / (config.zoom * fixScale);
+    var centreX = config.bounds[0] - config.pos_ui[0] + config.size[0] / 2 + extra.offset[0] * extra.scale;
+    var centreY = config.bounds[1] - config.pos_ui[1] + config.size[1] / 2 + extra.offset[1] * extra.scale;
+    var left = Math.round(centreX - width * perPixel / 2);
+    var top = Math.round(centreY - height * perPixel / 2);
+    var right = Math.max(left + 1, Math.round(centreX + width * perPixel / 2));
+    var bottom = Math.max(top + 1, Math.round(centreY + height * perPixel / 2));
+    return [left, top, right, bottom];
 }
 
 // Grows the canvas of `doc` until `frame` lies on it, keeping the picture where it was on the
@@ -392,8 +395,11 @@ function RunPushImage() {
         if (isExpandConfig(config)) {
             doc = exportedDocument(params);
             app.activeDocument = doc;
-            var frame = expandFrame(config);
-            copyPicture(resultFile, null, frame[2] - frame[0], frame[3] - frame[1]);
+            var frame = null;
+            copyPictureSizedBy(resultFile, function (width, height) {
+                frame = expandFrame(config, width, height);
+                return [frame[2] - frame[0], frame[3] - frame[1]];
+            });
             app.activeDocument = doc;
             placeClipboard(doc, growCanvasFor(doc, frame), name);
             return;

@@ -6,6 +6,7 @@
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advance_controls.h"
 #include "enginewin/advance_slider.h"
+#include "enginewin/engine_cards.h"
 #include "enginewin/sd_advance_events.h"
 #include "expand/crop_image_bloc.h"
 #include "platform/screen_adapter2.h"
@@ -26,6 +27,7 @@ using DesignPixels::d;
 constexpr double dialogWidth = 726;
 constexpr double dialogHeight = 491;
 constexpr double panelWidth = 340;
+constexpr double sideMargin = 15;
 constexpr double choiceHeight = 62;
 constexpr double numberHeight = 44;
 const QColor dialogColour = QColor::fromRgba(0xFF2B2B2B);
@@ -49,15 +51,21 @@ CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> 
     auto *frame = new RoundedPanel(dialogColour, sd(10), this);
     frame->setGeometry(rect());
     auto *page = new QVBoxLayout(frame);
-    page->setContentsMargins(d(24), 0, d(24), 0);
+    // Two columns of 340 in 726: the margins leave a gap between them about as wide as themselves.
+    page->setContentsMargins(d(sideMargin), 0, d(sideMargin), 0);
     page->setSpacing(d(16));
 
-    // The title bar: 30 high, the close icon at its right.
+    // The title bar: 30 high, the dialog's name in its middle, the close icon at its right.
     auto *title = new QWidget;
     title->setFixedHeight(d(30));
     auto *titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, d(6), 0, 0);
-    titleRow->addStretch(1);
+    titleRow->setSpacing(0);
+    titleRow->addSpacing(d(18));
+    auto *name = EngineCards::label(m_texts->text(LangKey::advanced), Font_Medium_500(Qt::white, 16));
+    name->setObjectName(QStringLiteral("advancedTitle"));
+    name->setAlignment(Qt::AlignCenter);
+    titleRow->addWidget(name, 1);
     auto *closeIcon = new PictureIcon(QPixmap(m_texts->imgFile(LangImgKey::ic_close)), QSize(d(18), d(18)));
     CropImageBloc *logic = &m_bloc;
     auto *close = new CommonTap([logic] { logic->closeAdvancedDialogBySaving(); }, closeIcon);

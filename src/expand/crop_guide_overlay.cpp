@@ -33,15 +33,28 @@ bool CropGuideOverlay::showsStep(int step)
     return step == 0 || step == 2;
 }
 
-void CropGuideOverlay::showStep(int step, const EditData &data, QPoint editorOffset, const QString &text,
+void CropGuideOverlay::showStep(int step, const EditData &data, QPoint editorOffset, QRect covered, const QString &text,
                                 const QString &button)
 {
     m_bands.clear();
-    const QRect area = rect();
+    const QRect area = covered.intersected(rect());
+    // The model's bands end at the editor's edges; the ones that reach an edge of the editor go on
+    // to the edge of what the guide covers, so no undimmed strip is left around the editor.
+    const QRectF editor = QRectF(QPointF(editorOffset), data.canvasSize);
+    const QRectF outer(area);
     for (int type : {1, 3, 4, 2}) {
-        const QRect band = snapped(data.getRectOut(type, step).translated(editorOffset)).intersected(area);
-        if (!band.isEmpty())
-            m_bands.append(band);
+        QRectF band = data.getRectOut(type, step).translated(editorOffset);
+        if (band.left() <= editor.left())
+            band.setLeft(outer.left());
+        if (band.top() <= editor.top())
+            band.setTop(outer.top());
+        if (band.right() >= editor.right())
+            band.setRight(outer.right());
+        if (band.bottom() >= editor.bottom())
+            band.setBottom(outer.bottom());
+        const QRect snappedBand = snapped(band).intersected(area);
+        if (!snappedBand.isEmpty())
+            m_bands.append(snappedBand);
     }
     m_hole = data.getRectOut(0, step).translated(editorOffset).toAlignedRect();
     m_textShown = text;

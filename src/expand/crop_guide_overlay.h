@@ -23,8 +23,10 @@ public:
     static bool showsStep(int step);
 
     // The bands of `step` for the editor's model, the editor lying at `editorOffset` in this
-    // overlay; the texts of the step.
-    void showStep(int step, const EditData &data, QPoint editorOffset, const QString &text, const QString &button);
+    // overlay: together with the hole they cover `covered` (a part of this overlay) to its edges.
+    // The texts of the step.
+    void showStep(int step, const EditData &data, QPoint editorOffset, QRect covered, const QString &text,
+                  const QString &button);
 
     QList<QRect> bands() const { return m_bands; }
     QRect hole() const { return m_hole; }

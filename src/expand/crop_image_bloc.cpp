@@ -178,8 +178,14 @@ QCoro::Task<> CropImageBloc::init()
 void CropImageBloc::onDoTaskAgain(bool isAgain)
 {
     const EditData &data = *cropState().editData;
-    // Without a frame, or with the frame on the picture, there is nothing to fill.
-    if (!isAgain && (!data.hasFrame() || RectExtension::isEqualApproximation(*data.cropRect, data.imgRect))) {
+    // Without a frame there is no blue frame to drag: the editor could not lay the picture out,
+    // and only another window size or picture can mend that.
+    if (!isAgain && !data.hasFrame()) {
+        m_c.cycle.dialogs->toast(text("extend_no_frame"));
+        return;
+    }
+    // With the frame on the picture there is nothing to fill.
+    if (!isAgain && RectExtension::isEqualApproximation(*data.cropRect, data.imgRect)) {
         if (m_c.ports)
             m_c.ports->showCropHint();
         return;
@@ -248,7 +254,7 @@ QCoro::Task<> CropImageBloc::preparedGenerate(bool isAgain)
         crop().previewPath = path;
         refresh();
     };
-    with.noFrameText = noAreaText;
+    with.noFrameText = text("extend_no_frame");
     auto preparing = CropInputPreparation::run(*cropState().editData, state().params, *state().psConfig, std::move(with));
     const CropInputPreparation::Outcome outcome = co_await preparing;
     if (!alive)
@@ -415,11 +421,14 @@ void CropImageBloc::openAdvancedByHotkey()
         return;
     m_c.ports->openAdvancedDialog(*this);
     m_c.store->dialogOpen = true;
+    refresh();
 }
 
 void CropImageBloc::closeAdvancedDialogBySaving()
 {
     add(SdAdvanceSaveEvent{});
+    if (m_c.ports)
+        m_c.ports->closeAdvancedDialog();
     m_c.store->dialogOpen = false;
     refresh();
 }

@@ -33,7 +33,6 @@ public:
     static constexpr int mainWindowId = 0;
     static constexpr int insertSettleMs = 1000;
     static inline const QString insertingText = QStringLiteral("正在插入图层，请稍等");
-    static inline const QString noAreaText = QStringLiteral("当前无扩图区域，\n请拖动蓝色边框调整扩图区域");
 
     struct Collaborators {
         BaseAIBloc::Collaborators cycle;

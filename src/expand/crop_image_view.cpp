@@ -6,6 +6,7 @@
 #include "core/i18n.h"
 #include "core/lang_img_key.h"
 #include "engine/ai_panel_manager.h"
+#include "expand/crop_advance_dialog.h"
 #include "expand/crop_guide_overlay.h"
 #include "expand/crop_image_bloc.h"
 #include "expand/crop_result_view.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -157,8 +159,21 @@ void CropImageView::recordLayout()
     m_recordPending = false;
     if (!isVisible())
         return;
-    const CropImageState &state = m_bloc.cropState();
     const QWidget *top = window();
+    // The record says where to click. Written before the window is on the screen, it sends a
+    // click to whatever lies there still (the main window, whose mask only brings this window
+    // forward): the first click of a fresh window would seem lost.
+    QWindow *shown = top->windowHandle();
+    if (!shown)
+        return;
+    if (!shown->isExposed()) {
+        if (!m_recordOnExpose) {
+            m_recordOnExpose = true;
+            shown->installEventFilter(this);
+        }
+        return;
+    }
+    const CropImageState &state = m_bloc.cropState();
     auto at = [top](const QWidget *widget, QPointF point) {
         const QPoint p = widget->mapTo(top, point.toPoint());
         return Json::array({p.x(), p.y()});
@@ -183,6 +198,10 @@ void CropImageView::recordLayout()
         controls["rightHandle"] = at(m_editor, m_editor->hitBox({GetCropFrameUI::HitKind::frameHandle, AnchorType::right}).center());
     if (m_guide->isVisible())
         controls["guideButton"] = at(m_guide, QPointF(m_guide->buttonRect().center()));
+    const CropAdvanceDialog *advanced = top->findChild<CropAdvanceDialog *>();
+    const bool advancedShows = advanced && advanced->isVisible();
+    if (advancedShows)
+        controls["advancedClose"] = StartupTrace::centreOf(advanced->closeIcon());
     StartupTrace::record("cropWindow",
                          Json{{"nativeWindow", qulonglong(top->winId())},
                               {"inited", state.viewStat == ViewStat::INITED},
@@ -191,9 +210,24 @@ void CropImageView::recordLayout()
                               {"selectedTab", state.selectedTab},
                               {"result", m_result->isVisible()},
                               {"history", m_bloc.store().getHistoryList().size()},
+                              {"advanced", advancedShows},
                               {"frame", state.editData->cropRect ? rect(*state.editData->cropRect) : Json()},
                               {"picture", rect(state.editData->imgRect)},
                               {"controls", controls}});
+}
+
+bool CropImageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && m_recordOnExpose && watched == window()->windowHandle()
+        && window()->windowHandle()->isExposed()) {
+        m_recordOnExpose = false;
+        watched->removeEventFilter(this);
+        if (!m_recordPending) {
+            m_recordPending = true;
+            QTimer::singleShot(0, this, &CropImageView::recordLayout);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CropImageView::renderWorkArea()
@@ -245,11 +279,15 @@ void CropImageView::renderGuide()
     }
     m_guide->setGeometry(m_content->rect());
     const QPoint editorAt = m_editor->mapTo(m_content, QPoint(0, 0));
+    // Everything below the title bar: the window can still be moved and closed during the guide.
+    const QRect covered = m_content->rect().adjusted(0, m_toolbar->geometry().bottom() + 1, 0, 0);
     auto text = [this](LangKey key) { return m_s.texts ? m_s.texts->text(key) : QString(); };
     if (step == 0)
-        m_guide->showStep(0, *state.editData, editorAt, text(LangKey::extend_guide_1_1), text(LangKey::extend_guide_2_1));
+        m_guide->showStep(0, *state.editData, editorAt, covered, text(LangKey::extend_guide_1_1),
+                          text(LangKey::extend_guide_2_1));
     else
-        m_guide->showStep(2, *state.editData, editorAt, text(LangKey::extend_guide_1_2), text(LangKey::extend_guide_2_2));
+        m_guide->showStep(2, *state.editData, editorAt, covered, text(LangKey::extend_guide_1_2),
+                          text(LangKey::extend_guide_2_2));
     m_guide->show();
     m_guide->raise();
 }

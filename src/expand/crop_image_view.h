@@ -60,6 +60,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
@@ -86,4 +87,6 @@ private:
     QString m_loadingPicture;
     QSize m_windowSize;
     bool m_recordPending = false;
+    // A record was due before the window showed: it is written once the window is exposed.
+    bool m_recordOnExpose = false;
 };

@@ -73,6 +73,7 @@ void EditData::initSize(QSizeF size)
     // An editor laid out at 0 x 0, or a picture side of 0 from a lenient config, would give
     // geometry that is not a number and stays so through every later step.
     if (!usableRect(frame) || picture.size() < 2 || !usableSide(picture[0]) || !usableSide(picture[1])) {
+        m_failedLayout = LayoutInputs{size, picture};
         LogX::w(QStringLiteral("expand editor: no layout for an editor of ") + QString::number(size.width()) + QLatin1Char('x')
                 + QString::number(size.height()) + QStringLiteral(" and a picture of ")
                 + QString::number(picture.value(0)) + QLatin1Char('x') + QString::number(picture.value(1)));
@@ -119,15 +120,27 @@ void EditData::initSize(QSizeF size)
     if (!usableRect(*cropRect) || !usableRect(imgRect) || !std::isfinite(zoom) || !(zoom > 0)) {
         LogX::w(QStringLiteral("expand editor: the layout gave no usable frame"));
         cropRect.reset();
+        m_failedLayout = LayoutInputs{size, picture};
+        return;
     }
+    m_failedLayout.reset();
+}
+
+bool EditData::failedBefore(QSizeF editor) const
+{
+    // Exact: a layout is retried for any other size, however near.
+    return m_failedLayout && m_failedLayout->editor.width() == editor.width()
+        && m_failedLayout->editor.height() == editor.height() && m_failedLayout->picture == psConfig.size;
 }
 
 bool EditData::checkNeedResetSize(double width, double height)
 {
     if (resizing != 0)
         return false;
+    // A layout that failed fails again with the same sizes: the editor would lay out, ask for a
+    // redraw and lay out again for ever. Only another size or picture is worth a new try.
     if (!cropRect)
-        return true;
+        return !failedBefore(QSizeF(width, height));
     if (width == canvasSize.width() && height == canvasSize.height())
         return false;
     cropRect.reset();
@@ -138,7 +151,12 @@ QSizeF EditData::getOutImgSize() const
 {
     if (!cropRect)
         return QSizeF(0, 0);
-    return QSizeF(std::min(convertUIToPx(cropRect->width()), maxPx), std::min(convertUIToPx(cropRect->height()), maxPx));
+    // The unit conversions leave noise (1023.9999999999999 for 1024), which the engine size's
+    // rounding up to a multiple of 8 would turn into 8 more rows: no pixel size needs more than
+    // six decimals.
+    const auto clean = [](double pixels) { return std::round(pixels * 1e6) / 1e6; };
+    return QSizeF(clean(std::min(convertUIToPx(cropRect->width()), maxPx)),
+                  clean(std::min(convertUIToPx(cropRect->height()), maxPx)));
 }
 
 bool EditData::setTargetSize(double width, double height)

@@ -78,10 +78,12 @@ public:
     // than the largest output), and the frame is then made to fit it.
     void initSize(QSizeF size);
     // Whether initSize must run for an editor of this size; forgets the frame when the size
-    // changed. Never while the window is being resized.
+    // changed. Never while the window is being resized, and not again for the editor size and
+    // picture size of a layout that made no frame.
     bool checkNeedResetSize(double width, double height);
 
-    // The frame's output size, each side at most 2048 (not rounded); zero without a frame.
+    // The frame's output size, each side at most 2048, to the millionth of a pixel; zero without
+    // a frame.
     QSizeF getOutImgSize() const;
     // Makes the frame that output size about its centre, clamped to 10..2048 (a toast names each
     // limit that was crossed). True when the frame changed.
@@ -136,7 +138,15 @@ public:
     static QString smallestScaleText();
 
 private:
+    struct LayoutInputs {
+        QSizeF editor;
+        QList<double> picture;
+    };
+
     void toast(const QString &text) const;
+    bool failedBefore(QSizeF editor) const;
 
     Hooks m_hooks;
+    // What the last layout that made no frame was given; the same again cannot make one.
+    std::optional<LayoutInputs> m_failedLayout;
 };

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -129,6 +130,96 @@ std::string notices(const TraceFile &trace)
     return text;
 }
 
+using RecordMatch = std::function<bool(const Json &)>;
+
+// The crop and expand window as a designer reaches it: the real main window, logged in against
+// the peers, chooses expand by its hot key and its generate button opens window 60 on the
+// simulator's selection, for the first time (its guide shows).
+class ExpandWindowX11 : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x11Usable())
+            GTEST_SKIP() << "needs an X server and xdotool";
+        ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    }
+
+    void openCropWindow(QSize canvas, QRect selection)
+    {
+        peers = std::make_unique<PeersForGeneration>(SimScene::single(canvas, selection));
+        BackendForStart::storeToken(BackendDouble::demoUser().token);
+        main = std::make_unique<MainWindowOnX11>(trace, peers->settings());
+        mainPid = main->pid();
+
+        // The panel, connected to the engine; expand by its hot key.
+        const auto connected = trace.waitFor("mainPanel", fromMain([](const Json &r) { return r.value("connected", false); }), 60000);
+        ASSERT_TRUE(connected) << main->log();
+        mainNative = (*connected)["nativeWindow"].get<qulonglong>();
+        std::optional<Json> expand;
+        for (int attempt = 0; attempt < 3 && !expand; ++attempt) {
+            ASSERT_TRUE(activate(mainNative));
+            ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+s")));
+            expand = trace.waitFor("mainPanel", fromMain([](const Json &r) {
+                return r.value("connected", false) && r.value("operation", "") == "expand_pic";
+            }), 5000);
+        }
+        ASSERT_TRUE(expand) << "the hot key did not choose expand";
+        ASSERT_TRUE((*expand)["generate"].is_array());
+        generate = (*expand)["generate"];
+        shot("1-main-panel");
+
+        // Generate exports the selection and opens window 60 on it, with its guide over the
+        // picture and the frame.
+        ASSERT_NO_FATAL_FAILURE(generateInTheMainWindow("guideButton"));
+        ASSERT_TRUE(trace.waitFor("windowEvent", crop([](const Json &r) { return r.value("windowId", -1) == 60; })));
+    }
+
+    // Generate in the main panel opens a new window 60; answers once that window says it shows
+    // `control`, as soon as it says so.
+    void generateInTheMainWindow(const char *control)
+    {
+        const qint64 before = cropPid;
+        ASSERT_TRUE(clickIn(mainNative, generate));
+        opened = trace.waitFor("cropWindow", [main = mainPid, before, control](const Json &r) {
+            const qint64 pid = r.value("pid", qint64(0));
+            return pid != main && pid != before && r.value("inited", false) && r["controls"].contains("rightHandle")
+                && r["controls"].contains(control) && !r["controls"][control].is_null();
+        }, 60000);
+        ASSERT_TRUE(opened) << main->log() << notices(trace);
+        cropPid = (*opened)["pid"].get<qint64>();
+        cropNative = (*opened)["nativeWindow"].get<qulonglong>();
+    }
+
+    RecordMatch fromMain(const RecordMatch &also) const
+    {
+        return [pid = mainPid, also](const Json &r) { return r.value("pid", qint64(0)) == pid && also(r); };
+    }
+    RecordMatch crop(const RecordMatch &also) const
+    {
+        return [pid = cropPid, also](const Json &r) { return r.value("pid", qint64(0)) == pid && also(r); };
+    }
+    // The crop window's records written after `since` (wall-clock ms) that `also` accepts.
+    RecordMatch cropAfter(double since, const RecordMatch &also) const
+    {
+        return crop([since, also](const Json &r) { return r.value("ms", 0.0) > since && also(r); });
+    }
+    Json lastCropRecord() const { return lastRecord(trace, "cropWindow", crop([](const Json &) { return true; })).value_or(Json()); }
+    static RecordMatch shows(const char *control)
+    {
+        return [control](const Json &r) { return r["controls"].contains(control); };
+    }
+
+    TraceFile trace;
+    std::unique_ptr<PeersForGeneration> peers;
+    std::unique_ptr<MainWindowOnX11> main;
+    qint64 mainPid = 0;
+    qulonglong mainNative = 0;
+    Json generate;
+    std::optional<Json> opened;
+    qint64 cropPid = 0;
+    qulonglong cropNative = 0;
+};
+
 } // namespace
 
 // Expand chosen by its hot key and generate in the main panel export the selection and open
@@ -136,58 +227,12 @@ std::string notices(const TraceFile &trace)
 // and a generation sends the expand size and the three pictures to the engine and heads the
 // history; insert grows the document and lays the result exactly over the frame, and the window
 // gets out of the way.
-TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesTheResultOverItsFrame)
+TEST_F(ExpandWindowX11, expandFromTheMainPanel_generatesInWindow60_andPlacesTheResultOverItsFrame)
 {
-    if (!x11Usable())
-        GTEST_SKIP() << "needs an X server and xdotool";
-    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
     // A small picture whose selection lies near its right edge: a frame widened to the right
     // reaches past the canvas.
     const QSize canvas(480, 360);
-    PeersForGeneration peers(SimScene::single(canvas, QRect(150, 60, 320, 240)));
-    BackendForStart::storeToken(BackendDouble::demoUser().token);
-    TraceFile trace;
-    MainWindowOnX11 main(trace, peers.settings());
-    const qint64 mainPid = main.pid();
-    auto fromMain = [mainPid](const std::function<bool(const Json &)> &also) {
-        return [mainPid, also](const Json &r) { return r.value("pid", qint64(0)) == mainPid && also(r); };
-    };
-
-    // The panel, connected to the engine; expand by its hot key.
-    const auto connected = trace.waitFor("mainPanel", fromMain([](const Json &r) { return r.value("connected", false); }), 60000);
-    ASSERT_TRUE(connected) << main.log();
-    const qulonglong mainNative = (*connected)["nativeWindow"].get<qulonglong>();
-    std::optional<Json> expand;
-    for (int attempt = 0; attempt < 3 && !expand; ++attempt) {
-        ASSERT_TRUE(activate(mainNative));
-        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+s")));
-        expand = trace.waitFor("mainPanel", fromMain([](const Json &r) {
-            return r.value("connected", false) && r.value("operation", "") == "expand_pic";
-        }), 5000);
-    }
-    ASSERT_TRUE(expand) << "the hot key did not choose expand";
-    ASSERT_TRUE((*expand)["generate"].is_array());
-    shot("1-main-panel");
-
-    // Generate exports the selection and opens window 60 on it.
-    ASSERT_TRUE(clickIn(mainNative, (*expand)["generate"]));
-    auto fromCrop = [mainPid](const std::function<bool(const Json &)> &also) {
-        return [mainPid, also](const Json &r) { return r.value("pid", qint64(0)) != mainPid && also(r); };
-    };
-    auto shows = [](const char *control) {
-        return [control](const Json &r) { return r["controls"].contains(control); };
-    };
-    // First use: the window opens with its guide over the picture and the frame.
-    const auto opened = trace.waitFor("cropWindow", fromCrop([&](const Json &r) {
-        return r.value("inited", false) && shows("rightHandle")(r) && shows("guideButton")(r);
-    }), 60000);
-    ASSERT_TRUE(opened) << main.log() << notices(trace);
-    const qint64 cropPid = (*opened)["pid"].get<qint64>();
-    const qulonglong cropNative = (*opened)["nativeWindow"].get<qulonglong>();
-    auto crop = [cropPid](const std::function<bool(const Json &)> &also) {
-        return [cropPid, also](const Json &r) { return r.value("pid", qint64(0)) == cropPid && also(r); };
-    };
-    EXPECT_TRUE(trace.waitFor("windowEvent", crop([](const Json &r) { return r.value("windowId", -1) == 60; })));
+    ASSERT_NO_FATAL_FAILURE(openCropWindow(canvas, QRect(150, 60, 320, 240)));
 
     // The guide, walked to its end with its own button.
     std::optional<Json> now = opened;
@@ -227,7 +272,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
         return r.value("ms", 0.0) > before && r.value("result", false) && !r.value("generating", true)
             && r.value("history", 0) == 1;
     }), 120000);
-    ASSERT_TRUE(generated) << main.log() << notices(trace);
+    ASSERT_TRUE(generated) << main->log() << notices(trace);
     shot("4-result");
     const Json history = expandHistory();
     ASSERT_EQ(history["list"].size(), 1u) << history.dump();
@@ -236,7 +281,7 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
     const PSConfig config = ExportFolder::getPSConfig(folder + ExportFolder::configFile).config.value_or(PSConfig());
     // The export is the simulator's selection.
     EXPECT_EQ(config.bounds, (QList<double>{150, 60, 470, 300}));
-    const QList<Json> bodies = peers.sd.bodies(QStringLiteral("/sdapi/v1/txt2img"));
+    const QList<Json> bodies = peers->sd.bodies(QStringLiteral("/sdapi/v1/txt2img"));
     ASSERT_EQ(bodies.size(), 1);
     ASSERT_EQ(config.size_expend.size(), 2);
     // The size sent is the frame's: wider than the picture, as drawn.
@@ -257,9 +302,80 @@ TEST(WindowProcessesX11, expandFromTheMainPanel_generatesInWindow60_andPlacesThe
         return r.value("name", "") == "minimize" && r.value("ms", 0.0) > before;
     }), 30000));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return windowHidden(cropNative); }, 10000)) << "the window manager shows it";
-    ASSERT_TRUE(peers.photoshop->waitIdle(30000));
-    const SimPhotoshop after = peers.photoshop->snapshot();
+    ASSERT_TRUE(peers->photoshop->waitIdle(30000));
+    const SimPhotoshop after = peers->photoshop->snapshot();
     ASSERT_TRUE(after.active());
     expectPlacedOverTheFrame(*after.active(), QSizeF(canvas), frameInDocument(config, frame, picture),
                              QStringLiteral("Pixvane ") + pid, folder + ExportFolder::aiFile);
+}
+
+// A fresh window 60 takes the first click it gets, made as soon as it says where its controls are
+// and without bringing it forward first: its guide's button, and in the next window its
+// prompt-words icon. The advanced dialog stays open on a click beside it; its close icon closes it
+// and saves the settings; the close hot key (Escape) closes the dialog alone, and the window only
+// at its next press.
+TEST_F(ExpandWindowX11, aFreshWindowTakesItsFirstClick_andTheAdvancedDialogClosesByItsIconOrByEscape)
+{
+    ASSERT_NO_FATAL_FAILURE(openCropWindow(QSize(480, 360), QRect(150, 60, 320, 240)));
+    ASSERT_EQ((*opened)["guide"], 0);
+    ASSERT_TRUE(clickAsShown(cropNative, (*opened)["controls"]["guideButton"]));
+    ASSERT_TRUE(trace.waitFor("cropWindow", crop([](const Json &r) { return r.value("guide", 0) == 2; }), 10000))
+        << "the first click was lost" << records(trace, "cropWindow");
+    TestSupport::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(clickIn(cropNative, lastCropRecord()["controls"]["guideButton"]));
+    ASSERT_TRUE(trace.waitFor("cropWindow", crop([](const Json &r) { return r.value("guide", 0) == 4; }), 10000));
+
+    // The advanced dialog, opened by its button.
+    double before = StartupTrace::nowMs();
+    ASSERT_TRUE(clickIn(cropNative, lastCropRecord()["controls"]["advanced"]));
+    const auto shown = trace.waitFor("cropWindow", cropAfter(before, [](const Json &r) {
+        return r.value("advanced", false) && r["controls"].contains("advancedClose");
+    }), 10000);
+    ASSERT_TRUE(shown) << records(trace, "cropWindow");
+    shot("advanced-dialog");
+    // A click beside it, on the mask over the window, leaves it open.
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(clickIn(cropNative, Json::array({20, 80})));
+    TestSupport::waitUntil([] { return false; }, 1000);
+    EXPECT_FALSE(trace.waitFor("cropWindow", cropAfter(before, [](const Json &r) { return !r.value("advanced", true); }), 100));
+    // Its close icon closes it, and the engine's configuration file gets the expand settings.
+    const QString engineFile = AppPaths::applicationSupportDir() + QStringLiteral("/Usr/stable_diffusion_4711.json");
+    ASSERT_FALSE(JsonFile::read(engineFile).value["advanceds"].contains("expand_pic"));
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(clickIn(cropNative, (*shown)["controls"]["advancedClose"]));
+    ASSERT_TRUE(trace.waitFor("cropWindow", cropAfter(before, [](const Json &r) { return !r.value("advanced", true); }), 10000))
+        << "the close icon left the dialog open";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return JsonFile::read(engineFile).value["advanceds"].contains("expand_pic"); }, 10000));
+
+    // Escape closes the dialog, not the window; the next Escape closes the window. (A tap within
+    // 200 ms of the last one is dropped as a double tap.)
+    TestSupport::waitUntil([] { return false; }, 400);
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(clickIn(cropNative, lastCropRecord()["controls"]["advanced"]));
+    ASSERT_TRUE(trace.waitFor("cropWindow", cropAfter(before, [](const Json &r) { return r.value("advanced", false); }), 10000));
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(activate(cropNative));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(trace.waitFor("cropWindow", cropAfter(before, [](const Json &r) { return !r.value("advanced", true); }), 10000))
+        << "Escape left the dialog open";
+    TestSupport::waitUntil([] { return false; }, 1000);
+    const auto closed = [&](double since) {
+        return trace.waitFor("windowEvent", cropAfter(since, [](const Json &r) { return r.value("name", "") == "close"; }), 100);
+    };
+    EXPECT_FALSE(closed(before)) << "Escape closed the window with the dialog";
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(activate(cropNative));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(trace.waitFor("windowEvent", cropAfter(before, [](const Json &r) { return r.value("name", "") == "close"; }), 10000));
+
+    // The next window opens without its guide; its first click goes to its prompt-words icon.
+    const qint64 first = cropPid;
+    ASSERT_TRUE(trace.waitFor("mainFrame", fromMain([before](const Json &r) {
+        return r.value("ms", 0.0) > before && !r.value("maskShown", true);
+    }), 20000));
+    ASSERT_NO_FATAL_FAILURE(generateInTheMainWindow("promptWords"));
+    ASSERT_NE(cropPid, first);
+    ASSERT_TRUE(clickAsShown(cropNative, (*opened)["controls"]["promptWords"]));
+    EXPECT_TRUE(trace.waitFor("promptWords", [&](const Json &r) { return r.value("pid", qint64(0)) != mainPid; }, 20000))
+        << "the first click was lost";
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -36,21 +37,24 @@ QRectF frameInDocument(const PSConfig &exported, const QRectF &frame, const QRec
 void expectPlacedOverTheFrame(const SimDocument &document, const QSizeF &canvasBefore, const QRectF &frame,
                               const QString &layerName, const QString &resultFile)
 {
+    // Whole pixels against the frame's fractions: every edge lies under a pixel from where it
+    // belongs, and the canvas grows by whole pixels too.
+    const auto underAPixel = [](double a, double b) { return std::abs(a - b) < 1; };
     const double growLeft = std::max(0.0, -frame.left()), growTop = std::max(0.0, -frame.top());
     ASSERT_TRUE(frame.left() < 0 || frame.top() < 0 || frame.right() > canvasBefore.width()
                 || frame.bottom() > canvasBefore.height())
         << "the frame reaches past the canvas";
-    EXPECT_NEAR(document.size().width(), std::max(canvasBefore.width(), frame.right()) + growLeft, 3);
-    EXPECT_NEAR(document.size().height(), std::max(canvasBefore.height(), frame.bottom()) + growTop, 3);
+    EXPECT_PRED2(underAPixel, document.size().width(), std::max(canvasBefore.width(), frame.right()) + growLeft);
+    EXPECT_PRED2(underAPixel, document.size().height(), std::max(canvasBefore.height(), frame.bottom()) + growTop);
     ASSERT_FALSE(document.layers().empty());
     const SimLayer &layer = document.layers().front();
     EXPECT_EQ(layer.name, layerName);
     const QRect placed = layer.pixels.contentBounds();
     const QRectF wanted = frame.translated(growLeft, growTop);
-    EXPECT_NEAR(placed.left(), wanted.left(), 3);
-    EXPECT_NEAR(placed.top(), wanted.top(), 3);
-    EXPECT_NEAR(placed.right() + 1, wanted.right(), 3);
-    EXPECT_NEAR(placed.bottom() + 1, wanted.bottom(), 3);
+    EXPECT_PRED2(underAPixel, placed.left(), wanted.left());
+    EXPECT_PRED2(underAPixel, placed.top(), wanted.top());
+    EXPECT_PRED2(underAPixel, placed.right() + 1, wanted.right());
+    EXPECT_PRED2(underAPixel, placed.bottom() + 1, wanted.bottom());
     // The layer shows the result's pixels: its centre is the result's centre.
     const QImage result(resultFile);
     ASSERT_FALSE(result.isNull()) << resultFile.toStdString();

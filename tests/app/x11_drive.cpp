@@ -70,6 +70,15 @@ bool clickIn(qulonglong window, const Json &point)
     return QProcess::execute(QStringLiteral("xdotool"), pointerTo(window, point) << QStringLiteral("click") << QStringLiteral("1")) == 0;
 }
 
+bool clickAsShown(qulonglong window, const Json &point)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                              QString::number(point[0].get<int>()), QString::number(point[1].get<int>()),
+                              QStringLiteral("click"), QStringLiteral("1")})
+        == 0;
+}
+
 bool hoverIn(qulonglong window, const Json &point)
 {
     return QProcess::execute(QStringLiteral("xdotool"), pointerTo(window, point)) == 0;

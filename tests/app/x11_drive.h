@@ -24,6 +24,9 @@ QString xdotool(const QStringList &arguments);
 bool activate(qulonglong window);
 // Clicks, with the real pointer of the X server, at a point of a window.
 bool clickIn(qulonglong window, const Json &point);
+// The same without bringing the window forward first: the click goes to whatever the screen shows
+// at that point, as a user's does.
+bool clickAsShown(qulonglong window, const Json &point);
 // Moves the real pointer over a point of a window, pressing nothing.
 bool hoverIn(qulonglong window, const Json &point);
 bool pressKeys(const QString &keys);

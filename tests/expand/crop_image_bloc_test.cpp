@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/timer_service.h"
 #include "engine/abs_ai_engine.h"
+#include "engine/ai_utils.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advanced_model_switch.h"
 #include "enginewin/sd_advance_events.h"
@@ -103,13 +104,22 @@ TEST_F(CropImageBlocTest, theEditorHasThePicturesGeometryBeforeTheWindowStarts)
     EXPECT_TRUE(data.hasFrame());
 }
 
-TEST_F(CropImageBlocTest, generateWithTheFrameUntouched_showsTheHintAndSendsNothing)
+// Generate with nothing to fill sends nothing: with the frame on the picture the hint asks for the
+// blue frame to be dragged; with no frame at all (the editor could not lay the picture out) there
+// is none to drag, and the notice says so.
+TEST_F(CropImageBlocTest, generateWithNothingToFill_saysWhyAndSendsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(makeWindow());
+    bloc->onDoTaskAgain(false);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(ports->hints, 0);
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:extend_no_frame"});
+
     state().editData->initSize(QSizeF(965.6, 665.6));
     bloc->onDoTaskAgain(false);
     pumpUntil([] { return false; }, 300);
     EXPECT_EQ(ports->hints, 1);
+    EXPECT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
 }
@@ -437,8 +447,14 @@ TEST_F(CropImageBlocTest, theCloseIconSavesTheSettings_aCloseRequestOnlyClosesTh
     sendEvent(HotkeyAdvance{});
     ASSERT_TRUE(pumpUntil([this] { return ports->dialogsOpened == 2; }));
     bloc->closeAdvancedDialogBySaving();
+    EXPECT_EQ(ports->dialogsClosed, 2);
     ASSERT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); }));
     EXPECT_FALSE(store->dialogOpen);
+
+    // With the dialog gone, the next close request is the window's.
+    sendEvent(CloseSubWindow{});
+    ASSERT_TRUE(pumpUntil([this] { return window->closed == 1; }));
+    EXPECT_EQ(ports->dialogsClosed, 2);
 }
 
 // A focus tests the engine with a new engine object, which reads the configuration afresh; the
@@ -591,14 +607,21 @@ TEST_P(CropPlacementTest, anInsertLaysTheResultExactlyOverThePicturesOwnPlace)
     const QSizeF out = data.getOutImgSize();
     data.setTargetSize(out.width() * 1.3, out.height() * 1.3);
     data.onImgMove(data.imgRect, QPointF(30, -20));
+    const QRectF frame = *data.cropRect;
+    const QRectF picture = data.imgRect;
     ASSERT_TRUE(generate());
     ASSERT_TRUE(state().selectedItem);
 
-    // The engine's picture is what it was given: the frame with the picture where the user put it.
+    // The engine's picture is what it was given: the frame with the picture where the user put it,
+    // on the canvas padded to the engine's size. The result is cut from it as every run's is.
     const ImageListItem item = *state().selectedItem;
     const QImage given(item.params.outputFolder + item.params.extend_file_name);
     ASSERT_FALSE(given.isNull());
-    ASSERT_TRUE(given.save(item.aiImg(), "PNG"));
+    const PSConfig &config = item.psConfig;
+    ASSERT_EQ(given.size(), QSize(qRound(config.size_expend[0]), qRound(config.size_expend[1])));
+    ASSERT_TRUE(given.save(item.params.outputFolder + QStringLiteral("temp_") + item.params.ai_file_name, "PNG"));
+    ASSERT_TRUE(AIUtils::cropFile(item.params, config));
+    ASSERT_EQ(QImage(item.aiImg()).size(), QSize(qRound(config.size_ai[0]), qRound(config.size_ai[1])));
     bool done = false;
     ErrorGuard::spawn("insert", [this, &done]() -> QCoro::Task<> {
         co_await bloc->insertHistoryToPS();
@@ -620,6 +643,23 @@ TEST_P(CropPlacementTest, anInsertLaysTheResultExactlyOverThePicturesOwnPlace)
     const QRect selection(*corner, c.selection.size());
     EXPECT_TRUE(placed.pixels.contentBounds().contains(selection));
     EXPECT_GT(placed.pixels.contentBounds().width(), selection.width());
+
+    // The layer covers the frame: the exported area stands to the picture in the editor as the
+    // frame does, and the canvas moved the area with the selection. Each edge lies under a pixel
+    // from the frame's; where one pixel of the engine covers more than one of the document, the
+    // result's own edge may lie half of that from it (the frame's cut is whole engine pixels).
+    const QPointF area = QPointF(config.bounds[0] - config.pos_ui[0], config.bounds[1] - config.pos_ui[1])
+        + QPointF(*corner - c.selection.topLeft());
+    const double perUnit = config.size[0] / picture.width();
+    const QRectF wanted(area + (frame.topLeft() - picture.topLeft()) * perUnit, frame.size() * perUnit);
+    const double enginePixel = config.extraData["scale"].get<double>() / config.zoom;
+    const double allowed = std::max(1.0, 0.5 + enginePixel / 2);
+    const QRect bounds = placed.pixels.contentBounds();
+    SCOPED_TRACE(testing::Message() << "one engine pixel is " << enginePixel << " px of the document");
+    EXPECT_LT(std::abs(bounds.left() - wanted.left()), allowed);
+    EXPECT_LT(std::abs(bounds.top() - wanted.top()), allowed);
+    EXPECT_LT(std::abs(bounds.right() + 1 - wanted.right()), allowed);
+    EXPECT_LT(std::abs(bounds.bottom() + 1 - wanted.bottom()), allowed);
     struct Probe {
         double x, y;
         int quadrant;

@@ -4,13 +4,25 @@
 
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "expand/crop_advance_dialog.h"
 #include "expand/crop_guide_overlay.h"
 #include "expand/crop_image_view.h"
 #include "expand/crop_result_view.h"
 #include "expand/edit_data.h"
 #include "expand/extend_image_manager.h"
 #include "expand/get_crop_frame_ui.h"
+#include "expand/uix_crop_window_ports.h"
+#include "core/i18n.h"
+#include "core/sp.h"
+#include "platform/screen_adapter2.h"
+#include "support/test_support.h"
+#include "ui/dialog_overlay.h"
+#include "ui/dropdown_btn.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QRegion>
 #include <QTest>
 
 // The result's box keeps the aspect of its "size_ai"; without a usable one, the picture's own.
@@ -94,6 +106,99 @@ TEST_F(CropImageViewTest, theGuideWalksFromThePictureToTheFrame_andEnds)
 
     for (int step : {1, 3, 5})
         EXPECT_FALSE(CropGuideOverlay::showsStep(step)) << step;
+}
+
+// The guide darkens everything below the title bar but its hole, to the window's edges: no strip
+// of the window's margin stays light around the editor.
+TEST_F(CropImageViewTest, theGuidesBandsAndHoleCoverTheWindowBelowItsTitleBar)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    for (int step : {0, 2}) {
+        guide = step;
+        bloc->refresh();
+        ASSERT_TRUE(pumpUntil([this] { return view->guide()->isVisible(); }));
+        settle();
+        const CropGuideOverlay &shown = *view->guide();
+        const QRect below = shown.rect().adjusted(0, view->toolbar()->height(), 0, 0);
+        QRegion bands;
+        for (const QRect &band : shown.bands()) {
+            EXPECT_FALSE(bands.intersects(band)) << step;
+            bands += band;
+        }
+        EXPECT_EQ(bands + shown.hole().intersected(below), QRegion(below)) << step;
+        EXPECT_FALSE(bands.intersects(QRect(0, 0, shown.width(), view->toolbar()->height()))) << step;
+    }
+}
+
+// The advanced dialog over the window: its title over two columns apart; a tap beside it leaves it
+// open, and its close icon closes it, so the next close request is the window's.
+TEST_F(CropImageViewTest, theAdvancedDialogShowsItsTitleOverTwoColumns_andClosesByItsIconAlone)
+{
+    SP::init();
+    auto texts = std::make_shared<I18N>(std::make_shared<SP>());
+    texts->initCurrentLang();
+    TestSupport::runTask(texts->LoadLangCfg());
+    UixCropWindowPorts::Parts parts;
+    parts.uix = uix;
+    parts.texts = texts;
+    parts.store = store;
+    screenPorts = std::make_shared<UixCropWindowPorts>(parts);
+    guide = 4;
+    ASSERT_NO_FATAL_FAILURE(open());
+    sendEvent(HotkeyAdvance{});
+    ASSERT_TRUE(pumpUntil([this] { return screen->findChild<CropAdvanceDialog *>() != nullptr; }));
+    settle();
+    const QPointer<CropAdvanceDialog> dialog = screen->findChild<CropAdvanceDialog *>();
+    ASSERT_TRUE(store->dialogOpen);
+
+    const auto *title = dialog->findChild<QLabel *>(QStringLiteral("advancedTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), texts->text(LangKey::advanced));
+    ASSERT_TRUE(dialog->modelDropdown());
+    const auto inDialog = [&](const QWidget *widget) { return QRect(widget->mapTo(dialog, QPoint()), widget->size()); };
+    const QRect left = inDialog(dialog->modelDropdown());
+    const QRect right = inDialog(dialog->samplerDropdown());
+    EXPECT_GE(right.left() - left.right(), ::sd(10)) << "the columns touch";
+    EXPECT_GE(left.left(), ::sd(10));
+    EXPECT_LE(right.right(), dialog->width() - ::sd(10));
+
+    auto *overlay = qobject_cast<DialogOverlay *>(dialog->parentWidget());
+    ASSERT_TRUE(overlay);
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
+    settle();
+    EXPECT_TRUE(dialog && dialog->isVisible());
+    QTest::mouseClick(dialog->closeIcon(), Qt::LeftButton, {}, dialog->closeIcon()->rect().center());
+    EXPECT_TRUE(pumpUntil([&] { return !dialog || !dialog->isVisible(); }));
+    EXPECT_FALSE(store->dialogOpen);
+    sendEvent(CloseSubWindow{});
+    EXPECT_TRUE(pumpUntil([this] { return window->closed == 1; }));
+}
+
+// A window whose picture has no size (opened before it was known, or a picture of 0 x 0) lays
+// its editor out once, not again and again; once the picture's size is known it lays out.
+TEST_F(CropImageViewTest, withoutAPictureSize_theEditorTriesOnce_andLaysOutWhenTheSizeComes)
+{
+    guide = 4;
+    startPhotoshop(selection);
+    ASSERT_NO_FATAL_FAILURE(makeGenerationServices());
+    auto [params, config] = exportSelection();
+    const QList<double> size = config.size;
+    config.size = {0, 0};
+    ASSERT_NO_FATAL_FAILURE(openWindow(params, config));
+    int redraws = 0;
+    QObject::connect(bloc.get(), &BlocBase::stateChanged, [&] { ++redraws; });
+    view = std::make_unique<CropImageView>(*bloc, nullptr, CropImageView::Services{});
+    view->resize(1271, 900);
+    view->show();
+    for (int turn = 0; turn < 500; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(state().editData->hasFrame());
+    EXPECT_LT(redraws, 20);
+
+    state().editData->psConfig.size = size;
+    bloc->refresh();
+    EXPECT_TRUE(pumpUntil([this] { return state().editData->hasFrame(); }));
 }
 
 // The result view shows on the history tab only; the settings tab shows the editor with the item

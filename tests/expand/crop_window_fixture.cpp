@@ -112,7 +112,7 @@ CropImageBloc::Collaborators CropWindowFixture::collaborators()
     c.link = link;
     c.uix = uix;
     c.loading = loading;
-    c.ports = ports;
+    c.ports = screenPorts ? screenPorts : std::shared_ptr<ICropWindowPorts>(ports);
     c.userGuide = [this] { return guide; };
     c.setUserGuide = [this](int step) { guide = step; };
     c.dragResizeEnabled = [this]() -> QCoro::Task<bool> { co_return grips; };

@@ -118,6 +118,8 @@ protected:
     std::shared_ptr<GrpcWindowChannel> channel;
     std::shared_ptr<CropDialogs> dialogs = std::make_shared<CropDialogs>();
     std::shared_ptr<RecordingCropPorts> ports = std::make_shared<RecordingCropPorts>();
+    // The window's screen in place of the recorder, when a test sets it before the window opens.
+    std::shared_ptr<ICropWindowPorts> screenPorts;
     std::shared_ptr<RecordingEngineLink> link = std::make_shared<RecordingEngineLink>();
     std::shared_ptr<CropWindowHandle> window = std::make_shared<CropWindowHandle>();
     std::shared_ptr<ExtendImageManager> store;

@@ -1,6 +1,7 @@
 #include "expand_fixture.h"
 
 #include "core/rect_extension.h"
+#include "engine/ai_utils.h"
 #include "expand/edit_data.h"
 #include "platform/screen_adapter2.h"
 
@@ -101,13 +102,17 @@ TEST_P(EditDataUnusableLayout, makesNoFrame_untilALayoutWithUsableSizes)
     data.initSize(c.editor);
     EXPECT_FALSE(data.hasFrame());
     EXPECT_EQ(data.getOutImgSize(), QSizeF(0, 0));
-    EXPECT_TRUE(data.checkNeedResetSize(c.editor.width(), c.editor.height()));
     EXPECT_FALSE(data.setTargetSize(500, 500));
+    // The same sizes would fail again: the editor does not try them again, but another size of
+    // the editor or another picture it does.
+    EXPECT_FALSE(data.checkNeedResetSize(c.editor.width(), c.editor.height()));
+    EXPECT_TRUE(data.checkNeedResetSize(c.editor.width() + 0.5, c.editor.height()));
+    data.psConfig.size = {800, 600};
+    EXPECT_TRUE(data.checkNeedResetSize(c.editor.width(), c.editor.height()));
 
-    data.psConfig.size = {1024, 768};
     data.initSize(ExpandFixture::wideEditor);
     ASSERT_TRUE(data.hasFrame());
-    expectSize(data.getOutImgSize(), {1024, 768});
+    expectSize(data.getOutImgSize(), {800, 600});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,6 +375,32 @@ TEST(EditData, pictureCornerSquaresAndGuideBands_areInEditorCoordinates)
     expectRect(data.getRectOut(0, 2), {130.0, 80.0, 205.6, 105.6}, "frame hole");
     expectRect(data.getRectOut(3, 2), {0, 80.0, 130.0, 105.6}, "left of frame");
     EXPECT_TRUE(data.getRectOut(5, 0).isNull());
+}
+
+// A picture the layout leaves at its own pixels goes to the engine at the size its own pixels
+// give, in every editor: the unit conversions' noise (1023.9999999999999 for 1024) never turns
+// into 8 more rows of the engine's size, rounded up to a multiple of 8.
+TEST(EditData, theEngineSizeOfAnUnscaledPicture_doesNotDependOnTheEditorsSize)
+{
+    struct Case {
+        QSizeF picture;
+        QSizeF engine;
+    };
+    const Case cases[] = {{{1024, 768}, {1024, 768}}, {{1920, 1080}, {1024, 576}}, {{800, 1200}, {688, 1024}}};
+    for (const Case &c : cases) {
+        for (int step = 0; step < 1000; ++step) {
+            const double width = 900 + step / 10.0;
+            const QSizeF editor(width, 517.9 + std::fmod(step * 0.37, 200));
+            const ExpandFixture::Editor laid = laidOut(c.picture, editor);
+            ASSERT_TRUE(laid.data->hasFrame());
+            const QSizeF out = laid.data->getOutImgSize();
+            ASSERT_NEAR(out.width(), c.picture.width(), 1e-6) << editor.width() << " x " << editor.height();
+            ASSERT_EQ(AIUtils::adapterAISizeOther(out), c.engine)
+                << c.picture.width() << " x " << c.picture.height() << " in " << editor.width() << " x " << editor.height();
+        }
+    }
+    const ExpandFixture::Editor reported = laidOut({1024, 768}, {926.7, 517.9});
+    EXPECT_EQ(AIUtils::adapterAISizeOther(reported.data->getOutImgSize()), QSizeF(1024, 768));
 }
 
 TEST(EditData, aNewEditorSizeForgetsTheFrame_butNotWhileTheWindowIsResized)

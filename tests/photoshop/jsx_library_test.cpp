@@ -342,22 +342,25 @@ TEST_F(JsxLibraryEndToEnd, anExpandResultCoversItsFrameAndTheCanvasGrowsWhereThe
     const QImage before = shown(*state().active());
 
     // The expand editor's record: a frame of 1200 x 800 output pixels (the engine made half of
-    // that), the picture's own pixels at 1:1, the frame's centre 150 px left of and 100 px above
-    // the picture's. In the document that frame is [-350, -200, 850, 600]: it reaches past the
-    // left, top and right edges.
+    // that, on a canvas padded to a multiple of 8), the picture's own pixels at 1:1, the frame's
+    // centre 150 px left of and 100 px above the picture's. In the document that frame is
+    // [-350, -200, 850, 600]: it reaches past the left, top and right edges.
     config->zoom = 0.5;
-    config->size_expend = {600, 400};
+    config->size_expend = {600, 408};
+    config->size_ai = {600, 400};
     config->extraData = Json{{"offset", {-150.0, -100.0}}, {"scale", 1.0}, {"anchor", {0.625, 0.625}}, {"fixScale", 1}};
     client->saveConfig(configPath, *config);
-    // The result: four quadrants, so a shift or a flip of any side shows.
-    QImage result(600, 400, QImage::Format_RGB32);
-    QPainter painter(&result);
+    // The engine's picture: four quadrants over the frame, so a shift or a flip of any side shows,
+    // and the padding below in magenta. The result file is its frame, as the program cuts it.
+    QImage engine(600, 408, QImage::Format_RGB32);
+    engine.fill(Qt::magenta);
+    QPainter painter(&engine);
     painter.fillRect(0, 0, 300, 200, Qt::red);
     painter.fillRect(300, 0, 300, 200, Qt::green);
     painter.fillRect(0, 200, 300, 200, Qt::blue);
     painter.fillRect(300, 200, 300, 200, Qt::yellow);
     painter.end();
-    ASSERT_TRUE(result.save(image.params.outputFolder + ExportFolder::aiFile));
+    ASSERT_TRUE(engine.copy(0, 0, 600, 400).save(image.params.outputFolder + ExportFolder::aiFile));
 
     PSCmdEntity push = command(EnumPSCmd::pushImage);
     ASSERT_EQ(send(push), 1);
