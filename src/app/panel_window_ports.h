@@ -102,9 +102,6 @@ public:
     explicit QtSavePathChooser(std::function<QWidget *()> window);
     QCoro::Task<std::optional<QString>> choose(QString suggestedName) override;
 
-    // Where the dialog opens: the user's pictures folder, else the downloads folder, else home.
-    static QString startFolder();
-
 private:
     std::function<QWidget *()> m_window;
 };

@@ -5,13 +5,10 @@
 #include "expand/crop_advance_dialog.h"
 #include "expand/extend_image_manager.h"
 #include "ui/dialog_overlay.h"
+#include "ui/save_file_dialog.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
-#include <QFileDialog>
-#include <QStandardPaths>
-
-#include <qcoro/qcorosignal.h>
 
 UixCropWindowPorts::UixCropWindowPorts(Parts parts)
     : m_parts(std::move(parts))
@@ -49,18 +46,7 @@ void UixCropWindowPorts::closeAdvancedDialog()
 
 QCoro::Task<std::optional<QString>> UixCropWindowPorts::pickSaveTarget(QString suggestedName)
 {
-    QWidget *window = m_parts.window ? m_parts.window() : nullptr;
-    QPointer<QFileDialog> dialog = new QFileDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    dialog->selectFile(suggestedName);
-    dialog->open();
-    const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().first();
+    co_return co_await SaveFileDialog::ask(m_parts.window ? m_parts.window() : nullptr, suggestedName);
 }
 
 void UixCropWindowPorts::openHelp()

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include "app/panel_window_ports.h"
+#include "ui/save_file_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ TEST(SavePathChooserTest, opensInThePicturesElseTheDownloadsFolder_darkAndAwaite
             ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Pictures"))));
         }
         const QString expected = QDir::cleanPath(pictures ? home.filePath(QStringLiteral("Pictures")) : downloads);
-        EXPECT_EQ(QtSavePathChooser::startFolder(), expected);
+        EXPECT_EQ(SaveFileDialog::startFolder(), expected);
 
         std::optional<std::optional<QString>> answer;
         auto asking = [&]() -> QCoro::Task<> { answer = co_await chooser.choose(QStringLiteral("pixvane_7.png")); };

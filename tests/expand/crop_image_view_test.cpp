@@ -20,12 +20,48 @@
 #include "ui/dropdown_btn.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegion>
 #include <QTest>
+#include <QWidget>
 
 // The result's box keeps the aspect of its "size_ai"; without a usable one, the picture's own.
+// The window's save dialog answers however it is left: the download of a history item waits for
+// it, and a dialog that deletes itself on closing must not take the answer with it.
+TEST(CropWindowSaveDialog, answersTheChosenPath_orNothingWhenCancelled)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    UixCropWindowPorts::Parts parts;
+    parts.window = [&window] { return &window; };
+    UixCropWindowPorts ports(parts);
+    const QString target = TestSupport::dataDir() + QStringLiteral("/expanded.png");
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        std::optional<std::optional<QString>> answer;
+        auto asking = [&]() -> QCoro::Task<> { answer = co_await ports.pickSaveTarget(QStringLiteral("pixvane_9.png")); };
+        auto running = asking();
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return (dialog = window.findChild<QFileDialog *>()) && dialog->isVisible(); }));
+        EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/pixvane_9.png")));
+        if (accept) {
+            // As the user types a whole path into the name field.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            name->setText(target);
+            static_cast<QDialog *>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); })) << "the question was never answered";
+        EXPECT_EQ(*answer, accept ? std::optional<QString>(target) : std::nullopt);
+    }
+}
+
 TEST(CropResultBox, keepsTheResultsAspectInTheArea)
 {
     struct Case {
