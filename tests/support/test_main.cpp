@@ -1,4 +1,5 @@
 #include "support/case_isolation.h"
+#include "support/hang_reporter.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -49,5 +50,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("PixvaneTest"));
     testing::InitGoogleMock(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new CaseIsolation(home ? home->path() : QString()));
+    // No case needs two minutes even on a busy machine; one that takes them says where it stands.
+    const int hangSeconds = qEnvironmentVariableIntValue("PIXVANE_TEST_HANG_REPORT_S");
+    testing::UnitTest::GetInstance()->listeners().Append(new HangReporter(hangSeconds > 0 ? hangSeconds : 120));
     return RUN_ALL_TESTS();
 }
