@@ -100,8 +100,10 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
     grpc::ServerBuilder builder;
     builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, limits.maxStreamsPerConnection);
     builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, limits.idleMs);
-    for (const auto &service : services)
+    for (const auto &service : services) {
+        service->reopenCalls();
         builder.RegisterService(service->grpcService());
+    }
 #ifdef GPR_SUPPORT_CHANNELS_FROM_FD
     // gRPC 1.51 has no limit on the connections a server holds, and its listener gives its port up
     // for good when one accept() fails: this server accepts on its own socket and hands gRPC each

@@ -88,6 +88,9 @@ struct PsEventService::Impl : public PsEventGrpc::CallbackService {
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
     std::mutex mutex;
     std::set<std::shared_ptr<PendingCall>> pending;
+    // Set while the server shuts down: a call taken then is never handed to the UI thread, which
+    // is the thread waiting for the shutdown.
+    bool abandoning = false;
 
     grpc::ServerUnaryReactor *OnEvent(grpc::CallbackServerContext *serverContext, const OnEventRequest *request,
                                       OnEventResponse *response) override
@@ -111,7 +114,12 @@ struct PsEventService::Impl : public PsEventGrpc::CallbackService {
 
         auto call = std::make_shared<PendingCall>(reactor, response);
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            if (abandoning) {
+                lock.unlock();
+                call->finish(grpc::Status(grpc::StatusCode::CANCELLED, "the server is shutting down"));
+                return reactor;
+            }
             pending.insert(call);
         }
         QMetaObject::invokeMethod(
@@ -141,6 +149,7 @@ struct PsEventService::Impl : public PsEventGrpc::CallbackService {
         std::set<std::shared_ptr<PendingCall>> calls;
         {
             std::lock_guard lock(mutex);
+            abandoning = true;
             calls.swap(pending);
         }
         for (const auto &call : calls)
@@ -171,6 +180,12 @@ grpc::Service *PsEventService::grpcService()
 void PsEventService::abandonCalls()
 {
     d->abandonAll();
+}
+
+void PsEventService::reopenCalls()
+{
+    std::lock_guard lock(d->mutex);
+    d->abandoning = false;
 }
 
 bool PsEventService::needsSecret(const QString &name)

@@ -32,6 +32,7 @@ public:
 
     grpc::Service *grpcService() override;
     void abandonCalls() override;
+    void reopenCalls() override;
 
     // Whether a request of this name must carry the secret: all but the plug-in's events.
     static bool needsSecret(const QString &name);

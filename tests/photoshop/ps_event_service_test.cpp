@@ -12,9 +12,16 @@
 #include "photoshop/ps_event_providers.h"
 #include "photoshop/ps_event_service.h"
 
+#include "photoshop_bridge_services.h"
+
 #include <QProcess>
 
+#include <grpcpp/client_context.h>
+#include <grpcpp/create_channel.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using TestSupport::runTask;
 
@@ -121,6 +128,34 @@ TEST_F(EventServiceTest, withoutProvidersTheAnswersAreNeutral)
     }
     // Without login data the CDN domain is unknown: the tool window must fall back on its own.
     EXPECT_FALSE(ask(QStringLiteral("getQiniuDomain")).has_value());
+}
+
+// gRPC's shutdown waits until every call it took is answered, on the UI thread that waits for the
+// shutdown. A plug-in event that arrives while the server shuts down is answered at once, without
+// that thread; the server started again takes calls to the UI thread as before.
+TEST_F(EventServiceTest, aCallArrivingWhileTheServerShutsDownIsAnsweredWithoutTheUiThread)
+{
+    service->abandonCalls(); // the shutdown's first step
+    grpc::Status status;
+    std::thread plugin([&, port = server.port()] {
+        auto stub = PsEventGrpc::NewStub(
+            grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+        grpc::ClientContext context;
+        // Only a bound for the fault: with it, the call would wait for the UI thread for ever.
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
+        OnEventRequest request;
+        request.set_name("selection");
+        OnEventResponse response;
+        status = stub->OnEvent(&context, request, &response);
+    });
+    plugin.join(); // the UI thread turns no event meanwhile
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::CANCELLED) << status.error_message();
+
+    server.shutdown();
+    ASSERT_TRUE(server.start({service}, QStringLiteral("127.0.0.1"), 0));
+    const auto reply = ask(QStringLiteral("selection"));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->msg, QStringLiteral("success"));
 }
 
 // The service listens before the services its providers adapt exist; each counts from the
