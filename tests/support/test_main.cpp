@@ -10,8 +10,30 @@
 
 #include <memory>
 
+#include <csignal>
+#include <execinfo.h>
+#include <unistd.h>
+
+namespace {
+
+// A test program that crashes prints where, before the default action ends it: ctest's log is
+// often all there is of a crash on another machine.
+void printCrashStack(int signal)
+{
+    static const char heading[] = "\n*** crashed; the stack of the crashing thread follows ***\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, heading, sizeof heading - 1);
+    void *frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        std::signal(signal, printCrashStack);
     // Widget tests run without a display; tests labelled x11 set QT_QPA_PLATFORM themselves.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
