@@ -1,11 +1,13 @@
 #include "enginewin/advance_controls.h"
 
 #include "core/i18n.h"
+#include "engine/stable_diffusion_const.h"
 #include "enginewin/advance_slider.h"
 #include "enginewin/engine_cards.h"
 #include "platform/screen_adapter2.h"
 #include "platform/web_launcher.h"
 #include "ui/common_tap.h"
+#include "ui/dropdown_btn.h"
 #include "ui/icon_tap.h"
 #include "ui/picture_icon.h"
 #include "ui/rounded_panel.h"
@@ -90,6 +92,22 @@ QWidget *panel(const I18N &texts, const QString &title, const QString &tip, QWid
     policy.setRetainSizeWhenHidden(true);
     column->setSizePolicy(policy);
     return column;
+}
+
+ChoiceRow samplerRow(double width, double boxHeight, std::function<void(const QString &sampler)> picked)
+{
+    ChoiceRow made;
+    auto *box = new RoundedPanel(boxColour, sd(6));
+    box->setFixedHeight(d(boxHeight));
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    made.dropdown = new DropdownBtn(StableDiffusionConst::samplingList(), width, boxHeight, 6 * DropdownBtn::entryHeight,
+                                    std::move(picked), StableDiffusionConst::samplingList().first());
+    made.dropdown->setObjectName(QStringLiteral("samplerDropdown"));
+    fillWidth(made.dropdown);
+    layout->addWidget(made.dropdown);
+    made.box = box;
+    return made;
 }
 
 NumberRow numberRow(AdvancedInputType type, const I18N &texts, const std::shared_ptr<TextController> &controller,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enginewin/advanced_input_type.h"
+#include "enginewin/sd_advance_events.h"
 #include "core/lang_key.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class AdvanceSlider;
+class DropdownBtn;
 class I18N;
 class QLineEdit;
 class QWidget;
@@ -46,11 +48,40 @@ void fillWidth(QWidget *dropdown);
 // A title with its tip over `content`.
 QWidget *panel(const I18N &texts, const QString &title, const QString &tip, QWidget *content);
 
+struct ChoiceRow {
+    QWidget *box = nullptr;
+    DropdownBtn *dropdown = nullptr;
+};
+// A rounded box with the sampler drop-down at its width (`width` and `boxHeight` in design units).
+ChoiceRow samplerRow(double width, double boxHeight, std::function<void(const QString &sampler)> picked);
+
 struct NumberActions {
     std::function<void(double value)> slid;
     std::function<void(const QString &text)> typed;
     std::function<void(bool up)> stepped;
 };
+// A number row's actions as the events of a screen's logic (both screens' logic objects take the
+// same events).
+template<typename Logic>
+NumberActions numberEvents(Logic &logic, AdvancedInputType type)
+{
+    const NumberField field = fieldOf(type);
+    Logic *target = &logic;
+    NumberActions actions;
+    actions.slid = [target, type](double value) {
+        // The difference's stops are hundredths already; read back as two decimals all the same.
+        if (type == AdvancedInputType::pic_diff)
+            value = QString::number(value, 'f', 2).toDouble();
+        target->add(SliderEvent{type, value});
+    };
+    actions.typed = [target, type, field](const QString &text) {
+        target->add(InputChangedEvent{type, text, field.min, field.max, field.step});
+    };
+    actions.stepped = [target, type, field](bool up) {
+        target->add(UpDownButtonEvent{type, up, field.min, field.max, field.step});
+    };
+    return actions;
+}
 struct NumberSizes {
     double boxHeight = 48;
     QSizeF numberBox{84, 34};
@@ -73,6 +104,17 @@ struct SeedActions {
     std::function<void()> entered;
     std::function<void()> reset;
 };
+// The seed row's actions as the calls of a screen's logic.
+template<typename Logic>
+SeedActions seedCalls(Logic &logic)
+{
+    Logic *target = &logic;
+    SeedActions actions;
+    actions.typed = [target](const QString &text) { target->seedTextChanged(text); };
+    actions.entered = [target] { target->seedEditingFinished(); };
+    actions.reset = [target] { target->resetSeed(); };
+    return actions;
+}
 struct SeedRow {
     QWidget *box = nullptr;
     QLineEdit *input = nullptr;

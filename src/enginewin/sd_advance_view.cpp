@@ -7,6 +7,7 @@
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advance_controls.h"
+#include "enginewin/advance_model_choice.h"
 #include "enginewin/advance_slider.h"
 #include "enginewin/engine_cards.h"
 #include "enginewin/sd_advance_bloc.h"
@@ -96,6 +97,11 @@ QLineEdit *SdAdvanceView::input(AdvancedInputType type) const
     return m_numbers.at(type).input;
 }
 
+DropdownBtn *SdAdvanceView::modelDropdown() const
+{
+    return m_model->dropdown();
+}
+
 QWidget *SdAdvanceView::arrow(AdvancedInputType type, bool up) const
 {
     return up ? m_numbers.at(type).up : m_numbers.at(type).down;
@@ -108,78 +114,32 @@ QWidget *SdAdvanceView::panel(const QString &title, const QString &tip, QWidget 
 
 QWidget *SdAdvanceView::modelBox()
 {
-    auto *box = new RoundedPanel(boxColour, sd(6));
-    box->setFixedHeight(d(boxHeight));
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_modelHolder = box;
-    m_model = nullptr;
-    m_modelItems.clear();
-    return box;
+    SdAdvanceBloc *bloc = &m_bloc;
+    m_model = new AdvanceModelChoice(panelWidth, boxHeight, [bloc](const QString &chosen) { bloc->add(ModelOptionEvent{chosen}); });
+    return m_model;
 }
 
 void SdAdvanceView::renderModel()
 {
     const SdAdvanceState &state = m_bloc.state();
     const StableDiffusionAdvanceCfg *entry = state.entry();
-    if (!state.cfg) {
-        if (m_model)
-            m_model->hide();
-        return;
-    }
-    QStringList items;
-    for (const StableDiffusionModel &model : state.cfg->stableDiffusion.modelList)
-        items.append(model.model_name);
-    const QString value = entry && entry->model ? *entry->model : StableDiffusionConst::modelList().first();
-    if (!m_model || items != m_modelItems) {
-        delete m_model;
-        SdAdvanceBloc *bloc = &m_bloc;
-        m_model = new DropdownBtn(items, panelWidth, boxHeight, 5 * DropdownBtn::entryHeight,
-                                  [bloc](const QString &chosen) { bloc->add(ModelOptionEvent{chosen}); }, value);
-        m_model->setObjectName(QStringLiteral("modelDropdown"));
-        fillWidth(m_model);
-        m_modelHolder->layout()->addWidget(m_model);
-        m_modelItems = items;
-    }
-    m_model->setValue(value);
-    m_model->show();
+    m_model->render(state.cfg.get(), entry && entry->model ? *entry->model : StableDiffusionConst::modelList().first());
 }
 
 QWidget *SdAdvanceView::samplerBox()
 {
-    auto *box = new RoundedPanel(boxColour, sd(6));
-    box->setFixedHeight(d(boxHeight));
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
     SdAdvanceBloc *bloc = &m_bloc;
-    m_sampler = new DropdownBtn(StableDiffusionConst::samplingList(), panelWidth, boxHeight, 6 * DropdownBtn::entryHeight,
-                                [bloc](const QString &chosen) { bloc->add(SamplingEvent{chosen}); },
-                                StableDiffusionConst::samplingList().first());
-    m_sampler->setObjectName(QStringLiteral("samplerDropdown"));
-    fillWidth(m_sampler);
-    layout->addWidget(m_sampler);
-    m_samplerHolder = box;
-    return box;
+    const ChoiceRow row = samplerRow(panelWidth, boxHeight, [bloc](const QString &chosen) { bloc->add(SamplingEvent{chosen}); });
+    m_sampler = row.dropdown;
+    return row.box;
 }
 
 SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
 {
     const NumberField field = fieldOf(type);
-    SdAdvanceBloc *bloc = &m_bloc;
-    NumberActions actions;
-    actions.slid = [bloc, type](double value) {
-        // The difference's stops are hundredths already; read back as two decimals all the same.
-        if (type == AdvancedInputType::pic_diff)
-            value = QString::number(value, 'f', 2).toDouble();
-        bloc->add(SliderEvent{type, value});
-    };
-    actions.typed = [bloc, type, field](const QString &text) {
-        bloc->add(InputChangedEvent{type, text, field.min, field.max, field.step});
-    };
-    actions.stepped = [bloc, type, field](bool up) { bloc->add(UpDownButtonEvent{type, up, field.min, field.max, field.step}); };
     NumberSizes sizes;
     sizes.boxHeight = boxHeight;
-    const NumberRow row = numberRow(type, *m_texts, m_bloc.state().controller(type), std::move(actions), sizes);
+    const NumberRow row = numberRow(type, *m_texts, m_bloc.state().controller(type), numberEvents(m_bloc, type), sizes);
     NumberControls controls;
     controls.slider = row.slider;
     controls.input = row.input;
@@ -191,12 +151,7 @@ SdAdvanceView::NumberControls SdAdvanceView::numberPanel(AdvancedInputType type)
 
 QWidget *SdAdvanceView::seedBox()
 {
-    SdAdvanceBloc *bloc = &m_bloc;
-    SeedActions actions;
-    actions.typed = [bloc](const QString &text) { bloc->seedTextChanged(text); };
-    actions.entered = [bloc] { bloc->seedEditingFinished(); };
-    actions.reset = [bloc] { bloc->resetSeed(); };
-    const SeedRow row = seedRow(*m_texts, m_bloc.state().seedController, std::move(actions), boxHeight);
+    const SeedRow row = seedRow(*m_texts, m_bloc.state().seedController, seedCalls(m_bloc), boxHeight);
     m_seed = row.input;
     m_reset = row.reset;
     return row.box;

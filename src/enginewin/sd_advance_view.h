@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class AdvanceModelChoice;
 class AdvanceSlider;
 class DropdownBtn;
 class I18N;
@@ -28,7 +29,7 @@ public:
     ~SdAdvanceView() override;
 
     // The controls, as drawn now.
-    DropdownBtn *modelDropdown() const { return m_model; }
+    DropdownBtn *modelDropdown() const;
     DropdownBtn *samplerDropdown() const { return m_sampler; }
     AdvanceSlider *slider(AdvancedInputType type) const;
     QLineEdit *input(AdvancedInputType type) const;
@@ -72,10 +73,7 @@ private:
     QWidget *m_toolbar = nullptr;
     QString m_title;
     QWidget *m_modelPanel = nullptr;
-    QWidget *m_modelHolder = nullptr;
-    DropdownBtn *m_model = nullptr;
-    QStringList m_modelItems;
-    QWidget *m_samplerHolder = nullptr;
+    AdvanceModelChoice *m_model = nullptr;
     DropdownBtn *m_sampler = nullptr;
     std::map<AdvancedInputType, NumberControls> m_numbers;
     QWidget *m_seedPanel = nullptr;

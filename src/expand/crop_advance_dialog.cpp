@@ -5,6 +5,7 @@
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advance_controls.h"
+#include "enginewin/advance_model_choice.h"
 #include "enginewin/advance_slider.h"
 #include "enginewin/engine_cards.h"
 #include "enginewin/sd_advance_events.h"
@@ -90,39 +91,20 @@ CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> 
         page->addLayout(row);
     };
 
-    m_modelHolder = new RoundedPanel(boxColour, sd(6));
-    m_modelHolder->setFixedHeight(d(choiceHeight));
-    new QHBoxLayout(m_modelHolder);
-    m_modelHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    auto *samplerBox = new RoundedPanel(boxColour, sd(6));
-    samplerBox->setFixedHeight(d(choiceHeight));
-    auto *samplerRow = new QHBoxLayout(samplerBox);
-    samplerRow->setContentsMargins(0, 0, 0, 0);
-    m_sampler = new DropdownBtn(StableDiffusionConst::samplingList(), panelWidth, choiceHeight, 6 * DropdownBtn::entryHeight,
-                                [logic](const QString &chosen) { logic->add(SamplingEvent{chosen}); },
-                                StableDiffusionConst::samplingList().first());
-    m_sampler->setObjectName(QStringLiteral("samplerDropdown"));
-    fillWidth(m_sampler);
-    samplerRow->addWidget(m_sampler);
-    addRow(panel(*m_texts, m_texts->text(LangKey::model), m_texts->text(LangKey::ill_model), m_modelHolder),
-           panel(*m_texts, m_texts->text(LangKey::sampling_method), m_texts->text(LangKey::ill_sampling), samplerBox));
+    m_model = new AdvanceModelChoice(panelWidth, choiceHeight,
+                                     [logic](const QString &chosen) { logic->add(ModelOptionEvent{chosen}); });
+    const ChoiceRow sampler = samplerRow(panelWidth, choiceHeight, [logic](const QString &chosen) { logic->add(SamplingEvent{chosen}); });
+    m_sampler = sampler.dropdown;
+    addRow(panel(*m_texts, m_texts->text(LangKey::model), m_texts->text(LangKey::ill_model), m_model),
+           panel(*m_texts, m_texts->text(LangKey::sampling_method), m_texts->text(LangKey::ill_sampling), sampler.box));
 
     const CropImageState &state = m_bloc.cropState();
     auto number = [&](AdvancedInputType type, const std::shared_ptr<TextController> &controller) {
-        const NumberField field = fieldOf(type);
-        NumberActions actions;
-        actions.slid = [logic, type](double value) { logic->add(SliderEvent{type, value}); };
-        actions.typed = [logic, type, field](const QString &text) {
-            logic->add(InputChangedEvent{type, text, field.min, field.max, field.step});
-        };
-        actions.stepped = [logic, type, field](bool up) {
-            logic->add(UpDownButtonEvent{type, up, field.min, field.max, field.step});
-        };
         NumberSizes sizes;
         sizes.boxHeight = numberHeight;
         sizes.numberBox = QSizeF(56, 29);
         sizes.sliderWidth = 242;
-        return numberRow(type, *m_texts, controller, std::move(actions), sizes);
+        return numberRow(type, *m_texts, controller, numberEvents(m_bloc, type), sizes);
     };
     const NumberRow steps = number(AdvancedInputType::sampling_step, state.samplingStepEditCtrl);
     const NumberRow strength = number(AdvancedInputType::text_strength, state.textStrengthEditCtrl);
@@ -134,11 +116,7 @@ CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> 
     addRow(panel(*m_texts, m_texts->text(stepsField.title), m_texts->text(stepsField.tip), steps.box),
            panel(*m_texts, m_texts->text(strengthField.title), m_texts->text(strengthField.tip), strength.box));
 
-    SeedActions seedActions;
-    seedActions.typed = [logic](const QString &text) { logic->seedTextChanged(text); };
-    seedActions.entered = [logic] { logic->seedEditingFinished(); };
-    seedActions.reset = [logic] { logic->resetSeed(); };
-    const SeedRow seed = seedRow(*m_texts, state.randomSeedCtrl, std::move(seedActions), choiceHeight, 150);
+    const SeedRow seed = seedRow(*m_texts, state.randomSeedCtrl, seedCalls(m_bloc), choiceHeight, 150);
     m_seed = seed.input;
     addRow(panel(*m_texts, m_texts->text(LangKey::random_seed), m_texts->text(LangKey::ill_random_seed), seed.box), nullptr);
 
@@ -149,32 +127,21 @@ CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> 
     render();
 }
 
+DropdownBtn *CropAdvanceDialog::modelDropdown() const
+{
+    return m_model->dropdown();
+}
+
 void CropAdvanceDialog::render()
 {
     const CropImageState &state = m_bloc.cropState();
     const StableDiffusionAdvanceCfg *entry = expandEntry(state);
+    m_model->render(state.globalCfg.get(), entry && entry->model && !entry->model->isEmpty()
+                                               ? *entry->model
+                                               : StableDiffusionConst::modelList().first());
     if (!state.globalCfg) {
-        if (m_model)
-            m_model->hide();
         m_sampler->hide();
     } else {
-        QStringList items;
-        for (const StableDiffusionModel &model : state.globalCfg->stableDiffusion.modelList)
-            items.append(model.model_name);
-        const QString value = entry && entry->model && !entry->model->isEmpty() ? *entry->model
-                                                                                 : StableDiffusionConst::modelList().first();
-        if (!m_model || items != m_modelItems) {
-            delete m_model;
-            CropImageBloc *logic = &m_bloc;
-            m_model = new DropdownBtn(items, panelWidth, choiceHeight, 5 * DropdownBtn::entryHeight,
-                                      [logic](const QString &chosen) { logic->add(ModelOptionEvent{chosen}); }, value);
-            m_model->setObjectName(QStringLiteral("modelDropdown"));
-            fillWidth(m_model);
-            m_modelHolder->layout()->addWidget(m_model);
-            m_modelItems = items;
-        }
-        m_model->setValue(value);
-        m_model->show();
         m_sampler->setValue(entry && entry->sampling ? *entry->sampling : StableDiffusionConst::samplingList().first());
         m_sampler->show();
     }

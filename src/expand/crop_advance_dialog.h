@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AdvanceModelChoice;
 class AdvanceSlider;
 class CropImageBloc;
 class DropdownBtn;
@@ -19,7 +20,7 @@ class CropAdvanceDialog : public QWidget {
 public:
     CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> texts, QWidget *parent = nullptr);
 
-    DropdownBtn *modelDropdown() const { return m_model; }
+    DropdownBtn *modelDropdown() const;
     DropdownBtn *samplerDropdown() const { return m_sampler; }
     AdvanceSlider *stepsSlider() const { return m_steps; }
     AdvanceSlider *strengthSlider() const { return m_strength; }
@@ -32,9 +33,7 @@ private:
 
     CropImageBloc &m_bloc;
     std::shared_ptr<I18N> m_texts;
-    DropdownBtn *m_model = nullptr;
-    QStringList m_modelItems;
-    QWidget *m_modelHolder = nullptr;
+    AdvanceModelChoice *m_model = nullptr;
     DropdownBtn *m_sampler = nullptr;
     AdvanceSlider *m_steps = nullptr;
     AdvanceSlider *m_strength = nullptr;

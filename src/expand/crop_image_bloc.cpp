@@ -1,3 +1,4 @@
+// CropImageBloc: the crop and expand window's logic on the tool windows' generation cycle.
 #include "expand/crop_image_bloc.h"
 
 #include "core/error_guard.h"
@@ -64,34 +65,13 @@ BaseAIBloc::Collaborators forExpand(BaseAIBloc::Collaborators cycle)
     return cycle;
 }
 
-// The "expand_pic" settings of the configuration; one the file lacks gets the defaults, so the
-// dialog has settings to edit (the save then adds them to the file).
-StableDiffusionAdvanceCfg *expandSettings(const std::shared_ptr<StableDiffusionGlobalCfg> &cfg)
-{
-    if (!cfg)
-        return nullptr;
-    if (StableDiffusionAdvanceCfg *found = cfg->advanced(AIOperateKey::expand_pic))
-        return found;
-    const std::string name = AIOperateKeyExtension::name(AIOperateKey::expand_pic).toStdString();
-    const AdvanceCfgMap defaults = StableDiffusionGlobalCfg::defAdvanceds();
-    const auto fallback = defaults.find(name);
-    cfg->advanceds[name] = fallback != defaults.end() ? fallback->second : StableDiffusionAdvanceCfg::defCfg();
-    return &cfg->advanceds[name];
-}
-
-QString firstModelName(const StableDiffusionGlobalCfg &cfg)
-{
-    if (cfg.stableDiffusion.modelList.isEmpty() || cfg.stableDiffusion.modelList.first().model_name.isEmpty())
-        return QStringLiteral("NULL");
-    return cfg.stableDiffusion.modelList.first().model_name;
-}
-
 } // namespace
 
 CropImageBloc::CropImageBloc(const RouteSettings &route, std::shared_ptr<IWindowHandle> window,
                              Collaborators collaborators)
     : BaseAIBloc(initialState(route, window, *collaborators.store), forExpand(collaborators.cycle))
     , m_c(std::move(collaborators))
+    , m_advanced(*this, {m_c.link, m_c.uix, m_c.loading})
 {
     crop().editData->setHooks({[this](const QString &text) { m_c.cycle.dialogs->toast(text); }, [this] { refresh(); }});
 
@@ -107,12 +87,12 @@ CropImageBloc::CropImageBloc(const RouteSettings &route, std::shared_ptr<IWindow
         crop().resultLayerHover = crop().resultLayerHover == 0 ? 1 : 0;
         refresh();
     });
-    on<ModelOptionEvent>([this](const ModelOptionEvent &event) { return setModel(event.model); });
-    on<SamplingEvent>([this](const SamplingEvent &event) { setSampling(event.sampler); });
-    on<SliderEvent>([this](const SliderEvent &event) { sliderChange(event); });
-    on<InputChangedEvent>([this](const InputChangedEvent &event) { inputChange(event); });
-    on<UpDownButtonEvent>([this](const UpDownButtonEvent &event) { upDownChange(event); });
-    on<SdAdvanceSaveEvent>([this](const SdAdvanceSaveEvent &) { return save(); });
+    on<ModelOptionEvent>([this](const ModelOptionEvent &event) { return m_advanced.setModel(event.model); });
+    on<SamplingEvent>([this](const SamplingEvent &event) { m_advanced.setSampling(event.sampler); });
+    on<SliderEvent>([this](const SliderEvent &event) { m_advanced.sliderChange(event); });
+    on<InputChangedEvent>([this](const InputChangedEvent &event) { m_advanced.inputChange(event); });
+    on<UpDownButtonEvent>([this](const UpDownButtonEvent &event) { m_advanced.upDownChange(event); });
+    on<SdAdvanceSaveEvent>([this](const SdAdvanceSaveEvent &) { return m_advanced.save(); });
     registerEvent<HotkeyAdvance>([this](const HotkeyAdvance &) { openAdvancedByHotkey(); });
 }
 
@@ -161,14 +141,14 @@ QCoro::Task<> CropImageBloc::init()
     crop().globalCfg = cfg;
     crop().connState = AIConnState::connecting;
 
-    StableDiffusionAdvanceCfg *settings = expandSettings(cfg);
+    StableDiffusionAdvanceCfg *settings = CropAdvanceSettings::entryOf(cfg);
     crop().randomSeedCtrl->setText(QString::number(settings->random_seed.value_or(StableDiffusionConst::randomSeed)));
     auto asking = engine->getCurModel();
     const AIResult<QString> model = co_await asking;
     if (!alive)
         co_return;
-    settings = expandSettings(cfg);
-    settings->model = model.isSuc() && model.data ? *model.data : firstModelName(*cfg);
+    settings = CropAdvanceSettings::entryOf(cfg);
+    settings->model = model.isSuc() && model.data ? *model.data : CropAdvanceSettings::firstModelName(*cfg);
     crop().samplingStepEditCtrl->setText(QString::number(settings->sampling_step.value_or(30)));
     crop().textStrengthEditCtrl->setText(QString::number(settings->text_strength.value_or(7)));
     emitClone();
@@ -424,6 +404,21 @@ void CropImageBloc::openAdvancedByHotkey()
     refresh();
 }
 
+void CropImageBloc::seedTextChanged(const QString &text)
+{
+    m_advanced.seedTextChanged(text);
+}
+
+void CropImageBloc::seedEditingFinished()
+{
+    m_advanced.seedEditingFinished();
+}
+
+void CropImageBloc::resetSeed()
+{
+    m_advanced.resetSeed();
+}
+
 void CropImageBloc::closeAdvancedDialogBySaving()
 {
     add(SdAdvanceSaveEvent{});
@@ -431,169 +426,6 @@ void CropImageBloc::closeAdvancedDialogBySaving()
         m_c.ports->closeAdvancedDialog();
     m_c.store->dialogOpen = false;
     refresh();
-}
-
-void CropImageBloc::tellMainWindow()
-{
-    if (m_c.link)
-        m_c.link->callWindow(mainWindowId, QStringLiteral("advanced_changed"), Json());
-}
-
-QCoro::Task<> CropImageBloc::setModel(QString model)
-{
-    const Lifeline alive = lifeline();
-    const std::shared_ptr<AbsAIEngine> engine = state().aiEngine;
-    const std::shared_ptr<StableDiffusionGlobalCfg> shown = state().globalCfg;
-    // A focus tests the engine with a new engine object, whose configuration was read afresh and
-    // is the one the engine loads the model from: the switch runs on that object's entry, first
-    // made what the window shows, and the window's entry takes its outcome.
-    const std::shared_ptr<StableDiffusionGlobalCfg> own = engine ? engine->getConfig() : nullptr;
-    const bool apart = own && shown && own != shown;
-    if (apart)
-        *expandSettings(own) = *expandSettings(shown);
-    AdvancedModelSwitch::Parts parts;
-    parts.engine = engine;
-    parts.cfg = apart ? own : shown;
-    parts.operation = AIOperateKey::expand_pic;
-    parts.link = m_c.link;
-    parts.uix = m_c.uix;
-    parts.loading = m_c.loading;
-    parts.announce = true;
-    auto switching = AdvancedModelSwitch::run(std::move(parts), std::move(model));
-    const bool ran = co_await switching;
-    if (apart)
-        expandSettings(shown)->model = expandSettings(own)->model;
-    if (ran && alive)
-        refresh();
-}
-
-void CropImageBloc::setSampling(const QString &sampler)
-{
-    StableDiffusionAdvanceCfg *settings = expandSettings(state().globalCfg);
-    if (!settings || settings->sampling == sampler)
-        return;
-    settings->sampling = sampler;
-    tellMainWindow();
-    refresh();
-}
-
-namespace {
-
-TextController *controllerOf(CropImageState &state, AdvancedInputType type)
-{
-    switch (type) {
-    case AdvancedInputType::sampling_step:
-        return state.samplingStepEditCtrl.get();
-    case AdvancedInputType::text_strength:
-        return state.textStrengthEditCtrl.get();
-    case AdvancedInputType::pic_diff:
-        return state.picDiffEditCtrl.get();
-    }
-    return nullptr;
-}
-
-bool isWholeRow(AdvancedInputType type)
-{
-    return type == AdvancedInputType::sampling_step || type == AdvancedInputType::text_strength;
-}
-
-} // namespace
-
-void CropImageBloc::sliderChange(const SliderEvent &event)
-{
-    StableDiffusionAdvanceCfg *settings = expandSettings(state().globalCfg);
-    if (settings && isWholeRow(event.type)) {
-        const double value = std::trunc(event.value);
-        AdvancedInputTypes::store(*settings, event.type, value);
-        controllerOf(crop(), event.type)->setText(QString::number(qint64(value)));
-    }
-    refresh();
-    tellMainWindow();
-}
-
-void CropImageBloc::inputChange(const InputChangedEvent &event)
-{
-    const QString text = event.text.trimmed();
-    bool parsed = true;
-    double value = text.isEmpty() ? 0 : text.toDouble(&parsed);
-    if (!parsed || !std::isfinite(value))
-        value = 0;
-    if (value < event.min) {
-        m_c.uix->showToast(SdAdvanceBloc::rangeText(event.min, event.max, true));
-        value = event.min;
-    }
-    if (value > event.max) {
-        m_c.uix->showToast(SdAdvanceBloc::rangeText(event.min, event.max, true));
-        value = event.max;
-    }
-    StableDiffusionAdvanceCfg *settings = expandSettings(state().globalCfg);
-    if (!settings || !isWholeRow(event.type))
-        return;
-    value = std::trunc(value);
-    AdvancedInputTypes::store(*settings, event.type, value);
-    // Shows what was stored: leading zeros go, and a cleared box shows the lower bound.
-    controllerOf(crop(), event.type)->setText(QString::number(qint64(value)));
-    refresh();
-    tellMainWindow();
-}
-
-void CropImageBloc::upDownChange(const UpDownButtonEvent &event)
-{
-    StableDiffusionAdvanceCfg *settings = expandSettings(state().globalCfg);
-    if (!settings || !isWholeRow(event.type))
-        return;
-    const double cur = AdvancedInputTypes::value(*settings, event.type).value_or(AdvancedInputTypes::fallback(event.type));
-    if (event.isUp ? cur >= event.max : cur <= event.min)
-        return;
-    const double next = std::clamp(std::trunc(event.isUp ? cur + event.step : cur - event.step), event.min, event.max);
-    AdvancedInputTypes::store(*settings, event.type, next);
-    controllerOf(crop(), event.type)->setText(QString::number(qint64(next)));
-    refresh();
-    tellMainWindow();
-}
-
-void CropImageBloc::seedTextChanged(const QString &text)
-{
-    StableDiffusionAdvanceCfg *settings = expandSettings(state().globalCfg);
-    const std::optional<qint64> seed = AdvancedInputTypes::seedOf(text);
-    if (settings && seed)
-        settings->random_seed = *seed;
-    refresh();
-}
-
-void CropImageBloc::seedEditingFinished()
-{
-    tellMainWindow();
-}
-
-void CropImageBloc::resetSeed()
-{
-    if (StableDiffusionAdvanceCfg *settings = expandSettings(state().globalCfg))
-        settings->random_seed = StableDiffusionConst::randomSeed;
-    crop().randomSeedCtrl->setText(QString::number(StableDiffusionConst::randomSeed));
-    refresh();
-}
-
-QCoro::Task<> CropImageBloc::save()
-{
-    const std::shared_ptr<AbsAIEngine> engine = state().aiEngine;
-    const std::shared_ptr<StableDiffusionGlobalCfg> cfg = state().globalCfg;
-    if (!engine || !cfg)
-        co_return;
-    // Only this window's entry is handed over, on top of the engine's own: a focus or a generation
-    // loads the engine's configuration afresh, and the other entries of the copy this window opened
-    // with would then count as edits and overwrite settings saved since in other windows.
-    AdvanceCfgMap entries = engine->getConfig()->advanceds;
-    const std::string name = AIOperateKeyExtension::name(AIOperateKey::expand_pic).toStdString();
-    if (const StableDiffusionAdvanceCfg *mine = cfg->advanced(AIOperateKey::expand_pic))
-        entries[name] = *mine;
-    // One write after the other: two saves of one file racing could land the older last.
-    auto handing = engine->setAdvanced(std::move(entries));
-    const bool handed = co_await handing;
-    auto flushing = engine->flushConfig();
-    const bool flushed = co_await flushing;
-    if (!handed || !flushed)
-        LogX::e(QStringLiteral("扩图高级配置保存失败：") + engine->cfgFile().value_or(QString()));
 }
 
 #include "moc_crop_image_bloc.cpp"

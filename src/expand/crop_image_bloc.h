@@ -1,5 +1,7 @@
+// CropImageBloc: the crop and expand window's logic on the tool windows' generation cycle.
 #pragma once
 
+#include "expand/crop_advance_settings.h"
 #include "expand/crop_image_events.h"
 #include "expand/crop_image_state.h"
 #include "expand/i_crop_frame_host.h"
@@ -18,14 +20,11 @@ class IEngineWindowLink;
 class LoadingManager;
 class PSClient;
 class UIX;
-struct InputChangedEvent;
-struct SliderEvent;
-struct UpDownButtonEvent;
 
 // The crop and expand window's logic (window 60): the expand operation on the shared generation
 // cycle, with the editor's geometry as its input; the expand history, from which results are
-// inserted into Photoshop, saved and deleted; and the handlers of the advanced dialog, which edit
-// the "expand_pic" settings of the window's engine.
+// inserted into Photoshop, saved and deleted; and the advanced dialog, whose events it hands to
+// the window's advanced settings (CropAdvanceSettings, the "expand_pic" entry of its engine).
 class CropImageBloc : public BaseAIBloc, public ICropFrameHost {
     Q_OBJECT
 public:
@@ -92,16 +91,9 @@ private:
     QCoro::Task<> download(ImageListItem item);
     void selectTab(int index);
     void openAdvancedByHotkey();
-    void tellMainWindow();
-
-    QCoro::Task<> setModel(QString model);
-    void setSampling(const QString &sampler);
-    void sliderChange(const SliderEvent &event);
-    void inputChange(const InputChangedEvent &event);
-    void upDownChange(const UpDownButtonEvent &event);
-    QCoro::Task<> save();
 
     Collaborators m_c;
+    CropAdvanceSettings m_advanced;
     // An insert is running; shared with the insert's coroutine, which clears it however it ends.
     std::shared_ptr<bool> m_inserting = std::make_shared<bool>(false);
 };

@@ -1,3 +1,4 @@
+// ArtMergeView: the art fusion window's screen.
 #include "fusion/art_merge_view.h"
 
 #include "core/event_bus.h"
@@ -13,6 +14,8 @@
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_look.h"
 #include "fusion/fusion_picture.h"
+#include "fusion/hover_tap_box.h"
+#include "fusion/merge_panel.h"
 #include "platform/startup_trace.h"
 #include "toolwin/ai_loading_ui.h"
 #include "toolwin/ai_win_tap_bar.h"
@@ -20,13 +23,10 @@
 #include "ui/hexagon_dots_view.h"
 #include "ui/icon_tap.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,8 +36,6 @@ using FusionLook::px;
 namespace {
 
 const QColor windowColour = QColor::fromRgba(0xFF1E1E1E);
-const QColor mergePanelColour = QColor::fromRgba(0xFF2A2A2A);
-const QColor mergeGreyText = QColor::fromRgba(0xFF9A9A9A);
 
 QLabel *mergeTextLabel(const QString &text, double size, QColor colour, QWidget *parent)
 {
@@ -59,142 +57,6 @@ QLabel *mergeIconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWi
 }
 
 } // namespace
-
-namespace {
-
-// A panel's title. Over a picture that fills the panel it sits on a dark chip in white: the grey
-// text alone is lost on a bright picture.
-class MergePanelTitle : public QLabel {
-public:
-    MergePanelTitle(const QString &text, QWidget *parent)
-        : QLabel(text, parent)
-    {
-        setFont(FusionLook::font(14));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setOverPicture(false);
-    }
-    void setOverPicture(bool over)
-    {
-        m_overPicture = over;
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, over ? QColor(Qt::white) : mergeGreyText);
-        setPalette(colours);
-        setContentsMargins(over ? QMargins(px(8), px(2), px(8), px(2)) : QMargins());
-        adjustSize();
-        update();
-    }
-    bool overPicture() const { return m_overPicture; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (m_overPicture) {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 150));
-            painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        }
-        QLabel::paintEvent(event);
-    }
-
-private:
-    bool m_overPicture = false;
-};
-
-} // namespace
-
-// A dark panel with its title at the top-left; `place` lays the content into the panel's inner
-// 90 %.
-class ArtMergeView::Panel : public QWidget {
-public:
-    Panel(const QString &title, QWidget *parent)
-        : QWidget(parent)
-        , m_title(new MergePanelTitle(title, this))
-    {
-    }
-    std::function<void(const QRect &inner)> place;
-    void setTitle(const QString &title) { m_title->setText(title); }
-    void setTitleOverPicture(bool over)
-    {
-        if (over == m_title->overPicture())
-            return;
-        m_title->setOverPicture(over);
-        placeTitle();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        placeTitle();
-        const QSize inner = size() * 0.9;
-        const QRect box(QPoint((width() - inner.width()) / 2, (height() - inner.height()) / 2), inner);
-        if (place)
-            place(box);
-        // The title stays readable over a picture that fills the panel.
-        m_title->raise();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), px(8), px(8));
-        painter.fillPath(shape, mergePanelColour);
-    }
-
-private:
-    void placeTitle()
-    {
-        m_title->adjustSize();
-        // The chip's text stays where the plain title's is.
-        m_title->move(px(14) - m_title->contentsMargins().left(), px(10) - m_title->contentsMargins().top());
-        m_title->raise();
-    }
-
-    MergePanelTitle *m_title;
-};
-
-// A box that reports the pointer's enter and leave and a tap, and paints what it is told to.
-class ArtMergeView::HoverBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::function<void()> entered;
-    std::function<void()> left;
-    std::function<void()> tapped;
-    std::function<void(QPainter &)> paint;
-
-protected:
-    void enterEvent(QEnterEvent *) override
-    {
-        if (entered)
-            entered();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        if (left)
-            left();
-    }
-    void mousePressEvent(QMouseEvent *event) override { m_pressed = event->button() == Qt::LeftButton; }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const bool tap = m_pressed && rect().contains(event->position().toPoint());
-        m_pressed = false;
-        if (tap && tapped)
-            tapped();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!paint)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint(painter);
-    }
-
-private:
-    bool m_pressed = false;
-};
 
 ArtMergeView::ArtMergeView(ArtMergeBloc &bloc, Parts parts, QWidget *parent)
     : QWidget(parent)
@@ -260,13 +122,13 @@ QWidget *ArtMergeView::leftColumn()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(px(16));
 
-    auto *exportPanel = new Panel(texts.text(LangKey::origin_pic), holder);
+    auto *exportPanel = new MergePanel(texts.text(LangKey::origin_pic), holder);
     m_export = new FusionPicture(FusionPicture::Fit::contain, m_parts.images, exportPanel);
     exportPanel->place = [this](const QRect &inner) { m_export->setGeometry(inner); };
     column->addWidget(exportPanel, 1);
 
-    auto *stylePanel = new Panel(texts.text(LangKey::fusion_style), holder);
-    m_styleArea = new HoverBox(stylePanel);
+    auto *stylePanel = new MergePanel(texts.text(LangKey::fusion_style), holder);
+    m_styleArea = new HoverTapBox(stylePanel);
     m_styleArea->setObjectName(QStringLiteral("styleArea"));
     m_style = new FusionPicture(FusionPicture::Fit::contain, m_parts.images, m_styleArea);
     m_styleArea->entered = [this] { m_bloc.add(ChangeOnMouseStateEvent{}); };
@@ -277,7 +139,7 @@ QWidget *ArtMergeView::leftColumn()
     QPalette veil = m_styleVeil->palette();
     veil.setColor(QPalette::Window, QColor(0, 0, 0, 128));
     m_styleVeil->setPalette(veil);
-    auto *choose = new HoverBox(m_styleArea);
+    auto *choose = new HoverTapBox(m_styleArea);
     choose->setObjectName(QStringLiteral("chooseFusionStyle"));
     choose->setFixedSize(px(162), px(44));
     choose->setCursor(Qt::PointingHandCursor);
@@ -328,7 +190,7 @@ QWidget *ArtMergeView::leftColumn()
 QWidget *ArtMergeView::resultColumn()
 {
     const I18N &texts = *m_parts.texts;
-    m_resultArea = new Panel(texts.text(LangKey::fusion_result), this);
+    m_resultArea = new MergePanel(texts.text(LangKey::fusion_result), this);
     m_resultArea->setObjectName(QStringLiteral("resultArea"));
     m_resultViews = new QStackedWidget(m_resultArea);
 
@@ -338,7 +200,7 @@ QWidget *ArtMergeView::resultColumn()
     normalColumn->addWidget(mergeIconLabel(texts, LangImgKey::art_fusion, QSizeF(160, 160), normal), 0, Qt::AlignHCenter);
     normalColumn->addSpacing(px(12));
     normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal), 0, Qt::AlignHCenter);
-    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::start_your_fusion), 13, mergeGreyText, normal), 0, Qt::AlignHCenter);
+    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::start_your_fusion), 13, MergePanel::greyText, normal), 0, Qt::AlignHCenter);
     normalColumn->addStretch(1);
     m_resultViews->addWidget(normal);
     m_resultViews->addWidget(new QWidget(m_resultViews));
@@ -350,7 +212,7 @@ QWidget *ArtMergeView::resultColumn()
 
     m_resultHolder = new QWidget(m_resultViews);
     m_result = new FusionPicture(FusionPicture::Fit::cover, m_parts.images, m_resultHolder);
-    m_insertLayer = new HoverBox(m_resultHolder);
+    m_insertLayer = new HoverTapBox(m_resultHolder);
     m_insertLayer->setObjectName(QStringLiteral("insertLayer"));
     m_insertLayer->entered = [this] { m_bloc.add(ChangeMergeResultLayerOnMouseStateEvent{}); };
     m_insertLayer->left = [this] { m_bloc.add(ChangeMergeResultLayerOnMouseStateEvent{}); };
@@ -406,7 +268,7 @@ QWidget *ArtMergeView::resultColumn()
         },
         mergeIconLabel(texts, LangImgKey::icon_download, QSizeF(36, 36), nullptr), m_actions);
     m_download->setObjectName(QStringLiteral("downloadResult"));
-    m_compare = new HoverBox(m_actions);
+    m_compare = new HoverTapBox(m_actions);
     m_compare->setObjectName(QStringLiteral("compareResult"));
     m_compare->setFixedSize(px(36), px(36));
     m_compareIcon = mergeIconLabel(texts, LangImgKey::icon_compare_grey, QSizeF(36, 36), m_compare);

@@ -1,3 +1,4 @@
+// ArtMergeView: the art fusion window's screen.
 #pragma once
 
 #include "fusion/more_style_panel.h"
@@ -11,8 +12,10 @@
 class AILoadingUI;
 class ArtMergeBloc;
 class FusionPicture;
+class HoverTapBox;
 class I18N;
 class ImageLoaderX;
+class MergePanel;
 class QLabel;
 class QStackedWidget;
 class WindowController;
@@ -57,9 +60,6 @@ public:
     bool loadingScreenShown() const;
 
 private:
-    class Panel;
-    class HoverBox;
-
     void render();
     void renderResult();
     void placeResultLayer();
@@ -75,22 +75,22 @@ private:
     QStackedWidget *m_screens;
     MoreStylePanel *m_browser = nullptr;
     FusionPicture *m_export = nullptr;
-    HoverBox *m_styleArea = nullptr;
+    HoverTapBox *m_styleArea = nullptr;
     FusionPicture *m_style = nullptr;
     QWidget *m_styleVeil = nullptr;
     QWidget *m_chooseStyle = nullptr;
-    Panel *m_resultArea = nullptr;
+    MergePanel *m_resultArea = nullptr;
     QStackedWidget *m_resultViews = nullptr;
     QWidget *m_loadingHolder = nullptr;
     AILoadingUI *m_loading = nullptr;
     QString m_loadingFor;
     QWidget *m_resultHolder = nullptr;
     FusionPicture *m_result = nullptr;
-    HoverBox *m_insertLayer = nullptr;
+    HoverTapBox *m_insertLayer = nullptr;
     QWidget *m_insertButton = nullptr;
     QWidget *m_actions = nullptr;
     QWidget *m_download = nullptr;
-    HoverBox *m_compare = nullptr;
+    HoverTapBox *m_compare = nullptr;
     QLabel *m_compareIcon = nullptr;
     bool m_reported = false;
     bool m_recordPending = false;

@@ -5,6 +5,9 @@
 #include "ui/packaged_picture.h"
 #include "ui/text_styles.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 namespace FusionLook {
 
 int px(double designUnits)
@@ -31,6 +34,14 @@ QLinearGradient accent(const QRectF &area)
     gradient.setColorAt(0, accentStart);
     gradient.setColorAt(1, accentEnd);
     return gradient;
+}
+
+void paintAccentFrame(QPainter &painter, const QRectF &area, double radius)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.setPen(QPen(QBrush(accent(area)), 1));
+    painter.drawPath(frame);
 }
 
 } // namespace FusionLook

@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 class I18N;
+class QPainter;
 
 // The art fusion window's shared look: its colours and the accent gradient that marks what is
 // selected; lengths in design units through sd().
@@ -30,5 +31,7 @@ QFont font(double designSize);
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize, qreal pixelRatio = 1.0);
 // The accent gradient from the left to the right edge of `area`.
 QLinearGradient accent(const QRectF &area);
+// The 1 px accent frame of a chosen tile filling `area`, its corners of `radius` pixels.
+void paintAccentFrame(QPainter &painter, const QRectF &area, double radius);
 
 } // namespace FusionLook

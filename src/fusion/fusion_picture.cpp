@@ -3,27 +3,8 @@
 #include "core/error_guard.h"
 #include "ui/image_loader_x.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
-namespace {
-
-// The file's picture at no more than what covers `target`, its aspect kept.
-QImage decode(const QString &path, QSize target)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize own = reader.size();
-    if (target.width() > 0 && target.height() > 0 && own.width() > target.width() && own.height() > target.height())
-        reader.setScaledSize(own.scaled(target, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
-}
-
-} // namespace
 
 FusionPicture::FusionPicture(Fit fit, std::shared_ptr<ImageLoaderX> loader, QWidget *parent)
     : QWidget(parent)
@@ -73,19 +54,11 @@ void FusionPicture::load()
     QPointer<FusionPicture> self(this);
     const std::shared_ptr<ImageLoaderX> loader = m_loader;
     ErrorGuard::spawn("FusionPicture", [self, path, target, loader, generation]() -> QCoro::Task<> {
-        QImage picture;
-        if (path.startsWith(QLatin1String("http"))) {
-            if (!loader)
-                co_return;
-            auto fetching = loader->fetch(path);
-            picture = co_await fetching;
-        } else {
-            QFuture<QImage> decoding = QtConcurrent::run([path, target] { return decode(path, target); });
-            picture = co_await decoding;
-        }
-        if (!self || self->m_generation != generation)
+        auto loading = ImageLoaderX::loadCovering(loader, path, target);
+        std::optional<QImage> picture = co_await loading;
+        if (!picture || !self || self->m_generation != generation)
             co_return;
-        self->m_picture = std::move(picture);
+        self->m_picture = std::move(*picture);
         self->update();
         emit self->pictureChanged();
     });

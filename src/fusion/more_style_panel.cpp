@@ -1,3 +1,4 @@
+// MoreStylePanel: the art fusion window's style browser band.
 #include "fusion/more_style_panel.h"
 
 #include "core/error_guard.h"
@@ -9,24 +10,19 @@
 #include "fusion/art_merge_bloc.h"
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_look.h"
-#include "fusion/fusion_picture.h"
+#include "fusion/fusion_record_tile.h"
 #include "fusion/i_style_browser_ports.h"
 #include "fusion/panel_listview.h"
+#include "fusion/record_generating_tile.h"
 #include "panel/generate_button.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/arrow.h"
 #include "toolwin/insert_btn.h"
 #include "toolwin/win_widget_util.h"
-#include "ui/icon_tap.h"
 #include "ui/tip_dialog_widgets.h"
 
 #include <QEasingCurve>
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,160 +34,8 @@ using FusionLook::px;
 namespace {
 
 const QColor dividerColour = QColor::fromRgba(0xFF484848);
-const QColor generatingColour = QColor::fromRgba(0xFF3C3C3C);
-
-// The 1 px accent frame of the chosen tile.
-void paintAccentFrame(QPainter &painter, const QRectF &area, double radius)
-{
-    QPainterPath frame;
-    frame.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.setPen(QPen(QBrush(FusionLook::accent(area)), 1));
-    painter.drawPath(frame);
-}
 
 } // namespace
-
-// A fusion-record tile: the result picture covering it, the accent frame when it is the chosen
-// item, and under the pointer a veil with the delete icon.
-class MoreStylePanel::HistoryTile : public QWidget {
-public:
-    HistoryTile(MoreStylePanel &panel, int index, ImageListItem item, QWidget *parent)
-        : QWidget(parent)
-        , m_panel(panel)
-        , m_index(index)
-        , m_item(std::move(item))
-    {
-        setObjectName(QStringLiteral("historyTile"));
-        setFixedSize(px(tileSide), px(tileSide));
-        setCursor(Qt::PointingHandCursor);
-        m_picture = new FusionPicture(FusionPicture::Fit::cover, panel.m_parts.images, this);
-        m_picture->setRadius(px(4));
-        m_picture->setGeometry(rect());
-        // The tiles decode at their own size: a history of large results costs little.
-        m_picture->setPath(m_item.aiImg());
-        m_decor = new Decor(this);
-        m_decor->setGeometry(rect());
-        auto *icon = new QLabel;
-        icon->setPixmap(FusionLook::picture(*panel.m_parts.texts, LangImgKey::ic_delete, QSizeF(14, 14),
-                                            devicePixelRatioF()));
-        icon->setFixedSize(px(14), px(14));
-        m_delete = new IconTap([this] { m_panel.confirmDelete(m_item); }, icon, this);
-        m_delete->setObjectName(QStringLiteral("deleteHistoryItem"));
-        m_delete->adjustSize();
-        m_delete->move(width() - px(4) - m_delete->width(), height() - px(4) - m_delete->height());
-        m_delete->hide();
-    }
-
-    void show(bool chosen, bool hovered)
-    {
-        m_decor->chosen = chosen;
-        m_decor->hovered = hovered;
-        m_decor->update();
-        m_delete->setVisible(hovered);
-        if (hovered)
-            m_delete->raise();
-    }
-    const ImageListItem &item() const { return m_item; }
-    FusionPicture *picture() const { return m_picture; }
-
-protected:
-    void enterEvent(QEnterEvent *) override { m_panel.m_bloc->add(ChangeHoverEvent{m_index}); }
-    void leaveEvent(QEvent *) override { m_panel.m_bloc->add(ChangeHoverEvent{-1}); }
-    void mousePressEvent(QMouseEvent *event) override { m_pressed = event->button() == Qt::LeftButton; }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const bool tapped = m_pressed && rect().contains(event->position().toPoint());
-        m_pressed = false;
-        if (tapped) {
-            m_panel.m_bloc->selectHistoryItem(m_item);
-            m_panel.render();
-        }
-    }
-
-private:
-    struct Decor : QWidget {
-        explicit Decor(QWidget *parent)
-            : QWidget(parent)
-        {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const double radius = px(4);
-            if (hovered) {
-                QPainterPath veil;
-                veil.addRoundedRect(QRectF(rect()), radius, radius);
-                painter.fillPath(veil, QColor(0, 0, 0, 128));
-            }
-            if (chosen)
-                paintAccentFrame(painter, QRectF(rect()), radius);
-        }
-        bool chosen = false;
-        bool hovered = false;
-    };
-
-    MoreStylePanel &m_panel;
-    int m_index;
-    ImageListItem m_item;
-    FusionPicture *m_picture;
-    Decor *m_decor;
-    QWidget *m_delete;
-    bool m_pressed = false;
-};
-
-// The tile of the running generation at the head of the record strip; a tap returns the window to it.
-class MoreStylePanel::GeneratingTile : public QWidget {
-public:
-    GeneratingTile(MoreStylePanel &panel, QWidget *parent)
-        : QWidget(parent)
-        , m_panel(panel)
-        , m_text(panel.m_parts.texts ? panel.m_parts.texts->text(LangKey::generating) : QStringLiteral("generating"))
-    {
-        setObjectName(QStringLiteral("generatingTile"));
-        setFixedSize(px(tileSide), px(tileSide));
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setChosen(bool chosen)
-    {
-        m_chosen = chosen;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double radius = px(4);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), radius, radius);
-        painter.fillPath(shape, generatingColour);
-        painter.setPen(Qt::white);
-        painter.setFont(FusionLook::font(13));
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
-        if (m_chosen)
-            paintAccentFrame(painter, QRectF(rect()), radius);
-    }
-    void mousePressEvent(QMouseEvent *event) override { m_pressed = event->button() == Qt::LeftButton; }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const bool tapped = m_pressed && rect().contains(event->position().toPoint());
-        m_pressed = false;
-        if (!tapped)
-            return;
-        m_panel.m_bloc->selectHistoryItem(std::nullopt);
-        m_panel.m_window.refresh();
-        m_panel.render();
-    }
-
-private:
-    MoreStylePanel &m_panel;
-    QString m_text;
-    bool m_chosen = false;
-    bool m_pressed = false;
-};
 
 MoreStylePanel::MoreStylePanel(ArtMergeBloc &window, Parts parts, std::optional<RouteSettings> route, QWidget *parent)
     : QWidget(parent)
@@ -458,12 +302,27 @@ void MoreStylePanel::rebuildHistory(const QList<ImageListItem> &history, bool ge
     QWidget *holder = m_scroll->widget();
     if (generating) {
         m_tileRow->addSpacing(px(5) - px(tileGap));
-        m_generatingTile = new GeneratingTile(*this, holder);
+        const QString text = m_parts.texts ? m_parts.texts->text(LangKey::generating) : QStringLiteral("generating");
+        auto *tile = new RecordGeneratingTile(text, px(tileSide), holder);
+        tile->tapped = [this] {
+            m_bloc->selectHistoryItem(std::nullopt);
+            m_window.refresh();
+            render();
+        };
+        m_generatingTile = tile;
         m_tileRow->addWidget(m_generatingTile);
         m_tileRow->addSpacing(px(12) - px(tileGap));
     }
     for (int k = 0; k < history.size(); ++k) {
-        auto *tile = new HistoryTile(*this, k, history.at(k), holder);
+        const ImageListItem &item = history.at(k);
+        auto *tile = new FusionRecordTile(item, px(tileSide), m_parts.images, *m_parts.texts,
+                                          [this, item] { confirmDelete(item); }, holder);
+        tile->entered = [this, k] { m_bloc->add(ChangeHoverEvent{k}); };
+        tile->left = [this] { m_bloc->add(ChangeHoverEvent{-1}); };
+        tile->tapped = [this, item] {
+            m_bloc->selectHistoryItem(item);
+            render();
+        };
         m_tiles.append(tile);
         m_tileRow->addWidget(tile);
     }
@@ -490,12 +349,12 @@ void MoreStylePanel::renderHistory()
         rebuildHistory(history, generating);
     const MoreStyleState &shown = m_bloc->state();
     for (QWidget *widget : std::as_const(m_tiles)) {
-        auto *tile = static_cast<HistoryTile *>(widget);
+        auto *tile = static_cast<FusionRecordTile *>(widget);
         const int k = int(m_tiles.indexOf(widget));
-        tile->show(!styles->selectedPid.isEmpty() && tile->item().pid == styles->selectedPid, shown.hoverIndex == k);
+        tile->showMarks(!styles->selectedPid.isEmpty() && tile->item().pid == styles->selectedPid, shown.hoverIndex == k);
     }
     if (m_generatingTile)
-        static_cast<GeneratingTile *>(m_generatingTile)->setChosen(!shown.selectedItem);
+        static_cast<RecordGeneratingTile *>(m_generatingTile)->setChosen(!shown.selectedItem);
     const QScrollBar *bar = m_scroll->horizontalScrollBar();
     const QColor dim(255, 255, 255, 128);
     m_leftArrow->setColour(bar->value() >= litBeyondPx ? QColor(Qt::white) : dim);

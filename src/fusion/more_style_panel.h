@@ -1,3 +1,4 @@
+// MoreStylePanel: the art fusion window's style browser band.
 #pragma once
 
 #include "fusion/more_style_bloc.h"
@@ -70,9 +71,6 @@ public:
     void tapArrow(bool left);
 
 private:
-    class HistoryTile;
-    class GeneratingTile;
-
     void render();
     void renderTabs(bool withRecord, int selected);
     void renderHistory();

@@ -7,12 +7,7 @@ AiMachineDetail AiMachineDetail::fromJson(const Json &map)
 {
     TypedJson::requireObject(map, "AiMachineDetail");
     AiMachineDetail d;
-    d.total = TypedJson::integer(map, "total");
-    d.progress = TypedJson::integer(map, "progress");
-    d.sort = TypedJson::integer(map, "sort");
-    d.time = TypedJson::integer(map, "time");
-    d.output = TypedJson::text(map, "output");
-    d.waitCount = TypedJson::integer(map, "wait_count");
+    d.readProgress(map, false);
     d.alApi = TypedJson::text(map, "al_api");
     d.alToken = TypedJson::text(map, "al_token");
     return d;
@@ -20,14 +15,8 @@ AiMachineDetail AiMachineDetail::fromJson(const Json &map)
 
 Json AiMachineDetail::toJson() const
 {
-    return Json{
-        {"total", total},
-        {"progress", progress},
-        {"sort", sort},
-        {"time", time},
-        {"output", output.toStdString()},
-        {"wait_count", waitCount},
-        {"al_api", alApi.toStdString()},
-        {"al_token", alToken.toStdString()},
-    };
+    Json json = AiTaskDetail::toJson();
+    json["al_api"] = alApi.toStdString();
+    json["al_token"] = alToken.toStdString();
+    return json;
 }

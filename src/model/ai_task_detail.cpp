@@ -19,13 +19,21 @@ AiTaskDetail AiTaskDetail::fromJson(const Json &map)
 {
     TypedJson::requireObject(map, "AiTaskDetail");
     AiTaskDetail d;
-    d.total = requiredInteger(map, "total");
-    d.progress = requiredInteger(map, "progress");
-    d.sort = requiredInteger(map, "sort");
-    d.time = requiredInteger(map, "time");
-    d.output = TypedJson::text(map, "output");
-    d.waitCount = TypedJson::integer(map, "wait_count");
+    d.readProgress(map, true);
     return d;
+}
+
+void AiTaskDetail::readProgress(const Json &map, bool countersRequired)
+{
+    const auto counter = [&map, countersRequired](const char *key) {
+        return countersRequired ? requiredInteger(map, key) : TypedJson::integer(map, key);
+    };
+    total = counter("total");
+    progress = counter("progress");
+    sort = counter("sort");
+    time = counter("time");
+    output = TypedJson::text(map, "output");
+    waitCount = TypedJson::integer(map, "wait_count");
 }
 
 Json AiTaskDetail::toJson() const

@@ -6,7 +6,7 @@
 #include "prompts/prompt_spinner.h"
 #include "prompts/prompt_word_edit_bloc.h"
 #include "prompts/prompt_word_tile.h"
-#include "prompts/wrap_box.h"
+#include "prompts/prompt_word_tile_box.h"
 
 #include <QHash>
 #include <QLabel>
@@ -36,8 +36,8 @@ PromptSearchPopup::PromptSearchPopup(PromptWordEditBloc &bloc, std::shared_ptr<c
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_wrap = new WrapBox(px(10), px(16));
-    column->addWidget(m_wrap);
+    m_tiles = new PromptWordTileBox(m_bloc, m_texts, px(10), px(16));
+    column->addWidget(m_tiles);
     m_footer = new PromptSpinner;
     m_footer->hide();
     column->addWidget(m_footer, 0, Qt::AlignHCenter);
@@ -82,10 +82,7 @@ void PromptSearchPopup::retranslate()
 
 QList<PromptWordTile *> PromptSearchPopup::items() const
 {
-    QList<PromptWordTile *> shown;
-    for (int i = 0; i < m_wrap->count(); ++i)
-        shown.append(static_cast<PromptWordTile *>(m_wrap->at(i)));
-    return shown;
+    return m_tiles->tiles();
 }
 
 void PromptSearchPopup::render(const PromptWordEditState &state)
@@ -93,34 +90,18 @@ void PromptSearchPopup::render(const PromptWordEditState &state)
     m_hasMore = state.searchHasMore;
     m_loading = state.searchLoading;
     const QList<PromptWordListItem> &results = state.searchArr;
-    bool keep = m_wrap->count() <= results.size();
-    for (int i = 0; keep && i < m_wrap->count(); ++i)
-        keep = static_cast<PromptWordTile *>(m_wrap->at(i))->word() == results.at(i);
-    if (!keep) {
-        m_wrap->truncate(0);
+    if (!m_tiles->showsStartOf(results)) {
+        m_tiles->truncate(0);
         m_scroll->verticalScrollBar()->setValue(0);
     }
-    const double textWidth = window()->width() * 2.0 / 3.0 - sd(152);
-    for (qsizetype i = m_wrap->count(); i < results.size(); ++i) {
-        const PromptWordListItem word = results.at(i);
-        PromptWordEditBloc *bloc = &m_bloc;
-        auto *tile = new PromptWordTile(word, textWidth, m_texts, [bloc, word, this, i](PromptWordTile::Action action) {
-            const PromptWordTile *self = items().value(int(i));
-            const bool selected = self && self->isSelected();
-            if (action == PromptWordTile::Action::tap)
-                bloc->add(PromptSelectAdd{!selected, word});
-            else
-                bloc->add(PromptSelectFresh{action == PromptWordTile::Action::raise, word});
-        });
-        m_wrap->append(tile);
-    }
+    m_tiles->appendTiles(results, PromptWordTileBox::textWidthIn(*window()));
     QSet<qint64> chosen;
     for (const PromptWordListItem &word : state.currentWords())
         chosen.insert(word.id);
     // A result's marks go by the result's own weight, not by the copy in the prompt.
     for (PromptWordTile *tile : items())
         tile->setSelected(chosen.contains(tile->word().id), tile->word().level);
-    m_wrap->relayout();
+    m_tiles->relayout();
     m_scroll->setVisible(!results.isEmpty());
     m_none->setVisible(results.isEmpty());
     m_footer->setVisible(!results.isEmpty() && m_loading);

@@ -10,9 +10,9 @@ class PromptSpinner;
 class PromptWordEditBloc;
 class PromptWordEditState;
 class PromptWordTile;
+class PromptWordTileBox;
 class QLabel;
 class QScrollArea;
-class WrapBox;
 
 // The word search's results under the input line: a tile per result, more results when scrolled
 // to the end, or a "nothing found" view. A tap on the popup outside a result closes it.
@@ -35,7 +35,7 @@ private:
     PromptWordEditBloc &m_bloc;
     std::shared_ptr<const I18N> m_texts;
     QScrollArea *m_scroll;
-    WrapBox *m_wrap;
+    PromptWordTileBox *m_tiles;
     PromptSpinner *m_footer;
     QWidget *m_none;
     QLabel *m_noneText;

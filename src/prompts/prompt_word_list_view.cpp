@@ -1,13 +1,12 @@
 #include "prompts/prompt_word_list_view.h"
 
 #include "core/i18n.h"
-#include "platform/screen_adapter2.h"
 #include "prompts/prompt_look.h"
 #include "prompts/prompt_pill.h"
 #include "prompts/prompt_spinner.h"
 #include "prompts/prompt_word_edit_bloc.h"
 #include "prompts/prompt_word_tile.h"
-#include "prompts/wrap_box.h"
+#include "prompts/prompt_word_tile_box.h"
 
 #include <QEasingCurve>
 #include <QHash>
@@ -47,8 +46,8 @@ PromptWordListView::PromptWordListView(PromptWordEditBloc &bloc, std::shared_ptr
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, px(5), px(8), px(11));
     column->setSpacing(0);
-    m_wrap = new WrapBox(px(tileSpacing), px(tileSpacing));
-    column->addWidget(m_wrap);
+    m_tiles = new PromptWordTileBox(m_bloc, m_texts, px(tileSpacing), px(tileSpacing));
+    column->addWidget(m_tiles);
     m_spinner = new PromptSpinner;
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_failure = new QWidget;
@@ -96,10 +95,7 @@ void PromptWordListView::retranslate()
 
 QList<PromptWordTile *> PromptWordListView::tiles() const
 {
-    QList<PromptWordTile *> shown;
-    for (int i = 0; i < m_wrap->count(); ++i)
-        shown.append(static_cast<PromptWordTile *>(m_wrap->at(i)));
-    return shown;
+    return m_tiles->tiles();
 }
 
 QWidget *PromptWordListView::spinner() const
@@ -114,8 +110,7 @@ QWidget *PromptWordListView::footerSpinner() const
 
 double PromptWordListView::textWidth() const
 {
-    // The tiles' texts may take two thirds of the window, less the tile's own edges.
-    return window()->width() * 2.0 / 3.0 - sd(152);
+    return PromptWordTileBox::textWidthIn(*window());
 }
 
 void PromptWordListView::render(const PromptWordEditState &state)
@@ -123,7 +118,7 @@ void PromptWordListView::render(const PromptWordEditState &state)
     const std::optional<qint64> id = state.selectedSubId();
     if (!id) {
         // No sub-category at the selected positions: nothing to load, and nothing loading.
-        m_wrap->truncate(0);
+        m_tiles->truncate(0);
         m_shownId.reset();
         m_spinner->hide();
         m_failure->hide();
@@ -140,7 +135,7 @@ void PromptWordListView::render(const PromptWordEditState &state)
     m_hasMore = entry ? entry->hasMore : true;
     m_loading = state.loadingPages.contains(*id);
     showTiles(*id, state);
-    m_wrap->setVisible(hasWords && isSuc);
+    m_tiles->setVisible(hasWords && isSuc);
     m_spinner->setVisible(!hasWords && isSuc);
     m_failure->setVisible(!isSuc);
     const bool footer = hasWords && isSuc && m_loading;
@@ -153,11 +148,9 @@ void PromptWordListView::showTiles(qint64 id, const PromptWordEditState &state)
 {
     const QList<PromptWordListItem> words = state.promptListMap.value(id).list;
     // The tiles stay while they show the same words: a page more only adds tiles.
-    bool keep = m_shownId == id && m_wrap->count() <= words.size() && qFuzzyCompare(m_tileTextWidth + 1, textWidth() + 1);
-    for (int i = 0; keep && i < m_wrap->count(); ++i)
-        keep = static_cast<PromptWordTile *>(m_wrap->at(i))->word() == words.at(i);
+    const bool keep = m_shownId == id && qFuzzyCompare(m_tileTextWidth + 1, textWidth() + 1) && m_tiles->showsStartOf(words);
     if (!keep) {
-        m_wrap->truncate(0);
+        m_tiles->truncate(0);
         m_scroll->verticalScrollBar()->setValue(0);
     }
     m_shownId = id;
@@ -166,26 +159,12 @@ void PromptWordListView::showTiles(qint64 id, const PromptWordEditState &state)
     QHash<qint64, int> chosen;
     for (const PromptWordListItem &word : state.currentWords())
         chosen.insert(word.id, word.level);
-    for (qsizetype i = m_wrap->count(); i < words.size(); ++i) {
-        const PromptWordListItem word = words.at(i);
-        PromptWordEditBloc *bloc = &m_bloc;
-        auto *tile = new PromptWordTile(word, m_tileTextWidth, m_texts, [bloc, word](PromptWordTile::Action action) {
-            const bool selected = bloc->state().currentWords().end()
-                != std::find_if(bloc->state().currentWords().begin(), bloc->state().currentWords().end(),
-                                [&](const PromptWordListItem &w) { return w.id == word.id; });
-            if (action == PromptWordTile::Action::tap)
-                bloc->add(PromptSelectAdd{!selected, word});
-            else
-                bloc->add(PromptSelectFresh{action == PromptWordTile::Action::raise, word});
-        });
-        m_wrap->append(tile);
-    }
-    for (int i = 0; i < m_wrap->count(); ++i) {
-        auto *tile = static_cast<PromptWordTile *>(m_wrap->at(i));
+    m_tiles->appendTiles(words, m_tileTextWidth);
+    for (PromptWordTile *tile : m_tiles->tiles()) {
         const auto found = chosen.constFind(tile->word().id);
         tile->setSelected(found != chosen.constEnd(), found != chosen.constEnd() ? *found : 0);
     }
-    m_wrap->relayout();
+    m_tiles->relayout();
 }
 
 void PromptWordListView::reachedEnd()

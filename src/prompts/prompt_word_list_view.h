@@ -12,9 +12,9 @@ class PromptSpinner;
 class PromptWordEditBloc;
 class PromptWordEditState;
 class PromptWordTile;
+class PromptWordTileBox;
 class QLabel;
 class QScrollArea;
-class WrapBox;
 
 // The words of the selected sub-category: a tile per word, more words when the list is scrolled
 // to its end, a spinner while the first page loads and a retry block after a failed page. It
@@ -49,7 +49,7 @@ private:
     PromptWordEditBloc &m_bloc;
     std::shared_ptr<const I18N> m_texts;
     QScrollArea *m_scroll;
-    WrapBox *m_wrap;
+    PromptWordTileBox *m_tiles;
     PromptSpinner *m_spinner;
     PromptSpinner *m_footer;
     QWidget *m_failure;

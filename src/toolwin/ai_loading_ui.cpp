@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -95,16 +94,6 @@ QImage blurToSize(QImage picture, QSize size, double sigma)
                     size.height());
     ++blurCount;
     return gaussianBlur(picture.copy(cut), sigma);
-}
-
-QImage decodeCovering(const QString &path, QSize size)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize own = reader.size();
-    if (own.width() > size.width() && own.height() > size.height())
-        reader.setScaledSize(own.scaled(size, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
 }
 
 // The blurred pictures made so far, by picture and size: the view is built anew with every
@@ -239,17 +228,13 @@ void AILoadingUI::loadBlurred()
     const double sigma = sd(blurSigma) * devicePixelRatioF();
     ErrorGuard::spawn("AILoadingUI blur", [this, alive = m_alive, key, path = m_path, pixels, sigma,
                                            loader = m_c.loader]() -> QCoro::Task<> {
-        QImage picture;
-        if (path.startsWith(QLatin1String("http"))) {
-            if (!loader)
-                co_return;
-            auto fetching = loader->fetch(path);
-            picture = co_await fetching;
-        } else {
-            QFuture<QImage> decoding = QtConcurrent::run([path, pixels] { return decodeCovering(path, pixels); });
-            picture = co_await decoding;
-        }
-        QFuture<QImage> blurring = QtConcurrent::run([picture, pixels, sigma] { return blurToSize(picture, pixels, sigma); });
+        auto loading = ImageLoaderX::loadCovering(loader, path, pixels);
+        const std::optional<QImage> picture = co_await loading;
+        if (!picture)
+            co_return;
+        QFuture<QImage> blurring = QtConcurrent::run([decoded = *picture, pixels, sigma] {
+            return blurToSize(decoded, pixels, sigma);
+        });
         QImage blurred = co_await blurring;
         if (blurred.isNull())
             co_return;

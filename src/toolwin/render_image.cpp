@@ -4,28 +4,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/image_loader_x.h"
 
-#include <QFuture>
-#include <QImageReader>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
-namespace {
-
-// The file's picture at no more than `target` pixels (its aspect kept, covering the target), so a
-// large export costs the memory of what shows; its own size without a target.
-QImage decode(const QString &path, QSize target)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize own = reader.size();
-    if (target.width() > 0 && target.height() > 0 && own.width() > target.width() && own.height() > target.height())
-        reader.setScaledSize(own.scaled(target, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
-}
-
-} // namespace
 
 RenderImage::RenderImage(const QString &path, QSizeF designSize, std::optional<PictureView::Fit> fit,
                          std::shared_ptr<ImageLoaderX> loader, QWidget *parent)
@@ -46,23 +25,15 @@ RenderImage::RenderImage(const QString &path, QSizeF designSize, std::optional<P
 
     QPointer<PictureView> view(m_picture);
     const QSize target = sized ? m_box * devicePixelRatioF() : QSize();
-    ErrorGuard::spawn("RenderImage", [view, path, target, network, loader]() -> QCoro::Task<> {
-        QImage picture;
-        if (network) {
-            if (!loader)
-                co_return;
-            auto fetching = loader->fetch(path);
-            picture = co_await fetching;
-        } else {
-            QFuture<QImage> decoding = QtConcurrent::run([path, target] { return decode(path, target); });
-            picture = co_await decoding;
-        }
-        if (!view)
+    ErrorGuard::spawn("RenderImage", [view, path, target, loader]() -> QCoro::Task<> {
+        auto loading = ImageLoaderX::loadCovering(loader, path, target);
+        const std::optional<QImage> picture = co_await loading;
+        if (!picture || !view)
             co_return;
-        if (picture.isNull())
+        if (picture->isNull())
             view->showError(QPixmap(), QSize());
         else
-            view->showPicture(picture, 0);
+            view->showPicture(*picture, 0);
         if (auto *box = qobject_cast<RenderImage *>(view->parentWidget()))
             box->placePicture();
     });

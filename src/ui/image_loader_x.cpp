@@ -49,6 +49,17 @@ QImage readPicture(const QString &path)
     return reader.read();
 }
 
+// The file's picture at no more than what covers `target`, its aspect kept.
+QImage readCovering(const QString &path, QSize target)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize own = reader.size();
+    if (target.width() > 0 && target.height() > 0 && own.width() > target.width() && own.height() > target.height())
+        reader.setScaledSize(own.scaled(target, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
 bool isNetworkAddress(const QString &address)
 {
     return address.startsWith(QLatin1String("http"));
@@ -117,6 +128,23 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
     QImage picture = co_await QtConcurrent::run(decodeAndKeep, bytes, cacheFile);
     if (picture.isNull())
         LogX::w(QStringLiteral("ImageLoaderX: the download is no picture"));
+    co_return picture;
+}
+
+QCoro::Task<std::optional<QImage>> ImageLoaderX::loadCovering(std::shared_ptr<ImageLoaderX> loader, QString address,
+                                                               QSize covering)
+{
+    // Two statements: GCC 12 miscompiles a co_await in each branch of a conditional.
+    QImage picture;
+    if (isNetworkAddress(address)) {
+        if (!loader)
+            co_return std::nullopt;
+        auto fetching = loader->fetch(address);
+        picture = co_await fetching;
+    } else {
+        QFuture<QImage> decoding = QtConcurrent::run(readCovering, address, covering);
+        picture = co_await decoding;
+    }
     co_return picture;
 }
 

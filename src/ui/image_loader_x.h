@@ -52,6 +52,14 @@ public:
     // and then cached. A null picture when it cannot be had.
     QCoro::Task<QImage> fetch(QString url);
 
+    // The picture of `address` for a view that draws it itself at `covering` pixels: a network
+    // address through `loader`, a file decoded off the UI thread at no more than what covers
+    // `covering` (its aspect kept; its own size for an empty `covering`), so a large file costs
+    // the memory of what shows. Nothing for a network address without a loader; a null picture
+    // when it cannot be had.
+    static QCoro::Task<std::optional<QImage>> loadCovering(std::shared_ptr<ImageLoaderX> loader, QString address,
+                                                           QSize covering);
+
     // The cache file that holds (or would hold) the picture of `url`.
     QString cacheFileOf(const QString &url) const;
 
