@@ -209,6 +209,7 @@ QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
 {
     const Lifeline alive = lifeline();
     // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    std::optional<AIEngineItemEntity> tested;
     auto testing = EngineConnectionTest::run(
         m_c.engines, m_c.factory,
         [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
@@ -217,16 +218,27 @@ QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
             IndexState &now = current();
             return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
         },
-        [this, reason](const std::optional<AIEngineItemEntity> &entry) {
+        [this, reason, &tested](const std::optional<AIEngineItemEntity> &entry) {
+            tested = entry;
             if (m_c.engineSink)
                 m_c.engineSink->engineTaken(reason, entry);
         });
     const EngineConnectionTest::Verdict verdict = co_await testing;
     if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
         co_return;
-    if (verdict.outcome == EngineConnectionTest::Outcome::failed && verdict.code == AIResultCode::fail)
+    // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
+    // no say over a task on another engine's server.
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed && verdict.code == AIResultCode::fail
+        && !m_driver->runsOnAnotherEngine(tested))
         add(CancelAITaskEvent{});
     refresh();
+}
+
+std::shared_ptr<AbsAIEngine> IndexBloc::runningEngine() const
+{
+    if (std::shared_ptr<AbsAIEngine> engine = m_driver->runningEngine())
+        return engine;
+    return state().aiEngine;
 }
 
 QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)

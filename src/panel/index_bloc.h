@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AbsAIEngine;
 class AIEngineManager;
 class AIFactory;
 class AIPanelManager;
@@ -64,6 +65,9 @@ public:
     void refresh() override;
 
     GenerationDriver &driver() { return *m_driver; }
+    // The engine the running generation was handed to, which a focus may have replaced in the
+    // state since; the state's engine while none runs or the run has not reached its engine yet.
+    std::shared_ptr<AbsAIEngine> runningEngine() const;
 
 private:
     class Host;

@@ -853,10 +853,14 @@ void IndexView::renderBottom()
     facts.operation = holder.aiParams.operateKey;
     facts.progress = holder.genProgress;
     facts.waitCount = holder.waitCount;
-    if (state.aiEngine)
-        facts.engineKind = state.aiEngine->entity().engine;
     const LangLookup lang = [this](const QString &key) { return m_texts->textSpecial(key); };
-    if (state.curEngineCfg)
+    // The running generation's own engine: the panel may have taken another one since it began.
+    const std::shared_ptr<AbsAIEngine> engine = m_bloc.runningEngine();
+    if (engine)
+        facts.engineKind = engine->entity().engine;
+    if (engine && engine != state.aiEngine)
+        facts.engineName = engine->entity().name(lang);
+    else if (state.curEngineCfg)
         facts.engineName = state.curEngineCfg->name(lang);
     const QString buttonText = PanelSections::generateText(facts, lang);
     // A text that begins with the engine's name gives way in the name, never in the state.
