@@ -33,8 +33,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <stdexcept>
-
 namespace {
 
 QString numberText(int value)
@@ -118,7 +116,6 @@ IndexBloc::IndexBloc(Collaborators collaborators)
     on<ChangeAIOperationEvent>([this](const ChangeAIOperationEvent &event) { changeAIOperation(event.label); });
     on<ChangeAmplifyEvent>([this](const ChangeAmplifyEvent &event) { changeAmplify(event.factor); });
     on<PromptDialogEvent>([this](const PromptDialogEvent &) { onPromptDialog(); });
-    on<LaunchWeb>([this](const LaunchWeb &) { launchWeb(); });
 
     registerEvent<UpdateLang>([this](const UpdateLang &) { refresh(); });
     registerEvent<InsertIntoPSEvent>([this](const InsertIntoPSEvent &) { refresh(); });
@@ -443,12 +440,6 @@ void IndexBloc::onPromptDialog()
     args["negativePromptArr"] = toJson(current().negativePromptArr);
     args["openFrom"] = 1;
     m_c.windows->open(EnumWindow::PROMPT_WORD, args);
-}
-
-void IndexBloc::launchWeb()
-{
-    if (!m_c.windows->launchWeb(tutorialUrl))
-        throw std::runtime_error(("Could not launch " + tutorialUrl).toStdString());
 }
 
 bool IndexBloc::checkAIEngineConnState()

@@ -55,7 +55,7 @@ public:
         std::function<QString()> accountId;
     };
 
-    // The tutorial of expand picture.
+    // The tutorial of expand picture, which the panel's target section links to.
     static inline const QString tutorialUrl = QStringLiteral("https://www.bilibili.com/video/BV1pixvane01");
     static inline const QString defaultWidthHeight = QStringLiteral("512_512");
 
@@ -85,7 +85,6 @@ private:
     void refreshSize();
     void advanced();
     void onPromptDialog();
-    void launchWeb();
 
     bool checkAIEngineConnState();
     bool checkAIEngineGenState() const;

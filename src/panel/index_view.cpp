@@ -128,6 +128,8 @@ IndexView::IndexView(IndexBloc &bloc, const GenerationPanelServices &services, Q
     , m_bloc(bloc)
     , m_services(services)
     , m_texts(services.texts)
+    , m_links(services.uix, services.texts,
+              [windows = services.windows](const QString &url) { return windows && windows->launchWeb(url); })
 {
     if (m_texts)
         m_drawnLang = m_texts->currentLang();
@@ -324,7 +326,8 @@ QWidget *IndexView::buildTargetPanel()
     auto *titleRow = row(title);
     titleRow->addWidget(tipTitle("ai_target", "ill_target"));
     titleRow->addStretch(1);
-    m_expandLink = new CommonTap([this] { m_bloc.add(LaunchWeb{}); }, textLabel("how_to_expand_pic", 13, PanelLook::link));
+    m_expandLink = new CommonTap([this] { m_links.open(IndexBloc::tutorialUrl); },
+                                 textLabel("how_to_expand_pic", 13, PanelLook::link));
     m_expandLink->setObjectName(QStringLiteral("expandLink"));
     titleRow->addWidget(m_expandLink);
     stack->addWidget(title);
@@ -643,12 +646,10 @@ QWidget *IndexView::buildBottomBar()
 
 void IndexView::openHelp()
 {
-    if (!m_services.windows)
-        return;
     const bool upscaling = m_services.holder->aiParams.operateKey == AIOperateKey::non_destructive;
     const QUrl section = TipDialogWidgets::HelpLinks::section(upscaling ? QStringLiteral("non-destructive-upscaling")
                                                                         : QStringLiteral("faster-generation"));
-    m_services.windows->launchWeb(section.toString());
+    m_links.open(section.toString());
 }
 
 void IndexView::onGenerateTap()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lang.h"
+#include "ui/web_link_opener.h"
 
 #include <QColor>
 #include <QPointer>
@@ -96,6 +97,8 @@ private:
     IndexBloc &m_bloc;
     const GenerationPanelServices &m_services;
     std::shared_ptr<I18N> m_texts;
+    // The tutorial and help links: an address no browser takes is copied and shown.
+    WebLinkOpener m_links;
     std::vector<std::function<void()>> m_drawTexts;
     Lang m_drawnLang = Lang::zh_CN;
 
