@@ -26,12 +26,13 @@ class IPanelWindows;
 class IPhotoshopGate;
 class IPromptHistorySink;
 class IUsageLogSink;
+class PanelGenerationFlow;
 class PSClient;
-class PSCmdResponseEntity;
 
 // The logic of the main window's generation panel: the engine's connection, the operation, the
-// prompts and size, the generate action up to the engine's request, and the results. The
-// generation itself runs in the GenerationDriver, which the AI tool windows share.
+// prompts and size, and the results. The generate action up to the engine's request is its
+// PanelGenerationFlow; the generation itself runs in the GenerationDriver, which the AI tool
+// windows share.
 class IndexBloc : public BaseBloc<IndexState> {
     Q_OBJECT
 public:
@@ -86,21 +87,11 @@ private:
     void advanced();
     void onPromptDialog();
 
-    bool checkAIEngineConnState();
-    bool checkAIEngineGenState() const;
-    QCoro::Task<> onCreate();
-    QCoro::Task<> onCreateAgain();
-    QCoro::Task<> startGenerate(std::shared_ptr<GenerationDriver::Run> run, bool psStarted,
-                                std::optional<QString> pid);
-    bool checkResponse(const QString &command, const std::optional<PSCmdResponseEntity> &response);
-    QCoro::Task<> translateAndSavePromptHistory();
     void insertToPreviewList(std::shared_ptr<ImageListItem> item);
     void openAdvancedWindow();
-    void storeLastOperate();
-    QString opName() const;
-    QString text(const char *key) const;
 
     Collaborators m_c;
     std::shared_ptr<Host> m_host;
     std::unique_ptr<GenerationDriver> m_driver;
+    std::unique_ptr<PanelGenerationFlow> m_flow;
 };
