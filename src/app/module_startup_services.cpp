@@ -75,6 +75,7 @@
 #include "ui/router_x.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QCoreApplication>
 
@@ -314,10 +315,13 @@ void ModuleStartupServices::registerOnDemandServices()
     // The window's one loading layer, on its first use; the back key reads whether it shows.
     registry.registerService<LoadingManager>([] { return std::make_shared<LoadingManager>(ServiceRegistry::instance().of<UIX>()); });
     // The window's confirmations and notices (the title bar's cancel question among them), over its
-    // own UIX; their help links open only web addresses.
+    // own UIX; their help links open only web addresses, and one no browser takes is copied and
+    // shown in a toast.
     registry.registerService<TipDialogWidgets>([i18n = m_i18n] {
-        return std::make_shared<TipDialogWidgets>(ServiceRegistry::instance().of<UIX>(), DialogTexts::fromI18N(i18n),
-                                                  [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); });
+        const std::shared_ptr<UIX> uix = ServiceRegistry::instance().of<UIX>();
+        return std::make_shared<TipDialogWidgets>(
+            uix, DialogTexts::fromI18N(i18n),
+            [opener = WebLinkOpener(uix, i18n)](const QUrl &url) { opener.open(url.toString()); });
     });
     // Every window keeps its downloaded pictures in one cache of the user's data folder: a picture
     // the main window fetched shows at once in a tool window.
@@ -410,6 +414,7 @@ void ModuleStartupServices::registerGenerationPanel()
         services->texts = i18n;
         services->tipDialogs = registry.of<TipDialogWidgets>();
         services->windows = std::make_shared<PanelFleetWindows>(topWindow);
+        services->uix = uix;
         services->usage = usage;
         auto dialogs = std::make_shared<PanelUixDialogs>(uix, services->tipDialogs);
         // The Photoshop dialogs are looked up when one shows: they read the installations.

@@ -130,6 +130,17 @@ bool GenerationDriver::isOver(const std::shared_ptr<Run> &run) const
     return !run || run->finished || run != m_run;
 }
 
+std::shared_ptr<AbsAIEngine> GenerationDriver::runningEngine() const
+{
+    return isOver(m_run) ? nullptr : m_run->engine;
+}
+
+bool GenerationDriver::runsOnAnotherEngine(const std::optional<AIEngineItemEntity> &entry) const
+{
+    const std::shared_ptr<AbsAIEngine> engine = runningEngine();
+    return entry && engine && engine->entity().id != entry->id;
+}
+
 QString GenerationDriver::text(const char *langKey) const
 {
     return m_c.lang ? m_c.lang(QString::fromLatin1(langKey)) : QString::fromLatin1(langKey);

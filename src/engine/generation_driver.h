@@ -16,8 +16,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class AbsAIEngine;
+class AIEngineItemEntity;
 class AIPanelManager;
 class AssetsCloudStorage;
 class CancelToken;
@@ -149,6 +151,12 @@ public:
     // Whether `run` has ended or was replaced by a newer one.
     bool isOver(const std::shared_ptr<Run> &run) const;
     const std::shared_ptr<Run> &current() const { return m_run; }
+    // The engine the running run was handed to; none while no run goes or it has not reached its
+    // engine yet.
+    std::shared_ptr<AbsAIEngine> runningEngine() const;
+    // Whether the running run was handed to another engine than `entry`'s: a connection test of
+    // that engine has no say over the run.
+    bool runsOnAnotherEngine(const std::optional<AIEngineItemEntity> &entry) const;
 
     // Hands the prepared request of `run` to the window's engine, by its kind, and drives it to the
     // end.

@@ -9,6 +9,7 @@
 class AIPanelManager;
 class I18N;
 class TipDialogWidgets;
+class UIX;
 
 // What the generation panel's page needs of its window, filed in the registry by the main
 // window's start-up: the maker of the panel's logic (with the window's Photoshop gate, dialogs,
@@ -22,8 +23,10 @@ struct GenerationPanelServices {
     ImageGenItemBloc::Collaborators tiles;
     std::shared_ptr<I18N> texts;
     std::shared_ptr<TipDialogWidgets> tipDialogs;
-    // The engine list window and the help document.
+    // The engine list window and the web pages the panel links to.
     std::shared_ptr<IPanelWindows> windows;
+    // The window's toasts: a web link no browser takes is copied and shown in one.
+    std::shared_ptr<UIX> uix;
     // The usage event of the generate-again button.
     std::shared_ptr<IUsageLogSink> usage;
 };

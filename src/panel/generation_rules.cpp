@@ -9,6 +9,12 @@ namespace GenerationRules {
 
 const QString fixHdTooLargeMessage = QStringLiteral("当前选区过大,请选择小于\n4096像素*4096像素的区域");
 
+bool isToolOperation(AIOperateKey key)
+{
+    return key == AIOperateKey::non_destructive || key == AIOperateKey::art_fusion || key == AIOperateKey::expand_pic
+        || key == AIOperateKey::fix_hd;
+}
+
 std::optional<QString> selectionSizeMessage(AIOperateKey operation, QSizeF size)
 {
     const QSizeF minimum = operation == AIOperateKey::expand_pic ? GlobalConst::minAreaSizeExtendPic

@@ -14,6 +14,10 @@ class PSConfig;
 // high-definition repair and the request map handed to the engine.
 namespace GenerationRules {
 
+// The operations that hand the picture to a tool (upscaling, art fusion, expand, high-definition
+// repair) and take no prompt.
+bool isToolOperation(AIOperateKey key);
+
 // The long side high-definition repair accepts.
 constexpr double fixHdMaxSide = 4096;
 

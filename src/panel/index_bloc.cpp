@@ -1,3 +1,4 @@
+// The generation panel's logic: its engine, operation, prompt and size settings, its windows and hot keys.
 #include "panel/index_bloc.h"
 
 #include "core/error_guard.h"
@@ -6,34 +7,21 @@
 #include "core/log_x.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
-#include "core/test_time_utils.h"
-#include "core/timer_service.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "engine/ai_machine_events.h"
 #include "engine/ai_panel_manager.h"
-#include "engine/ai_utils.h"
 #include "engine/generation_host.h"
 #include "fleet/enum_window.h"
-#include "model/export_folder.h"
 #include "model/global_const.h"
-#include "model/history_list_item.h"
 #include "model/prompt_util.h"
-#include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
 #include "panel/engine_connection_test.h"
 #include "panel/generation_rules.h"
+#include "panel/panel_generation_flow.h"
 #include "panel/panel_ports.h"
-#include "photoshop/i_prompt_history_sink.h"
 #include "photoshop/i_usage_log_sink.h"
-#include "photoshop/ps_client.h"
-#include "photoshop/ps_code.h"
-
-#include <QDir>
-#include <QFile>
-
-#include <stdexcept>
 
 namespace {
 
@@ -56,12 +44,6 @@ std::pair<int, int> parseWidthHeight(const QString &stored)
             return {width, height};
     }
     return {512, 512};
-}
-
-bool isToolOperation(AIOperateKey key)
-{
-    return key == AIOperateKey::non_destructive || key == AIOperateKey::art_fusion || key == AIOperateKey::expand_pic
-        || key == AIOperateKey::fix_hd;
 }
 
 } // namespace
@@ -105,20 +87,20 @@ IndexBloc::IndexBloc(Collaborators collaborators)
     driver.ps = m_c.ps;
     driver.storage = m_c.storage;
     driver.lang = m_c.lang;
-    driver.lastOperate = [this] { return SP::getString(QString::fromLatin1(SpKeys::lastAiOperate), opName()); };
+    driver.lastOperate = [this] { return SP::getString(QString::fromLatin1(SpKeys::lastAiOperate), m_flow->opName()); };
     m_driver = std::make_unique<GenerationDriver>(std::move(driver));
+    m_flow = std::make_unique<PanelGenerationFlow>(*this, m_c, *m_driver, [this]() -> IndexState & { return current(); });
 
     on<IndexInitEvent>([this](const IndexInitEvent &event) { return init(event.reason); });
     on<IndexRefreshEvent>([this](const IndexRefreshEvent &) { emitClone(); });
-    on<AICreateEvent>([this](const AICreateEvent &) { return onCreate(); });
-    on<AICreateAgainEvent>([this](const AICreateAgainEvent &) { return onCreateAgain(); });
+    on<AICreateEvent>([this](const AICreateEvent &) { return m_flow->create(); });
+    on<AICreateAgainEvent>([this](const AICreateAgainEvent &) { return m_flow->createAgain(); });
     on<IndexAdvancedEvent>([this](const IndexAdvancedEvent &) { advanced(); });
     on<RefreshSizeEvent>([this](const RefreshSizeEvent &) { refreshSize(); });
     on<CancelAITaskEvent>([this](const CancelAITaskEvent &) { m_driver->cancel(); });
     on<ChangeAIOperationEvent>([this](const ChangeAIOperationEvent &event) { changeAIOperation(event.label); });
     on<ChangeAmplifyEvent>([this](const ChangeAmplifyEvent &event) { changeAmplify(event.factor); });
     on<PromptDialogEvent>([this](const PromptDialogEvent &) { onPromptDialog(); });
-    on<LaunchWeb>([this](const LaunchWeb &) { launchWeb(); });
 
     registerEvent<UpdateLang>([this](const UpdateLang &) { refresh(); });
     registerEvent<InsertIntoPSEvent>([this](const InsertIntoPSEvent &) { refresh(); });
@@ -160,21 +142,6 @@ void IndexBloc::refresh()
     add(IndexRefreshEvent{});
 }
 
-QString IndexBloc::text(const char *key) const
-{
-    return m_c.lang ? m_c.lang(QString::fromLatin1(key)) : QString::fromLatin1(key);
-}
-
-QString IndexBloc::opName() const
-{
-    return AIOperateKeyExtension::name(m_c.holder->aiParams.operateKey);
-}
-
-void IndexBloc::storeLastOperate()
-{
-    SP::set(QString::fromLatin1(SpKeys::lastAiOperate), opName());
-}
-
 QCoro::Task<> IndexBloc::init(QString reason)
 {
     const Lifeline alive = lifeline();
@@ -209,6 +176,7 @@ QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
 {
     const Lifeline alive = lifeline();
     // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    std::optional<AIEngineItemEntity> tested;
     auto testing = EngineConnectionTest::run(
         m_c.engines, m_c.factory,
         [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
@@ -217,16 +185,27 @@ QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
             IndexState &now = current();
             return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
         },
-        [this, reason](const std::optional<AIEngineItemEntity> &entry) {
+        [this, reason, &tested](const std::optional<AIEngineItemEntity> &entry) {
+            tested = entry;
             if (m_c.engineSink)
                 m_c.engineSink->engineTaken(reason, entry);
         });
     const EngineConnectionTest::Verdict verdict = co_await testing;
     if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
         co_return;
-    if (verdict.outcome == EngineConnectionTest::Outcome::failed && verdict.code == AIResultCode::fail)
+    // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
+    // no say over a task on another engine's server.
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed && verdict.code == AIResultCode::fail
+        && !m_driver->runsOnAnotherEngine(tested))
         add(CancelAITaskEvent{});
     refresh();
+}
+
+std::shared_ptr<AbsAIEngine> IndexBloc::runningEngine() const
+{
+    if (std::shared_ptr<AbsAIEngine> engine = m_driver->runningEngine())
+        return engine;
+    return state().aiEngine;
 }
 
 QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
@@ -236,7 +215,7 @@ QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
         add(IndexInitEvent{event.method});
     } else if (event.method == QLatin1String("advanced_changed")) {
         m_c.holder->showGenAgain = false;
-        storeLastOperate();
+        m_flow->storeLastOperate();
         refresh();
     } else if (event.method == QLatin1String("refresh_prompt")) {
         Json args = event.arguments.value_or(Json());
@@ -304,7 +283,7 @@ void IndexBloc::handleHotkeyEvent(HotKeyEnum action)
     case HotKeyEnum::close_dialog:
         return;
     case HotKeyEnum::prompt_generator:
-        if (!isToolOperation(current))
+        if (!GenerationRules::isToolOperation(current))
             add(PromptDialogEvent{});
         return;
     case HotKeyEnum::generate:
@@ -377,7 +356,7 @@ void IndexBloc::setPsNotRect()
     m_c.holder->aiParams.selectionSize = textToPic ? QList<int>{512, 512} : QList<int>{0, 0};
     m_c.holder->hasPSRect = false;
     m_c.holder->showGenAgain = false;
-    storeLastOperate();
+    m_flow->storeLastOperate();
 }
 
 void IndexBloc::changeAmplify(const QString &text)
@@ -387,7 +366,7 @@ void IndexBloc::changeAmplify(const QString &text)
         return;
     m_c.holder->aiParams.upscalingResize = factor;
     m_c.holder->showGenAgain = false;
-    storeLastOperate();
+    m_flow->storeLastOperate();
     emitClone();
 }
 
@@ -404,13 +383,13 @@ void IndexBloc::refreshSize()
 
 void IndexBloc::openAdvancedWindow()
 {
-    m_c.windows->open(EnumWindow::AI_SD_ADVANCE, Json::object({{"currentOperate", opName().toStdString()}}));
+    m_c.windows->open(EnumWindow::AI_SD_ADVANCE, Json::object({{"currentOperate", m_flow->opName().toStdString()}}));
 }
 
 void IndexBloc::advanced()
 {
-    const bool connected = checkAIEngineConnState();
-    if (connected || !isToolOperation(m_c.holder->aiParams.operateKey))
+    const bool connected = m_flow->checkConnected();
+    if (connected || !GenerationRules::isToolOperation(m_c.holder->aiParams.operateKey))
         openAdvancedWindow();
 }
 
@@ -431,310 +410,6 @@ void IndexBloc::onPromptDialog()
     args["negativePromptArr"] = toJson(current().negativePromptArr);
     args["openFrom"] = 1;
     m_c.windows->open(EnumWindow::PROMPT_WORD, args);
-}
-
-void IndexBloc::launchWeb()
-{
-    if (!m_c.windows->launchWeb(tutorialUrl))
-        throw std::runtime_error(("Could not launch " + tutorialUrl).toStdString());
-}
-
-bool IndexBloc::checkAIEngineConnState()
-{
-    if (state().aiEngine && state().connState == AIConnState::connected)
-        return true;
-    m_c.dialogs->toast(text("tip_engine_not_init"));
-    return false;
-}
-
-bool IndexBloc::checkAIEngineGenState() const
-{
-    return m_c.holder->genState == EnumAIState::Normal;
-}
-
-QCoro::Task<> IndexBloc::onCreate()
-{
-    const Lifeline alive = lifeline();
-    if (!checkAIEngineConnState() || !checkAIEngineGenState())
-        co_return;
-    const std::shared_ptr<AIPanelManager> holder = m_c.holder;
-    storeLastOperate();
-    holder->hasPSRect = true;
-    holder->checkPsState = true;
-    const AIParamsEntity &params = holder->aiParams;
-    try {
-        const std::shared_ptr<IPhotoshopGate> gate = m_c.photoshop;
-        if (gate && co_await gate->isEmptyConfig()) {
-            if (!alive)
-                co_return;
-            gate->showNoPhotoshopDialog();
-            holder->checkPsState = false;
-            co_return;
-        }
-        if (!alive)
-            co_return;
-        if (params.operateKey == AIOperateKey::text_to_pic && !params.followSelection) {
-            m_driver->refreshStateProgress(EnumAIState::Generating, 0);
-        } else if (!co_await holder->checkPSIsStarted()) {
-            if (!alive)
-                co_return;
-            if (gate)
-                co_await gate->showNotAnsweringDialog();
-            if (alive)
-                holder->checkPsState = false;
-            co_return;
-        }
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        holder->checkPsState = false;
-        m_c.dialogs->toast(QStringLiteral("PS检测失败，请稍后重试"));
-        if (m_c.usage)
-            m_c.usage->send(QStringLiteral("index_create"), QStringLiteral("error-") + QString::fromUtf8(error.what()));
-        co_return;
-    }
-    if (!alive)
-        co_return;
-    holder->checkPsState = false;
-    if (!isToolOperation(params.operateKey)
-        && (AIUtils::containsChinese(params.prompt) || AIUtils::containsChinese(params.negativePrompt))) {
-        // A second create while the question is open waits without effect.
-        if (holder->isOpenTipDialog)
-            co_return;
-        holder->isOpenTipDialog = true;
-        const std::shared_ptr<IPanelDialogs> dialogs = m_c.dialogs;
-        const bool confirmed = co_await dialogs->confirmChineseText();
-        if (!alive)
-            co_return;
-        holder->isOpenTipDialog = false;
-        refresh();
-        if (!confirmed) {
-            m_driver->refreshStateProgress(EnumAIState::Normal, 0);
-            co_return;
-        }
-    }
-    const std::shared_ptr<GenerationDriver::Run> run = m_driver->begin();
-    const bool psStarted = co_await holder->checkPSIsStarted();
-    if (!alive || m_driver->isOver(run))
-        co_return;
-    co_await startGenerate(run, psStarted, std::nullopt);
-}
-
-QCoro::Task<> IndexBloc::onCreateAgain()
-{
-    const Lifeline alive = lifeline();
-    // The same checks as a first generation: a second run must not start over one that is
-    // running, nor with an engine that is gone.
-    if (!checkAIEngineConnState() || !checkAIEngineGenState())
-        co_return;
-    const std::shared_ptr<AIPanelManager> holder = m_c.holder;
-    holder->showGenAgain = false;
-    storeLastOperate();
-    refresh();
-    const QString oldFolder = ExportFolder::getOutputFolder(holder->aiParams.pid);
-    const QString pid = ExportFolder::newGenerationId(holder->aiParams.pid);
-    const QString newFolder = ExportFolder::getOutputFolder(pid);
-    co_await AssetsCloudStorage::copyFolder(oldFolder, newFolder);
-    if (!alive)
-        co_return;
-    const std::shared_ptr<GenerationDriver::Run> run = m_driver->begin();
-    const bool psStarted = co_await holder->checkPSIsStarted();
-    if (!alive || m_driver->isOver(run))
-        co_return;
-    co_await startGenerate(run, psStarted, pid);
-}
-
-bool IndexBloc::checkResponse(const QString &command, const std::optional<PSCmdResponseEntity> &response)
-{
-    const int code = response ? response->code : PSCode::missingData;
-    if (code == PSCode::success)
-        return true;
-    if (code == PSCode::noSelection)
-        m_c.holder->hasPSRect = false;
-    const QString message = PSCode::getMsg(response, m_c.lang, m_c.holder->aiParams.operateKey);
-    m_driver->fail(m_driver->current(), message, {});
-    if (code != PSCode::noSelection && m_c.usage)
-        m_c.usage->send(QStringLiteral("generate"), QStringLiteral("fail state-") + command + QStringLiteral(" code-")
-                                                        + QString::number(code) + QStringLiteral(" msg-")
-                                                        + (response ? response->msg : QString()));
-    return false;
-}
-
-QCoro::Task<> IndexBloc::startGenerate(std::shared_ptr<GenerationDriver::Run> run, bool psStarted,
-                                       std::optional<QString> givenPid)
-{
-    const Lifeline alive = lifeline();
-    const std::shared_ptr<AIPanelManager> holder = m_c.holder;
-    const std::shared_ptr<PSClient> ps = m_c.ps;
-    TestTimeUtils::start();
-    holder->showGenAgain = false;
-    storeLastOperate();
-    if (psStarted)
-        m_driver->refreshStateProgress(EnumAIState::GetImage, 0);
-    AIParamsEntity &entity = holder->aiParams;
-    const AIOperateKey op = entity.operateKey;
-    const bool textToPic = op == AIOperateKey::text_to_pic;
-    const bool fetchImage = !givenPid && !textToPic;
-    entity.pid = givenPid.value_or(ExportFolder::newGenerationId(entity.pid));
-    const QString folder = ExportFolder::getOutputFolder(entity.pid);
-    const Params params = Params::forGeneration(entity, folder);
-    const QString configPath = folder + params.config_file_name;
-
-    // A typed size below the minimum would reach the size adaption as a zero side.
-    if (textToPic && !entity.followSelection) {
-        if (const auto refused = GenerationRules::selectionSizeMessage(op, QSizeF(entity.width, entity.height))) {
-            m_driver->fail(run, *refused, {});
-            co_return;
-        }
-    }
-
-    PSCmdEntity getConfig;
-    getConfig.cmd = EnumPSCmd::getConfig;
-    getConfig.params = params;
-    const PSClient::Outcome configured = co_await ps->doCommand(getConfig);
-    if (!alive || m_driver->isOver(run))
-        co_return;
-    PSConfig config;
-    const int configCode = configured.response ? configured.response->code : PSCode::missingData;
-    auto defaultConfig = [&entity] {
-        PSConfig fallback;
-        const double width = entity.followSelection ? 512 : entity.width;
-        const double height = entity.followSelection ? 512 : entity.height;
-        fallback.size_ai = {width, height};
-        fallback.size_expend = {width, height};
-        return fallback;
-    };
-    if (textToPic && configCode == PSCode::noSelection) {
-        config = defaultConfig();
-    } else {
-        if (!textToPic && !checkResponse(QStringLiteral("getConfig"), configured.response))
-            co_return;
-        const ExportFolder::ConfigRead read = ExportFolder::getPSConfig(configPath);
-        if (read.config) {
-            config = *read.config;
-        } else if (!textToPic) {
-            m_driver->fail(run, text("tip_error_ps_config"), QStringLiteral("fail state-readConfig"));
-            co_return;
-        } else {
-            config = defaultConfig();
-        }
-    }
-
-    if (!textToPic) {
-        if (m_c.photoshop) {
-            const std::shared_ptr<IPhotoshopGate> gate = m_c.photoshop;
-            co_await gate->check8li();
-            if (!alive || m_driver->isOver(run))
-                co_return;
-        }
-        const QSizeF selection(config.bounds.value(2) - config.bounds.value(0), config.bounds.value(3) - config.bounds.value(1));
-        if (const auto refused = GenerationRules::selectionSizeMessage(op, selection)) {
-            m_driver->fail(run, *refused, {});
-            co_return;
-        }
-    }
-
-    if (fetchImage) {
-        PSCmdEntity getImage;
-        getImage.cmd = EnumPSCmd::getImage;
-        getImage.params = params;
-        const PSClient::Outcome image = co_await ps->doCommand(getImage);
-        if (!alive || m_driver->isOver(run))
-            co_return;
-        if (!checkResponse(QStringLiteral("getImage"), image.response))
-            co_return;
-    }
-
-    const QString filtered = m_c.lists ? m_c.lists->filterForbidden(entity.prompt) : entity.prompt;
-    entity.prompt = filtered;
-    const QString prompt = GenerationRules::cleanPrompt(filtered);
-    Json map = GenerationRules::requestMap(folder, config, prompt, entity.negativePrompt, entity.upscalingResize);
-
-    if (textToPic || op == AIOperateKey::repaint || op == AIOperateKey::line_draft_coloring
-        || op == AIOperateKey::similarity_graph) {
-        const QSizeF aiSize(config.size_ai.value(0), config.size_ai.value(1));
-        const std::optional<QSizeF> size = AIUtils::adapterAISizeOther(aiSize);
-        if (!size) {
-            m_driver->fail(run, GenerationRules::selectionSizeMessage(op, {0, 0}).value_or(QString()), {});
-            co_return;
-        }
-        const QString mask = folder + params.mask_file_name;
-        const QString extendMask = folder + QStringLiteral("extend_") + params.mask_file_name;
-        bool extended = true;
-        if (op == AIOperateKey::repaint) {
-            extended = co_await AIUtils::expendImageFromFile(folder + params.origin_file_name, aiSize, *size,
-                                                             folder + params.extend_file_name);
-            map["img1"] = (folder + params.extend_file_name).toStdString();
-            if (extended && QFile::exists(mask)) {
-                extended = co_await AIUtils::expendImageFromFile(mask, aiSize, *size, extendMask);
-                map["img1_mask"] = extendMask.toStdString();
-            }
-        } else if (!textToPic) {
-            extended = co_await AIUtils::expendImageFromFile(folder + params.origin_file_name, aiSize, *size,
-                                                             folder + params.extend_ori_file_name);
-            map["img"] = (folder + params.extend_ori_file_name).toStdString();
-            if (extended && QFile::exists(mask)) {
-                extended = co_await AIUtils::expendImageFromFile(mask, aiSize, *size, extendMask);
-                map["mask"] = extendMask.toStdString();
-            }
-        }
-        if (!alive || m_driver->isOver(run))
-            co_return;
-        if (!extended) {
-            m_driver->fail(run, m_driver->failText(), QStringLiteral("fail extend msg-") + opName());
-            co_return;
-        }
-        config.size_expend = {size->width(), size->height()};
-        map["w"] = qRound(size->width());
-        map["h"] = qRound(size->height());
-        map["ai"] = (folder + GenerationDriver::tempPrefix + params.ai_file_name).toStdString();
-        ExportFolder::saveConfig(configPath, config);
-    }
-
-    if (op == AIOperateKey::fix_hd) {
-        const QSizeF size(config.size.value(0), config.size.value(1));
-        LogX::i(QStringLiteral("高清修复maxSize ===> ") + QString::number(std::max(size.width(), size.height())));
-        const std::optional<int> rate = GenerationRules::fixHdRate(size);
-        if (!rate) {
-            m_driver->fail(run, GenerationRules::fixHdTooLargeMessage, {});
-            co_return;
-        }
-        LogX::i(QStringLiteral("高清修复upscale_rate ===> ") + QString::number(*rate));
-        map["upscale_rate"] = *rate;
-        ExportFolder::saveConfig(configPath, config);
-    }
-
-    if (op == AIOperateKey::art_fusion || op == AIOperateKey::expand_pic) {
-        Json args = Json::object();
-        args["img"] = map["img"];
-        args["params"] = params.toJson();
-        args["psConfig"] = config.toJson();
-        m_c.windows->open(op == AIOperateKey::art_fusion ? EnumWindow::ART_MERGE : EnumWindow::CROP_IMG, args);
-        run->finished = true;
-        m_driver->refreshStateProgress(EnumAIState::Normal, 0);
-        co_return;
-    }
-
-    co_await translateAndSavePromptHistory();
-    if (!alive || m_driver->isOver(run))
-        co_return;
-    const AIEngineKind kind = AIFactory::kindFor(state().curEngineCfg ? state().curEngineCfg->engine : QString());
-    co_await m_driver->drive(run, kind, std::move(map), params, config);
-}
-
-QCoro::Task<> IndexBloc::translateAndSavePromptHistory()
-{
-    const AIParamsEntity &params = m_c.holder->aiParams;
-    current().negativePromptArr = PromptUtil::promptStrToArr(params.negativePrompt, current().negativePromptArr);
-    current().promptArr = PromptUtil::promptStrToArr(params.prompt, current().promptArr);
-    if (!m_c.promptHistory)
-        co_return;
-    HistoryListItem item;
-    item.promptArr = current().promptArr;
-    item.negativePromptArr = current().negativePromptArr;
-    item.time = QString::number(TimerService::instance().nowMs());
-    const std::shared_ptr<IPromptHistorySink> history = m_c.promptHistory;
-    co_await history->addHistory(item.toJson());
 }
 
 void IndexBloc::insertToPreviewList(std::shared_ptr<ImageListItem> item)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AbsAIEngine;
 class AIEngineManager;
 class AIFactory;
 class AIPanelManager;
@@ -25,12 +26,13 @@ class IPanelWindows;
 class IPhotoshopGate;
 class IPromptHistorySink;
 class IUsageLogSink;
+class PanelGenerationFlow;
 class PSClient;
-class PSCmdResponseEntity;
 
 // The logic of the main window's generation panel: the engine's connection, the operation, the
-// prompts and size, the generate action up to the engine's request, and the results. The
-// generation itself runs in the GenerationDriver, which the AI tool windows share.
+// prompts and size, and the results. The generate action up to the engine's request is its
+// PanelGenerationFlow; the generation itself runs in the GenerationDriver, which the AI tool
+// windows share.
 class IndexBloc : public BaseBloc<IndexState> {
     Q_OBJECT
 public:
@@ -54,7 +56,7 @@ public:
         std::function<QString()> accountId;
     };
 
-    // The tutorial of expand picture.
+    // The tutorial of expand picture, which the panel's target section links to.
     static inline const QString tutorialUrl = QStringLiteral("https://www.bilibili.com/video/BV1pixvane01");
     static inline const QString defaultWidthHeight = QStringLiteral("512_512");
 
@@ -64,6 +66,9 @@ public:
     void refresh() override;
 
     GenerationDriver &driver() { return *m_driver; }
+    // The engine the running generation was handed to, which a focus may have replaced in the
+    // state since; the state's engine while none runs or the run has not reached its engine yet.
+    std::shared_ptr<AbsAIEngine> runningEngine() const;
 
 private:
     class Host;
@@ -81,23 +86,12 @@ private:
     void refreshSize();
     void advanced();
     void onPromptDialog();
-    void launchWeb();
 
-    bool checkAIEngineConnState();
-    bool checkAIEngineGenState() const;
-    QCoro::Task<> onCreate();
-    QCoro::Task<> onCreateAgain();
-    QCoro::Task<> startGenerate(std::shared_ptr<GenerationDriver::Run> run, bool psStarted,
-                                std::optional<QString> pid);
-    bool checkResponse(const QString &command, const std::optional<PSCmdResponseEntity> &response);
-    QCoro::Task<> translateAndSavePromptHistory();
     void insertToPreviewList(std::shared_ptr<ImageListItem> item);
     void openAdvancedWindow();
-    void storeLastOperate();
-    QString opName() const;
-    QString text(const char *key) const;
 
     Collaborators m_c;
     std::shared_ptr<Host> m_host;
     std::unique_ptr<GenerationDriver> m_driver;
+    std::unique_ptr<PanelGenerationFlow> m_flow;
 };

@@ -22,4 +22,3 @@ struct ChangeAmplifyEvent {
     QString factor;
 };
 struct PromptDialogEvent {};
-struct LaunchWeb {};

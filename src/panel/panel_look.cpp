@@ -3,9 +3,12 @@
 #include "core/i18n.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
+#include "ui/picture_icon.h"
 
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace PanelLook {
 
@@ -36,6 +39,40 @@ QLabel *label(const QString &text, double designSize, QColor colour, QWidget *pa
     colours.setColor(QPalette::WindowText, colour);
     shown->setPalette(colours);
     return shown;
+}
+
+QWidget *icon(const I18N &texts, LangImgKey key, double side)
+{
+    return new PictureIcon(picture(texts, key, {side, side}), QSize(px(side), px(side)));
+}
+
+QHBoxLayout *row(QWidget *owner, double spacing)
+{
+    auto *layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(px(spacing));
+    return layout;
+}
+
+QVBoxLayout *column(QWidget *owner, double spacing)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(px(spacing));
+    return layout;
+}
+
+void setTextColour(QWidget *widget, QColor colour)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    colours.setColor(QPalette::Text, colour);
+    widget->setPalette(colours);
+}
+
+QString fieldStyle()
+{
+    return QStringLiteral("background: transparent; border: none; color: white; selection-background-color: #3AB0FA;");
 }
 
 } // namespace PanelLook

@@ -9,7 +9,9 @@
 #include <QSize>
 
 class I18N;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // The generation panel's shared look: its colours, its texts' fonts and its pictures, in design
@@ -30,11 +32,22 @@ inline constexpr double designWidth = 350;
 inline constexpr double designHeight = 672;
 // The side margin of the list's sections.
 inline constexpr double margin = 16;
+// The width of a section's content between the margins, and the height of its fields.
+inline constexpr double contentWidth = designWidth - 2 * margin;
+inline constexpr double fieldHeight = 36;
 
 int px(double designUnits);
 QFont font(double designSize, int weight = QFont::Normal);
 // The picture of a key at a size in design units (SVGs render sharp at any scale).
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize);
 QLabel *label(const QString &text, double designSize, QColor colour = Qt::white, QWidget *parent = nullptr);
+// A square picture of `side` design units.
+QWidget *icon(const I18N &texts, LangImgKey key, double side);
+// Layouts on `owner` without margins.
+QHBoxLayout *row(QWidget *owner, double spacing = 0);
+QVBoxLayout *column(QWidget *owner, double spacing = 0);
+void setTextColour(QWidget *widget, QColor colour);
+// The style sheet of a text field drawn on a box of the panel.
+QString fieldStyle();
 
 } // namespace PanelLook

@@ -357,18 +357,9 @@ QCoro::Task<bool> BaseAIBloc::beforeClose()
 
 std::shared_ptr<AbsAIEngine> BaseAIBloc::runningEngine() const
 {
-    const std::shared_ptr<GenerationDriver::Run> &run = m_driver->current();
-    if (!m_driver->isOver(run) && run->engine)
-        return run->engine;
+    if (std::shared_ptr<AbsAIEngine> engine = m_driver->runningEngine())
+        return engine;
     return state().aiEngine;
-}
-
-bool BaseAIBloc::runsOnAnotherEngine(const std::optional<AIEngineItemEntity> &entry) const
-{
-    const std::shared_ptr<GenerationDriver::Run> &run = m_driver->current();
-    if (!entry || m_driver->isOver(run) || !run->engine)
-        return false;
-    return run->engine->entity().id != entry->id;
 }
 
 QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
@@ -390,7 +381,7 @@ QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
         co_return;
     // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
     // no say over a task on another engine's server.
-    if (verdict.outcome == EngineConnectionTest::Outcome::failed && !runsOnAnotherEngine(tested))
+    if (verdict.outcome == EngineConnectionTest::Outcome::failed && !m_driver->runsOnAnotherEngine(tested))
         add(BaseCancelAITaskEvent{});
     refresh();
 }

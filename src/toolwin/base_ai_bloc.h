@@ -126,8 +126,6 @@ private:
     void baseCancelAITask();
     // The base request map in the state's export folder.
     Json requestMap() const;
-    // Whether the running generation was handed to another engine than `entry`'s.
-    bool runsOnAnotherEngine(const std::optional<AIEngineItemEntity> &entry) const;
 
     Collaborators m_c;
     std::shared_ptr<Host> m_host;

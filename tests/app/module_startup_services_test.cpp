@@ -33,12 +33,19 @@
 #include "platform/platform_messenger.h"
 #include "toolwin/ai_tool_window_services.h"
 #include "ui/common_center_dialog.h"
+#include "ui/common_single_dialog.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_loader_x.h"
 #include "ui/loading_manager.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
+#include "ui/valid_hit.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +346,43 @@ TEST_F(ModuleStartupTest, everyWindow_showsItsDialogsInItsOwnTopLevelWidgetInIts
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->descText(), registry.of<I18N>()->text(LangKey::cancel_gen_tip));
         EXPECT_NE(view->descText(), langKeyName(LangKey::cancel_gen_tip));
+        overlay->dismiss();
+        startup.reset();
+    }
+}
+
+// The help link of a failure notice that no browser takes (a test's platform takes none) is not
+// lost: its address goes to the clipboard and the window's toast shows it.
+TEST_F(ModuleStartupTest, everyWindow_aNoticesHelpLinkNoBrowserTakesIsCopiedAndShown)
+{
+    const std::optional<QByteArray> helpBefore =
+        qEnvironmentVariableIsSet("PIXVANE_HELP_URL") ? std::optional(qgetenv("PIXVANE_HELP_URL")) : std::nullopt;
+    const auto restore = qScopeGuard([&helpBefore] {
+        if (helpBefore)
+            qputenv("PIXVANE_HELP_URL", *helpBefore);
+        else
+            qunsetenv("PIXVANE_HELP_URL");
+    });
+    qputenv("PIXVANE_HELP_URL", "http://127.0.0.1:9/help");
+    const QString url = QStringLiteral("http://127.0.0.1:9/help#ai-failure");
+    for (const WindowCase &c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        runTask(startup->main(), 20000);
+        ASSERT_NE(startup->window(), nullptr);
+        auto &registry = ServiceRegistry::instance();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QPointer<DialogOverlay> overlay = registry.of<TipDialogWidgets>()->showAIFailTipDialog();
+        ASSERT_NE(overlay, nullptr);
+        auto *view = qobject_cast<CommonSingleDialog *>(overlay->view());
+        ASSERT_NE(view, nullptr);
+        ValidHit::resetForTests();
+        QTest::mouseClick(view->button(), Qt::LeftButton, {}, view->button()->rect().center());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
+        const ToastView *toast = registry.of<UIX>()->shownToast();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(toast->message().contains(url)) << toast->message().toStdString();
+        EXPECT_EQ(toast->window(), startup->window());
         overlay->dismiss();
         startup.reset();
     }

@@ -1,10 +1,16 @@
 #include "panel_fixture.h"
 
 #include "core/event_bus.h"
+#include "core/i18n.h"
+#include "core/sp.h"
 #include "model/prompt_manager.h"
+#include "panel/generation_panel_services.h"
+#include "panel/index_view.h"
+#include "support/test_support.h"
 
 #include <QFile>
 #include <QImage>
+#include <QWidget>
 
 // The generation panel with the cloud engine (the backend's task queue and the generation machine
 // it assigns) and the private engine (a group's task server), all on loopback, with the doubles'
@@ -232,4 +238,52 @@ TEST_F(IndexBlocTaskTest, anEngineSwitchWhileACloudTaskRunsLeavesTheTaskOnItsOwn
     EXPECT_EQ(holder().imgList[0]->pid, holder().aiParams.pid);
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
     EXPECT_FALSE(backend->task(taskId)->deleted);
+}
+
+// A newly picked engine that cannot be reached (a web service that is down) while a cloud task
+// waits in the queue: the panel shows that engine disconnected, but the run goes on to its picture
+// on the engine that submitted it, and the panel's bottom keeps drawing that engine (the cloud's
+// slow-generation strip). A failed test of the run's own engine still ends it.
+TEST_F(IndexBlocTaskTest, aFailedTestOfANewlyPickedEngineLeavesTheRunOnItsOwnEngine)
+{
+    holdQueue();
+    prepare(AIEngineKind::server);
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return queuedAndPolled(); }, 90000));
+    const QString taskId = heldTaskId();
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
+    ASSERT_TRUE(TestSupport::runTask(engines->add(webServiceEntry(QStringLiteral("1700000000001")))));
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return bloc->state().connState == AIConnState::disconnected; }));
+    EXPECT_TRUE(pumpFor(5000, 50));
+    EXPECT_EQ(holder().genState, EnumAIState::Sorting) << said();
+    EXPECT_FALSE(backend->task(taskId)->deleted);
+    {
+        GenerationPanelServices services;
+        services.holder = m_holder;
+        services.texts = std::make_shared<I18N>(std::make_shared<SP>());
+        services.texts->initCurrentLang();
+        TestSupport::runTask(services.texts->LoadLangCfg());
+        IndexView view(*bloc, services);
+        EXPECT_TRUE(view.tipStrip()->isVisibleTo(&view));
+    }
+
+    releaseQueue();
+    ASSERT_TRUE(pumpUntil([this] { return !holder().imgList.isEmpty() || !dialogs->shown.filter("ai_fail").isEmpty(); },
+                          90000));
+    ASSERT_NO_FATAL_FAILURE(expectPlacedResult());
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+
+    // The run's own engine fails its test: the run ends, without a word.
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::none);
+    prepare(AIEngineKind::stable_diffusion);
+    sd.setGenerationDelayMs(3000);
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Generating; }));
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::status500);
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Normal; }));
+    EXPECT_EQ(bloc->state().connState, AIConnState::disconnected);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << said();
+    EXPECT_TRUE(holder().imgList.isEmpty());
 }

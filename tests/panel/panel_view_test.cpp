@@ -23,10 +23,14 @@
 #include "ui/reorderable_grid.h"
 #include "ui/tip_dialog_widgets.h"
 #include "ui/tip_title.h"
+#include "ui/toast_view.h"
+#include "ui/uix.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -832,6 +836,56 @@ TEST_F(PanelViewTest, aLanguageSwitchRedrawsEveryTextOfThePanelInTheNewLanguage)
         QCoreApplication::sendEvent(tile, &leave);
     }
     EXPECT_EQ(panelTexts(*view), chinese);
+}
+
+// A link of the panel that no browser takes (the expand tutorial, the slow generation's help) is
+// not lost: its address goes to the clipboard and a toast shows it. One a browser takes is left at
+// that.
+TEST_F(PanelViewTest, aLinkNoBrowserTakesIsCopiedAndShownInAToast)
+{
+    makePanel(AIEngineKind::server);
+    const struct {
+        const char *link;
+        AIOperateKey operation;
+        EnumAIState generation;
+        QString url;
+    } cases[] = {
+        {"expandLink", AIOperateKey::expand_pic, EnumAIState::Normal, IndexBloc::tutorialUrl},
+        {"tipLink", AIOperateKey::similarity_graph, EnumAIState::Sorting,
+         TipDialogWidgets::HelpLinks::section(QStringLiteral("faster-generation")).toString()},
+    };
+    for (const auto &c : cases) {
+        for (const bool browserTakesIt : {true, false}) {
+            SCOPED_TRACE(std::string(c.link) + (browserTakesIt ? ", a browser takes it" : ", no browser"));
+            view.reset();
+            services.uix = std::make_shared<UIX>([this] { return view.get(); }, texts);
+            makeView();
+            view->show();
+            holder().aiParams.operateKey = c.operation;
+            holder().genState = c.generation;
+            holder().genTip = AIPanelManager::fastHint;
+            view->render();
+            auto *link = view->findChild<QWidget *>(QString::fromLatin1(c.link));
+            ASSERT_NE(link, nullptr);
+            ASSERT_TRUE(link->isVisibleTo(view.get()));
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            windows->calls.clear();
+            windows->webOpens = browserTakesIt;
+            ValidHit::resetForTests();
+            QTest::mouseClick(link, Qt::LeftButton);
+            EXPECT_EQ(windows->calls, QStringList{"web:" + c.url});
+            const ToastView *toast = services.uix->shownToast();
+            if (browserTakesIt) {
+                EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+                EXPECT_EQ(toast, nullptr);
+            } else {
+                EXPECT_EQ(QGuiApplication::clipboard()->text(), c.url);
+                ASSERT_NE(toast, nullptr);
+                EXPECT_TRUE(toast->message().contains(c.url)) << toast->message().toStdString();
+            }
+        }
+    }
+    holder().genState = EnumAIState::Normal;
 }
 
 // Results and prompts belong to the account that made them: after signing out and in as another
