@@ -1,3 +1,5 @@
+// AppStartup: the start of one window process, up to its root view.
+
 #pragma once
 
 #include "core/json.h"
@@ -74,7 +76,6 @@ private:
     void beginServices(const QString &windowName);
     // The steps both windows run alike: account, language texts, network, assets, on-demand services.
     QCoro::Task<> registerAccountAndNetwork();
-    void registerPages();
     void startHost();
     void attachWindow(QWidget *window);
     void showToolWindow();

@@ -1,3 +1,5 @@
+// Redactor: the secrets and pictures every text leaving the program for a log is cleaned of.
+
 #pragma once
 
 #include <QByteArrayView>

@@ -1,17 +1,18 @@
+// GenerationDriver: one generation run from its start to its end, whichever road it takes.
+
 #include "engine/generation_driver.h"
 
 #include "core/error_guard.h"
 #include "core/lang_key.h"
 #include "core/log_x.h"
-#include "core/test_time_utils.h"
-#include "core/timer_service.h"
 #include "core/utils.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/ai_utils.h"
-#include "engine/engine_picture_io.h"
+#include "engine/cloud_machine_road.h"
 #include "engine/generation_host.h"
-#include "engine/server_engine.h"
+#include "engine/private_task_road.h"
+#include "engine/web_service_road.h"
 #include "model/image_list_item.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
@@ -38,11 +39,6 @@ QString waitText(qint64 seconds, const LangLookup &lang)
     if (hours >= 1)
         text += unit(LangKey::xxx_hour, hours);
     return text + unit(LangKey::xxx_min, minutes);
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -108,6 +104,9 @@ GenerationDriver::Profile GenerationDriver::Profile::toolWindow()
 
 GenerationDriver::GenerationDriver(Collaborators collaborators)
     : m_c(std::move(collaborators))
+    , m_webService(std::make_unique<WebServiceRoad>(*this))
+    , m_cloudMachine(std::make_unique<CloudMachineRoad>(*this))
+    , m_privateTask(std::make_unique<PrivateTaskRoad>(*this))
 {
 }
 
@@ -144,6 +143,11 @@ bool GenerationDriver::runsOnAnotherEngine(const std::optional<AIEngineItemEntit
 QString GenerationDriver::text(const char *langKey) const
 {
     return m_c.lang ? m_c.lang(QString::fromLatin1(langKey)) : QString::fromLatin1(langKey);
+}
+
+QString GenerationDriver::errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
 }
 
 QString GenerationDriver::failText() const
@@ -251,25 +255,24 @@ QCoro::Task<> GenerationDriver::drive(std::shared_ptr<Run> run, AIEngineKind kin
     run->config = std::move(config);
     switch (kind) {
     case AIEngineKind::server:
-        co_await reqServerAI(run, std::move(map));
+        co_await m_cloudMachine->drive(run, std::move(map));
         break;
     case AIEngineKind::private_server:
-        co_await reqPrivateAI(run, std::move(map));
+        co_await m_privateTask->drive(run, std::move(map));
         break;
     case AIEngineKind::stable_diffusion:
-        co_await reqMyAI(run, std::move(map));
+        co_await m_webService->drive(run, std::move(map));
         break;
     }
 }
 
-void GenerationDriver::tick(const char *where, std::shared_ptr<Run> run,
-                            QCoro::Task<> (GenerationDriver::*poll)(std::shared_ptr<Run>))
+void GenerationDriver::tick(const char *where, std::shared_ptr<Run> run, Poll poll)
 {
     if (isOver(run))
         return;
     ErrorGuard::spawn(where, [this, alive = m_alive, run, poll]() -> QCoro::Task<> {
         try {
-            co_await (this->*poll)(run);
+            co_await poll(run);
         } catch (const std::exception &error) {
             // `this` lives as long as `alive` says: the poll's own waits check it before going on.
             if (!*alive)
@@ -278,6 +281,21 @@ void GenerationDriver::tick(const char *where, std::shared_ptr<Run> run,
             failAt(run, UsagePoint::pollError, errorText(error));
         }
     });
+}
+
+void GenerationDriver::startTaskPolls(const std::shared_ptr<Run> &run, const AiTaskInfo &info, const char *where,
+                                      Poll poll, int periodMs)
+{
+    refreshStateProgress(EnumAIState::Sorting, 0);
+    m_c.holder->aiTaskInfo = info;
+    m_c.host->submitted(itemOf(run));
+    m_c.holder->schedulerX.start([this, run, where, poll] { tick(where, run, poll); }, periodMs, firstPollDelayMs);
+}
+
+void GenerationDriver::submitFailed(const std::shared_ptr<Run> &run, const std::exception &error)
+{
+    LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
+    failAt(run, UsagePoint::submitError, errorText(error));
 }
 
 void GenerationDriver::fakeProgressStep()
@@ -290,62 +308,6 @@ void GenerationDriver::fakeProgressStep()
         step = Utils::getRandomDecimal(0.05);
     progress = std::min(0.99, std::max(0.0, progress) + step);
     refreshStateProgress(EnumAIState::Generating, progress);
-}
-
-QCoro::Task<> GenerationDriver::reqMyAI(std::shared_ptr<Run> run, Json map)
-{
-    AITaskResult result;
-    auto token = std::make_shared<CancelToken>();
-    m_cancelToken = token;
-    m_c.holder->genProgress = 0;
-    m_c.holder->schedulerX.start([this, run] {
-        if (!isOver(run))
-            fakeProgressStep();
-    }, fakeProgressMs);
-    const auto alive = m_alive;
-    try {
-        const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
-        result = co_await engine->aiFunc(run->params.type, std::move(map), token);
-        if (!*alive)
-            co_return;
-        if (isOver(run)) {
-            // The user's cancel ended the run; the request it cut short is reported as failed.
-            if (run->cancelled && result.code == AIResultCode::cancel)
-                report(UsagePoint::webError, run, result.msg);
-            co_return;
-        }
-        if (result.isSuc() && !co_await AIUtils::cropImage(run->params, run->config))
-            result.code = AIResultCode::crop_fail;
-    } catch (const std::exception &error) {
-        if (!*alive)
-            co_return;
-        report(UsagePoint::webError, run, errorText(error));
-        LogX::e(QStringLiteral("执行本机 AI 服务异常：") + errorText(error));
-        result = AITaskResult();
-    }
-    if (!*alive || isOver(run))
-        co_return;
-    m_cancelToken.reset();
-    m_c.holder->schedulerX.cancel();
-    if (result.isSuc()) {
-        finishSuccess(run);
-        co_return;
-    }
-    report(UsagePoint::webFailed, run, result.msg);
-    QString message;
-    switch (result.code) {
-    case AIResultCode::cancel:
-        break;
-    case AIResultCode::no_controlnet:
-    case AIResultCode::no_controlnet_model:
-        m_c.host->showNoControlNetDialog();
-        break;
-    default:
-        message = failText();
-        break;
-    }
-    run->finished = true;
-    onGenResult(false, message);
 }
 
 std::shared_ptr<AbsAIEngine> GenerationDriver::engineOf(const std::shared_ptr<Run> &run)
@@ -374,42 +336,6 @@ QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::share
     co_return result;
 }
 
-QCoro::Task<> GenerationDriver::reqServerAI(std::shared_ptr<Run> run, Json map)
-{
-    TestTimeUtils::time(QStringLiteral("执行jsx时间"));
-    refreshStateProgress(EnumAIState::Uploading, 0);
-    const auto alive = m_alive;
-    try {
-        const std::optional<AITaskResult> submitted = co_await submitTask(run, std::move(map));
-        if (!submitted)
-            co_return;
-        const AITaskResult &result = *submitted;
-        TestTimeUtils::time(QStringLiteral("上传图片并提交任务时间"));
-        const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
-        run->machineParams = result.params.value_or(Json::object());
-        run->machineBody = result.body.value_or(Json::object());
-        if (result.isSuc() && info) {
-            refreshStateProgress(EnumAIState::Sorting, 0);
-            m_c.holder->aiTaskInfo = *info;
-            m_c.host->submitted(itemOf(run));
-            m_c.holder->schedulerX.start([this, run] { tick("cloud task poll", run, &GenerationDriver::cloudTaskPoll); },
-                                         cloudPollMs, firstPollDelayMs);
-        } else if (result.code == AIResultCode::upload_fail) {
-            report(UsagePoint::uploadFailed, run);
-            m_c.host->showUploadFailDialog();
-            run->finished = true;
-            onGenResult(false);
-        } else {
-            failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
-        }
-    } catch (const std::exception &error) {
-        if (!*alive)
-            co_return;
-        LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
-        failAt(run, UsagePoint::submitError, errorText(error));
-    }
-}
-
 void GenerationDriver::queued(const std::shared_ptr<Run> &, qint64 waitSeconds, std::optional<qint64> waitCount)
 {
     if (waitCount)
@@ -420,212 +346,6 @@ void GenerationDriver::queued(const std::shared_ptr<Run> &, qint64 waitSeconds, 
     }
     refreshStateProgress(EnumAIState::Sorting, -1);
     LogX::d(QStringLiteral("排队时间：") + waitText(waitSeconds, m_c.lang));
-}
-
-QCoro::Task<> GenerationDriver::cloudTaskPoll(std::shared_ptr<Run> run)
-{
-    m_cancelToken = std::make_shared<CancelToken>();
-    Json query = Json::object();
-    query["task_id"] = run->taskId.toStdString();
-    if (const auto &last = m_c.holder->aiTaskDetail) {
-        query["last_total"] = last->total;
-        query["last_time"] = last->time;
-        query["last_wait_count"] = last->waitCount;
-    }
-    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
-    const auto alive = m_alive;
-    AITaskResult result = co_await engine->aiProgress(std::move(query));
-    // A poll answering after the machine took over has nothing left to say.
-    if (!*alive || isOver(run) || run->machineAssigned)
-        co_return;
-    m_c.holder->aiTaskDetail.reset();
-    const AiMachineDetail *detail = result.data ? std::get_if<AiMachineDetail>(&*result.data) : nullptr;
-    if (!result.isSuc() || !detail) {
-        if (detail && detail->progress == -1) {
-            LogX::e(QStringLiteral("aiProgress Fail"));
-            failAt(run, UsagePoint::cloudTaskFailed);
-        }
-        co_return;
-    }
-    if (detail->progress == -1) {
-        LogX::e(QStringLiteral("aiProgress Fail"));
-        failAt(run, UsagePoint::cloudTaskFailed);
-    } else if (detail->progress > 0) {
-        refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
-    } else {
-        queued(run, detail->time, detail->waitCount);
-    }
-    // After the state update: the hand-over may end the run before it returns.
-    if (detail->hasMachine() && !isOver(run)) {
-        m_cancelToken.reset();
-        m_c.holder->schedulerX.cancel();
-        run->machineBody["al_api"] = detail->alApi.toStdString();
-        run->machineBody["al_token"] = detail->alToken.toStdString();
-        run->machineBody["task_id"] = run->taskId.toStdString();
-        LogX::i(QStringLiteral("获取到AI机器"));
-        // Once: a second poll still in flight may see the machine too.
-        if (!run->machineAssigned) {
-            run->machineAssigned = true;
-            tick("machine hand-over", run, &GenerationDriver::handleServerMachineTask);
-        }
-    }
-}
-
-QCoro::Task<> GenerationDriver::handleServerMachineTask(std::shared_ptr<Run> run)
-{
-    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
-    const auto alive = m_alive;
-    const AITaskResult result = co_await engine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
-    if (!*alive || isOver(run))
-        co_return;
-    TestTimeUtils::time(QStringLiteral("向AI提交任务时间"));
-    if (!result.isSuc()) {
-        LogX::e(QStringLiteral("aiMachineFunc Fail"));
-        failAt(run, UsagePoint::machineRefused);
-        co_return;
-    }
-    m_c.holder->schedulerAIMachine.start([this, run] { tick("machine poll", run, &GenerationDriver::machinePoll); },
-                                         machinePollMs, firstPollDelayMs);
-}
-
-QCoro::Task<> GenerationDriver::machinePoll(std::shared_ptr<Run> run)
-{
-    if (run->completing)
-        co_return;
-    m_cancelToken = std::make_shared<CancelToken>();
-    Json query = Json::object();
-    query["task_id"] = run->taskId.toStdString();
-    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
-    const auto alive = m_alive;
-    const AITaskResult result = co_await engine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
-    if (!*alive || isOver(run) || run->completing)
-        co_return;
-    const AIMachineProgress *progress = result.data ? std::get_if<AIMachineProgress>(&*result.data) : nullptr;
-    if (!progress)
-        co_return;
-    // A failed poll with a progress is the machine giving up on the task (timed out, or no longer
-    // knowing it): it will never finish.
-    if (!result.isSuc() && progress->progress != -1)
-        co_return;
-    if (progress->progress >= 100) {
-        TestTimeUtils::time(QStringLiteral("AI进度完成100%时间"));
-        run->completing = true;
-        m_cancelToken.reset();
-        m_c.holder->schedulerAIMachine.cancel();
-        // The checked download: the machine's address is vetted, the task id goes into the query
-        // encoded, and only a whole picture replaces the file.
-        auto downloading = ServerEngine::downloadResult(
-            NetX(), run->machineBody, run->params.outputFolder + tempPrefix + run->params.ai_file_name);
-        const AITaskResult downloaded = co_await downloading;
-        if (!*alive || isOver(run))
-            co_return;
-        if (!downloaded.isSuc()) {
-            failAt(run, UsagePoint::downloadFailed);
-            co_return;
-        }
-        co_await finishFromServer(run);
-    } else if (progress->progress == -1) {
-        failAt(run, UsagePoint::machineFailed);
-    } else if (progress->progress <= 0 || (progress->progress < 1 && !m_c.profile.machineIdleSteps)) {
-        if (m_c.profile.machineIdleSteps)
-            fakeProgressStep();
-        else
-            refreshStateProgress(EnumAIState::Generating, 0);
-    } else {
-        refreshStateProgress(EnumAIState::Generating, progress->progress / 100.0);
-    }
-}
-
-QCoro::Task<> GenerationDriver::reqPrivateAI(std::shared_ptr<Run> run, Json map)
-{
-    refreshStateProgress(EnumAIState::Uploading, 0);
-    map["output"] = run->params.outputFolder.toStdString();
-    const auto alive = m_alive;
-    try {
-        const std::optional<AITaskResult> submitted = co_await submitTask(run, std::move(map));
-        if (!submitted)
-            co_return;
-        const AITaskResult &result = *submitted;
-        const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
-        if (!result.isSuc() || !info) {
-            failAt(run, UsagePoint::privateRefused);
-            co_return;
-        }
-        refreshStateProgress(EnumAIState::Sorting, 0);
-        m_c.holder->aiTaskInfo = *info;
-        m_c.host->submitted(itemOf(run));
-        m_c.holder->schedulerX.start([this, run] { tick("private task poll", run, &GenerationDriver::privatePoll); },
-                                     privatePollMs, firstPollDelayMs);
-    } catch (const std::exception &error) {
-        if (!*alive)
-            co_return;
-        LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
-        failAt(run, UsagePoint::submitError, errorText(error));
-    }
-}
-
-QCoro::Task<> GenerationDriver::privatePoll(std::shared_ptr<Run> run)
-{
-    if (run->completing)
-        co_return;
-    m_cancelToken = std::make_shared<CancelToken>();
-    bool numeric = false;
-    const qlonglong taskId = run->taskId.toLongLong(&numeric);
-    if (!numeric)
-        throw std::runtime_error("the private task id is not a number");
-    Json query = Json::object();
-    query["task_id"] = taskId;
-    if (const auto &last = m_c.holder->aiTaskDetail) {
-        query["last_total"] = last->total;
-        query["last_time"] = last->time;
-    }
-    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
-    const auto alive = m_alive;
-    const AITaskResult result = co_await engine->aiProgress(std::move(query));
-    if (!*alive || isOver(run) || run->completing)
-        co_return;
-    m_c.holder->aiTaskDetail.reset();
-    const AiTaskDetail *detail = result.data ? std::get_if<AiTaskDetail>(&*result.data) : nullptr;
-    if (!result.isSuc() || !detail)
-        co_return;
-    m_c.holder->aiTaskDetail = *detail;
-    if (detail->progress == -1) {
-        failAt(run, UsagePoint::privateFailed);
-    } else if (detail->progress <= 0) {
-        queued(run, detail->time, std::nullopt);
-    } else if (detail->progress < 100) {
-        refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
-    } else {
-        run->completing = true;
-        m_cancelToken.reset();
-        m_c.holder->schedulerX.cancel();
-        // The picture's text is let go from the holder: it is the largest thing a poll carries.
-        QByteArray output = detail->output.toLatin1();
-        m_c.holder->aiTaskDetail->output.clear();
-        if (m_c.profile.privateSettleMs > 0) {
-            co_await TimerService::instance().sleep(m_c.profile.privateSettleMs);
-            if (!*alive || isOver(run))
-                co_return;
-        }
-        if (output.isEmpty()) {
-            failAt(run, UsagePoint::outputMissing);
-            co_return;
-        }
-        // Tasks are awaited from named locals: GCC 12 destroys a temporary of the awaited
-        // expression twice.
-        const qsizetype size = output.size();
-        auto writing = EnginePictureIO::writeBase64Picture(EnginePictureIO::AnswerPicture{std::move(output), 0, size},
-                                                           run->params.outputFolder + tempPrefix + run->params.ai_file_name);
-        const std::optional<QString> broken = co_await writing;
-        if (!*alive || isOver(run))
-            co_return;
-        if (broken) {
-            LogX::e(QStringLiteral("私有服务结果图片无效：") + *broken);
-            failAt(run, UsagePoint::outputMissing);
-            co_return;
-        }
-        co_await finishFromServer(run);
-    }
 }
 
 QCoro::Task<> GenerationDriver::finishFromServer(std::shared_ptr<Run> run)

@@ -1,3 +1,5 @@
+// GenerationDriver: one generation run from its start to its end, whichever road it takes.
+
 #pragma once
 
 #include "core/json.h"
@@ -13,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,16 +26,20 @@ class AIEngineItemEntity;
 class AIPanelManager;
 class AssetsCloudStorage;
 class CancelToken;
+class CloudMachineRoad;
 class IAITaskRemover;
 class IGenerationHost;
 class ImageListItem;
+class PrivateTaskRoad;
 class PSClient;
+class WebServiceRoad;
 
 // One generation from the moment it is started until it ends: the engine's request, the
 // simulated progress or the polls of the server's task, the cloud machine hand-over, the result's
 // files, the insert into Photoshop and the end that puts the window back to Normal. The three
-// kinds of engine differ only in the road taken (drive()); the window's page adds its own checks
-// and Photoshop steps around it and asks isOver() after each of its waits.
+// kinds of engine differ only in the road taken (drive(): WebServiceRoad, CloudMachineRoad,
+// PrivateTaskRoad, each with the polls it owns); the window's page adds its own checks and
+// Photoshop steps around it and asks isOver() after each of its waits.
 //
 // Each run has an id and ends once: a reply, tick or download that arrives after its run ended
 // (finished, failed or cancelled) or after a newer run began changes nothing. A run keeps the
@@ -181,18 +188,16 @@ public:
     QString failText() const;
 
 private:
-    QCoro::Task<> reqMyAI(std::shared_ptr<Run> run, Json map);
+    // The roads share the run, its timers and its ends with the driver.
+    friend class WebServiceRoad;
+    friend class CloudMachineRoad;
+    friend class PrivateTaskRoad;
+
     // The engine of `run`; a run without one fails.
     static std::shared_ptr<AbsAIEngine> engineOf(const std::shared_ptr<Run> &run);
     // The task submit of the server roads; nothing when the run ended meanwhile (its new task is
     // then deleted) or the driver is gone.
     QCoro::Task<std::optional<AITaskResult>> submitTask(std::shared_ptr<Run> run, Json map);
-    QCoro::Task<> reqServerAI(std::shared_ptr<Run> run, Json map);
-    QCoro::Task<> reqPrivateAI(std::shared_ptr<Run> run, Json map);
-    QCoro::Task<> cloudTaskPoll(std::shared_ptr<Run> run);
-    QCoro::Task<> handleServerMachineTask(std::shared_ptr<Run> run);
-    QCoro::Task<> machinePoll(std::shared_ptr<Run> run);
-    QCoro::Task<> privatePoll(std::shared_ptr<Run> run);
     // Crop, the cloud's small copy, the success end, the history item and the insert.
     QCoro::Task<> finishFromServer(std::shared_ptr<Run> run);
     void finishSuccess(const std::shared_ptr<Run> &run);
@@ -201,14 +206,22 @@ private:
     void failAt(const std::shared_ptr<Run> &run, UsagePoint point, const QString &detail = {});
     void report(UsagePoint point, const std::shared_ptr<Run> &run, const QString &detail = {});
 
+    // One poll of a run's task, by the road that owns it.
+    using Poll = std::function<QCoro::Task<>(std::shared_ptr<Run>)>;
     // Runs one tick of `run`: an error inside it ends the run as a failure.
-    void tick(const char *where, std::shared_ptr<Run> run, QCoro::Task<> (GenerationDriver::*poll)(std::shared_ptr<Run>));
+    void tick(const char *where, std::shared_ptr<Run> run, Poll poll);
+    // The server took the task of `run`: the run waits in line and `poll` ticks every `periodMs`.
+    void startTaskPolls(const std::shared_ptr<Run> &run, const AiTaskInfo &info, const char *where, Poll poll,
+                        int periodMs);
+    // A task submission threw: the run fails.
+    void submitFailed(const std::shared_ptr<Run> &run, const std::exception &error);
     void fakeProgressStep();
     void queued(const std::shared_ptr<Run> &run, qint64 waitSeconds, std::optional<qint64> waitCount);
     void deleteTask(const std::shared_ptr<Run> &run);
     void endTimers();
     QString opName(const std::shared_ptr<Run> &run) const;
     QString text(const char *langKey) const;
+    static QString errorText(const std::exception &error);
 
     Collaborators m_c;
     std::shared_ptr<Run> m_run;
@@ -216,4 +229,7 @@ private:
     quint64 m_nextId = 1;
     // Shared with the coroutines and timers, which may outlive the driver.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<WebServiceRoad> m_webService;
+    std::unique_ptr<CloudMachineRoad> m_cloudMachine;
+    std::unique_ptr<PrivateTaskRoad> m_privateTask;
 };

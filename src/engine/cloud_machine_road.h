@@ -1,0 +1,32 @@
+// CloudMachineRoad: a generation run through the vendor's cloud and the machine it hands the task to.
+
+#pragma once
+
+#include "core/json.h"
+#include "engine/generation_driver.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+// The road of the vendor's cloud: the task is submitted to the backend, polled there until a
+// generation machine takes it, handed over to that machine and polled there until its picture is
+// ready to download.
+class CloudMachineRoad {
+public:
+    using Run = GenerationDriver::Run;
+    using UsagePoint = GenerationDriver::UsagePoint;
+
+    explicit CloudMachineRoad(GenerationDriver &driver);
+
+    // Submits the task of `run` and starts its polls.
+    QCoro::Task<> drive(std::shared_ptr<Run> run, Json map);
+
+private:
+    QCoro::Task<> taskPoll(std::shared_ptr<Run> run);
+    QCoro::Task<> handOverToMachine(std::shared_ptr<Run> run);
+    QCoro::Task<> machinePoll(std::shared_ptr<Run> run);
+
+    GenerationDriver &m_driver;
+    GenerationDriver::Collaborators &m_c;
+};
