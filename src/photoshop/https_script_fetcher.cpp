@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
+#include "net/delete_later.h"
 #include "net/netx_abs_request.h"
 #include "net/reply_body.h"
 #include "net/reply_timeouts.h"
@@ -46,7 +47,9 @@ QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
             LogX::w(QStringLiteral("script fetch failed: ") + ReplyTimeouts::phaseName(ReplyTimeouts::Phase::overall));
             co_return std::nullopt;
         }
-        std::unique_ptr<QNetworkReply> reply(m_network->get(request(url)));
+        // The coroutine resumes inside the reply's finished signal, and Qt's HTTP thread may still
+        // have queued calls for it: it may only go on a later turn of the loop.
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->get(request(url)));
         ReplyTimeouts timeouts(reply.get(), 0, 0, 0, int(left));
         ReplyBody body(reply.get(), nullptr, maxScriptBytes);
         co_await reply.get();
