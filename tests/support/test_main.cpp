@@ -32,6 +32,9 @@ void printCrashStack(int signal)
 
 int main(int argc, char **argv)
 {
+    // The first backtrace() loads its unwinder, which a crashed heap may no longer allow.
+    void *warm[1];
+    ::backtrace(warm, 1);
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         std::signal(signal, printCrashStack);
     // Widget tests run without a display; tests labelled x11 set QT_QPA_PLATFORM themselves.
