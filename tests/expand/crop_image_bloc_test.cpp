@@ -451,7 +451,10 @@ TEST_F(CropImageBlocTest, theCloseIconSavesTheSettings_aCloseRequestOnlyClosesTh
     ASSERT_TRUE(pumpUntil([&] { return fileSteps() == Json(42); }));
     EXPECT_FALSE(store->dialogOpen);
 
-    // With the dialog gone, the next close request is the window's.
+    // With the dialog gone, the next close request is the window's. The main window confirms
+    // one close per half second of its clock, which the pumping above need not have passed on a
+    // busy machine.
+    moveClock(500);
     sendEvent(CloseSubWindow{});
     ASSERT_TRUE(pumpUntil([this] { return window->closed == 1; }));
     EXPECT_EQ(ports->dialogsClosed, 2);
