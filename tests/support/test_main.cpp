@@ -8,9 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
-#include <csignal>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -75,7 +75,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("PixvaneTest"));
     testing::InitGoogleMock(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new CaseIsolation(home ? home->path() : QString()));
-    // No case needs two minutes even on a busy machine; one that takes them says where it stands.
+    // A case still running after two minutes is stuck or very slow (a large picture on a busy
+    // machine): either way it says where it stands.
     const int hangSeconds = qEnvironmentVariableIntValue("PIXVANE_TEST_HANG_REPORT_S");
     testing::UnitTest::GetInstance()->listeners().Append(new HangReporter(hangSeconds > 0 ? hangSeconds : 120));
     return RUN_ALL_TESTS();
