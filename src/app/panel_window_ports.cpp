@@ -214,6 +214,11 @@ void PanelEngineTrace::engineTaken(const QString &reason, const std::optional<AI
                                             {"host", entry ? entry->connectionHost().toStdString() : std::string()}});
 }
 
+void PanelEngineTrace::engineTested(const QString &reason, bool connected)
+{
+    StartupTrace::record("mainEngineTested", Json{{"windowId", 0}, {"reason", reason.toStdString()}, {"connected", connected}});
+}
+
 QtSavePathChooser::QtSavePathChooser(std::function<QWidget *()> window)
     : m_window(std::move(window))
 {

@@ -88,12 +88,14 @@ private:
     std::function<QCoro::Task<QString>()> m_reloadHotkeys;
 };
 
-// The engine entries the panel takes, recorded in the start-up trace ("mainEngine") for the
-// multi-process tests, which check that the engine chosen in the engine list window is the one
-// the main window's panel uses next.
+// The engine entries the panel takes ("mainEngine") and the end of each one's connection test
+// ("mainEngineTested"), recorded in the start-up trace for the multi-process tests: they check
+// that the engine chosen in the engine list window is the one the main window's panel uses next,
+// and a click on generate waits, as a user does, until the panel's engine is connected.
 class PanelEngineTrace : public IPanelEngineSink {
 public:
     void engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry) override;
+    void engineTested(const QString &reason, bool connected) override;
 };
 
 // The system's save dialog, opened window-modal (no nested event loop) and awaited.

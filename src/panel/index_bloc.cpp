@@ -191,7 +191,11 @@ QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
                 m_c.engineSink->engineTaken(reason, entry);
         });
     const EngineConnectionTest::Verdict verdict = co_await testing;
-    if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
+    if (!alive)
+        co_return;
+    if (m_c.engineSink)
+        m_c.engineSink->engineTested(reason, current().connState == AIConnState::connected);
+    if (verdict.outcome == EngineConnectionTest::Outcome::none)
         co_return;
     // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
     // no say over a task on another engine's server.

@@ -76,9 +76,12 @@ public:
 // Told each time the panel takes the current entry of the engine list (nothing when the list has
 // none) and why: "start" when the panel starts, "focus" when its window gains the focus,
 // "refresh_engine_connect" when a tool window asks for it. It is the entry the panel connects to
-// and generates with from then on.
+// and generates with from then on. Told again when the connection test of that take has ended,
+// and whether the panel is connected then: a take whose test a later take replaced ends
+// unconnected, and generate is refused until a test ends connected.
 class IPanelEngineSink {
 public:
     virtual ~IPanelEngineSink() = default;
     virtual void engineTaken(const QString &reason, const std::optional<AIEngineItemEntity> &entry) = 0;
+    virtual void engineTested(const QString &reason, bool connected) = 0;
 };

@@ -3,6 +3,7 @@
 // double, driven with the X server's own pointer and keyboard.
 #include "core/app_paths.h"
 #include "core/json_file.h"
+#include "generate_click.h"
 #include "model/export_folder.h"
 #include "model/ps_config.h"
 #include "peers_for_generation.h"
@@ -174,18 +175,17 @@ protected:
         ASSERT_TRUE(trace.waitFor("windowEvent", crop([](const Json &r) { return r.value("windowId", -1) == 60; })));
     }
 
-    // Generate in the main panel opens a new window 60; answers once that window says it shows
-    // `control`, as soon as it says so.
+    // Generate in the main panel, clicked once the panel's engine is connected, opens a new
+    // window 60; answers once that window says it shows `control`, as soon as it says so.
     void generateInTheMainWindow(const char *control)
     {
         const qint64 before = cropPid;
-        ASSERT_TRUE(clickIn(mainNative, generate));
-        opened = trace.waitFor("cropWindow", [main = mainPid, before, control](const Json &r) {
+        opened = clickGenerate(trace, mainPid, mainNative, generate, "cropWindow", [main = mainPid, before, control](const Json &r) {
             const qint64 pid = r.value("pid", qint64(0));
             return pid != main && pid != before && r.value("inited", false) && r["controls"].contains("rightHandle")
                 && r["controls"].contains(control) && !r["controls"][control].is_null();
         }, 60000);
-        ASSERT_TRUE(opened) << main->log() << notices(trace);
+        ASSERT_TRUE(opened) << main->log() << notices(trace) << records(trace, "mainEngineTested");
         cropPid = (*opened)["pid"].get<qint64>();
         cropNative = (*opened)["nativeWindow"].get<qulonglong>();
     }

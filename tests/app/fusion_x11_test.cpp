@@ -14,6 +14,7 @@
 #include "platform/startup_trace.h"
 #include "support/test_support.h"
 #include "demo_peers.h"
+#include "generate_click.h"
 #include "trace_file.h"
 #include "x11_drive.h"
 
@@ -96,22 +97,27 @@ TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelec
         chosen = trace.waitFor("panelPrompt", mainRecord(before, [](const Json &r) { return r.value("operate", "") == "art_fusion"; }), 5000);
     }
     ASSERT_TRUE(chosen) << "the hot key did not choose the art fusion";
-    // The panel tests its engine when it first shows; generate waits for that.
+    // The panel tests its engine when it first shows, and again each time its window gains the
+    // focus; generate waits for the connection, as a user does.
     chosen = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) {
         return r.value("operate", "") == "art_fusion" && r.value("connected", false);
     }), 30000);
     ASSERT_TRUE(chosen) << "the panel's engine did not connect";
 
     const int layersBefore = int(peers.photoshop->snapshot().documents().front()->layers().size());
-    // Generate. While the panel still checks Photoshop it says so and does nothing, and a click
-    // that came while the page was still fading in may reach nothing: pressed again then. Once
-    // the panel is busy, the export opens the art fusion window.
+    // Generate. While the panel still checks Photoshop it says so and does nothing, a click that
+    // came while the page was still fading in may reach nothing, and one that met a new test of
+    // the engine is refused: pressed again then, the last once the engine is connected again.
+    // Once the panel is busy, the export opens the art fusion window.
     std::optional<Json> opened;
+    double refusedAt = 0;
     for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        ASSERT_TRUE(mainPanelConnected(trace, mainPid, refusedAt)) << "the panel's engine did not connect";
         const double before = StartupTrace::nowMs();
         ASSERT_TRUE(clickIn(mainNative, (*chosen)["generate"]));
         bool checking = false;
         bool busy = false;
+        std::optional<Json> refused;
         auto answered = [&] {
             for (const Json &r : trace.records()) {
                 const std::string event = r.value("event", "");
@@ -121,11 +127,14 @@ TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelec
                 checking = checking || (event == "toast" && mainRecord(before)(r) && r.value("text", "") == "Photoshop检测中");
                 busy = busy || (event == "panelPrompt" && mainRecord(before)(r) && r.value("busy", false));
             }
-            return opened || checking;
+            refused = engineRefusal(trace, mainPid, before);
+            return opened || checking || refused;
         };
         TestSupport::waitUntil([&] { return answered() || busy; }, 5000);
         if (busy)
             TestSupport::waitUntil(answered, 60000);
+        else if (refused)
+            refusedAt = (*refused)["ms"].get<double>();
         else if (checking)
             TestSupport::waitUntil([] { return false; }, 1000);
     }

@@ -170,6 +170,34 @@ TEST_F(IndexBlocTest, theCurrentEngineIsTakenAnewAtStartOnFocusAndWhenAToolWindo
     EXPECT_EQ(bloc->state().curEngineCfg, std::nullopt);
 }
 
+// Two focus changes in a row (the window manager's, then the window host's as the last tool window
+// goes): the second take cancels the first one's test, which ends unconnected, and generate is
+// refused until the second test ends connected. The end of each test is told, so that a user's
+// wait for the connection can be seen.
+TEST_F(IndexBlocTest, aFocusWhileTheLastOneStillTests_isRefusedGenerateUntilItsOwnTestConnects)
+{
+    makePanel();
+    using Tested = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(engineSink->tested, (Tested{{"start", true}}));
+    const qsizetype testsBefore = sd.requests("/sdapi/v1/sd-models").size();
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::held);
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([&] { return sd.requests("/sdapi/v1/sd-models").size() == testsBefore + 1; }));
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([&] { return engineSink->tested.size() == 2 && sd.requests("/sdapi/v1/sd-models").size() == testsBefore + 2; }));
+    EXPECT_EQ(engineSink->tested.back(), (std::pair<std::string, bool>{"focus", false}));
+
+    bloc->add(AICreateEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty(); }));
+    EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
+
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::none);
+    server.feedHeld(1 << 20);
+    ASSERT_TRUE(pumpUntil([&] { return engineSink->tested.size() == 3; }));
+    EXPECT_EQ(engineSink->tested.back(), (std::pair<std::string, bool>{"focus", true}));
+    EXPECT_EQ(bloc->state().connState, AIConnState::connected);
+}
+
 TEST_F(IndexBlocTest, hotkeysOpenWindowsOnlyWhereTheOperationHasThem)
 {
     makePanel();

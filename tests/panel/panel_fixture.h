@@ -101,8 +101,13 @@ struct EngineSink : IPanelEngineSink {
     {
         taken.push_back({reason.toStdString(), entry ? entry->id.toStdString() : "none"});
     }
+    void engineTested(const QString &reason, bool connected) override
+    {
+        tested.push_back({reason.toStdString(), connected});
+    }
     // Reason and entry id; plain strings so a failure prints them readably.
     std::vector<std::pair<std::string, std::string>> taken;
+    std::vector<std::pair<std::string, bool>> tested;
 };
 
 // Adds to the prompt history file of the test's data folder, as the main window does.
