@@ -91,6 +91,50 @@ TEST_F(PsSimEndToEnd, getConfigGetImageAndPushImageRoundTrip)
     EXPECT_EQ(readJson(record.filePath(QStringLiteral("state.json")))["rulerUnits"], 3);
 }
 
+// An upscale opens its result as a document of its own, in front; the demo's user brings their
+// own document back to the front from the command line, by the id its picture file is named by,
+// and the next operation exports that document's selection again. An id no document has is
+// refused, and the open ones are named.
+TEST_F(PsSimEndToEnd, theDocumentNamedByItsIdComesToTheFront_andTheNextExportIsItsSelection)
+{
+    const Json scene{{"rulerUnits", "px"},
+                     {"active", 1},
+                     {"documents",
+                      Json::array({{{"name", "photo.psd"}, {"size", {800, 600}}, {"selection", {100, 120, 500, 420}}},
+                                   {{"name", "upscaled.png"}, {"size", {1600, 1200}}}})}};
+    const QString sceneFile = record.filePath(QStringLiteral("scene.json"));
+    QFile file(sceneFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(scene.dump()));
+    file.close();
+    SimProcess sim({QStringLiteral("--scene"), sceneFile, QStringLiteral("--record"), record.path()});
+    ASSERT_GT(sim.port(), 0);
+
+    // The simulator records its documents once the script has ended, which may be just after the
+    // command has its answer.
+    const auto front = [&](int id) {
+        return TestSupport::waitUntil([&] {
+            const Json state = readJson(record.filePath(QStringLiteral("state.json")));
+            return state.is_object() && state["active"] == id;
+        }, 30000);
+    };
+    EXPECT_EQ(sim.command({QStringLiteral("--front"), QStringLiteral("1")}), 0);
+    EXPECT_TRUE(front(1));
+    auto client = makeClient(sim.port());
+    PSCmdEntity config = command(EnumPSCmd::getConfig);
+    ASSERT_EQ(run(*client, config).response->code, 1);
+    const auto geometry = client->getPSConfig(config.params.outputFolder + config.params.config_file_name);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_EQ(geometry->doc_size, (QList<double>{800, 600}));
+    EXPECT_EQ(geometry->bounds, (QList<double>{100, 120, 500, 420}));
+
+    EXPECT_EQ(sim.command({QStringLiteral("--front"), QStringLiteral("2")}), 0);
+    EXPECT_TRUE(front(2));
+    EXPECT_EQ(sim.command({QStringLiteral("--front"), QStringLiteral("7")}), 1);
+    EXPECT_EQ(sim.command({QStringLiteral("--front"), QStringLiteral("x")}), 2);
+    EXPECT_TRUE(front(2));
+}
+
 TEST_F(PsSimEndToEnd, eachPluginBehaviourGivesItsResult)
 {
     struct Case {

@@ -15,15 +15,24 @@
 //       Selects that rectangle in the front document of the simulator listening on N (without
 //       --port: PIXVANE_PS_PORT, else 61201), as a user would with the marquee; "none" deselects.
 //       Exits 0 once the simulator took the script, 1 when it is not there.
+//   ps-sim --front ID [--port N]
+//       Brings the open document with that id (the <id> of its "document-<id>.png" in the record
+//       folder, the "id" of state.json) to the front of the simulator listening on N, as a click on
+//       its tab would: an upscale opens its result as a document of its own, in front, and the next
+//       operation works on the front document. Exits 0 once that document is in front, 1 when the
+//       simulator is not there or has no such document (the open ones are then listed).
 #include "ps_simulator.h"
 
 #include "photoshop_bridge_services.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRect>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
@@ -75,6 +84,40 @@ QString selectScript(const std::optional<QRect> &rect)
         .arg(action);
 }
 
+// Brings the document `id` to the front. Photoshop's scripting has no way to answer a script's
+// sender, so the script writes what it did into `answerFile`, as the plug-in's callback file, one
+// line whose end says the answer is whole.
+QString frontScript(int id, const QString &answerFile)
+{
+    return QStringLiteral("(function () {\n"
+                          "    var said;\n"
+                          "    try {\n"
+                          "        var open = [];\n"
+                          "        var found = null;\n"
+                          "        for (var i = 0; i < app.documents.length; i++) {\n"
+                          "            var doc = app.documents[i];\n"
+                          "            open.push(doc.id + ' (' + doc.name + ')');\n"
+                          "            if (doc.id === %1)\n"
+                          "                found = doc;\n"
+                          "        }\n"
+                          "        if (found) {\n"
+                          "            app.activeDocument = found;\n"
+                          "            said = 'front';\n"
+                          "        } else {\n"
+                          "            said = 'no document %1; open: ' + (open.length ? open.join(', ') : 'none');\n"
+                          "        }\n"
+                          "    } catch (e) {\n"
+                          "        said = 'failed: ' + e;\n"
+                          "    }\n"
+                          "    var answer = new File(%2);\n"
+                          "    answer.open('w');\n"
+                          "    answer.write(said + '\\n');\n"
+                          "    answer.close();\n"
+                          "})();\n")
+        .arg(id)
+        .arg(QString::fromStdString(nlohmann::ordered_json(answerFile.toStdString()).dump()));
+}
+
 int sendScript(const QString &script, int port)
 {
     auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
@@ -92,6 +135,36 @@ int sendScript(const QString &script, int port)
         return 1;
     }
     std::fprintf(stdout, "sent to the simulator on port %d\n", port);
+    return 0;
+}
+
+// Sends the script that brings document `id` to the front and waits for its answer.
+int bringToFront(int id, int port)
+{
+    QTemporaryDir folder;
+    const QString answerFile = folder.filePath(QStringLiteral("front.txt"));
+    if (!folder.isValid() || sendScript(frontScript(id, answerFile), port) != 0)
+        return 1;
+    // The simulator runs the scripts it gets one after the other: a long one (an upscale) may be
+    // running still.
+    const auto answered = [&answerFile] {
+        QFile answer(answerFile);
+        const QByteArray text = answer.open(QIODevice::ReadOnly) ? answer.readAll() : QByteArray();
+        return text.endsWith('\n') ? std::optional<QByteArray>(text.trimmed()) : std::nullopt;
+    };
+    QDeadlineTimer deadline(60000);
+    std::optional<QByteArray> said;
+    while (!(said = answered()) && !deadline.hasExpired())
+        QThread::msleep(50);
+    if (!said) {
+        std::fprintf(stderr, "the simulator on port %d did not run the script within a minute\n", port);
+        return 1;
+    }
+    if (*said != "front") {
+        std::fprintf(stderr, "%s\n", said->constData());
+        return 1;
+    }
+    std::fprintf(stdout, "document %d is in front\n", id);
     return 0;
 }
 
@@ -133,6 +206,8 @@ int main(int argc, char **argv)
         {QStringLiteral("data"), QStringLiteral("payload of the event"), QStringLiteral("text")},
         {QStringLiteral("event-port"), QStringLiteral("port of the event service"), QStringLiteral("port")},
         {QStringLiteral("select"), QStringLiteral("select L,T,R,B (or none) in the running simulator"), QStringLiteral("bounds")},
+        {QStringLiteral("front"), QStringLiteral("bring the document with this id to the front of the running simulator"),
+         QStringLiteral("id")},
     });
     parser.addHelpOption();
     parser.process(app);
@@ -156,6 +231,16 @@ int main(int argc, char **argv)
             return 2;
         }
         return sendScript(selectScript(bounds == QLatin1String("none") ? std::nullopt : std::optional<QRect>(rect)), port);
+    }
+
+    if (parser.isSet(QStringLiteral("front"))) {
+        bool numeric = false;
+        const int id = parser.value(QStringLiteral("front")).toInt(&numeric);
+        if (!numeric || id <= 0) {
+            std::fprintf(stderr, "bad document id: a number, as in document-<id>.png\n");
+            return 2;
+        }
+        return bringToFront(id, port);
     }
 
     PsSimulator::Options options;
