@@ -19,7 +19,10 @@ namespace {
 // large read is not copied behind a short piece of a head.
 constexpr qsizetype pieceBytes = 16 << 10;
 
-const QString cutReason = QStringLiteral("the connection was closed before the answer was whole");
+QString cutReason()
+{
+    return QStringLiteral("the connection was closed before the answer was whole");
+}
 
 QString reasonOf(const error_code &ec)
 {
@@ -28,7 +31,7 @@ QString reasonOf(const error_code &ec)
     if (ec == http::error::body_limit)
         return QStringLiteral("the answer is too large");
     if (ec == http::error::partial_message)
-        return cutReason;
+        return cutReason();
     if (ec == http::error::bad_version || ec == http::error::bad_status || ec == http::error::bad_reason)
         return QStringLiteral("the answer is not HTTP/1.1");
     if (ec == http::error::bad_content_length)
@@ -254,13 +257,13 @@ void HttpAnswerReader::feedEnd()
     if (ended())
         return;
     if (!m_parser->got_some()) {
-        fail(Failure::cut, cutReason);
+        fail(Failure::cut, cutReason());
         return;
     }
     error_code ec;
     m_parser->put_eof(ec);
     if (ec || !m_parser->is_done() || m_interim)
-        fail(Failure::cut, cutReason);
+        fail(Failure::cut, cutReason());
     else
         m_whole = true;
 }
