@@ -8,7 +8,6 @@
 #include "core/sp_keys.h"
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
-#include "net/delete_later.h"
 #include "net/download_request.h"
 #include "net/net_settings.h"
 #include "net/netx_abs_request.h"
