@@ -1,12 +1,15 @@
 // The network layer's own costs: encoding a cloud job's form body, reading large envelopes, a
 // whole request over loopback against the backend double, a picture-sized reply with and without
-// its log lines, the peak memory of a large download and that of an answer without end.
+// its log lines, the peak memory of a large download and that of an answer without end (or of
+// crafted framing) along every way an answer is read.
 #include "backend_double.h"
 #include "bench_main.h"
 #include "bench_memory.h"
+#include "download_double.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
 #include "net/base_response.h"
+#include "net/cancel_token.h"
 #include "net/download_request.h"
 #include "net/get_request.h"
 #include "net/kivo_client.h"
@@ -14,6 +17,8 @@
 #include "net/netx_exception.h"
 #include "net/post_request.h"
 #include "parts_body.h"
+#include "photoshop/https_script_fetcher.h"
+#include "raw_answer_peer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -182,12 +187,15 @@ void BM_DownloadPeakRss(benchmark::State &state)
 
 constexpr const char *endlessChildFlag = "--endless-reply-child";
 
-// The ways an API request goes out: a GET or a backend call's form POST through Qt's network
-// manager, or an engine's POST whose body is made while it is sent, on the client's own socket.
-enum class ReplyPath { get, formPost, streamedPost };
+// The ways an answer is asked for: a GET, a backend call's form POST, an engine's POST whose body is
+// made while it is sent, a download to a file, and the script fetcher (with its own cap of 16 MB).
+enum class ReplyPath { get, formPost, streamedPost, download, fetcher };
 // How an answer without end comes: announcing a length far past any cap, ending with the
-// connection, in chunks of 64 KB, or in one chunk announced larger than any answer.
-enum class ReplyFraming { declaredLength, withoutLength, chunks, oneChunk };
+// connection, in chunks of 64 KB, in one chunk announced larger than any answer, as a chunk-size
+// line without end, as interim answers without end, or as one endless chunk under an error status
+// (the crafted ones end after the cap and 256 MB, for a client that reads on); and one whole answer:
+// a single chunk of exactly the cap.
+enum class ReplyFraming { declaredLength, withoutLength, chunks, oneChunk, sizeLine, capChunk, interims, errorChunk };
 
 const char *pathName(ReplyPath path)
 {
@@ -198,59 +206,122 @@ const char *pathName(ReplyPath path)
         return "form-post";
     case ReplyPath::streamedPost:
         return "streamed-post";
+    case ReplyPath::download:
+        return "download";
+    case ReplyPath::fetcher:
+        return "script-fetcher";
     }
     return "";
 }
 
+// How a child's request ended.
+enum class Ended { otherwise = 0, badAnswer = 1, whole = 2 };
+
 // The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
 // of argv[3] MB, along the path named by argv[4]. Prints its resident memory before the request and
-// its peak, in kB, and whether the request ended as an answer over the cap (1) or otherwise (0, the
-// way it ended on stderr).
+// its peak, in kB, and how the request ended (Ended; the way it ended otherwise on stderr). A
+// download of an endless body is cancelled once twice the cap is on disk: its memory stays flat.
 int endlessChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString url = QString::fromLocal8Bit(argv[2]);
+    const qint64 cap = qint64(QByteArray(argv[3]).toLongLong()) << 20;
     const QByteArray path = argv[4];
-    std::shared_ptr<NetXAbsRequest> request;
-    if (path == pathName(ReplyPath::streamedPost)) {
-        auto post = std::make_shared<PostRequest>(url, QStringLiteral("application/json"), false, false, true);
-        // A body made while it is sent takes the client's socket path, as an engine's request does.
-        post->body = std::make_shared<PartsBody>(R"({"prompt":"a cat"})");
-        request = post;
-    } else if (path == pathName(ReplyPath::formPost)) {
-        // A backend call: a form body in memory, sent through Qt's network manager.
-        auto post = std::make_shared<PostRequest>(url, QString::fromLatin1(PostRequest::formContentType), false, false, true);
-        post->addParam(QStringLiteral("task_id"), "task-1");
-        request = post;
-    } else {
-        request = std::make_shared<GetRequest>(url);
-    }
-    request->printLog = false;
-    request->maxReplyBytes = qint64(QByteArray(argv[3]).toLongLong()) << 20;
-    request->overallTimeout = 0;
+    QTemporaryDir folder;
     const qint64 before = BenchMemory::statusKb("VmRSS");
-    bool overCap = false;
+    Ended ended = Ended::otherwise;
     finish([&]() -> QCoro::Task<> {
+        if (path == pathName(ReplyPath::fetcher)) {
+            HttpsScriptFetcher fetcher({DownloadDouble::authority()});
+            const std::optional<QByteArray> script = co_await fetcher.fetch(QUrl(url));
+            ended = script ? Ended::whole : Ended::badAnswer;
+            co_return;
+        }
         KivoClient client;
+        if (path == pathName(ReplyPath::download)) {
+            auto request = std::make_shared<DownloadRequest>(url, folder.filePath(QStringLiteral("setup.exe")));
+            request->cancelToken = std::make_shared<CancelToken>();
+            request->overallTimeout = 0;
+            client.onReceiveProgress = [&](qint64 received, qint64) {
+                if (received > 2 * cap)
+                    request->cancelToken->cancel();
+            };
+            const KivoClient::Sent<QString> sent = co_await client.tryDownload(request);
+            ended = !sent.failure ? Ended::whole
+                : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
+                                                                         : Ended::otherwise;
+            if (ended == Ended::otherwise && !request->cancelToken->isCancelled())
+                std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
+            co_return;
+        }
+        std::shared_ptr<NetXAbsRequest> request;
+        if (path == pathName(ReplyPath::streamedPost)) {
+            auto post = std::make_shared<PostRequest>(url, QStringLiteral("application/json"), false, false, true);
+            // A body made while it is sent, as an engine's request is.
+            post->body = std::make_shared<PartsBody>(R"({"prompt":"a cat"})");
+            request = post;
+        } else if (path == pathName(ReplyPath::formPost)) {
+            auto post = std::make_shared<PostRequest>(url, QString::fromLatin1(PostRequest::formContentType), false, false, true);
+            post->addParam(QStringLiteral("task_id"), "task-1");
+            request = post;
+        } else {
+            request = std::make_shared<GetRequest>(url);
+        }
+        request->printLog = false;
+        request->maxReplyBytes = cap;
+        request->overallTimeout = 0;
         const KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
-        overCap = sent.failure && sent.failure->errorType() == NetXErrorType::incorrect;
-        if (!overCap)
-            std::fprintf(stderr, "ended otherwise: %s\n", sent.failure ? qPrintable(sent.failure->msg()) : "an answer");
+        ended = !sent.failure ? Ended::whole
+            : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
+                                                                     : Ended::otherwise;
+        if (ended == Ended::otherwise)
+            std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
     }());
     std::printf("%lld %lld %d\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")),
-                overCap ? 1 : 0);
+                int(ended));
     return 0;
 }
 
-// Peak resident memory of a process whose API request gets an answer without end, cut at a reply
-// cap of range(0) MB, along each ReplyPath (range(1)) and in each ReplyFraming (range(2)). The cap
-// bounds what is kept; the peak shows what the way there costs besides.
+// The framings the loopback double streams itself.
+bool servedByDouble(ReplyFraming framing)
+{
+    return framing == ReplyFraming::declaredLength || framing == ReplyFraming::withoutLength
+        || framing == ReplyFraming::chunks || framing == ReplyFraming::oneChunk;
+}
+
+// The crafted answer of a framing the double does not stream.
+RawAnswerPeer::Script craftedAnswer(ReplyFraming framing, qint64 cap)
+{
+    static const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // A client that reads on is let go after this much, so that a run ends whatever it does.
+    const qint64 withoutEnd = cap + (qint64(256) << 20);
+    const QByteArray piece = HttpDoubleServer::streamSlice(0, 64 << 10);
+    switch (framing) {
+    case ReplyFraming::sizeLine:
+        return {chunked + "1", {}, QByteArray(4096, '0'), withoutEnd, {}, false, true};
+    case ReplyFraming::capChunk:
+        return {chunked + QByteArray::number(cap, 16) + "\r\n", {}, piece, cap, "\r\n0\r\n\r\n"};
+    case ReplyFraming::interims:
+        return {{}, {}, "HTTP/1.1 100 Continue\r\n\r\n", withoutEnd, {}, false, true};
+    case ReplyFraming::errorChunk:
+        return {"HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n10000000000\r\n", {}, piece,
+                withoutEnd, {}, false, true};
+    default:
+        return {};
+    }
+}
+
+// Peak resident memory of a process whose request gets an answer without end (or one as large as
+// its cap), cut at a reply cap of range(0) MB, along each ReplyPath (range(1)) and in each
+// ReplyFraming (range(2)). The cap bounds what is kept; the peak shows what the way there costs
+// besides. The script fetcher keeps its own cap of 16 MB; a download's body goes to its file.
 void BM_EndlessReplyPeakRss(benchmark::State &state)
 {
-    HttpDoubleServer server;
-    server.listen();
     const auto path = ReplyPath(state.range(1));
     const auto framing = ReplyFraming(state.range(2));
+    const qint64 cap = path == ReplyPath::fetcher ? HttpsScriptFetcher::maxScriptBytes : qint64(state.range(0)) << 20;
+    const bool tls = path == ReplyPath::fetcher;
+    HttpDoubleServer server;
     server.setFallback([framing](const RecordedRequest &) {
         HttpDoubleServer::Answer answer{200, "application/json", {}};
         answer.streamLength = HttpDoubleServer::endlessStream;
@@ -262,15 +333,32 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
             answer.streamChunk = qint64(1) << 40;
         return answer;
     });
+    RawAnswerPeer peer(craftedAnswer(framing, cap));
+    QString base;
+    if (servedByDouble(framing)) {
+        if (tls)
+            server.listenTls(DownloadDouble::authority(), DownloadDouble::key());
+        else
+            server.listen();
+        base = server.baseUrl();
+    } else {
+        if (tls)
+            peer.listenTls(DownloadDouble::authority(), DownloadDouble::key());
+        else
+            peer.listen();
+        base = peer.url({});
+    }
+    // The fetcher takes scripts from the configured CDN alone.
+    qputenv("PIXVANE_CDN_URL", base.toUtf8());
     qint64 before = 0;
     qint64 peak = 0;
-    bool overCap = true;
+    Ended ended = Ended::otherwise;
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(endlessChildFlag), server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img"),
-                     QString::number(state.range(0)), QString::fromLatin1(pathName(path))});
+                    {QString::fromLatin1(endlessChildFlag), base + QStringLiteral("/sdapi/v1/txt2img"),
+                     QString::number(cap >> 20), QString::fromLatin1(pathName(path))});
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -280,15 +368,19 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
         }
         before = figures[0].toLongLong();
         peak = qMax(peak, figures[1].toLongLong());
-        overCap = overCap && figures[2] == "1";
+        ended = Ended(figures[2].toInt());
     }
-    static constexpr const char *framingNames[] = {"declared length", "without length", "64 KB chunks", "one chunk"};
+    qunsetenv("PIXVANE_CDN_URL");
+    static constexpr const char *framingNames[] = {"declared length", "without length",   "64 KB chunks",
+                                                   "one chunk",       "chunk-size line", "one chunk of the cap",
+                                                   "interim answers", "error status, one chunk"};
     state.SetLabel(std::string(pathName(path)) + ", " + framingNames[int(framing)]);
-    state.counters["cap_MB"] = double(state.range(0));
-    state.counters["ended_over_cap"] = overCap ? 1 : 0;
+    state.counters["cap_MB"] = double(cap >> 20);
+    state.counters["ended_bad_answer"] = ended == Ended::badAnswer ? 1 : 0;
+    state.counters["ended_whole"] = ended == Ended::whole ? 1 : 0;
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
-    state.counters["peak_over_cap"] = double(peak - before) / 1024 / double(state.range(0));
+    state.counters["peak_over_cap"] = double(peak - before) / 1024 / double(cap >> 20);
 }
 
 // The download's child mode, and the download's sizes, which depend on the kind of run.
@@ -316,10 +408,15 @@ std::optional<int> setUp(int argc, char **argv)
     for (const int cap : caps) {
         for (const ReplyPath path : {ReplyPath::get, ReplyPath::formPost, ReplyPath::streamedPost}) {
             for (const ReplyFraming framing :
-                 {ReplyFraming::declaredLength, ReplyFraming::withoutLength, ReplyFraming::chunks, ReplyFraming::oneChunk})
+                 {ReplyFraming::declaredLength, ReplyFraming::withoutLength, ReplyFraming::chunks, ReplyFraming::oneChunk,
+                  ReplyFraming::sizeLine, ReplyFraming::capChunk, ReplyFraming::interims})
                 endless->Args({cap, int(path), int(framing)});
         }
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::oneChunk)});
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorChunk)});
     }
+    for (const ReplyFraming framing : {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks})
+        endless->Args({16, int(ReplyPath::fetcher), int(framing)});
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

@@ -42,8 +42,10 @@
 #include "net/ali_log.h"
 #include "net/assets_manager.h"
 #include "net/netx.h"
+#include "net/netx_abs_request.h"
 #include "net/netx_manager.h"
 #include "net/secret_store.h"
+#include "net/socket_exchange.h"
 #include "net/toaster.h"
 #include "photoshop/cmd_utils.h"
 #include "photoshop/event_secret.h"
@@ -80,9 +82,6 @@
 #include <QCoreApplication>
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <stdexcept>
@@ -95,9 +94,15 @@ const QString loopback = QStringLiteral("127.0.0.1");
 // request carries no error text, so nothing private leaves the machine this way.
 void sendBareErrorEvent()
 {
-    static QNetworkAccessManager *client = new QNetworkAccessManager;
-    QNetworkReply *reply = client->get(QNetworkRequest(QUrl(AliLog::url() + QStringLiteral("e=AliLogEvent.errorMsg&ev=errorMsg"))));
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    SocketExchange::Request request;
+    request.method = "GET";
+    request.url = QUrl(AliLog::url() + QStringLiteral("e=AliLogEvent.errorMsg&ev=errorMsg"));
+    request.connectMs = request.sendMs = request.receiveMs = 5000;
+    request.overallMs = NetXAbsRequest::apiOverallTimeoutMs;
+    // Nobody reads the answer.
+    request.maxReplyBytes = 64 << 10;
+    // The task may be dropped: a running QCoro task finishes on its own and frees itself.
+    [](SocketExchange::Request bare) -> QCoro::Task<> { co_await SocketExchange::send(std::move(bare)); }(std::move(request));
 }
 
 } // namespace

@@ -8,28 +8,21 @@
 #include "core/sp_keys.h"
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
-#include "net/delete_later.h"
 #include "net/download_request.h"
 #include "net/net_settings.h"
 #include "net/netx_abs_request.h"
 #include "net/netx_exception.h"
-#include "net/reply_body.h"
 #include "net/reply_timeouts.h"
 #include "net/socket_exchange.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
 #include <iterator>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 
@@ -56,6 +49,20 @@ bool isJsonType(const QByteArray &contentType)
 QString bodyText(const QByteArray &body)
 {
     return QString::fromUtf8(body);
+}
+
+// The body as a JSON text: its bytes as they are when they are UTF-8, with malformed sequences
+// replaced otherwise; no UTF-16 copy of a whole answer on the way.
+Json jsonText(const QByteArray &body)
+{
+    if (QByteArrayView(body).isValidUtf8())
+        return Json(std::string(body.constData(), size_t(body.size())));
+    return Json(bodyText(body).toStdString());
+}
+
+bool isBlank(const QByteArray &body)
+{
+    return std::all_of(body.cbegin(), body.cend(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 } // namespace
@@ -156,8 +163,8 @@ QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetX
     if (performed->failure)
         co_return Sent<Json>{{}, performed->failure};
     const Answer &answer = performed->answer;
-    if (!isJsonType(answer.contentType) || answer.body.trimmed().isEmpty())
-        co_return Sent<Json>{{Json(bodyText(answer.body).toStdString()), answer.status}, std::nullopt};
+    if (!isJsonType(answer.contentType) || isBlank(answer.body))
+        co_return Sent<Json>{{jsonText(answer.body), answer.status}, std::nullopt};
     Json decoded = JsonReader::parse(answer.body);
     if (decoded.is_discarded()) {
         NetXUnknownError error(NetXException::unknownCode, QStringLiteral("the answer is not valid JSON"));
@@ -259,21 +266,8 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
     if (exchange.cancelToken && exchange.cancelToken->isCancelled())
         co_return failed(NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled")));
 
-    // API answers are read on the client's own socket, where their cap holds whatever their
-    // framing; a download goes to its file through Qt's network manager.
-    if (exchange.downloadPath.isEmpty()) {
-        Performed performed = co_await performOnSocket(std::move(exchange));
-        if (performed.failure)
-            co_return failed(std::move(*performed.failure));
-        co_return performed;
-    }
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-    manager->setProxy(userProxy());
-
-    QNetworkRequest request(QUrl::fromEncoded(exchange.url.toUtf8()));
-    for (const auto &[key, value] : exchange.headers.items())
-        request.setRawHeader(QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8());
-
+    // A download is written beside its target as it arrives and takes the target's place only
+    // once whole: a failure leaves the earlier file as it was.
     std::unique_ptr<QSaveFile> sink;
     if (!exchange.downloadPath.isEmpty()) {
         QDir().mkpath(QFileInfo(exchange.downloadPath).absolutePath());
@@ -281,52 +275,15 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
         if (!sink->open(QIODevice::WriteOnly))
             co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
     }
-
-    QNetworkReply *reply = nullptr;
-    if (exchange.method == HttpMethod::POST) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, exchange.contentType);
-        reply = manager->post(request, exchange.body);
-    } else {
-        reply = manager->get(request);
-    }
-
-    // Receiver of every connection below: leaving this scope disconnects them all.
-    QObject scope;
-    ReplyTimeouts timeouts(reply, exchange.connectMs, exchange.sendMs, exchange.receiveMs, exchange.overallMs);
-    if (exchange.cancelToken)
-        QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, &scope, [reply] {
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-    ReplyBody body(reply, sink.get(), exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes());
-    if (sink && onReceiveProgress)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &scope, [this](qint64 received, qint64 total) {
-            ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
-        });
-
-    co_await reply;
-    body.finish();
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    Outcome outcome;
-    if (statusAttribute.isValid())
-        outcome.status = statusAttribute.toInt();
-    outcome.error = reply->error();
-    outcome.errorString = reply->errorString();
-    outcome.tooLarge = body.tooLarge();
-    outcome.maxBytes = body.maxBytes();
-    outcome.expired = timeouts.expired();
-    if (std::optional<NetXException> failure = failureOf(outcome, exchange.answerErrorStatus))
-        co_return failed(std::move(*failure));
+    Performed performed = co_await performOnSocket(std::move(exchange), sink.get());
+    if (performed.failure)
+        co_return failed(std::move(*performed.failure));
     if (sink && !sink->commit())
         co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
-    Performed performed;
-    performed.answer.status = statusAttribute.toInt();
-    performed.answer.contentType = reply->rawHeader("Content-Type");
-    performed.answer.body = body.takeBody();
     co_return performed;
 }
 
-QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange)
+QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange, QIODevice *sink)
 {
     const qint64 maxBytes = exchange.maxReplyBytes > 0 ? exchange.maxReplyBytes : NetSettings::maxReplyBytes();
     const qint64 started = TimerService::instance().nowMs();
@@ -336,10 +293,7 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
         SocketExchange::Request request;
         request.method = method;
         request.url = url;
-        if (method == "POST")
-            request.headers.append({"Content-Type", exchange.contentType.toUtf8()});
-        for (const auto &[key, value] : exchange.headers.items())
-            request.headers.append({QByteArray::fromStdString(key), NetXAbsRequest::textForm(value).toUtf8()});
+        request.headers = headersOf(exchange, method == "POST");
         request.body = exchange.streamedBody;
         request.content = exchange.body;
         request.connectMs = exchange.connectMs;
@@ -349,6 +303,11 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
         if (exchange.overallMs > 0)
             request.overallMs = int(qMax<qint64>(1, exchange.overallMs - (TimerService::instance().nowMs() - started)));
         request.maxReplyBytes = maxBytes;
+        request.sink = sink;
+        if (sink && onReceiveProgress)
+            request.progress = [this](qint64 received, qint64 total) {
+                ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
+            };
         request.proxy = userProxy();
         request.cancelToken = exchange.cancelToken;
         auto sending = SocketExchange::send(std::move(request));
@@ -381,6 +340,25 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
         performed.answer.body = std::move(result.body);
         co_return performed;
     }
+}
+
+QList<QPair<QByteArray, QByteArray>> KivoClient::headersOf(const Exchange &exchange, bool withBody)
+{
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The request's content type takes the place of a Content-Type entry of its headers, so the
+    // field goes out once.
+    bool typed = withBody;
+    for (const auto &[key, value] : exchange.headers.items()) {
+        const QByteArray name = QByteArray::fromStdString(key);
+        if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
+            typed = true;
+            continue;
+        }
+        headers.append({name, NetXAbsRequest::textForm(value).toUtf8()});
+    }
+    if (typed)
+        headers.prepend({"Content-Type", exchange.contentType.toUtf8()});
+    return headers;
 }
 
 std::optional<QUrl> KivoClient::redirection(const QUrl &from, const SocketExchange::Outcome &outcome, int followed,
@@ -421,6 +399,9 @@ std::optional<NetXException> KivoClient::failureOf(const Outcome &outcome, bool 
                                statusOk ? QStringLiteral("the answer is larger than the limit of %1 MB").arg(outcome.maxBytes >> 20)
                                         : statusText());
     const QNetworkReply::NetworkError error = outcome.error;
+    // An answer whose framing breaks the protocol is a bad answer, whatever its status said.
+    if (error == QNetworkReply::ProtocolFailure)
+        return NetXServerError(failureCode(NetXException::incorrectCode), outcome.errorString);
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         if (outcome.expired != ReplyTimeouts::Phase::none)
             return NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(outcome.expired));

@@ -10,15 +10,18 @@
 #include <QNetworkReply>
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QUrl>
 
 #include <optional>
 
 class CancelToken;
+class QIODevice;
 
-// The program's HTTP client. It keeps nothing between calls: every API exchange goes on a
-// connection of its own (SocketExchange), every download through a fresh network manager, so no
-// connection outlives its request.
+// The program's HTTP client. It keeps nothing between calls: every exchange, API request or
+// download, goes on a connection of its own (SocketExchange), so no connection outlives its
+// request.
 class KivoClient : public NetXRequester {
 public:
     static QString logTag();
@@ -99,10 +102,13 @@ private:
     // std::nullopt for a method the client does not send.
     QCoro::Task<std::optional<Performed>> send(std::shared_ptr<NetXAbsRequest> request);
     QCoro::Task<Performed> perform(Exchange exchange);
-    QCoro::Task<Performed> performOnSocket(Exchange exchange);
+    // With `sink` a 2xx body goes there as it arrives.
+    QCoro::Task<Performed> performOnSocket(Exchange exchange, QIODevice *sink);
+    // The request's headers as they go out.
+    static QList<QPair<QByteArray, QByteArray>> headersOf(const Exchange &exchange, bool withBody);
     // Where a redirection answer sends a request that followed `followed` of them; none for an
     // answer that is no redirection, or one not to follow (too many, from https down to http,
-    // a streamed body asked to go again). Downloads follow them in Qt's network manager alike.
+    // a streamed body asked to go again). Downloads follow them alike.
     static std::optional<QUrl> redirection(const QUrl &from, const SocketExchange::Outcome &outcome, int followed,
                                            bool streamedBody);
     // The failure an outcome stands for; none for an answer the caller takes.

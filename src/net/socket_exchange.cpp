@@ -3,7 +3,7 @@
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
 #include "net/delete_later.h"
-#include "net/reply_body.h"
+#include "net/http_answer_reader.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -15,8 +15,9 @@ namespace {
 // The body is fed to the socket while less than this waits in its buffer: enough to keep the
 // kernel's buffer full between two turns of the loop.
 constexpr qint64 queuedBytes = 8 << 20;
-// The largest answer head taken; a peer that sends more is not an HTTP service.
-constexpr qsizetype maxHeadBytes = 64 << 10;
+// What one read of the socket takes at most, and what the socket holds for it: a fast peer's
+// bytes wait in the kernel, not in this process, while the thread is busy.
+constexpr qint64 readBufferBytes = 1 << 20;
 
 QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
 {
@@ -69,22 +70,44 @@ QCoro::Task<SocketExchange::Outcome> SocketExchange::send(Request request)
 
 void SocketExchange::start()
 {
-    const bool https = m_request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (https)
+    const QString scheme = m_request.url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        finish(QNetworkReply::ProtocolUnknownError, QStringLiteral("the address is not http or https"));
+        return;
+    }
+    if (m_request.url.host().isEmpty()) {
+        finish(QNetworkReply::HostNotFoundError, QStringLiteral("the address has no host"));
+        return;
+    }
+    m_https = scheme == QLatin1String("https");
+    HttpAnswerReader::Options answer;
+    answer.maxBodyBytes = m_request.maxReplyBytes;
+    answer.sink = m_request.sink;
+    m_reader = std::make_unique<HttpAnswerReader>(answer);
+    if (m_https)
         m_socket = std::make_unique<QSslSocket>();
     else
         m_socket = std::make_unique<QTcpSocket>();
     // Qt's sockets reach every host through an HTTP proxy by a tunnel, which proxies commonly
-    // allow to port 443 alone; a plain http request goes to the proxy itself instead.
-    m_viaProxy = !https && m_request.proxy.type() == QNetworkProxy::HttpProxy;
-    m_socket->setProxy(m_viaProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : m_request.proxy);
+    // allow to port 443 alone; a plain http request goes to the proxy itself instead. The tunnel
+    // is asked for here, so that the proxy's answer is read within the limits of any other.
+    const bool httpProxy = m_request.proxy.type() == QNetworkProxy::HttpProxy;
+    m_viaProxy = !m_https && httpProxy;
+    m_tunnel = m_https && httpProxy;
+    m_socket->setProxy(httpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : m_request.proxy);
     // The answer is taken from the socket as it comes; a bounded read buffer keeps a fast peer's
     // bytes in the kernel, not in this process, while the thread is busy.
-    m_socket->setReadBufferSize(ReplyBody::readBufferBytes);
-    if (https)
-        connect(static_cast<QSslSocket *>(m_socket.get()), &QSslSocket::encrypted, this, &SocketExchange::onConnected);
-    else
-        connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onConnected);
+    m_socket->setReadBufferSize(readBufferBytes);
+    if (m_https) {
+        auto *ssl = static_cast<QSslSocket *>(m_socket.get());
+        if (!m_request.extraAuthorities.isEmpty()) {
+            QSslConfiguration trusting = ssl->sslConfiguration();
+            trusting.addCaCertificates(m_request.extraAuthorities);
+            ssl->setSslConfiguration(trusting);
+        }
+        connect(ssl, &QSslSocket::encrypted, this, &SocketExchange::onConnected);
+    }
+    connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onTcpConnected);
     connect(m_socket.get(), &QTcpSocket::bytesWritten, this, &SocketExchange::onBytesWritten);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &SocketExchange::onReadyRead);
     connect(m_socket.get(), &QTcpSocket::disconnected, this, &SocketExchange::onDisconnected);
@@ -92,19 +115,67 @@ void SocketExchange::start()
     if (m_request.cancelToken) {
         connect(m_request.cancelToken.get(), &CancelToken::cancelled, this, [this] {
             QMetaObject::invokeMethod(
-                this, [this] { abortWith(QNetworkReply::OperationCanceledError, QStringLiteral("the request was cancelled")); },
+                this, [this] { finish(QNetworkReply::OperationCanceledError, QStringLiteral("the request was cancelled")); },
                 Qt::QueuedConnection);
         });
     }
     if (m_request.overallMs > 0)
         m_overall = expireAfter(ReplyTimeouts::Phase::overall, m_request.overallMs);
     arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
-    const QString host = m_viaProxy ? m_request.proxy.hostName() : m_request.url.host();
-    const quint16 port = m_viaProxy ? m_request.proxy.port() : quint16(m_request.url.port(https ? 443 : 80));
-    if (https)
+    const QString host = httpProxy ? m_request.proxy.hostName() : m_request.url.host();
+    const quint16 port = httpProxy ? m_request.proxy.port() : quint16(m_request.url.port(m_https ? 443 : 80));
+    if (m_https && !m_tunnel)
         static_cast<QSslSocket *>(m_socket.get())->connectToHostEncrypted(host, port);
     else
         m_socket->connectToHost(host, port);
+}
+
+void SocketExchange::onTcpConnected()
+{
+    if (m_ended)
+        return;
+    if (!m_tunnel) {
+        // An https connection goes on once it is encrypted.
+        if (!m_https)
+            onConnected();
+        return;
+    }
+    const QString host = m_request.url.host();
+    const QByteArray target = (host.contains(QLatin1Char(':')) ? '[' + host.toUtf8() + ']' : QUrl::toAce(host)) + ':'
+        + QByteArray::number(m_request.url.port(443));
+    HttpAnswerReader::Options answer;
+    answer.headOnly = true;
+    m_tunnelReader = std::make_unique<HttpAnswerReader>(answer);
+    m_socket->write("CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+}
+
+void SocketExchange::onTunnelAnswer()
+{
+    if (!take(*m_tunnelReader) || !m_tunnelReader->ended())
+        return;
+    if (!m_tunnelReader->isWhole()) {
+        finish(QNetworkReply::ProxyConnectionRefusedError, QStringLiteral("the proxy's answer: ") + m_tunnelReader->reason());
+        return;
+    }
+    const int status = m_tunnelReader->status().value_or(0);
+    if (status == 407) {
+        finish(QNetworkReply::ProxyAuthenticationRequiredError, QStringLiteral("the proxy asks for credentials"));
+        return;
+    }
+    if (status < 200 || status > 299) {
+        finish(QNetworkReply::ProxyConnectionRefusedError, QStringLiteral("the proxy refused the tunnel (status %1)").arg(status));
+        return;
+    }
+    // The server speaks only after the client's first message: anything here is not its.
+    if (m_tunnelReader->extraBytes() > 0 || m_socket->bytesAvailable() > 0) {
+        finish(QNetworkReply::ProxyConnectionRefusedError, QStringLiteral("the proxy sent more than its answer"));
+        return;
+    }
+    m_tunnelReader.reset();
+    auto *ssl = static_cast<QSslSocket *>(m_socket.get());
+    // The certificate must name the host asked for, not the proxy.
+    ssl->setPeerVerifyName(m_request.url.host());
+    ssl->startClientEncryption();
 }
 
 void SocketExchange::onConnected()
@@ -154,7 +225,7 @@ void SocketExchange::onPart(const QByteArray &part)
     if (m_ended)
         return;
     if (part.isEmpty() || part.size() > m_bodyLeft) {
-        abortWith(QNetworkReply::UnknownNetworkError, QStringLiteral("the body's parts do not add up to its size"));
+        finish(QNetworkReply::UnknownNetworkError, QStringLiteral("the body's parts do not add up to its size"));
         return;
     }
     m_bodyLeft -= part.size();
@@ -164,7 +235,8 @@ void SocketExchange::onPart(const QByteArray &part)
 
 void SocketExchange::onBytesWritten()
 {
-    if (m_ended || (m_phase != ReplyTimeouts::Phase::send && m_phase != ReplyTimeouts::Phase::connect))
+    // The CONNECT to a proxy belongs to the connect phase.
+    if (m_ended || m_tunnelReader || (m_phase != ReplyTimeouts::Phase::send && m_phase != ReplyTimeouts::Phase::connect))
         return;
     qint64 pending = m_socket->bytesToWrite();
     if (auto *ssl = qobject_cast<QSslSocket *>(m_socket.get()))
@@ -178,134 +250,70 @@ void SocketExchange::onBytesWritten()
     arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
 }
 
+bool SocketExchange::take(HttpAnswerReader &reader)
+{
+    bool took = false;
+    while (!m_ended && !reader.ended()) {
+        const qint64 available = m_socket->bytesAvailable();
+        if (available <= 0)
+            break;
+        const qsizetype want = qsizetype(qMin<qint64>(available, readBufferBytes));
+        if (m_block.size() < want)
+            m_block.resize(want);
+        const qint64 read = m_socket->read(m_block.data(), want);
+        if (read <= 0)
+            break;
+        took = true;
+        reader.feed(m_block.constData(), qsizetype(read));
+    }
+    return took;
+}
+
 void SocketExchange::onReadyRead()
 {
     if (m_ended)
         return;
-    const qint64 available = m_socket->bytesAvailable();
-    if (available <= 0)
-        return;
-    // A body that ends with the connection is refused before it is read past the limit: growing
-    // its buffer first would hold twice the limit for a moment.
-    const qsizetype had = m_received.size();
-    if (m_headRead && !m_length && !m_chunked && had + available > m_request.maxReplyBytes) {
-        m_outcome.tooLarge = true;
-        abortWith(QNetworkReply::OperationCanceledError, QStringLiteral("the answer is too large"));
+    if (m_tunnelReader) {
+        onTunnelAnswer();
         return;
     }
-    // Read straight into the answer's buffer, which takes the body's declared size at once.
-    m_received.resize(had + available);
-    m_received.resize(had + qMax<qint64>(0, m_socket->read(m_received.data() + had, available)));
-    arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
-    if (!m_headRead && !readHead())
+    if (!take(*m_reader))
         return;
-    if (readBody())
+    // While the request is still being sent (an interim answer came, or an early final one), the
+    // send phase keeps its own count and the body keeps flowing.
+    if (m_phase == ReplyTimeouts::Phase::receive)
+        arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
+    if (m_request.progress && m_reader->toSink() && m_reader->bodyBytes() != m_reported) {
+        m_reported = m_reader->bodyBytes();
+        m_request.progress(m_reported, m_reader->declaredLength().value_or(-1));
+    }
+    settle();
+}
+
+void SocketExchange::settle()
+{
+    if (m_ended || !m_reader->ended())
+        return;
+    if (m_reader->isWhole()) {
         finish();
-}
-
-bool SocketExchange::readHead()
-{
-    while (!m_headRead) {
-        const qsizetype end = m_received.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_received.size() > maxHeadBytes)
-                abortWith(QNetworkReply::ProtocolFailure, QStringLiteral("the answer's head is too long"));
-            return false;
-        }
-        const QList<QByteArray> lines = m_received.left(end).split('\n');
-        const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-        bool numeric = false;
-        const int status = statusLine.value(1).toInt(&numeric);
-        if (!statusLine.value(0).startsWith("HTTP/1.") || !numeric) {
-            abortWith(QNetworkReply::ProtocolFailure, QStringLiteral("the answer is not HTTP/1.1"));
-            return false;
-        }
-        // A fresh buffer for what follows the head: one whose front was cut off is copied whole,
-        // not grown in place, each time it outgrows its room.
-        m_received = m_received.mid(end + 4);
-        // An interim answer (100 Continue) is followed by the real one.
-        if (status >= 100 && status <= 199)
-            continue;
-        m_headRead = true;
-        m_outcome.status = status;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-type")
-                m_outcome.contentType = value;
-            else if (name == "location")
-                m_outcome.location = value;
-            else if (name == "content-length")
-                m_length = value.toLongLong();
-            else if (name == "transfer-encoding")
-                m_chunked = value.toLower().contains("chunked");
-        }
+        return;
     }
-    if (m_chunked)
-        m_length.reset();
-    // These never carry a body, whatever their head says; a peer may keep the connection open.
-    if (m_outcome.status == 204 || m_outcome.status == 304) {
-        m_chunked = false;
-        m_length = 0;
-    }
-    const qint64 maxBytes = m_request.maxReplyBytes;
-    if (m_length && *m_length > maxBytes) {
+    switch (m_reader->failure()) {
+    case HttpAnswerReader::Failure::tooLarge:
         m_outcome.tooLarge = true;
-        abortWith(QNetworkReply::OperationCanceledError, QStringLiteral("the answer is too large"));
-        return false;
-    }
-    if (m_length)
-        m_received.reserve(*m_length);
-    return true;
-}
-
-bool SocketExchange::readBody()
-{
-    if (m_length) {
-        if (m_received.size() < *m_length)
-            return false;
-        m_received.truncate(*m_length);
-        m_outcome.body = std::exchange(m_received, QByteArray());
-        return true;
-    }
-    if (!m_chunked) {
-        if (m_received.size() > m_request.maxReplyBytes) {
-            m_outcome.tooLarge = true;
-            abortWith(QNetworkReply::OperationCanceledError, QStringLiteral("the answer is too large"));
-        }
-        return false; // the body ends with the connection
-    }
-    while (true) {
-        // Each whole chunk is dropped from the front as it is taken, so the next starts at 0.
-        const qsizetype lineEnd = m_received.indexOf("\r\n");
-        if (lineEnd < 0)
-            return false;
-        bool hex = false;
-        const QByteArray sizeText = m_received.left(lineEnd).split(';').value(0).trimmed();
-        const qint64 size = sizeText.toLongLong(&hex, 16);
-        if (!hex || size < 0) {
-            abortWith(QNetworkReply::ProtocolFailure, QStringLiteral("a chunk of the answer is malformed"));
-            return false;
-        }
-        if (size == 0)
-            return m_received.indexOf("\r\n\r\n", lineEnd) >= 0; // the last chunk, then the trailers' end
-        // Refused as soon as its size is known, before the chunk itself is waited for and held.
-        if (m_outcome.body.size() + size > m_request.maxReplyBytes) {
-            m_outcome.tooLarge = true;
-            abortWith(QNetworkReply::OperationCanceledError, QStringLiteral("the answer is too large"));
-            return false;
-        }
-        if (m_received.size() < lineEnd + 2 + size + 2)
-            return false;
-        ReplyBody::appendWithin(m_outcome.body, QByteArrayView(m_received).sliced(lineEnd + 2, size),
-                                m_request.maxReplyBytes);
-        m_received.remove(0, lineEnd + 2 + size + 2);
-        if (m_received.isEmpty())
-            m_received = QByteArray(); // no cut-off front for the next chunk to be copied past
+        finish(QNetworkReply::OperationCanceledError, m_reader->reason());
+        return;
+    case HttpAnswerReader::Failure::cut:
+        finish(QNetworkReply::RemoteHostClosedError, m_reader->reason());
+        return;
+    case HttpAnswerReader::Failure::sinkFailed:
+        finish(QNetworkReply::UnknownNetworkError, m_reader->reason());
+        return;
+    case HttpAnswerReader::Failure::malformed:
+    case HttpAnswerReader::Failure::tooLong:
+    case HttpAnswerReader::Failure::none:
+        finish(QNetworkReply::ProtocolFailure, m_reader->reason());
+        return;
     }
 }
 
@@ -316,12 +324,12 @@ void SocketExchange::onDisconnected()
     onReadyRead();
     if (m_ended)
         return;
-    if (m_headRead && !m_length && !m_chunked) {
-        m_outcome.body = std::exchange(m_received, QByteArray());
-        finish();
+    if (m_tunnelReader) {
+        finish(QNetworkReply::ProxyConnectionClosedError, QStringLiteral("the proxy closed the connection"));
         return;
     }
-    finish(QNetworkReply::RemoteHostClosedError, QStringLiteral("the connection was closed before the answer was whole"));
+    m_reader->feedEnd();
+    settle();
 }
 
 void SocketExchange::onSocketError()
@@ -350,17 +358,10 @@ std::unique_ptr<TimerHandle> SocketExchange::expireAfter(ReplyTimeouts::Phase ph
                 if (m_ended)
                     return;
                 m_outcome.expired = phase;
-                abortWith(QNetworkReply::OperationCanceledError, ReplyTimeouts::phaseName(phase));
+                finish(QNetworkReply::OperationCanceledError, ReplyTimeouts::phaseName(phase));
             },
             Qt::QueuedConnection);
     });
-}
-
-void SocketExchange::abortWith(QNetworkReply::NetworkError error, const QString &text)
-{
-    if (m_outcome.tooLarge)
-        m_outcome.body = QByteArray();
-    finish(error, text);
 }
 
 void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &text)
@@ -371,9 +372,20 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
     m_timer.reset();
     m_overall.reset();
     m_phase = ReplyTimeouts::Phase::none;
-    m_socket->disconnect(this);
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
-        m_socket->abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->abort();
+    }
+    if (m_reader) {
+        // A status whose head failed is no answer's; one refused for its declared length is.
+        if (m_reader->headRead() || m_reader->failure() == HttpAnswerReader::Failure::tooLarge)
+            m_outcome.status = m_reader->status();
+        m_outcome.contentType = m_reader->contentType();
+        m_outcome.location = m_reader->location();
+        if (m_reader->isWhole())
+            m_outcome.body = m_reader->takeBody();
+    }
     m_outcome.error = error;
     m_outcome.errorString = text;
     emit ended();

@@ -9,24 +9,30 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CancelToken;
+class HttpAnswerReader;
+class QIODevice;
 class QTcpSocket;
 class TimerHandle;
 
-// One HTTP/1.1 exchange (a GET or a POST) on a connection of its own: the program's API requests.
+// One HTTP/1.1 exchange (a GET or a POST) on a connection of its own: every HTTP exchange of the
+// program (API requests, downloads, scripts, pictures).
 //
-// The answer is read here, from the socket as it comes, a bounded buffer at a time, and refused
-// as soon as it would pass the request's cap, whatever its framing. Qt's network manager reads an
-// answer on its own thread as fast as the peer sends and hands it over when it pleases: with one
-// chunk that never ends, or an endless answer to a POST, it held gigabytes before the caller could
-// see one byte of them, whatever read buffer was set.
+// The answer is taken from the socket as it comes, a bounded buffer at a time, and read by
+// HttpAnswerReader: its head within 64 KB, its body into one buffer up to the request's cap (or
+// into the request's sink), refused as soon as it would pass the cap, whatever its framing. Qt's
+// network manager reads an answer on its own thread as fast as the peer sends and hands it over
+// when it pleases: with one chunk that never ends it held gigabytes before the caller could see
+// one byte of them, whatever read buffer was set.
 //
 // A body that runs to megabytes may be made while it is sent (an engine's request with its
 // pictures). Qt's network manager feeds an upload to its HTTP thread 16 KB at a time, each piece
@@ -37,7 +43,9 @@ class TimerHandle;
 // The time-outs are those of ReplyTimeouts (connect, then the longest pause while sending, then the
 // longest pause while waiting for and reading the answer, and the whole exchange), on the window's
 // timer service. A plain http request through an HTTP proxy goes to the proxy with the whole
-// address as its target; an https one through a tunnel the proxy opens.
+// address as its target; an https one through a tunnel the proxy opens, whose answer to CONNECT
+// is read by the same reader (Qt's sockets read it without a bound). An address that is not http
+// or https is refused before any connection.
 class SocketExchange : public QObject {
     Q_OBJECT
 public:
@@ -52,8 +60,17 @@ public:
         int sendMs = 0;
         int receiveMs = 0;
         int overallMs = 0; // the whole exchange; 0 for no limit
+        // The largest body kept in memory.
         qint64 maxReplyBytes = 0;
+        // Receives the body of a 2xx answer as it arrives, without a limit (a download's file);
+        // the body of any other answer is kept as without it.
+        QIODevice *sink = nullptr;
+        // Told the body bytes written to the sink so far and the size the answer declared (-1
+        // when it declared none).
+        std::function<void(qint64 received, qint64 total)> progress;
         QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+        // Trusted besides the process's authorities.
+        QList<QSslCertificate> extraAuthorities;
         std::shared_ptr<CancelToken> cancelToken;
     };
     // How the exchange ended, in the terms of QNetworkReply: the status once the answer's head
@@ -79,7 +96,10 @@ private:
     ~SocketExchange() override;
 
     void start();
+    // The connection is up: the request goes out, or through a proxy first the CONNECT.
+    void onTcpConnected();
     void onConnected();
+    void onTunnelAnswer();
     void onBytesWritten();
     // Asks the body for its next part while the socket has room for it.
     void feed();
@@ -90,22 +110,24 @@ private:
     void arm(ReplyTimeouts::Phase phase, int ms);
     // A timer that ends the exchange as `phase` after `ms`.
     std::unique_ptr<TimerHandle> expireAfter(ReplyTimeouts::Phase phase, int ms);
-    // Reads the answer's head once it is whole; false while it is not.
-    bool readHead();
-    // Moves what arrived of the body into the answer; true once the body is whole.
-    bool readBody();
+    // Takes what the socket holds into `reader`; false when it held nothing.
+    bool take(HttpAnswerReader &reader);
+    // Ends the exchange once the answer is whole or failed.
+    void settle();
     void finish(QNetworkReply::NetworkError error = QNetworkReply::NoError, const QString &text = {});
-    void abortWith(QNetworkReply::NetworkError error, const QString &text);
 
     Request m_request;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<TimerHandle> m_timer;
     std::unique_ptr<TimerHandle> m_overall;
     ReplyTimeouts::Phase m_phase = ReplyTimeouts::Phase::connect;
-    QByteArray m_received;
-    bool m_headRead = false;
-    std::optional<qint64> m_length; // Content-Length, when the answer gives one
-    bool m_chunked = false;
+    std::unique_ptr<HttpAnswerReader> m_reader;
+    // The proxy's answer to CONNECT, while the tunnel is asked for.
+    std::unique_ptr<HttpAnswerReader> m_tunnelReader;
+    QByteArray m_block; // what one read of the socket takes
+    qint64 m_reported = 0;
+    bool m_https = false;
+    bool m_tunnel = false;   // an https request through an HTTP proxy
     bool m_viaProxy = false; // a plain http request sent to an HTTP proxy
     qint64 m_bodyLeft = 0; // body bytes not yet handed to the socket
     bool m_waitingForPart = false;

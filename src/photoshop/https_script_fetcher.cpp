@@ -3,22 +3,21 @@
 #include "core/constants.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
-#include "net/delete_later.h"
 #include "net/netx_abs_request.h"
-#include "net/reply_body.h"
 #include "net/reply_timeouts.h"
+#include "net/socket_exchange.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslConfiguration>
+namespace {
 
-#include <qcoro/qcoronetworkreply.h>
+// A CDN that sends nothing for this long has stalled; one that keeps sending goes on.
+constexpr int stallTimeoutMs = 30000;
+
+} // namespace
 
 const int HttpsScriptFetcher::overallTimeoutMs = NetXAbsRequest::apiOverallTimeoutMs;
 
 HttpsScriptFetcher::HttpsScriptFetcher(QList<QSslCertificate> extraAuthorities)
-    : m_network(std::make_unique<QNetworkAccessManager>())
-    , m_extraAuthorities(std::move(extraAuthorities))
+    : m_extraAuthorities(std::move(extraAuthorities))
 {
 }
 
@@ -47,50 +46,38 @@ QCoro::Task<std::optional<QByteArray>> HttpsScriptFetcher::fetch(QUrl url)
             LogX::w(QStringLiteral("script fetch failed: ") + ReplyTimeouts::phaseName(ReplyTimeouts::Phase::overall));
             co_return std::nullopt;
         }
-        // The coroutine resumes inside the reply's finished signal, and Qt's HTTP thread may still
-        // have queued calls for it: it may only go on a later turn of the loop.
-        std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->get(request(url)));
-        ReplyTimeouts timeouts(reply.get(), 0, 0, 0, int(left));
-        ReplyBody body(reply.get(), nullptr, maxScriptBytes);
-        co_await reply.get();
-        body.finish();
-        if (body.tooLarge()) {
+        SocketExchange::Request request;
+        request.method = "GET";
+        request.url = url;
+        request.connectMs = stallTimeoutMs;
+        request.sendMs = stallTimeoutMs;
+        request.receiveMs = stallTimeoutMs;
+        request.overallMs = int(left);
+        request.maxReplyBytes = maxScriptBytes;
+        request.extraAuthorities = m_extraAuthorities;
+        SocketExchange::Outcome outcome = co_await SocketExchange::send(std::move(request));
+        if (outcome.tooLarge) {
             LogX::w(QStringLiteral("script fetch failed: the file is larger than %1 MB").arg(maxScriptBytes >> 20));
             co_return std::nullopt;
         }
-        if (timeouts.expired() != ReplyTimeouts::Phase::none) {
-            LogX::w(QStringLiteral("script fetch failed: ") + ReplyTimeouts::phaseName(timeouts.expired()));
+        if (outcome.expired != ReplyTimeouts::Phase::none) {
+            LogX::w(QStringLiteral("script fetch failed: ") + ReplyTimeouts::phaseName(outcome.expired));
             co_return std::nullopt;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (status >= 300 && status < 400 && target.isValid()) {
+        const int status = outcome.status.value_or(0);
+        // Every redirect is checked above before it is followed.
+        if (outcome.error == QNetworkReply::NoError && status >= 300 && status < 400 && !outcome.location.isEmpty()) {
             if (redirects == maxRedirects) {
                 LogX::w(QStringLiteral("script fetch failed: too many redirects"));
                 co_return std::nullopt;
             }
-            url = url.resolved(target);
+            url = url.resolved(QUrl::fromEncoded(outcome.location));
             continue;
         }
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-            LogX::w(QStringLiteral("script fetch failed: %1 (%2)").arg(reply->errorString()).arg(status));
+        if (outcome.error != QNetworkReply::NoError || status < 200 || status >= 300) {
+            LogX::w(QStringLiteral("script fetch failed: %1 (%2)").arg(outcome.errorString).arg(status));
             co_return std::nullopt;
         }
-        co_return body.takeBody();
+        co_return std::move(outcome.body);
     }
-}
-
-QNetworkRequest HttpsScriptFetcher::request(const QUrl &url) const
-{
-    QNetworkRequest request(url);
-    // Every redirect is checked here before it is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(30000);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    if (!m_extraAuthorities.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(m_extraAuthorities);
-        request.setSslConfiguration(ssl);
-    }
-    return request;
 }

@@ -3,17 +3,13 @@
 #include "photoshop/i_script_fetcher.h"
 
 #include <QList>
-#include <QNetworkRequest>
 #include <QSslCertificate>
-
-#include <memory>
-
-class QNetworkAccessManager;
 
 // Fetches script files over HTTPS only, from the CDN this build is configured with and nowhere
 // else, redirects included, with the system's certificate authorities (plus `extraAuthorities`,
-// for a test CDN on loopback). Anything but a 2xx answer, an answer that stalls for 30 s, a body
-// past maxScriptBytes, or a fetch that has not ended after overallTimeoutMs is a failure.
+// for a test CDN on loopback), on the program's own HTTP exchange. Anything but a 2xx answer, an
+// answer that stalls for 30 s, a body past maxScriptBytes, or a fetch that has not ended after
+// overallTimeoutMs is a failure.
 class HttpsScriptFetcher : public IScriptFetcher {
 public:
     // A script file is a few hundred KB; anything far larger is not one, and is not held.
@@ -33,8 +29,5 @@ public:
 private:
     static constexpr int maxRedirects = 5;
 
-    QNetworkRequest request(const QUrl &url) const;
-
-    std::unique_ptr<QNetworkAccessManager> m_network;
     QList<QSslCertificate> m_extraAuthorities;
 };

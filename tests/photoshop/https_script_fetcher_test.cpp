@@ -1,5 +1,6 @@
 #include "http_double_server.h"
 #include "photoshop/https_script_fetcher.h"
+#include "raw_answer_peer.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "tls_cdn_double.h"
@@ -67,6 +68,22 @@ TEST_F(HttpsScriptFetcherTest, aFileLargerThanTheCapFailsAndIsNotReadOn)
     EXPECT_EQ(*whole, HttpDoubleServer::streamSlice(0, HttpsScriptFetcher::maxScriptBytes));
 }
 
+// A chunk-size line without end is let go once it passes what any head may take, not read on
+// past the cap.
+TEST_F(HttpsScriptFetcherTest, aChunkSizeLineWithoutEndFailsAndIsNotReadOn)
+{
+    constexpr qint64 slack = qint64(64) << 20;
+    RawAnswerPeer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1", {}, QByteArray(4096, '0'),
+                        HttpsScriptFetcher::maxScriptBytes + 2 * slack, {}, false, true});
+    ASSERT_TRUE(peer.listenTls(TlsCdnDouble::authority(), TlsCdnDouble::key()));
+    qputenv("PIXVANE_CDN_URL", peer.url({}).toUtf8());
+
+    EXPECT_FALSE(TestSupport::runTask(fetcher.fetch(QUrl(peer.url(QStringLiteral("/jsx/release/12/ps.jsx?v=23")))), 60000)
+                     .has_value());
+    EXPECT_LT(peer.written(), HttpsScriptFetcher::maxScriptBytes + slack) << "the fetch read on";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return peer.openConnections() == 0; }, 30000));
+}
+
 // A CDN that drips the file a byte at a time never lets the pause time-out run out: the fetch still
 // ends at its overall limit, on the window's clock, as a failure.
 TEST_F(HttpsScriptFetcherTest, aDrippingFileEndsAtTheOverallLimit)
@@ -74,16 +91,19 @@ TEST_F(HttpsScriptFetcherTest, aDrippingFileEndsAtTheOverallLimit)
     VirtualTimerService clock;
     clock.install();
     cdn.setFallback([](const RecordedRequest &) {
-        return HttpDoubleServer::Answer{200, "text/plain", QByteArray(1000, 's'), HttpDoubleServer::Stall::held};
+        // Longer than what a byte per step lets out before the limit.
+        return HttpDoubleServer::Answer{200, "text/plain", QByteArray(10000, 's'), HttpDoubleServer::Stall::held};
     });
     std::optional<std::optional<QByteArray>> fetched;
     auto fetching = [&]() -> QCoro::Task<> { fetched = co_await fetcher.fetch(scriptUrl()); }();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return cdn.heldAnswers() == 1; }));
 
     const int limit = HttpsScriptFetcher::overallTimeoutMs;
-    clock.advanceInSteps(limit - 1, 20, [&] {
+    // Steps far shorter than the stall time-out, each with a moment of real time for the byte to
+    // cross the TLS connection.
+    clock.advanceInSteps(limit - 1, 200, [&] {
         cdn.feedHeld(1);
-        TestSupport::drainEvents();
+        TestSupport::waitUntil([] { return false; }, 10);
     });
     TestSupport::drainEvents();
     EXPECT_FALSE(fetched.has_value());

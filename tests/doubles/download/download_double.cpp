@@ -37,9 +37,14 @@ QSslCertificate DownloadDouble::authority()
     return QSslCertificate(readCertFile("cdn_double_cert.pem"), QSsl::Pem);
 }
 
+QSslKey DownloadDouble::key()
+{
+    return QSslKey(readCertFile("cdn_double_key.pem"), QSsl::Rsa);
+}
+
 bool DownloadDouble::listen()
 {
-    return m_server.listenTls(authority(), QSslKey(readCertFile("cdn_double_key.pem"), QSsl::Rsa));
+    return m_server.listenTls(authority(), key());
 }
 
 QString DownloadDouble::url(const QString &pathAndQuery) const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
 #include <QString>
 
 // Files over HTTPS on 127.0.0.1, as the backend's download addresses serve installers and the
@@ -51,6 +52,8 @@ public:
     HttpDoubleServer &server() { return m_server; }
 
     static QSslCertificate authority();
+    // The private key of authority()'s certificate, for other servers on loopback over TLS.
+    static QSslKey key();
 
 private:
     HttpDoubleServer m_server;

@@ -1,0 +1,405 @@
+// Crafted answers of hostile or broken peers (a service on the user's network, a proxy, a broken
+// CDN or backend) through the real client over loopback: each ends as it should, with the client
+// letting go of the connection at once and its memory within the reply cap and 64 MB.
+#include "net_fixture.h"
+
+#include "core/sp.h"
+#include "core/sp_keys.h"
+#include "download_double.h"
+#include "net/download_request.h"
+#include "net/get_request.h"
+#include "net/kivo_client.h"
+#include "net/netx_exception.h"
+#include "net/post_request.h"
+#include "parts_body.h"
+#include "raw_answer_peer.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <QDir>
+#include <QFile>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr qint64 MB = qint64(1) << 20;
+// Larger than the 64 MB of slack, so an answer held twice shows.
+constexpr qint64 cap = 96 * MB;
+constexpr qint64 slack = 64 * MB;
+// How much an answer without end may send before the peer gives up and closes.
+constexpr qint64 endless = cap + 2 * slack;
+
+// Under AddressSanitizer freed memory stays resident for a while: the peak is the allocator's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool peakIsMeaningful = false;
+#else
+constexpr bool peakIsMeaningful = true;
+#endif
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The process's peak resident memory starts again from what it holds now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+QByteArray repeated(const QByteArray &piece, qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size);
+    while (out.size() < size)
+        out += piece.left(size - out.size());
+    return out;
+}
+
+const QByteArray pattern = [] {
+    QByteArray bytes(64 << 10, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + (i * 7 + i / 251) % 26);
+    return bytes;
+}();
+
+const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// How a row's request goes out.
+enum class Way {
+    get,           // a GET read as bytes (the picture loader's)
+    streamedPost,  // an engine's POST whose body of 32 MB is made while it is sent
+    typedFormPost, // a form POST whose headers name another content type
+    download,      // a download to a file
+    viaProxy,      // an https GET through the user's proxy, which is the peer
+    otherScheme,   // an ftp address that reaches the peer's port
+};
+
+struct Row {
+    const char *name;
+    RawAnswerPeer::Script script;
+    Way way = Way::get;
+    // A whole answer: its status and body (`bodyPiece` repeated up to `bodySize`).
+    std::optional<int> status{};
+    QByteArray bodyPiece{};
+    qint64 bodySize = 0;
+    // Else a failure of this type whose message holds `reason`.
+    NetXErrorType failure = NetXErrorType::unknown;
+    const char *reason = "";
+    // What the peer may have written before the client let go; 0 for no bound.
+    qint64 peerBound = 0;
+    // What the process may hold besides what it held before.
+    qint64 memoryBound = cap + slack;
+    // The request's whole time, for a peer that drips.
+    int overallMs = 0;
+};
+
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+RawAnswerPeer::Script endlessAfter(QByteArray answer, QByteArray fill)
+{
+    return {std::move(answer), {}, std::move(fill), endless, {}, false, true};
+}
+
+RawAnswerPeer::Script answered(QByteArray answer, bool close = true)
+{
+    return {std::move(answer), {}, {}, 0, {}, false, close};
+}
+
+QByteArray manyHeaders(int count)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < count; ++i)
+        head += "X-H" + QByteArray::number(i) + ": v\r\n";
+    return head + "Content-Length: 2\r\n\r\nok";
+}
+
+const Row rows[] = {
+    // Chunk sizes that overflow once added to what came before.
+    {"chunk size near 2^63 after a chunk", endlessAfter(chunkedHead + "1\r\nA\r\n7fffffffffffffff\r\n", pattern),
+     Way::get, {}, {}, 0, NetXErrorType::incorrect, "larger than the limit", slack},
+    {"chunk size of 2^64 - 1", endlessAfter(chunkedHead + "ffffffffffffffff\r\n", pattern), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "larger than the limit", slack},
+    // Lines without end where a chunk's size, extension or trailers go.
+    {"endless chunk-size line", endlessAfter(chunkedHead + "1", QByteArray(4096, '0')), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "chunk's size line or the trailers are too long", slack},
+    {"endless chunk extension", endlessAfter(chunkedHead + "5;name=", QByteArray(4096, 'e')), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "chunk's size line or the trailers are too long", slack},
+    {"endless trailer section", endlessAfter(chunkedHead + "1\r\nA\r\n0\r\n", "X-Trailer: tttttttttttttttt\r\n"),
+     Way::get, {}, {}, 0, NetXErrorType::incorrect, "chunk's size line or the trailers are too long", slack},
+    // One chunk as large as the cap is read as it comes, into one buffer.
+    {"one chunk of exactly the cap",
+     {chunkedHead + QByteArray::number(cap, 16) + "\r\n", {}, pattern, cap, "\r\n0\r\n\r\n", false, false}, Way::get,
+     200, pattern, cap},
+    {"one chunk of the cap less one byte",
+     {chunkedHead + QByteArray::number(cap - 1, 16) + "\r\n", {}, pattern, cap - 1, "\r\n0\r\n\r\n", false, false},
+     Way::get, 200, pattern, cap - 1},
+    // An interim answer while the body is being sent does not stop the body.
+    {"interim answer while the body is sent",
+     {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {}, 0, {}, false, false},
+     Way::streamedPost, 200, "ok", 2},
+    {"interim answers without end", endlessAfter({}, "HTTP/1.1 100 Continue\r\n\r\n"), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "more than 8 interim answers", 8 * MB},
+    // Malformed framing is a bad answer, never a whole empty one.
+    {"length -1", answered("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n"), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "length is malformed"},
+    {"length past 2^64", answered("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n"), Way::get, {}, {},
+     0, NetXErrorType::incorrect, "length is malformed"},
+    {"length 12abc", answered("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n"), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "length is malformed"},
+    {"length 36, 36", answered("HTTP/1.1 200 OK\r\nContent-Length: 36, 36\r\n\r\n" + QByteArray(36, 'x')), Way::get,
+     {}, {}, 0, NetXErrorType::incorrect, "length is malformed or given twice"},
+    {"two different lengths", answered("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde"),
+     Way::get, {}, {}, 0, NetXErrorType::incorrect, "length is malformed or given twice"},
+    {"chunk size +24", answered(chunkedHead + "+24\r\n" + QByteArray(36, 'x') + "\r\n0\r\n\r\n"), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "chunk of the answer is malformed"},
+    {"chunk size 0x24", answered(chunkedHead + "0x24\r\n" + QByteArray(36, 'x') + "\r\n0\r\n\r\n"), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "chunk of the answer is malformed"},
+    // A download is written to its file as it comes; a failed one's error body is capped.
+    {"download of one endless chunk", endlessAfter(chunkedHead + "10000000000\r\n", pattern), Way::download, {}, {}, 0,
+     NetXErrorType::unknown, "closed before the answer was whole", 0, slack},
+    {"download whose error body is one endless chunk",
+     endlessAfter("HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n10000000000\r\n", pattern),
+     Way::download, {}, {}, 0, NetXErrorType::incorrect, "status 500", cap + slack},
+    // A proxy's answer to CONNECT is read within the head's limit.
+    {"proxy's endless answer to CONNECT",
+     endlessAfter("HTTP/1.1 200 Connection established\r\n", "X-Pad: pppppppppppppppppppppppp\r\n"), Way::viaProxy, {}, {},
+     0, NetXErrorType::unknown, "the proxy's answer: the answer's head is too long", slack},
+    // The request's content type goes out once, in place of the Content-Type of its headers.
+    {"content type sent once", answered("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), Way::typedFormPost, 200,
+     "ok", 2},
+    // An address of another scheme is refused before any connection.
+    {"ftp address", answered("220 ftp ready\r\n"), Way::otherScheme, {}, {}, 0, NetXErrorType::unknown,
+     "not http or https"},
+
+    // Answers the client held before, which must keep holding.
+    {"endless head", endlessAfter("HTTP/1.1 200 OK\r\n", "X-Pad: hhhhhhhhhhhhhhhhhhhhhhhh\r\n"), Way::get, {}, {}, 0,
+     NetXErrorType::incorrect, "head is too long", slack},
+    {"7,000 headers", answered(manyHeaders(7000)), Way::get, {}, {}, 0, NetXErrorType::incorrect, "head is too long"},
+    {"an answer dripped a byte at a time",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", {}, "d", 1000000, {}, true, false}, Way::get, {}, {}, 0,
+     NetXErrorType::timeout, "overall time-out", 0, cap + slack, 2000},
+    {"closed in the middle of the head", answered("HTTP/1.1 200 OK\r\nContent-Ty"), Way::get, {}, {}, 0,
+     NetXErrorType::unknown, "closed before the answer was whole"},
+    {"a length with chunks",
+     answered("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"),
+     Way::get, {}, {}, 0, NetXErrorType::incorrect, "goes with a length"},
+    {"chunks with extensions and trailers",
+     answered(chunkedHead + "3;x=\"y\"\r\nabc\r\n1\r\nd\r\n0\r\nX-Sum: 1\r\nX-End: 2\r\n\r\n", false), Way::get, 200,
+     "abcd", 4},
+    {"204 with a length, the connection kept", answered("HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n", false),
+     Way::get, 204, {}, 0},
+    // (Not a 2xx status: a bad answer, but one that ends with its head.)
+    {"304, the connection kept", answered("HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", false),
+     Way::get, {}, {}, 0, NetXErrorType::incorrect, "status 304"},
+};
+
+class HostileAnswerTest : public NetFixture, public testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override
+    {
+        NetFixture::SetUp();
+        qputenv("PIXVANE_MAX_REPLY_MB", QByteArray::number(cap / MB));
+    }
+    void TearDown() override
+    {
+        qunsetenv("PIXVANE_MAX_REPLY_MB");
+        NetFixture::TearDown();
+    }
+
+    struct Result {
+        std::optional<NetXException> failure;
+        int status = 0;
+        QByteArray body;
+    };
+
+    template<typename T>
+    static Result resultOf(KivoClient::Sent<T> sent)
+    {
+        Result result{std::move(sent.failure), sent.response.code.value_or(0), {}};
+        if constexpr (std::is_same_v<T, QByteArray>)
+            result.body = std::move(sent.response.data).value_or(QByteArray());
+        return result;
+    }
+
+    QCoro::Task<Result> send(const Row &row, const RawAnswerPeer &peer)
+    {
+        KivoClient client;
+        std::shared_ptr<NetXAbsRequest> request;
+        switch (row.way) {
+        case Way::get:
+        case Way::viaProxy:
+        case Way::otherScheme:
+            request = std::make_shared<GetRequest>(
+                row.way == Way::get ? peer.url(QStringLiteral("/p.png"))
+                : row.way == Way::viaProxy ? QStringLiteral("https://images.pixvane.invalid/p.png")
+                                           : QStringLiteral("ftp://127.0.0.1:%1/p.png").arg(peer.port()));
+            break;
+        case Way::streamedPost: {
+            auto post = std::make_shared<PostRequest>(peer.url(QStringLiteral("/sdapi/v1/txt2img")),
+                                                      QStringLiteral("application/json"), false, false, true);
+            post->body = std::make_shared<PartsBody>(QByteArray(32 * MB, 'u'), MB);
+            request = post;
+            break;
+        }
+        case Way::typedFormPost: {
+            auto post = std::make_shared<PostRequest>(peer.url(QStringLiteral("/api/aiTask/taskInfo")),
+                                                      QString::fromLatin1(PostRequest::formContentType), false, false,
+                                                      true);
+            post->addParam(QStringLiteral("task_id"), "task-1");
+            post->headers["Content-Type"] = "application/json; charset=utf-8";
+            post->headers["accept"] = "application/json";
+            request = post;
+            break;
+        }
+        case Way::download: {
+            auto download = std::make_shared<DownloadRequest>(peer.url(QStringLiteral("/setup.exe")), downloadPath());
+            co_return resultOf(co_await client.tryDownload(download));
+        }
+        }
+        request->printLog = false;
+        if (row.overallMs > 0)
+            request->overallTimeout = row.overallMs;
+        co_return resultOf(co_await client.trySendBytes(request));
+    }
+
+    QString downloadPath() const { return TestSupport::dataDir() + QStringLiteral("/dl/setup.exe"); }
+};
+
+TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
+{
+    const Row &row = GetParam();
+    RawAnswerPeer peer(row.script);
+    ASSERT_TRUE(peer.listen());
+    if (row.way == Way::viaProxy)
+        SP::set(QString::fromLatin1(SpKeys::proxyIp), QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    const QByteArray earlier = "the installer downloaded before";
+    if (row.way == Way::download) {
+        QDir().mkpath(TestSupport::dataDir() + QStringLiteral("/dl"));
+        QFile file(downloadPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+
+    resetPeak();
+    const qint64 beforeKb = statusKb("VmRSS:");
+    // Where the old client stopped for good, the clock moves so that it runs into its time-out.
+    const bool clockMoves = row.overallMs > 0 || row.way == Way::streamedPost;
+    const Result result = drive(send(row, peer), clockMoves ? 50 : 0);
+    const qint64 peakKb = statusKb("VmHWM:");
+
+    if (row.status) {
+        ASSERT_FALSE(result.failure) << result.failure->msg().toStdString();
+        EXPECT_EQ(result.status, *row.status);
+        EXPECT_EQ(result.body.size(), row.bodySize);
+        EXPECT_TRUE(result.body == repeated(row.bodyPiece, row.bodySize)) << "the body is not the one sent";
+    } else {
+        ASSERT_TRUE(result.failure) << "an answer of " << result.body.size() << " bytes";
+        EXPECT_EQ(result.failure->errorType(), row.failure) << result.failure->msg().toStdString();
+        EXPECT_TRUE(result.failure->msg().contains(QLatin1String(row.reason))) << result.failure->msg().toStdString();
+    }
+    if (row.peerBound > 0) {
+        EXPECT_LT(peer.written(), row.peerBound) << "the client read on";
+    }
+    if (peakIsMeaningful) {
+        EXPECT_LT((peakKb - beforeKb) * 1024, row.memoryBound)
+            << "peak " << peakKb / 1024 << " MB, before " << beforeKb / 1024 << " MB";
+    }
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return peer.openConnections() == 0 || !row.script.close; }));
+
+    if (row.way == Way::download) {
+        QFile file(downloadPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), earlier);
+    }
+    if (row.way == Way::typedFormPost) {
+        const QList<QByteArray> lines = peer.heads().toLower().split('\n');
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("content-type:"); }),
+                  1)
+            << peer.heads().toStdString();
+        EXPECT_TRUE(peer.heads().contains("Content-Type: application/x-www-form-urlencoded\r\n"));
+    }
+    if (row.way == Way::otherScheme) {
+        EXPECT_EQ(peer.connections(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileAnswerTest, testing::ValuesIn(rows), [](const testing::TestParamInfo<Row> &info) {
+    std::string name;
+    for (const char *c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+// A proxy that opens the tunnel asked for and then passes bytes both ways, as real proxies do.
+class TunnelProxy : public QObject {
+public:
+    TunnelProxy()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *client = m_server.nextPendingConnection();
+            auto *target = new QTcpSocket(client);
+            connect(client, &QTcpSocket::readyRead, this, [this, client, target] {
+                if (target->state() != QAbstractSocket::UnconnectedState) {
+                    target->write(client->readAll());
+                    return;
+                }
+                const QByteArray head = client->readAll();
+                requests += head;
+                const QList<QByteArray> words = head.split(' ');
+                const QList<QByteArray> hostPort = words.value(1).split(':');
+                connect(target, &QTcpSocket::connected, client,
+                        [client] { client->write("HTTP/1.1 200 Connection established\r\n\r\n"); });
+                connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
+                connect(target, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                target->connectToHost(QString::fromUtf8(hostPort.value(0)), quint16(hostPort.value(1).toUInt()));
+            });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QByteArray requests;
+
+private:
+    QTcpServer m_server;
+};
+
+using ProxyTunnelTest = NetFixture;
+
+// The tunnel an https request asks a proxy for is the client's own: through it the server's
+// certificate is checked against the address's host, not the proxy's.
+TEST_F(ProxyTunnelTest, anHttpsRequestGoesThroughTheProxysTunnel)
+{
+    DownloadDouble::TrustScope trust;
+    DownloadDouble secure;
+    ASSERT_TRUE(secure.listen());
+    secure.serve(QStringLiteral("/pic.png"), {"picture bytes"});
+    TunnelProxy proxy;
+    SP::set(QString::fromLatin1(SpKeys::proxyIp), QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+
+    const NetXResponse<QByteArray> response =
+        drive(netx.sendBytes(std::make_shared<GetRequest>(secure.url(QStringLiteral("/pic.png"))), false));
+
+    EXPECT_EQ(response.code, 200);
+    EXPECT_EQ(response.data, QByteArray("picture bytes"));
+    EXPECT_TRUE(proxy.requests.startsWith("CONNECT 127.0.0.1:" + QByteArray::number(QUrl(secure.url({})).port()) + " HTTP/1.1\r\n"))
+        << proxy.requests.toStdString();
+    ASSERT_EQ(secure.requestsTo(QStringLiteral("/pic.png")).size(), 1);
+}
+
+} // namespace

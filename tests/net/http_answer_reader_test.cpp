@@ -1,0 +1,228 @@
+// The HTTP answer reader against a few thousand mutations of valid answers (cut short, sizes and
+// lengths changed, bytes inserted, dropped and repeated), fed in pieces of random sizes: whatever
+// the bytes, each answer ends whole and right, or as a failure with its reason, within its limits.
+#include "net/http_answer_reader.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <iterator>
+#include <random>
+
+namespace {
+
+struct Sample {
+    QByteArray bytes;
+    int status = 0;
+    QByteArray body;
+};
+
+class Mutations {
+public:
+    explicit Mutations(quint32 seed)
+        : m_random(seed)
+    {
+    }
+
+    int below(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_random)); }
+
+    QByteArray bytes(int size)
+    {
+        QByteArray out(size, Qt::Uninitialized);
+        for (char &c : out)
+            c = char(below(256));
+        return out;
+    }
+
+    // A valid answer of one of the framings a service may use.
+    Sample sample()
+    {
+        Sample s;
+        s.body = bytes(below(4) == 0 ? 0 : below(20000));
+        const QByteArray length = QByteArray::number(s.body.size());
+        switch (below(6)) {
+        case 0:
+            s.status = 200;
+            s.bytes = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + length + "\r\n\r\n" + s.body;
+            break;
+        case 1: {
+            s.status = 200;
+            s.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < s.body.size();) {
+                const qsizetype size = qMin<qsizetype>(1 + below(5000), s.body.size() - at);
+                s.bytes += QByteArray::number(size, 16) + (below(3) == 0 ? ";ext=\"v\"" : "") + "\r\n"
+                    + s.body.mid(at, size) + "\r\n";
+                at += size;
+            }
+            s.bytes += below(2) == 0 ? QByteArray("0\r\n\r\n") : QByteArray("0\r\nX-Sum: 7\r\nX-End: 1\r\n\r\n");
+            break;
+        }
+        case 2:
+            // Ends with the connection.
+            s.status = 500;
+            s.bytes = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\n" + s.body;
+            break;
+        case 3:
+            s.status = 201;
+            s.bytes = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+                      "HTTP/1.1 201 Created\r\nContent-Length: "
+                + length + "\r\n\r\n" + s.body;
+            break;
+        case 4:
+            s.status = 204;
+            s.body.clear();
+            s.bytes = "HTTP/1.1 204 No Content\r\nContent-Length: 12\r\n\r\n";
+            break;
+        default:
+            s.status = 404;
+            s.bytes = "HTTP/1.0 404 Not Found\r\nContent-Length: " + length + "\r\n\r\n" + s.body;
+            break;
+        }
+        return s;
+    }
+
+    // One to three changes of the kinds a broken or hostile peer makes.
+    QByteArray mutate(QByteArray bytes)
+    {
+        static const QByteArray sizes[] = {"0", "1", "-1", "+24", "0x24", "99999999999999999999", "7fffffffffffffff",
+                                           "ffffffffffffffff", "36, 36", "12abc", ""};
+        const int changes = 1 + below(3);
+        for (int i = 0; i < changes && !bytes.isEmpty(); ++i) {
+            const qsizetype at = below(int(bytes.size()));
+            switch (below(6)) {
+            case 0: // cut short
+                bytes.truncate(at);
+                break;
+            case 1: { // a size or length changed: the run of digits nearest after `at`
+                qsizetype start = at;
+                while (start < bytes.size() && !std::isxdigit(static_cast<unsigned char>(bytes[start])))
+                    ++start;
+                qsizetype end = start;
+                while (end < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[end])))
+                    ++end;
+                const QByteArray size = below(2) == 0 ? sizes[below(int(std::size(sizes)))]
+                                                      : QByteArray::number(below(40000), below(2) == 0 ? 10 : 16);
+                bytes.replace(start, end - start, size);
+                break;
+            }
+            case 2: // bytes inserted
+                bytes.insert(at, below(2) == 0 ? bytes.mid(below(int(bytes.size())), 1 + below(16)) : this->bytes(1 + below(8)));
+                break;
+            case 3: // line ends inserted
+                bytes.insert(at, below(2) == 0 ? "\r\n" : "\r\n\r\n");
+                break;
+            case 4: // bytes dropped
+                bytes.remove(at, 1 + below(16));
+                break;
+            default: // a piece repeated
+                bytes.insert(at, bytes.mid(at, 1 + below(64)));
+                break;
+            }
+        }
+        return bytes;
+    }
+
+    // Feeds `bytes` to `reader` in pieces of random sizes, then the connection's end.
+    void feed(HttpAnswerReader &reader, const QByteArray &bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size() && !reader.ended();) {
+            const qsizetype piece = qMin<qsizetype>(below(3) == 0 ? 1 + below(8) : 1 + below(4096), bytes.size() - at);
+            reader.feed(bytes.constData() + at, piece);
+            at += piece;
+        }
+        reader.feedEnd();
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+struct Read {
+    bool whole = false;
+    HttpAnswerReader::Failure failure = HttpAnswerReader::Failure::none;
+    std::optional<int> status;
+    QByteArray body;
+};
+
+Read outcome(HttpAnswerReader &reader, const QBuffer *sink)
+{
+    EXPECT_TRUE(reader.ended());
+    Read read{reader.isWhole(), reader.failure(), reader.status(), reader.takeBody()};
+    if (reader.isWhole() && reader.toSink())
+        read.body = sink->data();
+    if (!reader.isWhole()) {
+        EXPECT_FALSE(reader.reason().isEmpty());
+        EXPECT_TRUE(read.body.isEmpty());
+    }
+    return read;
+}
+
+TEST(HttpAnswerReaderTest, validAnswersAreReadWholeAndRightHoweverTheyAreCut)
+{
+    Mutations random(7);
+    for (int i = 0; i < 300; ++i) {
+        const Sample sample = random.sample();
+        HttpAnswerReader reader({qint64(1) << 20});
+        random.feed(reader, sample.bytes);
+        const Read read = outcome(reader, nullptr);
+        ASSERT_TRUE(read.whole) << i << ": " << reader.reason().toStdString() << "\n" << sample.bytes.left(200).toStdString();
+        EXPECT_EQ(read.status, sample.status);
+        EXPECT_TRUE(read.body == sample.body) << i;
+    }
+}
+
+TEST(HttpAnswerReaderTest, mutatedAnswersEndWholeOrWithTheirReasonWithinTheirLimits)
+{
+    Mutations random(20261216);
+    constexpr qint64 smallCap = 12000;
+    int whole = 0;
+    int failed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Sample sample = random.sample();
+        const QByteArray bytes = random.mutate(sample.bytes);
+        const qint64 cap = random.below(2) == 0 ? smallCap : qint64(1) << 20;
+        const bool sunk = random.below(4) == 0;
+        SCOPED_TRACE(testing::Message() << "mutation " << i << ": " << bytes.left(160).toStdString());
+
+        // Fed in random pieces, and at once: a reader's verdict does not depend on how the bytes came.
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        HttpAnswerReader pieces({cap, sunk ? &sink : nullptr});
+        random.feed(pieces, bytes);
+        const Read read = outcome(pieces, &sink);
+        QBuffer sinkAtOnce;
+        sinkAtOnce.open(QIODevice::WriteOnly);
+        HttpAnswerReader atOnce({cap, sunk ? &sinkAtOnce : nullptr});
+        atOnce.feed(bytes.constData(), bytes.size());
+        atOnce.feedEnd();
+        const Read reference = outcome(atOnce, &sinkAtOnce);
+
+        // (A head that is not HTTP may be refused at once or, when it came in pieces, once the
+        // connection ends without it: either way a failure.)
+        EXPECT_EQ(read.whole, reference.whole) << pieces.reason().toStdString() << " / " << atOnce.reason().toStdString();
+        if (read.whole) {
+            ++whole;
+            ASSERT_TRUE(read.status.has_value());
+            EXPECT_GE(*read.status, 200);
+            EXPECT_LE(*read.status, 999);
+            EXPECT_EQ(read.status, reference.status);
+            EXPECT_TRUE(read.body == reference.body);
+            if (!pieces.toSink()) {
+                EXPECT_LE(read.body.size(), cap);
+            }
+        } else {
+            ++failed;
+        }
+        if (bytes == sample.bytes && (sunk || sample.body.size() <= cap)) {
+            EXPECT_TRUE(read.whole);
+            EXPECT_TRUE(read.body == sample.body);
+        }
+    }
+    // The mutations reach both ends.
+    EXPECT_GT(whole, 400);
+    EXPECT_GT(failed, 400);
+}
+
+} // namespace
