@@ -335,23 +335,33 @@ function isExpandConfig(config) {
 }
 
 // The expand frame in document pixels [left, top, right, bottom] for a result picture of
-// `width` x `height`. The editor measured the frame in its output pixels and recorded the
-// picture's offset from the frame's centre there; `zoom` is the engine's pixels per output pixel
-// (times "fixScale" in the result file) and `scale` turns output pixels into the picture's own.
-// The frame's size comes from the result itself: the engine worked on a canvas padded to a
-// multiple of 8 (size_expend), of which the result keeps only the frame's cut. The picture is the
-// exported area, whose corner lies pos_ui before the selection's. Each edge is rounded on its own,
-// so none lies more than half a pixel from where it belongs.
+// `width` x `height`. The editor measured the frame in its output pixels ("frame") and recorded
+// the picture's offset from the frame's centre there; `scale` turns output pixels into the
+// picture's own. The picture is the exported area, whose corner lies pos_ui before the
+// selection's. The result is whole engine pixels cut from a canvas padded to a multiple of 8
+// (size_expend): at a large scale its rounding alone would move an edge by more than a pixel, so
+// the frame's own size sizes the layer. A record without it (an older history) takes the size from
+// the result, `zoom` being the engine's pixels per output pixel (times "fixScale" in the result
+// file). Each edge is rounded on its own, so none lies more than half a pixel from where it
+// belongs.
 function expandFrame(config, width, height) {
     var extra = config.extra_data;
-    var fixScale = typeof extra.fixScale === "number" && extra.fixScale >= 1 ? extra.fixScale : 1;
-    var perPixel = extra.scale / (config.zoom * fixScale);
     var centreX = config.bounds[0] - config.pos_ui[0] + config.size[0] / 2 + extra.offset[0] * extra.scale;
     var centreY = config.bounds[1] - config.pos_ui[1] + config.size[1] / 2 + extra.offset[1] * extra.scale;
-    var left = Math.round(centreX - width * perPixel / 2);
-    var top = Math.round(centreY - height * perPixel / 2);
-    var right = Math.max(left + 1, Math.round(centreX + width * perPixel / 2));
-    var bottom = Math.max(top + 1, Math.round(centreY + height * perPixel / 2));
+    var frameWidth, frameHeight;
+    if (extra.frame instanceof Array && extra.frame.length === 2 && extra.frame[0] > 0 && extra.frame[1] > 0) {
+        frameWidth = extra.frame[0] * extra.scale;
+        frameHeight = extra.frame[1] * extra.scale;
+    } else {
+        var fixScale = typeof extra.fixScale === "number" && extra.fixScale >= 1 ? extra.fixScale : 1;
+        var perPixel = extra.scale / (config.zoom * fixScale);
+        frameWidth = width * perPixel;
+        frameHeight = height * perPixel;
+    }
+    var left = Math.round(centreX - frameWidth / 2);
+    var top = Math.round(centreY - frameHeight / 2);
+    var right = Math.max(left + 1, Math.round(centreX + frameWidth / 2));
+    var bottom = Math.max(top + 1, Math.round(centreY + frameHeight / 2));
     return [left, top, right, bottom];
 }
 

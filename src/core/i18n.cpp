@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "core/log_x.h"
+#include "core/qt_translations.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 
@@ -84,6 +85,8 @@ QCoro::Task<> I18N::LoadLangCfg()
     m_images = readImages();
     m_defaultTexts = readTexts(Lang::zh_CN);
     m_currentTexts = m_currentLang == Lang::zh_CN ? m_defaultTexts : readTexts(m_currentLang);
+    // Qt's own dialogs (the save dialog) speak the same language, and switch with it.
+    QtTranslations::follow(m_currentLang);
     co_return;
 }
 

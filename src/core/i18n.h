@@ -41,6 +41,7 @@ public:
 
     // Reads the picture table, the zh_CN texts and the texts of the current language, replacing each
     // table as soon as its file is decoded. A missing or damaged file fails with std::runtime_error.
+    // Qt's own texts follow the language too (QtTranslations).
     QCoro::Task<> LoadLangCfg();
 
     QString text(LangKey key) const;

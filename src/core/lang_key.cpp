@@ -88,6 +88,7 @@ const char *const langKeyNames[] = {
     "tip_conn_cfg_unsaved",
     "extend_no_frame", "upgrade_address_refused", "choose_style_first",
     "web_unopened", "upgrade_saved_to",
+    "style_load_fail_retry",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

@@ -80,9 +80,10 @@ enum class LangKey {
     tip_conn_cfg_unsaved,
     extend_no_frame, upgrade_address_refused, choose_style_first,
     web_unopened, upgrade_saved_to,
+    style_load_fail_retry,
 };
 
-inline constexpr int langKeyCount = 414;
+inline constexpr int langKeyCount = 415;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.

@@ -136,6 +136,8 @@ Json CropInputPreparation::extraData(const EditData &geometry)
     extra["anchor"] = Json::array({(picture.center().x() - frame.left()) / frame.width(),
                                    (picture.center().y() - frame.top()) / frame.height()});
     extra["fixScale"] = 1;
+    const QSizeF out = geometry.getOutImgSize();
+    extra["frame"] = Json::array({out.width(), out.height()});
     return extra;
 }
 

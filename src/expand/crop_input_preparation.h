@@ -64,6 +64,8 @@ public:
 
     // The geometry the result is cut and placed by: "offset" (frame centre minus picture centre, in
     // output pixels), "scale" (the inverse of the user's scaling of the picture), "anchor" (the
-    // picture's centre as fractions of the frame) and "fixScale" 1.
+    // picture's centre as fractions of the frame), "fixScale" 1 and "frame" (the frame's width and
+    // height in output pixels, unrounded: the captured result is whole engine pixels, which at a
+    // large scale lie more than a pixel of the document from the frame's edges).
     static Json extraData(const EditData &geometry);
 };

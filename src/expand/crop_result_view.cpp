@@ -79,7 +79,8 @@ private:
     bool m_hovered = false;
 };
 
-// The generate-again pill: black at half, fully rounded, the icon before the text.
+// The generate-again pill: black at half, fully rounded, the icon before the text. It is 124
+// units wide, or as wide as a longer text needs, with room for the rounded ends.
 class AgainPill : public QWidget {
 public:
     AgainPill(QPixmap icon, QString text, std::function<void()> tap, QWidget *parent)
@@ -89,7 +90,8 @@ public:
         , m_tap(std::move(tap))
     {
         setObjectName(QStringLiteral("generateAgain"));
-        setFixedSize(d(124), d(30));
+        const int content = d(iconSide) + d(gap) + textWidth();
+        setFixedSize(std::max(d(124), content + 2 * d(CropResultView::pillPadding)), d(30));
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -102,14 +104,13 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 128));
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        const TextStyle style = Font_Regular_400(Qt::white, 16);
+        const TextStyle style = textStyle();
         painter.setFont(style.font);
-        const int icon = d(17);
-        const int textWidth = QFontMetrics(style.font).horizontalAdvance(m_text);
-        const int left = (width() - icon - d(6) - textWidth) / 2;
+        const int icon = d(iconSide);
+        const int left = (width() - icon - d(gap) - textWidth()) / 2;
         painter.drawPixmap(QRect(left, (height() - icon) / 2, icon, icon), m_icon);
         painter.setPen(style.color);
-        painter.drawText(QRect(left + icon + d(6), 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+        painter.drawText(QRect(left + icon + d(gap), 0, textWidth() + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -118,6 +119,12 @@ protected:
     }
 
 private:
+    static constexpr double iconSide = 17;
+    static constexpr double gap = 6;
+
+    static TextStyle textStyle() { return Font_Regular_400(Qt::white, 16); }
+    int textWidth() const { return QFontMetrics(textStyle().font).horizontalAdvance(m_text); }
+
     QPixmap m_icon;
     QString m_text;
     std::function<void()> m_tap;

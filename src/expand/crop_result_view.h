@@ -19,6 +19,8 @@ class CropResultView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int decodeLimit = 2560;
+    // The least room, in design units, between the generate-again pill's ends and what it holds.
+    static constexpr double pillPadding = 18;
 
     struct Actions {
         std::function<void()> hoverChanged;   // the pointer entered or left the picture

@@ -17,7 +17,13 @@ namespace {
 
 using DesignPixels::d;
 
+TextStyle tabText(bool active)
+{
+    return Font_Regular_400(active ? QColor(Qt::white) : QColor(0x99, 0x99, 0x99), 12);
+}
+
 // A prompt tab: its text on the field's colour when active (so it joins the field), darker else.
+// It is 41 units wide, or as wide as a longer text needs (English "Positive", "Negative").
 class PromptTab : public QWidget {
 public:
     PromptTab(QString text, std::function<void()> onTap, QWidget *parent)
@@ -25,7 +31,8 @@ public:
         , m_text(std::move(text))
         , m_onTap(std::move(onTap))
     {
-        setFixedSize(d(41), d(23));
+        const int textWidth = QFontMetrics(tabText(true).font).horizontalAdvance(m_text);
+        setFixedSize(std::max(d(41), textWidth + 2 * d(ExtendPromptBox::tabPadding)), d(23));
         setCursor(Qt::PointingHandCursor);
     }
     void setActive(bool active)
@@ -44,7 +51,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(m_active ? ExtendPromptBox::fieldColour : ExtendPromptBox::tabColour));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, sd(4)), sd(4), sd(4));
-        const TextStyle style = Font_Regular_400(m_active ? QColor(Qt::white) : QColor(0x99, 0x99, 0x99), 12);
+        const TextStyle style = tabText(m_active);
         painter.setFont(style.font);
         painter.setPen(style.color);
         painter.drawText(rect(), Qt::AlignCenter, m_text);

@@ -17,6 +17,8 @@ class ExtendPromptBox : public QWidget {
 public:
     static constexpr QRgb fieldColour = 0xFF3A3A3A;
     static constexpr QRgb tabColour = 0xFF2A2A2A;
+    // The least room, in design units, left and right of a tab's text.
+    static constexpr double tabPadding = 6;
 
     struct Actions {
         std::function<void(const QString &)> typed;

@@ -34,10 +34,16 @@ FleetClient::FleetClient(int windowId, Settings settings, QObject *parent)
     , m_welcome(FleetCompletion::create())
 {
     // A window that quits right after answering (its "close") must still deliver that answer.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        if (m_connection)
-            m_connection->close();
-    });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &FleetClient::leave);
+}
+
+void FleetClient::leave()
+{
+    // The link closes from this side: the host is still there, and hostLost() would say otherwise.
+    m_finished = true;
+    m_welcome->fail(FleetError(FleetError::noHost, QStringLiteral("this window left its host")));
+    if (m_connection)
+        m_connection->close();
 }
 
 FleetClient::~FleetClient()

@@ -35,6 +35,9 @@ public:
     // Starts connecting; connected() or failed() follows.
     void connectToHost(int handshakeTimeoutMs = 10000);
     bool isConnected() const;
+    // Closes the link from this side, as the window's process ends (which calls it); no hostLost()
+    // follows, and later calls fail.
+    void leave();
 
     QCoro::Task<Json> call(QString channel, QString method, Json arguments) override;
     void setIncomingHandler(IncomingHandler handler) override;

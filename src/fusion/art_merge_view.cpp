@@ -125,6 +125,7 @@ QWidget *ArtMergeView::leftColumn()
     auto *exportPanel = new MergePanel(texts.text(LangKey::origin_pic), holder);
     m_export = new FusionPicture(FusionPicture::Fit::contain, m_parts.images, exportPanel);
     exportPanel->place = [this](const QRect &inner) { m_export->setGeometry(inner); };
+    exportPanel->titleFollows(m_export);
     column->addWidget(exportPanel, 1);
 
     auto *stylePanel = new MergePanel(texts.text(LangKey::fusion_style), holder);
@@ -162,6 +163,7 @@ QWidget *ArtMergeView::leftColumn()
         m_styleVeil->setGeometry(m_styleArea->rect());
         m_chooseStyle->move((side - m_chooseStyle->width()) / 2, (side - m_chooseStyle->height()) / 2);
     };
+    stylePanel->titleFollows(m_style);
     column->addWidget(stylePanel, 1);
 
     // The plus badge between the two panels.

@@ -39,7 +39,7 @@ QCoro::Task<MixStyle> ArtStyleManager::getMixStyleList(qint64 categoryId)
     co_return *response.data;
 }
 
-QCoro::Task<QList<PicItem>> ArtStyleManager::initPanelList(QList<MixType> categories)
+QCoro::Task<std::optional<QList<PicItem>>> ArtStyleManager::initPanelList(QList<MixType> categories)
 {
     // Without a category there is nothing to ask for; the window then starts without a style.
     if (categories.isEmpty() || !categories.first().id || !m_c.fetchStyles)
@@ -48,7 +48,7 @@ QCoro::Task<QList<PicItem>> ArtStyleManager::initPanelList(QList<MixType> catego
     const StyleFetcher fetch = m_c.fetchStyles;
     const BaseResponse<MixStyle> response = co_await fetch(id);
     if (!response.isDataOK())
-        co_return QList<PicItem>();
+        co_return std::nullopt;
     m_styleCache.insert(cacheKey(id), *response.data);
     const QList<PicItem> &list = response.data->list;
     if (list.isEmpty())

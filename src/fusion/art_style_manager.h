@@ -62,8 +62,8 @@ public:
     QCoro::Task<MixStyle> getMixStyleList(qint64 categoryId);
     // The pictures of the first category, always asked of the backend; a success is cached and
     // its first picture posted as the window's initial style (SetInitPic). Empty without
-    // categories, without an answer or with an empty first category.
-    QCoro::Task<QList<PicItem>> initPanelList(QList<MixType> categories);
+    // categories or with an empty first category; nothing when the backend gave no list.
+    QCoro::Task<std::optional<QList<PicItem>>> initPanelList(QList<MixType> categories);
     // The address of a style picture with this window's CDN base (ArtFusionUtils::FormateImgUrl).
     QString styleUrl(const PicItem &item) const;
 

@@ -30,6 +30,7 @@ void FusionPicture::setPath(const QString &path)
     m_picture = QImage();
     m_decodedFor = QSize();
     update();
+    emit pictureChanged();
     load();
 }
 

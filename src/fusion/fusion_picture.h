@@ -30,6 +30,7 @@ public:
     void setRadius(double radius);
 
 signals:
+    // A picture was decoded, or the one shown was let go for a new path.
     void pictureChanged();
 
 protected:

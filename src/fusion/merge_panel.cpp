@@ -2,6 +2,7 @@
 #include "fusion/merge_panel.h"
 
 #include "fusion/fusion_look.h"
+#include "fusion/fusion_picture.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -74,6 +75,29 @@ void MergePanel::setTitleOverPicture(bool over)
     placeTitle();
 }
 
+bool MergePanel::titleOverPicture() const
+{
+    return m_title->overPicture();
+}
+
+void MergePanel::titleFollows(FusionPicture *picture)
+{
+    m_followed = picture;
+    connect(picture, &FusionPicture::pictureChanged, this, &MergePanel::followPicture);
+    followPicture();
+}
+
+void MergePanel::followPicture()
+{
+    if (!m_followed)
+        return;
+    const QRectF shown = m_followed->pictureRect();
+    const QRectF inPanel = shown.translated(m_followed->mapTo(this, QPoint()));
+    // Measured against the plain title: the chip itself is a little larger.
+    setTitleOverPicture(!shown.isEmpty() && m_followed->isVisibleTo(this)
+                        && inPanel.intersects(QRectF(m_title->geometry().marginsRemoved(m_title->contentsMargins()))));
+}
+
 void MergePanel::resizeEvent(QResizeEvent *)
 {
     placeTitle();
@@ -81,6 +105,7 @@ void MergePanel::resizeEvent(QResizeEvent *)
     const QRect box(QPoint((width() - inner.width()) / 2, (height() - inner.height()) / 2), inner);
     if (place)
         place(box);
+    followPicture();
     // The title stays readable over a picture that fills the panel.
     m_title->raise();
 }

@@ -46,6 +46,12 @@ MoreStyleBloc::MoreStyleBloc(Collaborators collaborators, std::optional<RouteSet
 {
     current().routeSettings = std::move(route);
     on<MoreStyleInitEvent>([this](const MoreStyleInitEvent &) { return init(); });
+    on<RetryStyleListEvent>([this](const RetryStyleListEvent &) -> QCoro::Task<> {
+        const Lifeline alive = lifeline();
+        co_await loadStrip();
+        if (alive)
+            refresh();
+    });
     on<MoreStyleRefreshEvent>([this](const MoreStyleRefreshEvent &) { emitClone(); });
     on<ChangePanelEvent>([this](const ChangePanelEvent &event) { changePanel(event.currentState); });
     on<CustomStylePicEvent>([this](const CustomStylePicEvent &) { refresh(); });
@@ -107,11 +113,12 @@ QCoro::Task<> MoreStyleBloc::init()
             co_return;
     }
     current().categories = categories;
-    auto loading = styles->initPanelList(categories);
-    QList<PicItem> pictures = co_await loading;
+    const bool listed = co_await loadStrip();
     if (!alive)
         co_return;
-    current().styleList = std::move(pictures);
+    // Said at once: the engine's connection test below may take long, or never end well.
+    if (!listed)
+        refresh();
 
     const std::shared_ptr<AIEngineManager> engines = m_c.engines;
     std::optional<AIEngineItemEntity> currentEngine;
@@ -279,6 +286,20 @@ void MoreStyleBloc::deleteHistoryItem(ImageListItem item)
     }
     current().hoverIndex = -1;
     refresh();
+}
+
+QCoro::Task<bool> MoreStyleBloc::loadStrip()
+{
+    const Lifeline alive = lifeline();
+    const std::shared_ptr<ArtStyleManager> styles = m_c.styles;
+    auto loading = styles->initPanelList(state().categories);
+    std::optional<QList<PicItem>> pictures = co_await loading;
+    if (!alive)
+        co_return false;
+    current().styleListFailed = !pictures;
+    if (pictures)
+        current().styleList = std::move(*pictures);
+    co_return pictures.has_value();
 }
 
 QCoro::Task<MixStyle> MoreStyleBloc::categoryPictures()

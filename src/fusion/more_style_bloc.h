@@ -70,6 +70,9 @@ public:
 
 private:
     QCoro::Task<> init();
+    // Asks for the strip's pictures (the first category's); false when it failed and the strip
+    // says so.
+    QCoro::Task<bool> loadStrip();
     QCoro::Task<> openSheet();
     QCoro::Task<> pickCustomStyle();
     void changePanel(int index);

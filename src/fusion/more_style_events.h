@@ -11,6 +11,8 @@
 enum class StyleInputType { style_strength, detail_strength };
 
 struct MoreStyleInitEvent {};
+// The strip's failed list was tapped: it is asked for again.
+struct RetryStyleListEvent {};
 struct MoreStyleRefreshEvent {};
 
 // A tab of the browser was tapped: 0 style choice, 1 fusion record.

@@ -25,6 +25,8 @@ public:
     // The style categories (the main window's), and the pictures of the first one (the strip).
     QList<MixType> categories;
     QList<PicItem> styleList;
+    // The backend gave no list of the first category: the strip says so and offers to ask again.
+    bool styleListFailed = false;
     // 0 style choice, 1 fusion record.
     int selectedTab = 0;
 

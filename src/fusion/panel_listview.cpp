@@ -10,10 +10,12 @@
 #include "fusion/more_style_bloc.h"
 #include "fusion/style_tile.h"
 #include "ui/common_tap.h"
+#include "ui/icon_tap.h"
 #include "ui/image_loader_x.h"
 
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -174,12 +176,22 @@ PanelListview::PanelListview(MoreStyleBloc &bloc, std::shared_ptr<ImageLoaderX> 
     , m_more(new MoreTile(m_texts, nullptr))
     , m_moreTap(new CommonTap([] { sendEvent(MoreStyleDialog{}); }, m_more, this))
 {
+    auto *failedText = new QLabel(m_texts->text(LangKey::style_load_fail_retry));
+    failedText->setObjectName(QStringLiteral("styleListFailedText"));
+    failedText->setFont(FusionLook::font(14));
+    failedText->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_failed = new IconTap([this] { m_bloc.add(RetryStyleListEvent{}); }, failedText, this);
+    m_failed->setObjectName(QStringLiteral("styleListFailed"));
+    m_failed->setCursor(Qt::PointingHandCursor);
+    m_failed->hide();
     setObjectName(QStringLiteral("panelListview"));
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(FusionLook::px(1));
     m_customTap->setObjectName(QStringLiteral("customTap"));
     m_moreTap->setObjectName(QStringLiteral("moreTap"));
     m_row->addWidget(m_customTap);
+    m_row->addStretch(1);
+    m_row->addWidget(m_failed);
     m_row->addStretch(1);
     m_row->addWidget(m_moreTap);
 }
@@ -201,6 +213,11 @@ QWidget *PanelListview::moreTile() const
     return m_moreTap;
 }
 
+QWidget *PanelListview::failedNotice() const
+{
+    return m_failed;
+}
+
 void PanelListview::render(const MoreStyleState &state)
 {
     QStringList images;
@@ -210,13 +227,15 @@ void PanelListview::render(const MoreStyleState &state)
         rebuildPictures(state);
     for (int i = 0; i < m_tiles.size(); ++i)
         m_tiles.at(i)->setSelected(!state.selectedStyleUrl.isEmpty() && m_urls.at(i) == state.selectedStyleUrl);
+    m_failed->setVisible(state.styleListFailed && m_tiles.isEmpty());
     m_custom->setPath(state.customStylePath);
     m_more->setPointsDown(state.sheetOpen);
 }
 
 void PanelListview::rebuildPictures(const MoreStyleState &state)
 {
-    // Row: custom, stretch, (picture, stretch)..., more.
+    // Row: custom, (stretch, picture)..., stretch, more; without pictures the failed list's line
+    // stands between two stretches.
     for (CommonTap *tap : std::as_const(m_pictureTaps))
         delete tap;
     m_pictureTaps.clear();
@@ -226,6 +245,10 @@ void PanelListview::rebuildPictures(const MoreStyleState &state)
     while (m_row->count() > 0)
         delete m_row->takeAt(0);
     m_row->addWidget(m_customTap);
+    if (state.styleList.isEmpty()) {
+        m_row->addStretch(1);
+        m_row->addWidget(m_failed);
+    }
     const int side = FusionLook::px(tileSide);
     for (const PicItem &item : state.styleList.mid(0, shownPictures)) {
         const QString url = m_bloc.styles()->styleUrl(item);

@@ -16,7 +16,9 @@ class StyleTile;
 
 // The style strip of the browser's style tab: the custom tile (a picture from disk), the first
 // seven pictures of the first category, and the more tile that opens the style sheet, spread over
-// the row. It draws the state the browser's logic hands it and sends its taps there.
+// the row. When the list could not be had, a line in the pictures' place says so and asks for it
+// again when tapped, as a list's failed footer does. It draws the state the browser's logic hands
+// it and sends its taps there.
 class PanelListview : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     QList<StyleTile *> pictureTiles() const;
     QWidget *customTile() const;
     QWidget *moreTile() const;
+    // The failed list's line: its tap, whose child label holds the text.
+    QWidget *failedNotice() const;
 
 private:
     class CustomTile;
@@ -49,6 +53,7 @@ private:
     CommonTap *m_customTap;
     MoreTile *m_more;
     CommonTap *m_moreTap;
+    QWidget *m_failed;
     // The taps around the picture tiles, with the tiles' addresses.
     QList<CommonTap *> m_pictureTaps;
     QList<StyleTile *> m_tiles;

@@ -115,6 +115,8 @@ void PagerEllipsis::open()
     const QString fill = QString::number(m_b.fill ? m_b.fill() : 1);
     m_remembered = fill;
     setInput(fill);
+    // The number is a suggestion: what the user types replaces it, as in any page field.
+    m_input->selectAll();
     m_input->setFocus(Qt::MouseFocusReason);
     if (m_b.opened)
         m_b.opened();

@@ -19,18 +19,22 @@ constexpr double bottomGap = 50;
 constexpr double lineHeightFactor = 1.2;
 
 // Lays `text` out in lines of `width`, each `lineHeight` tall with its glyphs in the middle of it.
-QSizeF layoutLines(QTextLayout &layout, double width, double lineHeight)
+QSizeF layoutLines(QTextLayout &layout, double width, double lineHeight, int *lineCount = nullptr)
 {
     layout.beginLayout();
     double y = 0;
     double widest = 0;
+    int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y + (lineHeight - line.height()) / 2));
         widest = qMax(widest, line.naturalTextWidth());
         y += lineHeight;
+        ++lines;
     }
     layout.endLayout();
+    if (lineCount)
+        *lineCount = lines;
     return QSizeF(std::ceil(widest), y);
 }
 
@@ -73,11 +77,41 @@ ToastView::Padding ToastView::padding() const
     return {sd(16), sd(10), sd(16), sd(10)};
 }
 
-QSizeF ToastView::textSize(double width) const
+QSizeF ToastView::textSize(double width, int *lineCount) const
 {
     QTextLayout layout(m_message, m_font);
     layout.setTextOption(textOption(m_position));
-    return layoutLines(layout, width, m_font.pixelSize() * lineHeightFactor);
+    return layoutLines(layout, width, m_font.pixelSize() * lineHeightFactor, lineCount);
+}
+
+double ToastView::balancedWidth(double limit) const
+{
+    // A message one line too long for the box would leave its last word (or character) alone on a
+    // line of its own: the lines share the words instead, as evenly as their count allows.
+    int lines = 0;
+    textSize(limit, &lines);
+    double fits = limit;
+    double tooNarrow = 0;
+    while (fits - tooNarrow > 1) {
+        const double middle = std::floor((fits + tooNarrow) / 2);
+        int count = 0;
+        textSize(middle, &count);
+        (count <= lines ? fits : tooNarrow) = middle;
+    }
+    return fits;
+}
+
+QStringList ToastView::lines() const
+{
+    QTextLayout layout(m_message, m_font);
+    layout.setTextOption(textOption(m_position));
+    layoutLines(layout, m_lineWidth, m_font.pixelSize() * lineHeightFactor);
+    QStringList out;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        out.append(m_message.mid(line.textStart(), line.textLength()));
+    }
+    return out;
 }
 
 void ToastView::place()
@@ -87,8 +121,10 @@ void ToastView::place()
     // At most 360 units wide, and never wider than the window.
     const double boxLimit = qMin(sd(maxBoxWidth), double(window->width()));
     const double textLimit = qMax(1.0, boxLimit - pad.left - pad.right);
-    m_textSize = textSize(textLimit);
-    const QSize box(qCeil(m_textSize.width() + pad.left + pad.right), qCeil(m_textSize.height() + pad.top + pad.bottom));
+    m_lineWidth = balancedWidth(textLimit);
+    m_textSize = textSize(m_lineWidth);
+    // The box holds the lines' whole width: drawn at that width, they break where they were measured.
+    const QSize box(qCeil(m_lineWidth + pad.left + pad.right), qCeil(m_textSize.height() + pad.top + pad.bottom));
     QRect frame(QPoint(0, 0), box);
     if (m_position == Position::centre) {
         frame.moveCenter(window->rect().center());
@@ -110,8 +146,7 @@ void ToastView::paintEvent(QPaintEvent *)
     const Padding pad = padding();
     QTextLayout layout(m_message, m_font);
     layout.setTextOption(textOption(m_position));
-    const double textWidth = width() - pad.left - pad.right;
-    layoutLines(layout, textWidth, m_font.pixelSize() * lineHeightFactor);
+    layoutLines(layout, m_lineWidth, m_font.pixelSize() * lineHeightFactor);
     painter.setPen(Qt::white);
     layout.draw(&painter, QPointF(pad.left, pad.top));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // The one toast of a window: a dark rounded box with a white message, at the bottom centre or in
@@ -16,9 +17,12 @@ public:
     void present(const QString &message, Position position, double designFontSize);
 
     QString message() const { return m_message; }
+    // The message's lines as the toast draws them.
+    QStringList lines() const;
     Position position() const { return m_position; }
     // The text's size in pixels.
     int fontPixelSize() const { return m_font.pixelSize(); }
+    const QFont &textFont() const { return m_font; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,12 +34,17 @@ private:
     };
 
     Padding padding() const;
-    // The message laid out at most `width` wide; answers the size it takes.
-    QSizeF textSize(double width) const;
+    // The message laid out in lines of `width`; answers the size it takes and the line count.
+    QSizeF textSize(double width, int *lineCount = nullptr) const;
+    // The narrowest whole-pixel line width, at most `limit`, that keeps the message in as few
+    // lines as `limit` gives.
+    double balancedWidth(double limit) const;
     void place();
 
     QString m_message;
     Position m_position = Position::bottom;
     QFont m_font;
+    // The width the message's lines are laid out in, when measured and when drawn alike.
+    double m_lineWidth = 0;
     QSizeF m_textSize;
 };

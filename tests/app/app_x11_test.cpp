@@ -1020,10 +1020,11 @@ void writePromptHistory(int count)
 
 } // namespace
 
-// The prompt history's page input with the real pointer and keyboard: with 8 pages, "99" typed into
-// it and a click on the search field (which takes the focus at once, before the input's own leave
-// timer) shows the last page.
-TEST_F(HostedWindowsX11, promptHistoryPageInput_leftForTheSearchField_showsTheTypedPageWithinTheCount)
+// The prompt history's page input with the real pointer and keyboard: with 8 pages, the input
+// opens suggesting page 4, and "6" typed replaces that number; a click on the search field (which
+// takes the focus at once, before the input's own leave timer) shows page 6. Typed once more, "99"
+// shows the last page.
+TEST_F(HostedWindowsX11, promptHistoryPageInput_typedOver_andLeftForTheSearchField_showsTheTypedPageWithinTheCount)
 {
     writePromptHistory(40);
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::PROMPT_WORD, Json{{"openFrom", 1}}), 20000);
@@ -1040,18 +1041,31 @@ TEST_F(HostedWindowsX11, promptHistoryPageInput_leftForTheSearchField_showsTheTy
     ASSERT_TRUE(history);
     ASSERT_EQ((*history)["page"], 0);
 
-    const auto opened = clickUntil(trace, window, (*history)["controls"]["ellipsisAfter"], "promptHistory",
-                                   fromPrompt([](const Json &r) { return r.value("inputOpen", false); }));
-    ASSERT_TRUE(opened);
-    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(pressKeys(QStringLiteral("9")));
-    ASSERT_TRUE(pressKeys(QStringLiteral("9")));
-    const double before = StartupTrace::nowMs();
-    ASSERT_TRUE(clickIn(window, (*history)["controls"]["search"]));
-    const auto left = trace.waitFor("promptHistory", fromPrompt([before](const Json &r) {
-        return r.value("ms", 0.0) > before && !r.value("inputOpen", true) && r.value("page", -1) == 7;
-    }), 10000);
-    EXPECT_TRUE(left) << "the page input was left for the search field, and page 8 did not show";
+    // Types `keys` into the input the right ellipsis opens and leaves it for the search field;
+    // answers the record of the page then shown.
+    auto typeAndLeave = [&](const Json &ellipsis, const QStringList &keys, int page) {
+        const double opening = StartupTrace::nowMs();
+        const auto opened = clickUntil(trace, window, ellipsis, "promptHistory", fromPrompt([opening](const Json &r) {
+            return r.value("ms", 0.0) > opening && r.value("inputOpen", false);
+        }));
+        if (!opened)
+            return std::optional<Json>();
+        for (const QString &key : keys) {
+            if (!pressKeys(key))
+                return std::optional<Json>();
+        }
+        const double before = StartupTrace::nowMs();
+        if (!clickIn(window, (*history)["controls"]["search"]))
+            return std::optional<Json>();
+        return trace.waitFor("promptHistory", fromPrompt([before, page](const Json &r) {
+            return r.value("ms", 0.0) > before && !r.value("inputOpen", true) && r.value("page", -1) == page;
+        }), 10000);
+    };
+    const auto sixth = typeAndLeave((*history)["controls"]["ellipsisAfter"], {QStringLiteral("6")}, 5);
+    ASSERT_TRUE(sixth) << "\"6\" typed over the suggested page, and page 6 did not show";
+    ASSERT_FALSE((*sixth)["controls"]["ellipsisBefore"].is_null());
+    const auto last = typeAndLeave((*sixth)["controls"]["ellipsisBefore"], {QStringLiteral("9"), QStringLiteral("9")}, 7);
+    EXPECT_TRUE(last) << "\"99\" typed, and page 8 did not show";
 }
 
 namespace {

@@ -4,14 +4,20 @@
 
 #include "app/panel_window_ports.h"
 #include "ui/save_file_dialog.h"
+#include "core/i18n.h"
+#include "core/sp.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -38,6 +44,17 @@ public:
 private:
     QByteArray m_home, m_config, m_downloads;
 };
+
+// The save dialog the chooser opens over `window`, once it shows.
+QFileDialog *shownSaveDialog(QWidget &window)
+{
+    QFileDialog *dialog = nullptr;
+    TestSupport::waitUntil([&] {
+        dialog = window.findChild<QFileDialog *>(QStringLiteral("saveDialog"));
+        return dialog && dialog->isVisible();
+    });
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
 
 } // namespace
 
@@ -66,11 +83,8 @@ TEST(SavePathChooserTest, opensInThePicturesElseTheDownloadsFolder_darkAndAwaite
         std::optional<std::optional<QString>> answer;
         auto asking = [&]() -> QCoro::Task<> { answer = co_await chooser.choose(QStringLiteral("pixvane_7.png")); };
         auto running = asking();
-        QFileDialog *dialog = nullptr;
-        ASSERT_TRUE(TestSupport::waitUntil([&] {
-            dialog = window.findChild<QFileDialog *>(QStringLiteral("saveDialog"));
-            return dialog && dialog->isVisible();
-        }));
+        QFileDialog *dialog = shownSaveDialog(window);
+        ASSERT_TRUE(dialog);
         EXPECT_FALSE(answer.has_value());
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
         EXPECT_EQ(QDir::cleanPath(dialog->directory().absolutePath()), expected);
@@ -86,6 +100,50 @@ TEST(SavePathChooserTest, opensInThePicturesElseTheDownloadsFolder_darkAndAwaite
         ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, pictures ? std::optional<QString>(chosen) : std::nullopt);
     }
+}
+
+// Qt's own save dialog speaks the interface language: its title and buttons are Chinese in a
+// Chinese window, and follow a switch of the language while it is open.
+TEST(SavePathChooserTest, speaksTheInterfaceLanguage_andSwitchesWithIt_whileOpen)
+{
+    SP::init();
+    auto texts = std::make_shared<I18N>(std::make_shared<SP>());
+    texts->initCurrentLang();
+    TestSupport::runTask(texts->reloadLang(QStringLiteral("zh_CN")));
+    QWidget window;
+    window.resize(350, 672);
+    window.show();
+    QtSavePathChooser chooser([&window] { return &window; });
+    std::optional<std::optional<QString>> answer;
+    auto asking = [&]() -> QCoro::Task<> { answer = co_await chooser.choose(QStringLiteral("pixvane_7.png")); };
+    auto running = asking();
+    QFileDialog *dialog = shownSaveDialog(window);
+    ASSERT_TRUE(dialog);
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons);
+    const auto shows = [&](const char *title, const char *cancel, const char *save) {
+        TestSupport::drainEvents();
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(title));
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(cancel));
+        // Qt names it with or without its mnemonic ("保存(&S)") depending on who set it last.
+        EXPECT_TRUE(buttons->button(QDialogButtonBox::Save)->text().remove(QLatin1Char('&')).startsWith(QString::fromUtf8(save)))
+            << buttons->button(QDialogButtonBox::Save)->text().toStdString();
+    };
+    {
+        SCOPED_TRACE("zh_CN");
+        shows("另存为", "取消", "保存");
+    }
+    for (const auto &[lang, title, cancel, save] : {std::tuple{"en_US", "Save As", "Cancel", "Save"},
+                                                    std::tuple{"zh_HK", "另存新檔", "取消", "儲存"},
+                                                    std::tuple{"zh_CN", "另存为", "取消", "保存"}}) {
+        SCOPED_TRACE(lang);
+        TestSupport::runTask(texts->reloadLang(QString::fromLatin1(lang)));
+        shows(title, cancel, save);
+    }
+    dialog->reject();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
+    // Qt's texts go back to English for the cases after this one.
+    TestSupport::runTask(texts->reloadLang(QStringLiteral("en_US")));
 }
 
 // The show/minimise hot key's second press: a minimised main window comes back, and a minimised

@@ -9,6 +9,7 @@
 #include "expand/crop_image_view.h"
 #include "expand/crop_result_view.h"
 #include "expand/edit_data.h"
+#include "expand/extend_prompt_box.h"
 #include "expand/extend_image_manager.h"
 #include "expand/get_crop_frame_ui.h"
 #include "expand/uix_crop_window_ports.h"
@@ -18,6 +19,7 @@
 #include "support/test_support.h"
 #include "ui/dialog_overlay.h"
 #include "ui/dropdown_btn.h"
+#include "ui/text_styles.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -84,6 +86,51 @@ TEST(CropResultBox, keepsTheResultsAspectInTheArea)
         const QSizeF box = CropResultView::pictureBox(c.available, c.sizeAi, c.picture);
         EXPECT_NEAR(box.width(), c.box.width(), 0.01) << c.what;
         EXPECT_NEAR(box.height(), c.box.height(), 0.01) << c.what;
+    }
+}
+
+// The prompt tabs and the generate-again pill in each language, on a 1920 x 1056 display and on a
+// 1366 x 768 one: every text shows whole inside its own control, the tabs side by side, and the
+// Chinese controls keep their design sizes.
+TEST(CropWindowTexts, thePromptTabsAndTheAgainPill_holdTheirWholeTextsInEveryLanguage)
+{
+    SP::init();
+    struct Scale {
+        double factor = ScreenAdapter2::uiFactor();
+        ~Scale() { ScreenAdapter2::setUiFactor(factor); }
+    } restore;
+    auto texts = std::make_shared<I18N>(std::make_shared<SP>());
+    texts->initCurrentLang();
+    TestSupport::runTask(texts->LoadLangCfg());
+    for (const double scale : {1.0, 1366.0 / 1920.0}) {
+        ScreenAdapter2::setUiFactor(scale / ScreenAdapter2::scale());
+        for (const char *lang : {"zh_CN", "zh_HK", "en_US"}) {
+            SCOPED_TRACE(std::string(lang) + " at " + std::to_string(scale));
+            TestSupport::runTask(texts->reloadLang(QString::fromLatin1(lang)));
+            ExtendPromptBox box(texts, {});
+            box.resize(DesignPixels::d(400), DesignPixels::d(200));
+            const QFontMetrics tabFont(Font_Regular_400(Qt::white, 12).font);
+            const QWidget *positive = box.tab(false);
+            const QWidget *negative = box.tab(true);
+            EXPECT_GE(negative->x(), positive->geometry().right() + 1) << "the tabs overlap";
+            for (const auto &[tab, key] : {std::pair{positive, LangKey::positive}, std::pair{negative, LangKey::negative}}) {
+                const int text = tabFont.horizontalAdvance(texts->text(key));
+                EXPECT_LT(text, tab->width()) << texts->text(key).toStdString() << " is cut";
+                if (std::string(lang) != "en_US") {
+                    EXPECT_EQ(tab->width(), DesignPixels::d(41));
+                }
+            }
+
+            CropResultView result(texts, nullptr, {});
+            const QWidget *pill = result.againPill();
+            const int text = QFontMetrics(Font_Regular_400(Qt::white, 16).font).horizontalAdvance(texts->text(LangKey::generate_again));
+            // The icon, its gap and the text, clear of the pill's rounded ends.
+            EXPECT_LE(DesignPixels::d(17) + DesignPixels::d(6) + text, pill->width() - pill->height())
+                << texts->text(LangKey::generate_again).toStdString() << " is cut";
+            if (std::string(lang) != "en_US") {
+                EXPECT_EQ(pill->width(), DesignPixels::d(124));
+            }
+        }
     }
 }
 

@@ -112,6 +112,11 @@ TEST_F(CropInputPreparationTest, aWiderFrame_givesTheCutAtTheAiSize_itsGeometry_
     EXPECT_DOUBLE_EQ(extra["scale"].get<double>(), 1.0);
     EXPECT_EQ(extra["fixScale"], Json(1));
     EXPECT_TRUE(extra["fixScale"].is_number_integer());
+    // The frame itself, unrounded: its long side is the engine's 1024 pixels, its height the
+    // picture's 768 rows, where the capture holds 628 whole engine rows (767.56 output pixels).
+    ASSERT_EQ(extra["frame"].size(), 2u);
+    EXPECT_NEAR(extra["frame"][0].get<double>() * saved.zoom, 1024, 1e-6);
+    EXPECT_NEAR(extra["frame"][1].get<double>(), 768, 1e-6);
     // Everything else of the configuration is carried through, and the file holds what was answered.
     EXPECT_EQ(saved.type, config.type);
     EXPECT_EQ(saved.size, config.size);

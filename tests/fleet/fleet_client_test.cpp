@@ -96,6 +96,34 @@ TEST(FleetClient, callsMadeBeforeTheWelcome_waitForIt_andFailOnceTheHostIsLost)
               QStringLiteral("no_host"));
 }
 
+// A window that ends (its process quitting after a close) closes its link itself: the host is
+// still there, so nothing says it was lost, and the host sees the link go.
+TEST(FleetClient, leavingTheHost_isNoLostHost)
+{
+    ScriptedHost host;
+    FleetClient client(60, host.settings());
+    QSignalSpy connected(&client, &FleetClient::connected);
+    QSignalSpy lost(&client, &FleetClient::hostLost);
+    QSignalSpy failed(&client, &FleetClient::failed);
+    host.onHello = [&](QLocalSocket *peer) {
+        peer->write(FrameCodec::encode(Json{{"kind", "welcome"}}));
+        host.onHello = nullptr;
+    };
+    client.connectToHost();
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }));
+    ASSERT_EQ(host.peers.size(), 1u);
+    QLocalSocket *peer = host.peers.front();
+
+    client.leave();
+    ASSERT_TRUE(waitUntil([&] { return peer->state() == QLocalSocket::UnconnectedState; }));
+    TestSupport::drainEvents();
+    EXPECT_EQ(lost.count(), 0);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(fleetErrorCodeOf([&] { runTask(client.call(QStringLiteral("window_fleet/control"), QStringLiteral("show"), 60)); }),
+              QStringLiteral("no_host"));
+}
+
 TEST(FleetClient, takeFromEnvironment_removesTheTokenFromThisProcess)
 {
     qputenv("PIXVANE_FLEET_SERVER", "/tmp/pixvane-fleet-x");

@@ -1,9 +1,10 @@
 // Not a test: the art fusion window in one of its states, against the backend, CDN and Stable
 // Diffusion doubles of this process, for looking at it.
-//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced]
+//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced|custom]
 // "idle" shows the window as it opens on an export; "generating" runs a fusion that takes long;
 // "result" shows a finished fusion with the pointer over the result; "records" shows the record
-// tab after two fusions; "advanced" opens the advanced dialog.
+// tab after two fusions; "advanced" opens the advanced dialog; "custom" picks a bright square
+// picture from disk as the style.
 #include "backend_double.h"
 #include "cdn_double.h"
 #include "core/error_guard.h"
@@ -193,6 +194,9 @@ int main(int argc, char **argv)
         ports.loader = loader;
         ports.texts = texts;
         ports.window = [window] { return window; };
+        const QString square = home.path() + QStringLiteral("/square style.png");
+        drawExport(square, QSize(512, 512));
+        ports.pickPicture = [square]() -> QCoro::Task<std::optional<QString>> { co_return square; };
         ports.showAdvancedDialog = [uix, texts](MoreStyleBloc &bloc) {
             auto overlay = std::make_shared<QPointer<DialogOverlay>>();
             AdvanceDialog::Collaborators parts;
@@ -244,6 +248,8 @@ int main(int argc, char **argv)
             QTimer::singleShot(7000, made, [made] { hover(made->view()->insertLayer()); });
         if (scene == QStringLiteral("advanced"))
             QTimer::singleShot(2500, made, [made] { sendEvent(HotkeyAdvance{}); });
+        if (scene == QStringLiteral("custom"))
+            QTimer::singleShot(2500, made, [made] { made->view()->browser()->bloc().add(PickCustomStyleEvent{}); });
     });
     const int code = app.exec();
     delete window;

@@ -9,6 +9,8 @@
 #include "fusion/art_merge_view.h"
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_picture.h"
+#include "fusion/merge_panel.h"
+#include "fusion/more_style_events.h"
 #include "fusion/more_style_panel.h"
 #include "support/test_support.h"
 #include "toolwin/ai_win_tap_bar.h"
@@ -20,6 +22,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTest>
 
@@ -182,6 +185,43 @@ TEST_F(ArtMergeViewTest, theStyleBandsButtonsShowWholeInsideTheWindow)
         const QRect inWindow(button->mapTo(host.get(), QPoint()), button->size());
         EXPECT_TRUE(host->rect().contains(inWindow)) << button->objectName().toStdString();
         EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << button->objectName().toStdString();
+    }
+}
+
+// A style picture from disk that reaches under the style panel's title (a square one fills the
+// panel's height) puts the title on its dark chip, so the picture never covers it; a wide or a tall
+// one that stays clear of it leaves the title plain.
+TEST_F(ArtMergeViewTest, aStylePictureUnderThePanelsTitle_putsTheTitleOnItsChip)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(showView());
+    auto *panel = static_cast<MergePanel *>(view->styleArea()->parentWidget());
+    auto *style = view->styleArea()->findChild<FusionPicture *>();
+    ASSERT_TRUE(style);
+    auto *title = panel->findChild<QLabel *>();
+    ASSERT_TRUE(title);
+    struct Case {
+        const char *name;
+        QSize picture;
+        bool underTitle;
+    };
+    for (const Case &c : {Case{"square", {600, 600}, true}, Case{"wide", {900, 200}, false}, Case{"tall", {400, 800}, false}}) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(QColor(0xF0, 0xF0, 0xF0));
+        const QString file = usrPath + QStringLiteral("/%1 style.png").arg(QString::fromLatin1(c.name));
+        ASSERT_TRUE(picture.save(file));
+        ports->picked = file;
+        view->browser()->bloc().add(PickCustomStyleEvent{});
+        ASSERT_TRUE(pumpUntil([&] { return style->path().endsWith(file) && !style->picture().isNull(); }));
+        TestSupport::drainEvents();
+        const QRectF shown = style->pictureRect().translated(style->mapTo(panel, QPoint()));
+        const QRectF text = QRectF(title->geometry().marginsRemoved(title->contentsMargins()));
+        EXPECT_EQ(shown.intersects(text), c.underTitle) << "the case does not show what it is named for";
+        EXPECT_EQ(panel->titleOverPicture(), c.underTitle);
+        EXPECT_TRUE(title->isVisible());
+        // Above the picture, whichever way it is drawn.
+        EXPECT_GT(panel->children().indexOf(title), panel->children().indexOf(view->styleArea()));
     }
 }
 

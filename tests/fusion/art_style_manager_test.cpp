@@ -219,7 +219,7 @@ TEST_F(ArtStyleManagerTest, theFirstCategoryGivesTheInitialStyleAtItsCdnAddressA
 {
     QList<SetInitPic> initial;
     Subscription sub = registerGlobalEvent<SetInitPic>([&](const SetInitPic &event) { initial.append(event); });
-    const QList<PicItem> pictures = drive(styles->initPanelList(loginCategories()));
+    const QList<PicItem> pictures = drive(styles->initPanelList(loginCategories())).value_or(QList<PicItem>());
     ASSERT_EQ(pictures.size(), 10);
     ASSERT_TRUE(pumpUntil([&] { return !initial.isEmpty(); }));
     EXPECT_EQ(initial[0].url, cdn->url(QStringLiteral("mix_style/oil_01.png?v=2")));
@@ -228,8 +228,13 @@ TEST_F(ArtStyleManagerTest, theFirstCategoryGivesTheInitialStyleAtItsCdnAddressA
     EXPECT_EQ(drive(styles->getMixStyleList(3)).list, pictures);
     EXPECT_EQ(backend->requests(QStringLiteral("api/editor/mixStyleList")).size(), 1);
 
-    // Without categories nothing is asked and no style is set.
-    EXPECT_TRUE(drive(styles->initPanelList({})).isEmpty());
+    // Without categories nothing is asked and no style is set: an empty list, not a failed one.
+    EXPECT_EQ(drive(styles->initPanelList({})), std::optional<QList<PicItem>>(QList<PicItem>()));
+    TestSupport::drainEvents();
+    EXPECT_EQ(initial.size(), 1);
+    // A backend that gives no list: a failure, told apart from an empty category.
+    backend->setFault(QStringLiteral("api/editor/mixStyleList"), BackendDouble::Fault::status500);
+    EXPECT_EQ(drive(styles->initPanelList(loginCategories())), std::nullopt);
     TestSupport::drainEvents();
     EXPECT_EQ(initial.size(), 1);
     sub.cancel();

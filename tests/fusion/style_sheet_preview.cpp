@@ -1,8 +1,9 @@
 // Not a test: the style browser's strip at the bottom of an art-fusion-sized window, with the
 // style sheet open over it, against the backend and CDN doubles of this process.
-//   style_sheet_preview [zh_CN|en_US] [strip|sheet|sheet2|custom]
+//   style_sheet_preview [zh_CN|en_US] [strip|sheet|sheet2|custom|failed]
 // "sheet" opens the sheet with the third style chosen, "sheet2" then shows its second category;
-// "custom" shows a picture from disk in the custom tile.
+// "custom" shows a picture from disk in the custom tile; "failed" a strip whose list the backend
+// did not give.
 #include "backend_double.h"
 #include "cdn_double.h"
 #include "core/error_guard.h"
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
     server.listen();
     auto *backend = new BackendDouble(server);
     auto *cdn = new CdnDouble(server);
+    if (scene == QStringLiteral("failed"))
+        backend->setFault(QStringLiteral("api/editor/mixStyleList"), BackendDouble::Fault::status500);
     qputenv("PIXVANE_BACKEND_URL", server.baseUrl().toUtf8());
 
     auto texts = std::make_shared<I18N>(std::make_shared<SP>());

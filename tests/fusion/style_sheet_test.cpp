@@ -17,6 +17,7 @@
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
@@ -125,6 +126,42 @@ TEST_F(StyleSheetTest, theStripShowsTheFirstSevenPicturesAndFramesTheChosenOne)
     // The thumbnails come from the CDN in the strip's size.
     ASSERT_TRUE(pumpUntil([&] { return tiles[3]->picture()->state() == PictureView::State::loaded; }));
     EXPECT_EQ(tiles[3]->picture()->picture().size(), QSize(82, 82));
+}
+
+// A style list the backend does not give leaves no silent empty strip: a line between the custom
+// and more tiles says so; tapped, it asks again, and the pictures take its place.
+TEST_F(StyleSheetTest, aStyleListThatFailed_isSaidInTheStrip_andATapAsksForItAgain)
+{
+    backend->setFault(QStringLiteral("api/editor/mixStyleList"), BackendDouble::Fault::status500);
+    makeBrowser();
+    EXPECT_TRUE(bloc->state().styleListFailed);
+    PanelListview strip(*bloc, loader, texts, window.get());
+    strip.resize(830, 104);
+    strip.show();
+    QObject::connect(bloc.get(), &BlocBase::stateChanged, &strip, [&] { strip.render(bloc->state()); });
+    strip.render(bloc->state());
+    TestSupport::drainEvents();
+    QWidget *notice = strip.failedNotice();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(strip.pictureTiles().isEmpty());
+    const auto *text = notice->findChild<QLabel *>(QStringLiteral("styleListFailedText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), texts->text(LangKey::style_load_fail_retry));
+    EXPECT_FALSE(text->text().isEmpty());
+    // Whole, between the two tiles.
+    EXPECT_GT(notice->geometry().left(), strip.customTile()->geometry().right());
+    EXPECT_LT(notice->geometry().right(), strip.moreTile()->geometry().left());
+    EXPECT_GE(notice->width(), text->sizeHint().width());
+
+    const int asked = styleRequests(QStringLiteral("3"));
+    backend->setFault(QStringLiteral("api/editor/mixStyleList"), BackendDouble::Fault::none);
+    tap(notice);
+    ASSERT_TRUE(pumpUntil([&] { return strip.pictureTiles().size() == PanelListview::shownPictures; }));
+    EXPECT_EQ(styleRequests(QStringLiteral("3")), asked + 1);
+    EXPECT_FALSE(bloc->state().styleListFailed);
+    EXPECT_FALSE(notice->isVisible());
+    // The first picture became the style, as at a start that had the list.
+    EXPECT_TRUE(strip.pictureTiles().first()->isSelected());
 }
 
 TEST_F(StyleSheetTest, theMoreTileOpensTheSheetAndItsArrowFollowsTheSheet)

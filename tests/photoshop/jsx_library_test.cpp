@@ -125,6 +125,15 @@ protected:
         return sim->snapshot();
     }
 
+    // Exports the selection of the document in front: the command sent, and the geometry it wrote.
+    std::pair<PSCmdEntity, std::optional<PSConfig>> exportSelection()
+    {
+        PSCmdEntity image = command(EnumPSCmd::getImage);
+        EXPECT_EQ(send(image), 1);
+        return {image, client->getPSConfig(configPathOf(image))};
+    }
+    static QString configPathOf(const PSCmdEntity &image) { return image.params.outputFolder + image.params.config_file_name; }
+
     static SimScene::Document document(QSize size, SimColorMode mode = SimColorMode::rgb, int bits = 8)
     {
         SimScene::Document doc;
@@ -334,11 +343,9 @@ TEST_F(JsxLibraryEndToEnd, anExpandResultCoversItsFrameAndTheCanvasGrowsWhereThe
     doc.selection = QRect(QPoint(200, 150), QPoint(599, 449));  // 400 x 300, centred at (400, 300)
     scene.documents = {doc};
     start(scene);
-    PSCmdEntity image = command(EnumPSCmd::getImage);
-    ASSERT_EQ(send(image), 1);
-    const QString configPath = image.params.outputFolder + image.params.config_file_name;
-    std::optional<PSConfig> config = client->getPSConfig(configPath);
+    auto [image, config] = exportSelection();
     ASSERT_TRUE(config);
+    const QString configPath = configPathOf(image);
     const QImage before = shown(*state().active());
 
     // The expand editor's record: a frame of 1200 x 800 output pixels (the engine made half of
@@ -382,6 +389,80 @@ TEST_F(JsxLibraryEndToEnd, anExpandResultCoversItsFrameAndTheCanvasGrowsWhereThe
     const QImage background = grown.layers()[1].pixels.withBits(8).withMode(SimColorMode::rgb).toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(largestDifference(background.copy(350, 200, 800, 600), before), 0);
     EXPECT_EQ(background.pixelColor(10, 10), QColor(Qt::white));
+}
+
+// An expand result placed at scales of the picture from 1 to 5.2 document pixels per output pixel
+// of the editor. The engine's result is whole engine pixels of the frame, and at a large scale
+// those lie more than a pixel from the frame's own edges: the layer is sized by the frame the
+// editor recorded, so each edge lies within a pixel of where the frame puts it, and the canvas
+// grows to the frame within a pixel too. Each frame is centred on a selection in the document's
+// top left corner, so it reaches past the canvas' left and top edges and ends inside it on the
+// right and below; its heights are ones whose engine rows round furthest from the frame.
+TEST_F(JsxLibraryEndToEnd, anExpandResultLiesOnItsFrame_withinAPixel_atEveryScale)
+{
+    struct Case {
+        double scale;
+        QSizeF frame;    // output pixels of the editor
+        QSize selection; // in the top left corner of a document twice its size
+    };
+    const Case cases[] = {
+        {1.0, {1300.3, 729.5}, {780, 438}},
+        {1.5, {1100.4, 633.5}, {990, 570}},
+        {2.37, {700.2, 402.4}, {996, 572}},
+        {3.66, {500.3, 281.9}, {1099, 619}},
+        {5.2, {330.7, 187.0}, {1032, 583}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        SimScene scene;
+        const QSize canvas = c.selection * 2;
+        SimScene::Document doc = document(canvas);
+        doc.selection = QRect(QPoint(0, 0), c.selection);
+        scene.documents = {doc};
+        start(scene);
+        auto [image, config] = exportSelection();
+        ASSERT_TRUE(config);
+        const QString configPath = configPathOf(image);
+
+        // What the editor's preparation records: the engine's long side 512 or 1024 pixels, the
+        // short side padded to a multiple of 8, and the frame captured in whole engine pixels.
+        const double outLong = std::max(c.frame.width(), c.frame.height());
+        const double aiLong = outLong > 512 ? 1024 : 512;
+        const double zoom = aiLong / outLong;
+        const QSize captured(qRound(c.frame.width() * zoom), qRound(c.frame.height() * zoom));
+        config->zoom = zoom;
+        config->size_expend = {aiLong, std::ceil(c.frame.height() * zoom / 8) * 8};
+        config->size_ai = {double(captured.width()), double(captured.height())};
+        config->extraData = Json{{"offset", {0.0, 0.0}}, {"scale", c.scale}, {"anchor", {0.5, 0.5}}, {"fixScale", 1},
+                                 {"frame", {c.frame.width(), c.frame.height()}}};
+        client->saveConfig(configPath, *config);
+        QImage result(captured, QImage::Format_RGB32);
+        result.fill(Qt::magenta);
+        ASSERT_TRUE(result.save(image.params.outputFolder + ExportFolder::aiFile));
+
+        ASSERT_EQ(send(command(EnumPSCmd::pushImage)), 1);
+        const SimPhotoshop after = state();
+        const SimDocument &grown = *after.active();
+        // The frame in the document before it grew: centred on the exported picture.
+        const QSizeF frameSize = c.frame * c.scale;
+        const QPointF centre(config->bounds[0] - config->pos_ui[0] + config->size[0] / 2,
+                             config->bounds[1] - config->pos_ui[1] + config->size[1] / 2);
+        QRectF frame(QPointF(), frameSize);
+        frame.moveCenter(centre);
+        ASSERT_LT(frame.left(), 0);
+        ASSERT_LT(frame.top(), 0);
+        ASSERT_LT(frame.right(), canvas.width());
+        ASSERT_LT(frame.bottom(), canvas.height());
+        const QRectF wanted = frame.translated(-frame.left(), -frame.top());
+        const auto underAPixel = [](double a, double b) { return std::abs(a - b) < 1; };
+        EXPECT_PRED2(underAPixel, grown.size().width(), canvas.width() - frame.left());
+        EXPECT_PRED2(underAPixel, grown.size().height(), canvas.height() - frame.top());
+        ASSERT_EQ(grown.layers().size(), 2u);
+        const QRect placed = grown.layers()[0].pixels.contentBounds();
+        EXPECT_EQ(placed.topLeft(), QPoint(0, 0));
+        EXPECT_PRED2(underAPixel, placed.right() + 1, wanted.right());
+        EXPECT_PRED2(underAPixel, placed.bottom() + 1, wanted.bottom());
+    }
 }
 
 TEST_F(JsxLibraryEndToEnd, an8192PixelSelectionIsExportedAndTakesItsResult)

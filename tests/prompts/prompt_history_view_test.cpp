@@ -109,6 +109,12 @@ protected:
         ASSERT_TRUE(until([&] { return uix->openDialogs().isEmpty(); }));
         drainEvents();
     }
+    // Opens the page input of `ellipsis` with a click; whether it opened with the focus.
+    bool openInput(PagerEllipsis *ellipsis)
+    {
+        tap(ellipsis);
+        return until([&] { return ellipsis->isOpen() && ellipsis->input()->hasFocus(); });
+    }
     static void typeInto(QWidget *field, const QString &text)
     {
         QInputMethodEvent typed;
@@ -156,10 +162,8 @@ TEST_F(PromptHistoryViewTest, typing99WithEightPages_showsPageEightWhenTheInputI
     clock.install();
     PagerEllipsis *after = pager()->ellipsisAfter();
     ASSERT_TRUE(after->isVisible());
-    tap(after);
-    ASSERT_TRUE(until([&] { return after->isOpen() && after->input()->hasFocus(); }));
+    ASSERT_TRUE(openInput(after));
     EXPECT_EQ(after->input()->text(), "4");
-    after->input()->selectAll();
     QTest::keyClicks(after->input(), QStringLiteral("99"));
     EXPECT_EQ(after->input()->text(), "99");
     EXPECT_EQ(after->remembered(), "8");
@@ -178,16 +182,46 @@ TEST_F(PromptHistoryViewTest, typing99WithEightPages_showsPageEightWhenTheInputI
 
     PagerEllipsis *before = pager()->ellipsisBefore();
     ASSERT_TRUE(before->isVisible());
-    tap(before);
-    ASSERT_TRUE(until([&] { return before->isOpen() && before->input()->hasFocus(); }));
+    ASSERT_TRUE(openInput(before));
     EXPECT_EQ(before->input()->text(), "3");
-    before->input()->selectAll();
     QTest::keyClicks(before->input(), QStringLiteral("99"));
     QTest::keyClick(before->input(), Qt::Key_Return);
     drainEvents(20);
     EXPECT_FALSE(before->isOpen());
     EXPECT_TRUE(onPage(8));
     page.reset();
+}
+
+// The input opens with a page to suggest; what is typed replaces it, so a page whose number starts
+// differently is reached without deleting first.
+TEST_F(PromptHistoryViewTest, typingIntoTheOpenedPageInput_replacesTheSuggestedNumber)
+{
+    struct Case {
+        const char *typed;
+        bool enter;
+        int shownPage;
+    };
+    for (const Case c : {Case{"6", false, 6}, Case{"6", true, 6}, Case{"2", true, 2}}) {
+        SCOPED_TRACE(std::string(c.typed) + (c.enter ? " and Enter" : " and a click elsewhere"));
+        openHistory(40);
+        VirtualTimerService clock;
+        clock.install();
+        PagerEllipsis *after = pager()->ellipsisAfter();
+        ASSERT_TRUE(openInput(after));
+        ASSERT_EQ(after->input()->text(), "4");
+        QTest::keyClicks(after->input(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(after->input()->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(after->remembered(), QString::fromLatin1(c.typed));
+        if (c.enter) {
+            QTest::keyClick(after->input(), Qt::Key_Return);
+        } else {
+            tap(pager()->countLabel());
+            clock.advance(PagerEllipsis::leaveDelayMs);
+        }
+        EXPECT_TRUE(until([&] { return onPage(c.shownPage) && !after->isOpen(); }));
+        page.reset();
+        history->batchDelete(history->getList());
+    }
 }
 
 // A click on a control that takes the focus leaves the page input at once, without the leave
@@ -205,9 +239,7 @@ TEST_F(PromptHistoryViewTest, typing99ThenClickingTheSearchField_showsPageEight)
         VirtualTimerService clock;
         clock.install();
         PagerEllipsis *after = pager()->ellipsisAfter();
-        tap(after);
-        ASSERT_TRUE(until([&] { return after->isOpen() && after->input()->hasFocus(); }));
-        after->input()->selectAll();
+        ASSERT_TRUE(openInput(after));
         QTest::keyClicks(after->input(), QStringLiteral("99"));
         if (c.crossRow) {
             bloc()->add(HoverChangeEvent{2});

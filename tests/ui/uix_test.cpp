@@ -159,6 +159,41 @@ TEST_F(ToastTest, toastsTakeTheirSizeAndPlaceFromDesignUnits)
     EXPECT_EQ(toast->position(), ToastView::Position::bottom);
 }
 
+// A message a little too long for one line of the 360-unit box shares its two lines evenly
+// instead of leaving its last character alone on the second; the box holds the lines it draws.
+TEST_F(ToastTest, aMessageTooLongForOneLine_sharesItsLinesEvenly)
+{
+    const QString messages[] = {
+        QStringLiteral("无法显示扩图画面，请放大窗口或重新选择图片"),
+        QStringLiteral("無法顯示擴圖畫面，請放大視窗或重新選擇圖片"),
+        QStringLiteral("The picture cannot be laid out for expanding. Enlarge the window or select the picture again."),
+    };
+    for (const bool centred : {false, true}) {
+        for (const QString &message : messages) {
+            SCOPED_TRACE(message.toStdString() + (centred ? " centred" : " at the bottom"));
+            clock.advance(400);
+            if (centred)
+                uix->showCenterToast(message);
+            else
+                uix->showToast(message);
+            ToastView *toast = uix->shownToast();
+            ASSERT_NE(toast, nullptr);
+            const QStringList lines = toast->lines();
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.join(QString()), message);
+            const QFontMetricsF shown(toast->textFont());
+            double longest = 0, shortest = 1e9;
+            for (const QString &line : lines) {
+                longest = std::max(longest, shown.horizontalAdvance(line.trimmed()));
+                shortest = std::min(shortest, shown.horizontalAdvance(line.trimmed()));
+            }
+            EXPECT_GE(shortest, longest / 2) << lines.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_LE(toast->width(), qCeil(sd(360)));
+            EXPECT_GE(toast->height(), lines.size() * toast->fontPixelSize());
+        }
+    }
+}
+
 TEST_F(ToastTest, theToastLetsPressesThroughAndStaysAboveALaterDialog)
 {
     uix->showToast(QStringLiteral("over"));
