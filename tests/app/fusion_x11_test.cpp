@@ -287,6 +287,18 @@ struct HostedArtFusionX11 : testing::Test {
         return std::nullopt;
     }
     qint64 pid() const { return m_pid; }
+    // The fusion history as an earlier window left it: one record, its result of `colour`.
+    static void writeRecord(QColor colour, ImageListItem &record)
+    {
+        const Params earlier = exportFolder(colour, true);
+        record.pid = earlier.pid;
+        record.params = earlier;
+        record.psConfig = exportGeometry();
+        const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+        QDir().mkpath(usr);
+        ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/mix_history.json"),
+                                          QByteArray::fromStdString(Json{{"list", Json::array({record.toJson()})}}.dump())));
+    }
 
 private:
     qint64 m_pid = 0;
@@ -305,15 +317,8 @@ bool typeKeys(const QString &text)
 // with no fusion of this window's own; its download icon saves that record's picture.
 TEST_F(HostedArtFusionX11, aRecordShownFromTheStyleTab_isWhatDownloadSaves)
 {
-    const Params earlier = exportFolder(QColor(Qt::magenta), true);
     ImageListItem record;
-    record.pid = earlier.pid;
-    record.params = earlier;
-    record.psConfig = exportGeometry();
-    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
-    QDir().mkpath(usr);
-    ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/mix_history.json"),
-                                      QByteArray::fromStdString(Json{{"list", Json::array({record.toJson()})}}.dump())));
+    ASSERT_NO_FATAL_FAILURE(writeRecord(QColor(Qt::magenta), record));
 
     const auto opened = open();
     ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
@@ -350,6 +355,52 @@ TEST_F(HostedArtFusionX11, aRecordShownFromTheStyleTab_isWhatDownloadSaves)
     ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(target); }, 10000)) << "nothing was saved";
     EXPECT_EQ(QImage(target).pixelColor(0, 0), QColor(Qt::magenta));
+}
+
+// Escape in the save dialog is the dialog's alone: the save is cancelled and the window's close
+// hot key (Escape too) does not fire behind it. The next in-window hot key pressed in the window
+// is the first this window hears.
+TEST_F(HostedArtFusionX11, escapeInTheSaveDialog_cancelsTheSave_andNotTheWindow)
+{
+    ImageListItem record;
+    ASSERT_NO_FATAL_FAILURE(writeRecord(QColor(Qt::magenta), record));
+
+    const auto opened = open();
+    ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
+    const auto onRecords = clickUntil(*opened, "recordTab", [](const Json &r) {
+        return r.value("tab", 0) == 1 && !r["controls"]["record0"].is_null();
+    });
+    ASSERT_TRUE(onRecords) << "the record tab did not open";
+    const auto chosen = clickUntil(*onRecords, "record0", [](const Json &r) {
+        return r.value("result", "") == "result" && !r["controls"]["download"].is_null();
+    });
+    ASSERT_TRUE(chosen) << "the record did not show";
+
+    const qulonglong fusionWindow = (*chosen)["nativeWindow"].get<qulonglong>();
+    const QString fusionId = QString::number(fusionWindow);
+    // The window drops a tap that follows the one before within its tap guard's time.
+    TestSupport::waitUntil([] { return false; }, 400);
+    ASSERT_TRUE(clickIn(fusionWindow, (*chosen)["controls"]["download"]));
+    QString dialog;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        dialog = xdotool({QStringLiteral("getactivewindow")});
+        return !dialog.isEmpty() && dialog != fusionId;
+    }, 10000)) << "no save dialog opened";
+    const double beforeEscape = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return xdotool({QStringLiteral("getactivewindow")}) == fusionId; }, 10000))
+        << "the save dialog did not give the window back";
+
+    // Keys reach the window in the order they were pressed: had the Escape fired the close hot
+    // key, its press would be heard before this one.
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+q")));
+    const qint64 fusionPid = pid();
+    const auto heard = trace.waitFor("hotkey", [&](const Json &r) {
+        return r.value("pid", qint64(0)) == fusionPid && r.value("ms", 0.0) > beforeEscape;
+    }, 10000);
+    ASSERT_TRUE(heard) << "the window heard no hot key after the dialog closed";
+    EXPECT_EQ((*heard)["action"], "HotKeyEnum.text2pic") << heard->dump();
+    EXPECT_EQ(host.processIdOf(40), fusionPid) << "the window is gone";
 }
 
 // The advanced dialog's style strength is typed key by key: "0.5" goes through its "0" (below the
