@@ -36,6 +36,7 @@
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
 #include "platform/window_adapter.h"
+#include "platform/window_lifecyle.h"
 #include "ui/packaged_picture.h"
 
 #include <QApplication>
@@ -425,6 +426,9 @@ void AppStartup::showToolWindow()
         m_fontsReady();
     MultiSubWindow *window = multiWindowEntry(m_entry);
     connect(window, &MultiSubWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit);
+    // The window's own focus, as the main window's: a page that generates tests its engine again
+    // whenever the user comes back to it.
+    window->installEventFilter(new WindowLifecyle(window, WindowLifecyle::Watch::focusOnly));
     attachWindow(window);
     step("rootView");
     traceStartup("SubWindow");

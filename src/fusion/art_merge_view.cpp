@@ -403,6 +403,8 @@ void ArtMergeView::recordLayout()
                               {"styles", browser.styleList.size()},
                               {"style", browser.selectedStyleUrl.toStdString()},
                               {"generating", m_bloc.holder().isStateGenerating()},
+                              {"connected", state.connState == AIConnState::connected},
+                              {"disconnected", state.connState == AIConnState::disconnected},
                               {"result", resultShown().toStdString()},
                               {"shownPid", shown ? shown->pid.toStdString() : std::string()},
                               {"resultHovered", state.resultLayerHover == 1},

@@ -372,12 +372,15 @@ void MoreStyleBloc::upDown(const StyleUpDownButtonEvent &event)
 void MoreStyleBloc::typed(const StyleInputChangedEvent &event)
 {
     const QString text = event.value.trimmed();
+    // A field left empty holds no number of the range: it is told the range, as a number out of
+    // it is, and takes the lowest strength.
+    const bool emptied = text.isEmpty() && event.finished;
     bool number = false;
-    double value = (text.isEmpty() && event.finished ? QStringLiteral("0.1") : text).toDouble(&number);
+    double value = (emptied ? QStringLiteral("0.1") : text).toDouble(&number);
     // Text that is no number ("1.2.3") changes nothing; the field keeps it until it is mended.
     if (!number || !std::isfinite(value))
         return;
-    const bool outside = value < event.min || value > event.max;
+    const bool outside = emptied || value < event.min || value > event.max;
     // While the user types, a number on its way out of the bounds ("0" of "0.5", "3" of "30") is
     // left alone: a clamp would rewrite the field under their fingers.
     if (outside && !event.finished)

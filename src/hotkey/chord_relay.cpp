@@ -5,8 +5,9 @@
 #include "platform/chord_relay_channel.h"
 #include "platform/native_channels.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 namespace {
 
@@ -122,11 +123,30 @@ void ChordRelay::onNativeCall(const QString &method, const Json &arguments)
     }
 }
 
+bool ChordRelay::ownsKeysOf(const QWindow *window)
+{
+    // A dialog of the window (the system's save dialog, a file picker) takes the keyboard while it
+    // is open: its Escape cancels it and must not close the window behind it too.
+    if (QGuiApplication::modalWindow())
+        return false;
+    switch (window->type()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Popup:
+    case Qt::Tool:
+    case Qt::ToolTip:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool ChordRelay::eventFilter(QObject *watched, QEvent *event)
 {
     // A key event reaches the window first, then the focused widget and its parents: taken at the
     // window, each press is seen once. Nothing is consumed: the widgets still get their keys.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()
+        && ownsKeysOf(static_cast<QWindow *>(watched))) {
         const KeyboardEvent read = m_keyboard.read(*static_cast<QKeyEvent *>(event));
         // Key-downs only, and no auto-repeat: one call per press of the combination.
         if (read.down && !read.repeat)

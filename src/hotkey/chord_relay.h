@@ -14,11 +14,13 @@
 #include <memory>
 
 class MethodChannel;
+class QWindow;
 
 // Where the window's hot keys meet the system and the keyboard, one per window process. A `system`
 // hot key is registered over the "chord_relay" channel with the system's global hot key service,
 // which reports its presses as "onKeyDown"; an `inapp` hot key is matched against the key events
-// of the window's own widgets, and fires only while the window has the keyboard focus.
+// of the window's own widgets, and fires only while the window has the keyboard focus and no
+// dialog of it is open.
 class ChordRelay : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,9 @@ private:
     void init();
     void onNativeCall(const QString &method, const Json &arguments);
     void matchInApp(const KeyboardEvent &event);
+    // Whether the in-app hot keys listen to the keys of `window`: the program's own windows, and
+    // none while a dialog of the program is open.
+    static bool ownsKeysOf(const QWindow *window);
 
     std::shared_ptr<MethodChannel> m_channel;
     LogicalKeyboard m_keyboard;

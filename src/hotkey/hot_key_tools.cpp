@@ -136,9 +136,14 @@ QCoro::Task<QList<bool>> HotKeyTools::takenHere(QList<HotKey> hotKeys)
     QList<bool> taken;
     for (const HotKey &hotKey : std::as_const(hotKeys)) {
         bool held = false;
-        if (hotKey.scope == HotKeyScope::system && hotKey.keyCode) {
+        if (hotKey.keyCode) {
+            // An in-app combination that another program grabs system-wide never reaches the
+            // window either: the system hands the keys to the grab. It is asked about as the
+            // system-wide combination it would be, and nothing is kept.
+            HotKey asked = hotKey;
+            asked.scope = HotKeyScope::system;
             try {
-                auto probing = ChordRelay::instance().probe(hotKey);
+                auto probing = ChordRelay::instance().probe(asked);
                 held = co_await probing == HotKeyHold::taken;
             } catch (...) {
                 LogX::w(QStringLiteral("全局快捷键无法检查：") + hotKey.toString() + QStringLiteral(" | ")
@@ -170,13 +175,14 @@ QCoro::Task<Json> HotKeyTools::answerTaken(Json question)
                 const Json key = item.value("keyCode", Json());
                 const Json modifiers = item.value("modifiers", Json::array());
                 const Json identifier = item.value("identifier", Json());
-                if (item.value("scope", "") == "system" && key.is_string() && modifiers.is_array()) {
+                const std::string scope = item.value("scope", "");
+                if ((scope == "system" || scope == "inapp") && key.is_string() && modifiers.is_array()) {
                     QList<KeyModifier> held;
                     for (const Json &modifier : modifiers)
                         held << KeyModifierParser::parse(QString::fromStdString(modifier.get<std::string>()));
                     hotKey = HotKey(KeyCodeParser::parse(QString::fromStdString(key.get<std::string>())), held,
                                     identifier.is_string() ? QString::fromStdString(identifier.get<std::string>()) : QString(),
-                                    HotKeyScope::system);
+                                    scope == "system" ? HotKeyScope::system : HotKeyScope::inapp);
                 }
             } catch (const std::exception &error) {
                 LogX::w(QStringLiteral("全局快捷键无法读取：") + QString::fromUtf8(error.what()));

@@ -30,8 +30,9 @@ public:
     static void handleHotkeyEvent(const HotKey &hotKey);
 
     // Which of the hot keys another program holds system-wide, as this process's service finds
-    // them (true: taken). An in-app hot key, one without a key, or a service that cannot tell
-    // counts as free.
+    // them (true: taken). An in-app hot key counts as taken too when its combination is held
+    // system-wide: its keys then never reach the window. One without a key, or a service that
+    // cannot tell, counts as free.
     static QCoro::Task<QList<bool>> takenHere(QList<HotKey> hotKeys);
     // The same question put to the main window, which holds the user's system-wide hot keys: a
     // tool window's own probe would find those taken, by the main window. The call, its question

@@ -356,9 +356,10 @@ QCoro::Task<> HotkeySettingBloc::markTaken(QList<int> rows)
         if (index < 0 || index >= state.hotkeyData.list.size())
             continue;
         const HotkeyItemEntity &record = state.hotkeyData.list[index];
-        // Only a system-wide combination can be held by another program.
+        // An in-app combination another program holds system-wide is as dead in the window as a
+        // system-wide one is everywhere: both are asked about.
         std::optional<HotKey> hotKey;
-        if (!record.inApp && !record.keycode.isEmpty()) {
+        if (!record.keycode.isEmpty()) {
             try {
                 hotKey = HotKeyTools::convertHotkeyConfig(record);
             } catch (const std::invalid_argument &) {

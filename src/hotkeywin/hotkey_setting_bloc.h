@@ -16,8 +16,9 @@ class HotkeySettingManager;
 // switched on and off, combinations recorded (refused while another row holds them), the built-in
 // set restored. Nothing reaches the file before Save, which writes the set, tells the main window
 // ("hotkey_update") and closes the window. While a row is edited the window's own hot keys are
-// unregistered, so the combination being typed does not act. A system-wide combination that
-// another program holds is marked on its row, as the window opens and as it is recorded.
+// unregistered, so the combination being typed does not act. A combination that another program
+// holds system-wide (which an in-app row then never gets either) is marked on its row, as the
+// window opens and as it is recorded.
 class HotkeySettingBloc : public BaseWindowBloc<HotkeySettingState> {
 public:
     static constexpr const char16_t *conflictText = u"保存失败，快捷键重复";
@@ -35,8 +36,8 @@ public:
         std::function<QCoro::Task<>(const QString &event, const QString &value)> sendAliLog;
         // Calls a method of the main window without waiting.
         std::function<void(const QString &method)> tellMainWindow;
-        // Which of the system-wide hot keys another program holds (a flag for each); none checks
-        // nothing.
+        // Which of the hot keys another program holds system-wide (a flag for each), in-app ones
+        // included; none checks nothing.
         std::function<QCoro::Task<QList<bool>>(QList<HotKey>)> takenElsewhere;
         // The window's own hot keys.
         std::function<QCoro::Task<>()> unregisterHotkeys;
@@ -72,7 +73,7 @@ private:
     void closeWindow();
     void setEditing(bool editing);
     void reloadList();
-    // Asks which of `rows` hold a system-wide combination another program holds, and marks them.
+    // Asks which of `rows` hold a combination another program holds system-wide, and marks them.
     void checkTaken(QList<int> rows);
     QCoro::Task<> markTaken(QList<int> rows);
 

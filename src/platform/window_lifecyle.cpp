@@ -5,6 +5,12 @@
 
 #include <QEvent>
 
+WindowLifecyle::WindowLifecyle(QObject *parent, Watch watch)
+    : QObject(parent)
+    , m_watch(watch)
+{
+}
+
 void WindowLifecyle::onWindowResized()
 {
     sendEvent(WindowResizedEvent{});
@@ -24,7 +30,8 @@ bool WindowLifecyle::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Resize:
-        onWindowResized();
+        if (m_watch == Watch::resizeAndFocus)
+            onWindowResized();
         break;
     case QEvent::WindowActivate:
         onWindowFocus();

@@ -27,14 +27,19 @@ bool ValidHit::run(const std::function<void()> &action)
     }
     // Set before the action runs: an action that fails, or one that taps again, is still guarded.
     earliest = now + guardMs;
-    if (action) {
-        try {
-            action();
-        } catch (...) {
-            LogX::e(ErrorGuard::describeCurrentException());
-        }
-    }
+    runUnguarded(action);
     return true;
+}
+
+void ValidHit::runUnguarded(const std::function<void()> &action)
+{
+    if (!action)
+        return;
+    try {
+        action();
+    } catch (...) {
+        LogX::e(ErrorGuard::describeCurrentException());
+    }
 }
 
 void ValidHit::resetForTests()

@@ -4,6 +4,8 @@
 #include "app/stand_in_startup_services.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "fleet/fleet_host.h"
@@ -11,6 +13,7 @@
 #include "fleet/window_table.h"
 #include "support/test_support.h"
 
+#include <QResizeEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -232,6 +235,33 @@ TEST_F(StartupFixture, toolWindowSteps_leaveTheEnvironmentAlone)
     EXPECT_EQ(qgetenv("PIXVANE_FLEET_TOKEN").toStdString(), "token");
     qunsetenv("PIXVANE_FLEET_SERVER");
     qunsetenv("PIXVANE_FLEET_TOKEN");
+}
+
+// The tool window's own focus reaches its pages as the main window's does: gained and lost
+// become OnFocusEvent on the window's bus. Its resizes are its pages' own to tell.
+TEST_F(StartupFixture, toolWindow_tellsItsBusWhenItGainsAndLosesTheFocus)
+{
+    make(EntryArguments::parse({"multi_window", "90", ""}));
+    ASSERT_TRUE(runTask(startup->runSubApp()));
+    QWidget *window = startup->window();
+    ASSERT_TRUE(window);
+    TestSupport::drainEvents();
+    std::vector<bool> focus;
+    int resized = 0;
+    auto focusSub = registerGlobalEvent<OnFocusEvent>([&](const OnFocusEvent &event) { focus.push_back(event.isResume); });
+    auto resizeSub = registerGlobalEvent<WindowResizedEvent>([&](const WindowResizedEvent &) { ++resized; });
+    for (const QEvent::Type type : {QEvent::WindowActivate, QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(window, &event);
+    }
+    QResizeEvent resize(QSize(300, 200), window->size());
+    QCoreApplication::sendEvent(window, &resize);
+    TestSupport::drainEvents();
+    EXPECT_EQ(focus, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(resized, 0);
+    focusSub.cancel();
+    resizeSub.cancel();
+    window->hide();
 }
 
 TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWindow)

@@ -1147,7 +1147,9 @@ struct OtherProgram : QProcess {
 
 // The focus row's Ctrl+Alt+K is another program's: the hot key window, opened from the settings
 // screen, marks that row as it opens and leaves the prompt generator's Ctrl+Alt+Z alone, which the
-// main window holds itself. A free combination recorded on the marked row takes the mark away.
+// main window holds itself. The in-app Ctrl+Q of text to picture, which the other program grabs
+// too, is marked as well: its keys never reach the window. A free combination recorded on a
+// marked row takes its mark away.
 TEST(WindowProcessesX11, hotkeyWindow_marksTheRowWhoseCombinationAnotherProgramHolds)
 {
     if (!x11Usable())
@@ -1155,8 +1157,12 @@ TEST(WindowProcessesX11, hotkeyWindow_marksTheRowWhoseCombinationAnotherProgramH
     ASSERT_TRUE(windowManagerServes()) << noWindowManager;
     ASSERT_TRUE(writeSystemWide({{HotKeyEnum::focus_pixvane, "keyK"}, {HotKeyEnum::prompt_generator, "keyZ"}}));
     TraceFile otherTrace;
-    OtherProgram other(otherTrace, {QStringLiteral("other=control+alt+keyK")});
-    ASSERT_TRUE(otherTrace.waitFor("hotkeyGrab", [](const Json &r) { return r.value("hold", "") == "held"; }, 15000));
+    OtherProgram other(otherTrace, {QStringLiteral("other=control+alt+keyK"), QStringLiteral("otherInApp=control+keyQ")});
+    for (const char *identifier : {"other", "otherInApp"}) {
+        ASSERT_TRUE(otherTrace.waitFor("hotkeyGrab", [identifier](const Json &r) {
+            return r.value("identifier", "") == identifier && r.value("hold", "") == "held";
+        }, 15000)) << identifier;
+    }
 
     BackendForStart peers;
     BackendForStart::storeToken(BackendDouble::demoUser().token);
@@ -1182,14 +1188,17 @@ TEST(WindowProcessesX11, hotkeyWindow_marksTheRowWhoseCombinationAnotherProgramH
     ASSERT_TRUE(listed);
     const int focus = rowNamed((*listed)["rows"], HotKeyEnum::focus_pixvane);
     const int prompt = rowNamed((*listed)["rows"], HotKeyEnum::prompt_generator);
+    const int text2pic = rowNamed((*listed)["rows"], HotKeyEnum::text2pic);
     ASSERT_GE(focus, 0);
     ASSERT_GE(prompt, 0);
-    const auto marked = trace.waitFor("hotkeyWindow", fromTool(0, [focus](const Json &r) {
-        return r["rows"][focus].value("taken", false);
+    ASSERT_GE(text2pic, 0);
+    const auto marked = trace.waitFor("hotkeyWindow", fromTool(0, [focus, text2pic](const Json &r) {
+        return r["rows"][focus].value("taken", false) && r["rows"][text2pic].value("taken", false);
     }), 20000);
-    ASSERT_TRUE(marked) << "the row of the combination another program holds is not marked";
-    EXPECT_EQ((*marked)["taken"], Json::array({focus}));
+    ASSERT_TRUE(marked) << "the rows of the combinations another program holds are not marked";
+    EXPECT_EQ((*marked)["taken"], Json::array({focus, text2pic}));
     EXPECT_EQ((*marked)["rows"][focus]["hint"], "已被其他程序占用");
+    EXPECT_EQ((*marked)["rows"][text2pic]["hint"], "已被其他程序占用");
     EXPECT_FALSE((*marked)["rows"][prompt].value("taken", true));
     EXPECT_EQ((*marked)["rows"][prompt]["hint"], "");
 
@@ -1197,7 +1206,7 @@ TEST(WindowProcessesX11, hotkeyWindow_marksTheRowWhoseCombinationAnotherProgramH
     ASSERT_TRUE(clickUntil(trace, tool, (*marked)["rows"][focus]["centre"], "hotkeyWindow", fromTool(0, recording(focus))));
     const double before = StartupTrace::nowMs();
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
-    EXPECT_TRUE(trace.waitFor("hotkeyWindow", fromTool(before, [focus](const Json &r) {
-        return r["rows"][focus].value("text", "") == "Ctrl+Alt+P" && r["taken"].empty();
+    EXPECT_TRUE(trace.waitFor("hotkeyWindow", fromTool(before, [focus, text2pic](const Json &r) {
+        return r["rows"][focus].value("text", "") == "Ctrl+Alt+P" && r["taken"] == Json::array({text2pic});
     }))) << "a free combination kept the mark";
 }

@@ -4,6 +4,7 @@
 #include "core/app_paths.h"
 #include "core/json.h"
 #include "core/json_file.h"
+#include "engine/ai_engine_manager.h"
 #include "fleet/enum_window.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -41,8 +42,6 @@ void PrintTo(const Road &road, std::ostream *out)
     *out << road.name;
 }
 
-class ArtFusionX11 : public testing::TestWithParam<Road> {};
-
 // The program, ended with the test however the test ends.
 struct Program : QProcess {
     ~Program() override
@@ -61,6 +60,115 @@ std::function<bool(const Json &)> fromProcess(qint64 pid, bool other, double aft
     };
 }
 
+// The real program on the demo's peers, driven as a designer drives it up to its art fusion window.
+class FusionRoadX11 : public testing::Test {
+protected:
+    DemoPeers peers;
+    TraceFile trace;
+    Program program;
+    qint64 mainPid = 0;
+    qulonglong mainNative = 0;
+    // The fusion window's first record with its style strip.
+    std::optional<Json> opened;
+    qint64 fusionPid = 0;
+    qulonglong fusionNative = 0;
+
+    std::function<bool(const Json &)> mainRecord(double after, std::function<bool(const Json &)> also = {}) const
+    {
+        return fromProcess(mainPid, false, after, std::move(also));
+    }
+    std::function<bool(const Json &)> fusion(double after, std::function<bool(const Json &)> also) const
+    {
+        return fromProcess(fusionPid, false, after, [also](const Json &r) { return r.value("event", "") == "artMergeWindow" && also(r); });
+    }
+
+    // The main panel's art fusion, chosen with its hot key: generate exports the selection and opens
+    // the art fusion window on it with the backend's style strip.
+    void openFromTheMainPanel(bool cloud)
+    {
+        if (!x11Usable())
+            GTEST_SKIP() << "needs an X server and xdotool";
+        ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+        ASSERT_TRUE(peers.seed(cloud));
+        ASSERT_TRUE(peers.start(program, trace));
+        mainPid = program.processId();
+
+        ASSERT_TRUE(trace.waitFor("windowEvent", mainRecord(0, [](const Json &r) { return r.value("name", "") == "focus"; }), 30000));
+        const auto panel = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) { return !r["generate"].is_null(); }), 30000);
+        ASSERT_TRUE(panel);
+        mainNative = (*panel)["nativeWindow"].get<qulonglong>();
+
+        // The hot key acts in the main window once the window has the keyboard.
+        std::optional<Json> chosen;
+        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+            const double before = StartupTrace::nowMs();
+            ASSERT_TRUE(activate(mainNative));
+            ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+d")));
+            chosen = trace.waitFor("panelPrompt", mainRecord(before, [](const Json &r) { return r.value("operate", "") == "art_fusion"; }), 5000);
+        }
+        ASSERT_TRUE(chosen) << "the hot key did not choose the art fusion";
+        // The panel tests its engine when it first shows, and again each time its window gains the
+        // focus; generate waits for the connection, as a user does.
+        chosen = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) {
+            return r.value("operate", "") == "art_fusion" && r.value("connected", false);
+        }), 30000);
+        ASSERT_TRUE(chosen) << "the panel's engine did not connect";
+
+        // Generate. While the panel still checks Photoshop it says so and does nothing, a click that
+        // came while the page was still fading in may reach nothing, and one that met a new test of
+        // the engine is refused: pressed again then, the last once the engine is connected again.
+        // Once the panel is busy, the export opens the art fusion window.
+        double refusedAt = 0;
+        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+            ASSERT_TRUE(mainPanelConnected(trace, mainPid, refusedAt)) << "the panel's engine did not connect";
+            const double before = StartupTrace::nowMs();
+            ASSERT_TRUE(clickIn(mainNative, (*chosen)["generate"]));
+            bool checking = false;
+            bool busy = false;
+            std::optional<Json> refused;
+            auto answered = [&] {
+                for (const Json &r : trace.records()) {
+                    const std::string event = r.value("event", "");
+                    if (event == "artMergeWindow" && r.value("pid", qint64(0)) != mainPid && r.value("ms", 0.0) > before
+                        && r.value("inited", false) && r.value("styles", 0) > 0 && !r.value("style", "").empty())
+                        opened = r;
+                    checking = checking || (event == "toast" && mainRecord(before)(r) && r.value("text", "") == "Photoshop检测中");
+                    busy = busy || (event == "panelPrompt" && mainRecord(before)(r) && r.value("busy", false));
+                }
+                refused = engineRefusal(trace, mainPid, before);
+                return opened || checking || refused;
+            };
+            TestSupport::waitUntil([&] { return answered() || busy; }, 5000);
+            if (busy)
+                TestSupport::waitUntil(answered, 60000);
+            else if (refused)
+                refusedAt = (*refused)["ms"].get<double>();
+            else if (checking)
+                TestSupport::waitUntil([] { return false; }, 1000);
+        }
+        ASSERT_TRUE(opened) << "the art fusion window did not open with the style strip";
+        fusionPid = (*opened)["pid"].get<qint64>();
+        fusionNative = (*opened)["nativeWindow"].get<qulonglong>();
+    }
+
+    // Clicks the fusion window's generate until a fusion runs (a window still being mapped may not
+    // take the first click); `before` is the time before the first click.
+    void generate(double &before)
+    {
+        before = StartupTrace::nowMs();
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            ASSERT_TRUE(clickIn(fusionNative, (*opened)["controls"]["generate"]));
+            started = trace.waitFor("artMergeWindow", fusion(before, [](const Json &r) {
+                return r.value("generating", false) || r.value("history", 0) > 0;
+            }), 10000).has_value();
+        }
+        ASSERT_TRUE(started) << "the fusion did not start";
+    }
+};
+
+class ArtFusionX11 : public FusionRoadX11, public testing::WithParamInterface<Road> {};
+
 } // namespace
 
 // The main panel's art fusion, chosen with its hot key: generate exports the selection and opens
@@ -70,94 +178,15 @@ std::function<bool(const Json &)> fromProcess(qint64 pid, bool other, double aft
 // out of the way.
 TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelection)
 {
-    if (!x11Usable())
-        GTEST_SKIP() << "needs an X server and xdotool";
-    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
-    DemoPeers peers;
-    ASSERT_TRUE(peers.seed(GetParam().cloud));
-    TraceFile trace;
-    Program program;
-    ASSERT_TRUE(peers.start(program, trace));
-    const qint64 mainPid = program.processId();
-    auto mainRecord = [&](double after, std::function<bool(const Json &)> also = {}) {
-        return fromProcess(mainPid, false, after, std::move(also));
-    };
-
-    ASSERT_TRUE(trace.waitFor("windowEvent", mainRecord(0, [](const Json &r) { return r.value("name", "") == "focus"; }), 30000));
-    const auto panel = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) { return !r["generate"].is_null(); }), 30000);
-    ASSERT_TRUE(panel);
-    const qulonglong mainNative = (*panel)["nativeWindow"].get<qulonglong>();
-
-    // The hot key acts in the main window once the window has the keyboard.
-    std::optional<Json> chosen;
-    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
-        const double before = StartupTrace::nowMs();
-        ASSERT_TRUE(activate(mainNative));
-        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+d")));
-        chosen = trace.waitFor("panelPrompt", mainRecord(before, [](const Json &r) { return r.value("operate", "") == "art_fusion"; }), 5000);
-    }
-    ASSERT_TRUE(chosen) << "the hot key did not choose the art fusion";
-    // The panel tests its engine when it first shows, and again each time its window gains the
-    // focus; generate waits for the connection, as a user does.
-    chosen = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) {
-        return r.value("operate", "") == "art_fusion" && r.value("connected", false);
-    }), 30000);
-    ASSERT_TRUE(chosen) << "the panel's engine did not connect";
-
-    const int layersBefore = int(peers.photoshop->snapshot().documents().front()->layers().size());
-    // Generate. While the panel still checks Photoshop it says so and does nothing, a click that
-    // came while the page was still fading in may reach nothing, and one that met a new test of
-    // the engine is refused: pressed again then, the last once the engine is connected again.
-    // Once the panel is busy, the export opens the art fusion window.
-    std::optional<Json> opened;
-    double refusedAt = 0;
-    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-        ASSERT_TRUE(mainPanelConnected(trace, mainPid, refusedAt)) << "the panel's engine did not connect";
-        const double before = StartupTrace::nowMs();
-        ASSERT_TRUE(clickIn(mainNative, (*chosen)["generate"]));
-        bool checking = false;
-        bool busy = false;
-        std::optional<Json> refused;
-        auto answered = [&] {
-            for (const Json &r : trace.records()) {
-                const std::string event = r.value("event", "");
-                if (event == "artMergeWindow" && r.value("pid", qint64(0)) != mainPid && r.value("ms", 0.0) > before
-                    && r.value("inited", false) && r.value("styles", 0) > 0 && !r.value("style", "").empty())
-                    opened = r;
-                checking = checking || (event == "toast" && mainRecord(before)(r) && r.value("text", "") == "Photoshop检测中");
-                busy = busy || (event == "panelPrompt" && mainRecord(before)(r) && r.value("busy", false));
-            }
-            refused = engineRefusal(trace, mainPid, before);
-            return opened || checking || refused;
-        };
-        TestSupport::waitUntil([&] { return answered() || busy; }, 5000);
-        if (busy)
-            TestSupport::waitUntil(answered, 60000);
-        else if (refused)
-            refusedAt = (*refused)["ms"].get<double>();
-        else if (checking)
-            TestSupport::waitUntil([] { return false; }, 1000);
-    }
-    ASSERT_TRUE(opened) << "the art fusion window did not open with the style strip";
+    ASSERT_NO_FATAL_FAILURE(openFromTheMainPanel(GetParam().cloud));
+    if (IsSkipped())
+        return;
     EXPECT_TRUE(QString::fromStdString((*opened)["style"].get<std::string>()).startsWith(peers.cdn.url(QStringLiteral("mix_style/"))))
         << (*opened)["style"];
-    const qint64 fusionPid = (*opened)["pid"].get<qint64>();
-    const qulonglong fusionNative = (*opened)["nativeWindow"].get<qulonglong>();
-    auto fusion = [&](double after, std::function<bool(const Json &)> also) {
-        return fromProcess(fusionPid, false, after, [also](const Json &r) { return r.value("event", "") == "artMergeWindow" && also(r); });
-    };
 
-    // A window that is still being mapped may not take the first click: clicked again while no
-    // fusion started.
-    const double beforeGenerate = StartupTrace::nowMs();
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        ASSERT_TRUE(clickIn(fusionNative, (*opened)["controls"]["generate"]));
-        started = trace.waitFor("artMergeWindow", fusion(beforeGenerate, [](const Json &r) {
-            return r.value("generating", false) || r.value("history", 0) > 0;
-        }), 10000).has_value();
-    }
-    ASSERT_TRUE(started) << "the fusion did not start";
+    const int layersBefore = int(peers.photoshop->snapshot().documents().front()->layers().size());
+    double beforeGenerate = 0;
+    ASSERT_NO_FATAL_FAILURE(generate(beforeGenerate));
     const auto done = trace.waitFor("artMergeWindow", fusion(beforeGenerate, [](const Json &r) {
         return !r.value("generating", true) && r.value("result", "") == "result" && r.value("history", 0) == 1;
     }), 120000);
@@ -217,6 +246,61 @@ TEST_P(ArtFusionX11, theMainPanelOpensItOnAnExport_andItsResultLandsOverTheSelec
 
 INSTANTIATE_TEST_SUITE_P(Roads, ArtFusionX11, testing::Values(Road{"stableDiffusion", false}, Road{"cloud", true}),
                          [](const testing::TestParamInfo<Road> &road) { return std::string(road.param.name); });
+
+// A fusion runs on the cloud while the user makes an engine that cannot be reached the current
+// one elsewhere. Back in the window (the window manager's own focus change), the window tests the
+// engine now current and shows it unreachable; the run, which is the cloud's, goes on and ends with
+// its result there, its task never deleted.
+TEST_F(FusionRoadX11, focusRegained_testsTheCurrentEngine_andACloudRunGoesOnOnItsOwnEngine)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromTheMainPanel(true));
+    if (IsSkipped())
+        return;
+    // The machine's clock stands until the test moves it: the task runs for as long as it needs.
+    peers.machine.clock().setStepPerPollMs(0);
+    double beforeGenerate = 0;
+    ASSERT_NO_FATAL_FAILURE(generate(beforeGenerate));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !peers.machine.handOvers().isEmpty(); }, 60000))
+        << "the task never reached the cloud's machine";
+    ASSERT_TRUE(trace.waitFor("artMergeWindow", fusion(beforeGenerate, [](const Json &r) {
+        return r.value("generating", false) && r.value("connected", false);
+    }), 30000)) << "the window's engine did not connect";
+
+    // The Stable Diffusion service stops answering, and becomes the current engine, as the
+    // engine list window makes it.
+    peers.sd.setFault(QString(), SdWebuiDouble::Fault::status500);
+    AIEngineManager engines(AIEngineManager::filePathIn(AppPaths::applicationSupportDir() + QStringLiteral("/Usr")));
+    ASSERT_TRUE(TestSupport::runTask(engines.getCurrent()));
+    std::optional<AIEngineItemEntity> webService;
+    for (const AIEngineItemEntity &entry : engines.list()) {
+        if (entry.engine == QLatin1String("stable_diffusion"))
+            webService = entry;
+    }
+    ASSERT_TRUE(webService);
+    ASSERT_TRUE(TestSupport::runTask(engines.use(*webService)));
+
+    // Away to the main window and back, once the window has seen itself left (a focus that
+    // comes back at once is no change to it).
+    const double beforeAway = StartupTrace::nowMs();
+    ASSERT_TRUE(activate(mainNative));
+    ASSERT_TRUE(trace.waitFor("windowEvent", fromProcess(fusionPid, false, beforeAway, [](const Json &r) {
+        return r.value("name", "") == "blur";
+    }), 20000)) << "the window never lost the focus";
+    const double beforeFocus = StartupTrace::nowMs();
+    ASSERT_TRUE(activate(fusionNative));
+    const auto tested = trace.waitFor("artMergeWindow", fusion(beforeFocus, [](const Json &r) { return r.value("disconnected", false); }), 30000);
+    ASSERT_TRUE(tested) << "the window did not test the engine made current when it got the focus back";
+    EXPECT_TRUE((*tested)["generating"].get<bool>()) << "the run ended with the test of another engine";
+
+    peers.machine.clock().setStepPerPollMs(DoubleClock::defaultStepPerPollMs);
+    const auto done = trace.waitFor("artMergeWindow", fusion(beforeFocus, [](const Json &r) {
+        return !r.value("generating", true) && r.value("history", 0) == 1;
+    }), 120000);
+    ASSERT_TRUE(done) << "the cloud run did not end with its result";
+    EXPECT_EQ((*done)["result"], "result");
+    EXPECT_EQ(peers.machine.handOvers().size(), 1);
+    EXPECT_TRUE(peers.backend.backend->requests(QStringLiteral("api/aiTask/taskDel")).isEmpty());
+}
 
 namespace {
 
@@ -296,6 +380,18 @@ struct HostedArtFusionX11 : testing::Test {
         return std::nullopt;
     }
     qint64 pid() const { return m_pid; }
+    // The fusion history as an earlier window left it: one record, its result of `colour`.
+    static void writeRecord(QColor colour, ImageListItem &record)
+    {
+        const Params earlier = exportFolder(colour, true);
+        record.pid = earlier.pid;
+        record.params = earlier;
+        record.psConfig = exportGeometry();
+        const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
+        QDir().mkpath(usr);
+        ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/mix_history.json"),
+                                          QByteArray::fromStdString(Json{{"list", Json::array({record.toJson()})}}.dump())));
+    }
 
 private:
     qint64 m_pid = 0;
@@ -314,15 +410,8 @@ bool typeKeys(const QString &text)
 // with no fusion of this window's own; its download icon saves that record's picture.
 TEST_F(HostedArtFusionX11, aRecordShownFromTheStyleTab_isWhatDownloadSaves)
 {
-    const Params earlier = exportFolder(QColor(Qt::magenta), true);
     ImageListItem record;
-    record.pid = earlier.pid;
-    record.params = earlier;
-    record.psConfig = exportGeometry();
-    const QString usr = AppPaths::applicationSupportDir() + QStringLiteral("/Usr");
-    QDir().mkpath(usr);
-    ASSERT_TRUE(JsonFile::writeAtomic(usr + QStringLiteral("/mix_history.json"),
-                                      QByteArray::fromStdString(Json{{"list", Json::array({record.toJson()})}}.dump())));
+    ASSERT_NO_FATAL_FAILURE(writeRecord(QColor(Qt::magenta), record));
 
     const auto opened = open();
     ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
@@ -359,6 +448,52 @@ TEST_F(HostedArtFusionX11, aRecordShownFromTheStyleTab_isWhatDownloadSaves)
     ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(target); }, 10000)) << "nothing was saved";
     EXPECT_EQ(QImage(target).pixelColor(0, 0), QColor(Qt::magenta));
+}
+
+// Escape in the save dialog is the dialog's alone: the save is cancelled and the window's close
+// hot key (Escape too) does not fire behind it. The next in-window hot key pressed in the window
+// is the first this window hears.
+TEST_F(HostedArtFusionX11, escapeInTheSaveDialog_cancelsTheSave_andNotTheWindow)
+{
+    ImageListItem record;
+    ASSERT_NO_FATAL_FAILURE(writeRecord(QColor(Qt::magenta), record));
+
+    const auto opened = open();
+    ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
+    const auto onRecords = clickUntil(*opened, "recordTab", [](const Json &r) {
+        return r.value("tab", 0) == 1 && !r["controls"]["record0"].is_null();
+    });
+    ASSERT_TRUE(onRecords) << "the record tab did not open";
+    const auto chosen = clickUntil(*onRecords, "record0", [](const Json &r) {
+        return r.value("result", "") == "result" && !r["controls"]["download"].is_null();
+    });
+    ASSERT_TRUE(chosen) << "the record did not show";
+
+    const qulonglong fusionWindow = (*chosen)["nativeWindow"].get<qulonglong>();
+    const QString fusionId = QString::number(fusionWindow);
+    // The window drops a tap that follows the one before within its tap guard's time.
+    TestSupport::waitUntil([] { return false; }, 400);
+    ASSERT_TRUE(clickIn(fusionWindow, (*chosen)["controls"]["download"]));
+    QString dialog;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        dialog = xdotool({QStringLiteral("getactivewindow")});
+        return !dialog.isEmpty() && dialog != fusionId;
+    }, 10000)) << "no save dialog opened";
+    const double beforeEscape = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return xdotool({QStringLiteral("getactivewindow")}) == fusionId; }, 10000))
+        << "the save dialog did not give the window back";
+
+    // Keys reach the window in the order they were pressed: had the Escape fired the close hot
+    // key, its press would be heard before this one.
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+q")));
+    const qint64 fusionPid = pid();
+    const auto heard = trace.waitFor("hotkey", [&](const Json &r) {
+        return r.value("pid", qint64(0)) == fusionPid && r.value("ms", 0.0) > beforeEscape;
+    }, 10000);
+    ASSERT_TRUE(heard) << "the window heard no hot key after the dialog closed";
+    EXPECT_EQ((*heard)["action"], "HotKeyEnum.text2pic") << heard->dump();
+    EXPECT_EQ(host.processIdOf(40), fusionPid) << "the window is gone";
 }
 
 // The advanced dialog's style strength is typed key by key: "0.5" goes through its "0" (below the

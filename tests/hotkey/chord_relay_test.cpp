@@ -159,3 +159,39 @@ TEST_F(ChordRelayTest, inWindowMatching)
     }
     EXPECT_EQ(fired, QStringList{QStringLiteral("h:esc")});
 }
+
+// A dialog of the window has the keyboard to itself: its Escape is its own, and no in-app hot key
+// fires from its keys, nor from any key while a modal window of the program is open. Once it is
+// gone the window's keys fire again.
+TEST_F(ChordRelayTest, whileADialogOfTheWindowIsOpen_itsKeysAreItsOwn)
+{
+    QWidget window;
+    window.show();
+    registerKey(HotKey(KeyCode::escape, std::nullopt, QStringLiteral("esc"), HotKeyScope::inapp), QStringLiteral("h"));
+    registerKey(HotKey(KeyCode::keyZ, mods({KeyModifier::control, KeyModifier::alt}), QStringLiteral("ctrl+alt+z"),
+                       HotKeyScope::inapp),
+                QStringLiteral("h"));
+    const struct {
+        const char *what;
+        Qt::WindowType type;
+        Qt::WindowModality modality;
+    } cases[] = {
+        {"a save dialog over the window", Qt::Dialog, Qt::WindowModal},
+        {"a dialog that blocks nothing", Qt::Dialog, Qt::NonModal},
+        {"a window of the program that blocks the others", Qt::Window, Qt::ApplicationModal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fired.clear();
+        {
+            QWidget dialog(&window, c.type);
+            dialog.setWindowModality(c.modality);
+            dialog.show();
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+            EXPECT_TRUE(fired.isEmpty()) << fired.join(QLatin1Char(' ')).toStdString();
+        }
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(fired, QStringList{QStringLiteral("h:esc")});
+    }
+}

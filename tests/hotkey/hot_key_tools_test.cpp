@@ -224,8 +224,9 @@ TEST(HotKeyToolsService, unregisterAll_dropsThisProcessesHotkeysThroughTheServic
 }
 
 // What the main window answers a tool window that asks which combinations another program holds:
-// the system's service is asked about each system-wide combination with a key, registering none;
-// an in-app one, one without a key and one that cannot be read are free.
+// the system's service is asked about each combination with a key, system-wide or in-app (a grab
+// elsewhere keeps those keys from the window too), registering none; one without a key and one
+// that cannot be read are free.
 TEST_F(HotKeyToolsTest, theTakenQuestion_probesSystemWideCombinations_andAnswersAFlagForEach)
 {
     service.answers.insert(QStringLiteral("k"), HotKeyHold::taken);
@@ -241,11 +242,13 @@ TEST_F(HotKeyToolsTest, theTakenQuestion_probesSystemWideCombinations_andAnswers
     Json question = HotKeyTools::takenQuestion(asked);
     question["hotKeys"].push_back(Json{{"keyCode", "keyNope"}, {"modifiers", {"control"}}, {"identifier", "k"}, {"scope", "system"}});
     const Json answer = runTask(HotKeyTools::answerTaken(question));
-    EXPECT_EQ(HotKeyTools::takenIn(answer, 5), (QList<bool>{true, false, false, false, false}));
-    ASSERT_EQ(service.probed.size(), 2);
+    EXPECT_EQ(HotKeyTools::takenIn(answer, 5), (QList<bool>{true, false, true, false, false}));
+    ASSERT_EQ(service.probed.size(), 3);
     EXPECT_EQ(service.probed[0].key, KeyCode::keyK);
     EXPECT_EQ(service.probed[0].modifiers, controlAlt);
     EXPECT_EQ(service.probed[1].key, KeyCode::keyJ);
+    EXPECT_EQ(service.probed[2].identifier, QStringLiteral("inApp"));
+    EXPECT_EQ(service.probed[2].modifiers, controlAlt);
     EXPECT_TRUE(service.registered.isEmpty());
 
     // Anything but flags for each hot key asked about is no answer.

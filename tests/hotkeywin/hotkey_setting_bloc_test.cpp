@@ -236,9 +236,10 @@ HotkeyListEntity systemWideSet()
 
 } // namespace
 
-// Another program holding a system-wide combination: its row is marked as the window opens and as
-// such a combination is recorded; in-app rows are never asked about, and an answer that comes back
-// after the row took another combination marks nothing.
+// Another program holding a combination system-wide: its row is marked as the window opens and as
+// such a combination is recorded, an in-app row as a system-wide one (the grab keeps the keys from
+// the window too); a row without a key is never asked about, and an answer that comes back after
+// the row took another combination marks nothing.
 TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpens_andAsTheyAreRecorded)
 {
     writeSet(systemWideSet());
@@ -258,7 +259,11 @@ TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpe
         co_return taken;
     };
     start();
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Ctrl+AltK"), QStringLiteral("Ctrl+AltZ")}));
+    // Every row with a key, in-app ones included; the keyless rows (generate and after) are not.
+    ASSERT_EQ(asked.size(), generateRow);
+    EXPECT_EQ(asked[0], QStringLiteral("Ctrl+AltK"));
+    EXPECT_EQ(asked[promptRow], QStringLiteral("Ctrl+AltZ"));
+    EXPECT_EQ(asked[text2picRow], QStringLiteral("CtrlQ"));
     EXPECT_EQ(state().takenIndexes, QList<int>{0});
 
     send(ClickHotkeyItemEvent{promptRow});
@@ -271,10 +276,11 @@ TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpe
     asked.clear();
     send(ClickHotkeyItemEvent{text2picRow});
     const HotkeyItemEntity text2pic = state().hotkeyData.list[text2picRow];
+    ASSERT_TRUE(text2pic.inApp);
     send(SetHotkeyEvent{combination(text2pic, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyL), text2pic, text2picRow});
     EXPECT_TRUE(state().conflictIndexes.isEmpty());
-    EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(state().takenIndexes, QList<int>{0});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Ctrl+AltL")});
+    EXPECT_EQ(state().takenIndexes, (QList<int>{0, text2picRow}));
 
     // J recorded, then P; P's answer comes first, J's late one is about a combination gone.
     holding = true;
@@ -285,13 +291,13 @@ TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpe
     settle();
     gate.setObjectName(QStringLiteral("Ctrl+AltJ"));
     settle();
-    EXPECT_EQ(state().takenIndexes, QList<int>{0});
+    EXPECT_EQ(state().takenIndexes, (QList<int>{0, text2picRow}));
     holding = false;
 
     // A cleared row holds nothing.
     send(ClickHotkeyItemEvent{0});
     send(SetHotkeyEvent{std::nullopt, state().hotkeyData.list[0], 0});
-    EXPECT_TRUE(state().takenIndexes.isEmpty());
+    EXPECT_EQ(state().takenIndexes, QList<int>{text2picRow});
 }
 
 TEST_F(HotkeyWindowTest, save_writesTheSet_tellsTheMainWindow_andClosesOnceTheUsageEventIsOut)

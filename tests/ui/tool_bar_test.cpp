@@ -160,6 +160,33 @@ TEST_F(BarFixture, aToolWindowClosesAtOnceOrAfterTheUserConfirms)
     EXPECT_EQ(controller->closed, 2);
 }
 
+// A close right after another tap of the window (generate, then close at once) is no double tap:
+// the window-wide guard does not drop it, and while the generation runs the question comes. Nor
+// does the close hold back a tap that follows it.
+TEST_F(BarFixture, aToolWindowsCloseRightAfterAnotherTap_isNeverDropped)
+{
+    auto dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, [](const QUrl &) {});
+    SubWindowToolbarOptions options;
+    options.stage = [] { return GenerationStage::Uploading; };
+    options.confirmCancel = [dialogs] { return ToolBar::askCancelGeneration(dialogs); };
+    QWidget *bar = place(ToolBar::subWindowToolbar(nullptr, controller, QString(), options));
+    auto *close = bar->findChild<QWidget *>(QStringLiteral("closeIcon"));
+    ASSERT_NE(close, nullptr);
+
+    clock.advance(1000);
+    ASSERT_TRUE(ValidHit::run([] {})) << "the generate tap";
+    clock.advance(ValidHit::guardMs - 50);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    settle();
+    ASSERT_EQ(uix->openDialogs().size(), 1) << "the close was dropped";
+    EXPECT_EQ(qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view())->descText(),
+              langKeyName(LangKey::cancel_gen_tip));
+    EXPECT_EQ(controller->closed, 0);
+    // Past the generate tap's guard, whatever the close's time.
+    clock.advance(100);
+    EXPECT_TRUE(ValidHit::run([] {}));
+}
+
 TEST_F(BarFixture, theCancelQuestionAnswersNoWithoutAWindowToShowItOn)
 {
     EXPECT_FALSE(TestSupport::runTask(ToolBar::askCancelGeneration(nullptr)));
