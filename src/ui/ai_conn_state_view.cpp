@@ -50,12 +50,6 @@ LangKey textKeyOf(AIConnState state)
 
 } // namespace
 
-QString aiConnStateText(AIConnState state)
-{
-    static const char *const names[] = {"connected", "disconnected", "connecting"};
-    return QStringLiteral("AIConnState.") + QLatin1String(names[int(state)]);
-}
-
 AIConnStateView::AIConnStateView(AIConnState state, std::shared_ptr<I18N> texts, QWidget *parent)
     : QWidget(parent)
     , m_state(state)

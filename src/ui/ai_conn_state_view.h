@@ -1,14 +1,13 @@
 #pragma once
 
+#include "model/ai_conn_state.h"
+
 #include <QWidget>
 
 #include <memory>
 
 class I18N;
 class QLabel;
-
-// How the engine in use is connected. Index order is fixed: connected, disconnected, connecting.
-enum class AIConnState { connected, disconnected, connecting };
 
 // The connection indicator row: a green or red dot (or a small loading animation while
 // connecting), a gap and the state's text.
@@ -38,6 +37,3 @@ private:
     QWidget *m_indicator = nullptr;
     QLabel *m_text;
 };
-
-// "AIConnState." followed by the value's name.
-QString aiConnStateText(AIConnState state);
