@@ -1,6 +1,7 @@
 #include "enginewin/advance_controls.h"
 
 #include "core/i18n.h"
+#include "core/text_controller.h"
 #include "engine/stable_diffusion_const.h"
 #include "enginewin/advance_slider.h"
 #include "enginewin/engine_cards.h"
@@ -11,7 +12,6 @@
 #include "ui/icon_tap.h"
 #include "ui/picture_icon.h"
 #include "ui/rounded_panel.h"
-#include "ui/text_controller.h"
 #include "ui/text_styles.h"
 #include "ui/tip_title.h"
 

@@ -1,8 +1,8 @@
 #include "ui/custom_dropdown.h"
 
+#include "core/text_controller.h"
 #include "platform/font_families.h"
 #include "ui/dropdown_overlay.h"
-#include "ui/text_controller.h"
 #include "ui/valid_hit.h"
 
 #include <QMouseEvent>

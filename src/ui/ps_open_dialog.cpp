@@ -1,10 +1,10 @@
 #include "ui/ps_open_dialog.h"
 
+#include "core/text_controller.h"
 #include "platform/screen_adapter2.h"
 #include "ui/custom_dropdown.h"
 #include "ui/i_photoshop_setup.h"
 #include "ui/packaged_picture.h"
-#include "ui/text_controller.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/json.h"
 #include "core/json_file.h"
+#include "core/text_controller.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
@@ -18,7 +19,6 @@
 #include "ui/dropdown_btn.h"
 #include "ui/dropdown_overlay.h"
 #include "ui/loading_manager.h"
-#include "ui/text_controller.h"
 #include "ui/uix.h"
 #include "ui/valid_hit.h"
 

@@ -1,4 +1,4 @@
-#include "ui/text_controller.h"
+#include "core/text_controller.h"
 
 TextController::TextController(QString text, QObject *parent)
     : QObject(parent)
