@@ -7,13 +7,13 @@
 #include "enginewin/engine_cards.h"
 #include "platform/screen_adapter2.h"
 #include "platform/web_launcher.h"
-#include "ui/common_tap.h"
-#include "ui/dropdown_btn.h"
-#include "ui/icon_tap.h"
-#include "ui/picture_icon.h"
-#include "ui/rounded_panel.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/rounded_panel.h"
+#include "ui/controls/tip_title.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
-#include "ui/tip_title.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advanced_model_switch.h"
 #include "enginewin/i_engine_window_link.h"
-#include "ui/loading_manager.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
 
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "core/text_controller.h"
 #include "platform/screen_adapter2.h"
 #include "prompts/prompt_look.h"
-#include "ui/picture_icon.h"
+#include "ui/pictures/picture_icon.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

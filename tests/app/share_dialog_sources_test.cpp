@@ -11,7 +11,7 @@
 #include "net/assets_manager.h"
 #include "net/file_secret_store.h"
 #include "net/login_entity.h"
-#include "ui/share_dialog.h"
+#include "ui/dialogs/share_dialog.h"
 
 #include <gtest/gtest.h>
 

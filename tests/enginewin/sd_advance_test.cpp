@@ -16,11 +16,11 @@
 #include "hotkey/hot_key_tools.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
-#include "ui/dropdown_btn.h"
-#include "ui/dropdown_overlay.h"
-#include "ui/loading_manager.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/dropdown_overlay.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QFile>
 #include <QLabel>

@@ -14,7 +14,7 @@
 #include "expand/extend_image_manager.h"
 #include "model/export_folder.h"
 #include "support/test_support.h"
-#include "ui/loading_manager.h"
+#include "ui/loading/loading_manager.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "model/prompt_util.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

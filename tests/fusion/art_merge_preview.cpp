@@ -37,10 +37,10 @@
 #include "platform/screen_adapter2.h"
 #include "sd_webui_double.h"
 #include "toolwin/uix_ai_tool_dialogs.h"
-#include "ui/dialog_overlay.h"
-#include "ui/dialog_texts.h"
-#include "ui/image_loader_x.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/dialog_texts.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
 
 #include <QApplication>

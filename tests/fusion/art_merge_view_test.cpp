@@ -15,8 +15,8 @@
 #include "support/test_support.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
-#include "ui/image_loader_x.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/pictures/image_loader_x.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -28,7 +28,7 @@
 #include "net/netx_manager.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-#include "ui/image_loader_x.h"
+#include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
 
 #include <QApplication>

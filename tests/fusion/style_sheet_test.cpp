@@ -10,12 +10,12 @@
 #include "fusion/style_grid_box.h"
 #include "fusion/style_tile.h"
 #include "fusion/tag_tab_bar.h"
-#include "ui/dialog_overlay.h"
-#include "ui/image_loader_x.h"
-#include "ui/picture_view.h"
-#include "ui/staggered_grid.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/lists/staggered_grid.h"
+#include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/picture_view.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,10 +2,10 @@
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/custom_dropdown.h"
-#include "ui/dropdown_btn.h"
-#include "ui/dropdown_overlay.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/custom_dropdown.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/dropdown_overlay.h"
+#include "ui/controls/valid_hit.h"
 #include "ui_test_support.h"
 
 #include <QApplication>

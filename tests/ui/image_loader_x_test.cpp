@@ -2,8 +2,8 @@
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/image_loader_x.h"
-#include "ui/picture_view.h"
+#include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/picture_view.h"
 
 #include <QBuffer>
 #include <QDir>
