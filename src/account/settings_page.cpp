@@ -1,5 +1,6 @@
 #include "account/settings_page.h"
 
+#include "account/share_sources.h"
 #include "core/constants.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
@@ -79,7 +80,7 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
     SettingsView::Actions actions;
     actions.uid = [account] { return account->getUUID(); };
     actions.inviteCode = [account] { return account->data() ? account->data()->userInfo.code : QString(); };
-    actions.share = [texts, uix, sources = ShareDialog::fromAccount(account, registry.of<AliLog>())] {
+    actions.share = [texts, uix, sources = ShareSources::of(account, registry.of<AliLog>())] {
         ShareDialog::open(texts, uix, sources);
     };
     actions.confirmSignOut = [dialogs](std::function<void()> quit) {

@@ -3,8 +3,6 @@
 #include "core/constants.h"
 #include "core/error_guard.h"
 #include "core/i18n.h"
-#include "net/account_manager.h"
-#include "net/ali_log.h"
 #include "platform/screen_adapter2.h"
 #include "ui/controls/common_tap.h"
 #include "ui/controls/image_tap.h"
@@ -139,21 +137,6 @@ ShareDialog::ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, 
     m_copy->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_copy, 0, Qt::AlignHCenter);
     refresh();
-}
-
-ShareDialog::Sources ShareDialog::fromAccount(std::shared_ptr<AccountManager> account, std::shared_ptr<AliLog> log)
-{
-    Sources sources;
-    sources.invitationCode = [account]() -> QString {
-        if (!account || !account->data())
-            return {};
-        return account->data()->userInfo.code;
-    };
-    sources.reportCopy = [log](const QString &code) {
-        if (log)
-            log->Send(QString::fromLatin1(copyEvent), code);
-    };
-    return sources;
 }
 
 DialogOverlay *ShareDialog::open(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, Sources sources)

@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-class AccountManager;
-class AliLog;
 class DialogOverlay;
 class I18N;
 class QPlainTextEdit;
@@ -28,8 +26,6 @@ public:
 
     ShareDialog(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, Sources sources, QWidget *parent = nullptr);
 
-    // The code of the account's login data and its usage log.
-    static Sources fromAccount(std::shared_ptr<AccountManager> account, std::shared_ptr<AliLog> log);
     // Opens the dialog over the window of `uix`, on a light mask that a tap closes.
     static DialogOverlay *open(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, Sources sources);
 

@@ -4,6 +4,7 @@
 #include "log_sink_double.h"
 #include "support/test_support.h"
 
+#include "account/share_sources.h"
 #include "core/constants.h"
 #include "core/sp.h"
 #include "net/account_manager.h"
@@ -11,13 +12,12 @@
 #include "net/assets_manager.h"
 #include "net/file_secret_store.h"
 #include "net/login_entity.h"
-#include "ui/dialogs/share_dialog.h"
 
 #include <gtest/gtest.h>
 
 using TestSupport::runTask;
 
-TEST(ShareDialogSources, theCodeComesFromTheLoginData_andACopyIsReportedAsShareCode)
+TEST(ShareSources, theCodeComesFromTheLoginData_andACopyIsReportedAsShareCode)
 {
     HttpDoubleServer logServer;
     LogSinkDouble logSink{logServer};
@@ -28,7 +28,7 @@ TEST(ShareDialogSources, theCodeComesFromTheLoginData_andACopyIsReportedAsShareC
     auto account = std::make_shared<AccountManager>(std::make_shared<FileSecretStore>(), std::make_shared<AssetsManager>());
     auto log = std::make_shared<AliLog>(account);
     runTask(log->UpdateAppInfo());
-    const ShareDialog::Sources sources = ShareDialog::fromAccount(account, log);
+    const ShareDialog::Sources sources = ShareSources::of(account, log);
 
     EXPECT_EQ(sources.invitationCode(), QString());
     account->setLoginData(LoginEntity::fromJson(Json::parse(R"json({
@@ -46,7 +46,7 @@ TEST(ShareDialogSources, theCodeComesFromTheLoginData_andACopyIsReportedAsShareC
     EXPECT_EQ(event.last(), qMakePair(QStringLiteral("ev"), QStringLiteral("PX7Q2K")));
 
     // Without an account or a log the dialog still works: no code, nothing reported.
-    const ShareDialog::Sources none = ShareDialog::fromAccount(nullptr, nullptr);
+    const ShareDialog::Sources none = ShareSources::of(nullptr, nullptr);
     EXPECT_EQ(none.invitationCode(), QString());
     none.reportCopy(QString());
     log.reset();
