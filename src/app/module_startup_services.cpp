@@ -43,6 +43,7 @@
 #include "net/netx.h"
 #include "net/netx_abs_request.h"
 #include "net/netx_manager.h"
+#include "net/picture_downloads.h"
 #include "net/secret_store.h"
 #include "net/socket_exchange.h"
 #include "net/toaster.h"
@@ -332,7 +333,7 @@ void ModuleStartupServices::registerOnDemandServices()
     // the main window fetched shows at once in a tool window.
     registry.registerService<ImageLoaderX>([i18n = m_i18n] {
         return std::make_shared<ImageLoaderX>(AppPaths::applicationSupportDir() + QStringLiteral("/ImageCache"),
-                                              [i18n](const QString &asset) { return i18n->assetFile(asset); });
+                                              PictureDownloads::downloader(), [i18n](const QString &asset) { return i18n->assetFile(asset); });
     });
     // The window's copy of the engine list and the factory of its engines, for the generating
     // pages. A kind whose maker is not given yet yields no engine.

@@ -33,6 +33,7 @@
 #include "net/index_apis.h"
 #include "net/netx.h"
 #include "net/netx_manager.h"
+#include "net/picture_downloads.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "sd_webui_double.h"
@@ -137,7 +138,7 @@ int main(int argc, char **argv)
         co_await texts->reloadLang(langArg);
         auto uix = std::make_shared<UIX>([window] { return window; }, texts);
         auto loader = std::make_shared<ImageLoaderX>(home.path() + QStringLiteral("/ImageCache"),
-                                                     [texts](const QString &asset) { return texts->assetFile(asset); });
+                                                     PictureDownloads::downloader(), [texts](const QString &asset) { return texts->assetFile(asset); });
         auto assets = std::make_shared<AssetsManager>();
         co_await assets->init();
         auto account = std::make_shared<AccountManager>(std::make_shared<FileSecretStore>(), assets);

@@ -3,9 +3,6 @@
 #include "core/app_paths.h"
 #include "core/error_guard.h"
 #include "core/log_x.h"
-#include "net/cancel_token.h"
-#include "net/get_request.h"
-#include "net/kivo_client.h"
 #include "platform/screen_adapter2.h"
 
 #include <QBuffer>
@@ -67,19 +64,16 @@ bool isNetworkAddress(const QString &address)
 
 } // namespace
 
-const int ImageLoaderX::overallTimeoutMs = NetXAbsRequest::apiOverallTimeoutMs;
-
-ImageLoaderX::ImageLoaderX(QString cacheDir, std::function<QString(const QString &)> assetFile)
+ImageLoaderX::ImageLoaderX(QString cacheDir, Download download, std::function<QString(const QString &)> assetFile)
     : m_cacheDir(std::move(cacheDir))
+    , m_download(std::move(download))
     , m_assetFile(std::move(assetFile))
-    , m_cancel(std::make_shared<CancelToken>())
 {
 }
 
 ImageLoaderX::~ImageLoaderX()
 {
     *m_alive = false;
-    m_cancel->cancel(QStringLiteral("the picture loader is gone"));
 }
 
 QString ImageLoaderX::cacheFileOf(const QString &url) const
@@ -106,23 +100,12 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
         // A damaged cache file is fetched again; the download replaces it.
         LogX::w(QStringLiteral("ImageLoaderX: unreadable cache file: ") + cacheFile);
     }
-    if (!*alive)
+    if (!*alive || !m_download)
         co_return QImage();
-    // The API client's GET: its answer is read on a socket of its own and refused where it passes
-    // the cap, whatever its framing, and it ends at its overall limit however its bytes drip in.
-    auto request = std::make_shared<GetRequest>(url);
-    request->connectTimeout = request->sendTimeout = request->receiveTimeout = transferTimeoutMs;
-    request->overallTimeout = overallTimeoutMs;
-    request->maxReplyBytes = maxPictureBytes;
-    request->cancelToken = m_cancel;
-    // The answer is a picture, not a text for the log.
-    request->printLog = false;
-    KivoClient client;
-    KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
-    // A failure is logged by the client.
-    if (!*alive || sent.failure || !sent.response.data)
+    const std::optional<QByteArray> body = co_await m_download(url);
+    if (!*alive || !body)
         co_return QImage();
-    const QByteArray bytes = std::move(*sent.response.data);
+    const QByteArray bytes = *body;
     if (!AppPaths::ensureDir(cacheDir))
         LogX::w(QStringLiteral("ImageLoaderX: no cache folder: ") + cacheDir);
     QImage picture = co_await QtConcurrent::run(decodeAndKeep, bytes, cacheFile);

@@ -2,6 +2,7 @@
 
 #include "ui/pictures/picture_view.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -11,31 +12,24 @@
 #include <memory>
 #include <optional>
 
-class CancelToken;
-
 // The window's picture views of network addresses and files, with a placeholder and an error view.
 // A network picture is kept in a disk cache once it downloaded and decoded: a later load of the
-// same address reads the disk and does not touch the network. A failed download (an HTTP error, a
-// broken connection, a body that is no picture or larger than maxPictureBytes, a download not
-// ended after overallTimeoutMs) shows the error view and caches nothing.
-// Downloads go through the API client (KivoClient), which follows redirections and reads on a
-// socket of its own; decoding and the cache's file work run off the UI thread.
+// same address reads the disk and does not touch the network. A failed download, or a body that
+// is no picture, shows the error view and caches nothing. Decoding and the cache's file work run
+// off the UI thread.
 class ImageLoaderX {
 public:
     static constexpr const char *serviceName = "ImageLoaderX";
     static constexpr int fadeInMs = 250;
-    // The longest wait for the connection and the longest pause in a download.
-    static constexpr int transferTimeoutMs = 30000;
-    // The whole download, as long as an API call may take: a server that drips the picture a
-    // byte at a time never lets the pause run out, and would keep the tile loading for ever.
-    static const int overallTimeoutMs;
-    // The largest picture fetched from an address: a larger body is cut off and fails as no
-    // picture, before it can take the window's memory.
-    static constexpr qint64 maxPictureBytes = 64LL << 20;
+
+    // How a network picture's bytes are fetched: the body at the address, or nothing when it
+    // cannot be had. The window's composition root hands in the network layer's
+    // (PictureDownloads::downloader()), whose downloads under way end when the loader goes.
+    using Download = std::function<QCoro::Task<std::optional<QByteArray>>(QString url)>;
 
     // `cacheDir` holds the cached pictures; `assetFile` turns an asset path ("assets/image/x.png")
     // into the file to read (without it the path is read as it stands).
-    explicit ImageLoaderX(QString cacheDir, std::function<QString(const QString &)> assetFile = {});
+    ImageLoaderX(QString cacheDir, Download download, std::function<QString(const QString &)> assetFile = {});
     ~ImageLoaderX();
 
     // An address beginning with "http" (so also "https") is a network picture, faded in, with
@@ -68,9 +62,8 @@ private:
     void loadInto(PictureView *view, QString address, bool network, QPixmap failure, QSize failureSize, int fadeMs);
 
     QString m_cacheDir;
+    Download m_download;
     std::function<QString(const QString &)> m_assetFile;
-    // Ends the loads under way when the loader goes.
-    std::shared_ptr<CancelToken> m_cancel;
     // Tells the views' loads that outlive the loader to stop.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
