@@ -34,7 +34,7 @@ QCoro::Task<> CloudMachineRoad::drive(std::shared_ptr<Run> run, Json map)
         run->machineBody = result.body.value_or(Json::object());
         if (result.isSuc() && info) {
             m_driver.startTaskPolls(
-                run, *info, "cloud task poll",
+                run, "cloud task poll",
                 [this](std::shared_ptr<Run> polled) { return taskPoll(std::move(polled)); }, GenerationDriver::cloudPollMs);
         } else if (result.code == AIResultCode::upload_fail) {
             m_driver.report(UsagePoint::uploadFailed, run);
@@ -53,21 +53,21 @@ QCoro::Task<> CloudMachineRoad::drive(std::shared_ptr<Run> run, Json map)
 
 QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
 {
-    m_driver.m_cancelToken = std::make_shared<CancelToken>();
+    run->cancelToken = std::make_shared<CancelToken>();
     Json query = Json::object();
     query["task_id"] = run->taskId.toStdString();
-    if (const auto &last = m_c.holder->aiTaskDetail) {
+    if (const auto &last = run->lastDetail) {
         query["last_total"] = last->total;
         query["last_time"] = last->time;
         query["last_wait_count"] = last->waitCount;
     }
-    const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
+    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
     const auto alive = m_driver.m_alive;
     AITaskResult result = co_await engine->aiProgress(std::move(query));
     // A poll answering after the machine took over has nothing left to say.
     if (!*alive || m_driver.isOver(run) || run->machineAssigned)
         co_return;
-    m_c.holder->aiTaskDetail.reset();
+    run->lastDetail.reset();
     const AiMachineDetail *detail = result.data ? std::get_if<AiMachineDetail>(&*result.data) : nullptr;
     if (!result.isSuc() || !detail) {
         if (detail && detail->progress == -1) {
@@ -86,8 +86,8 @@ QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
     }
     // After the state update: the hand-over may end the run before it returns.
     if (detail->hasMachine() && !m_driver.isOver(run)) {
-        m_driver.m_cancelToken.reset();
-        m_c.holder->schedulerX.cancel();
+        run->cancelToken.reset();
+        run->taskTimer.cancel();
         run->machineBody["al_api"] = detail->alApi.toStdString();
         run->machineBody["al_token"] = detail->alToken.toStdString();
         run->machineBody["task_id"] = run->taskId.toStdString();
@@ -103,7 +103,7 @@ QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
 
 QCoro::Task<> CloudMachineRoad::handOverToMachine(std::shared_ptr<Run> run)
 {
-    const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
+    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
     const auto alive = m_driver.m_alive;
     const AITaskResult result = co_await engine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
     if (!*alive || m_driver.isOver(run))
@@ -114,7 +114,7 @@ QCoro::Task<> CloudMachineRoad::handOverToMachine(std::shared_ptr<Run> run)
         m_driver.failAt(run, UsagePoint::machineRefused);
         co_return;
     }
-    m_c.holder->schedulerAIMachine.start(
+    run->machineTimer.start(
         [this, run] {
             m_driver.tick("machine poll", run, [this](std::shared_ptr<Run> polled) { return machinePoll(std::move(polled)); });
         },
@@ -125,10 +125,10 @@ QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
 {
     if (run->completing)
         co_return;
-    m_driver.m_cancelToken = std::make_shared<CancelToken>();
+    run->cancelToken = std::make_shared<CancelToken>();
     Json query = Json::object();
     query["task_id"] = run->taskId.toStdString();
-    const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
+    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
     const auto alive = m_driver.m_alive;
     const AITaskResult result = co_await engine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
     if (!*alive || m_driver.isOver(run) || run->completing)
@@ -143,12 +143,12 @@ QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
     if (progress->progress >= 100) {
         TestTimeUtils::time(QStringLiteral("AI进度完成100%时间"));
         run->completing = true;
-        m_driver.m_cancelToken.reset();
-        m_c.holder->schedulerAIMachine.cancel();
+        run->cancelToken.reset();
+        run->machineTimer.cancel();
         // The checked download: the machine's address is vetted, the task id goes into the query
         // encoded, and only a whole picture replaces the file.
         auto downloading = ServerEngine::downloadResult(
-            NetX(), run->machineBody, run->params.outputFolder + GenerationDriver::tempPrefix + run->params.ai_file_name);
+            NetX(), run->machineBody, run->rawPicturePath());
         const AITaskResult downloaded = co_await downloading;
         if (!*alive || m_driver.isOver(run))
             co_return;

@@ -113,20 +113,26 @@ GenerationDriver::GenerationDriver(Collaborators collaborators)
 GenerationDriver::~GenerationDriver()
 {
     *m_alive = false;
-    m_c.holder->schedulerX.cancel();
-    m_c.holder->schedulerAIMachine.cancel();
+    stopTimers();
 }
 
 std::shared_ptr<GenerationDriver::Run> GenerationDriver::begin()
 {
-    m_run = std::make_shared<Run>();
-    m_run->id = m_nextId++;
+    auto next = std::make_shared<Run>(m_nextId++, m_alive);
+    if (const std::shared_ptr<Run> previous = m_run) {
+        previous->replaced = true;
+        // Its timers hold it: stopped, they let it go.
+        if (!previous->finished)
+            previous->endTimers();
+        next->lastDetail = previous->lastDetail;
+    }
+    m_run = next;
     return m_run;
 }
 
 bool GenerationDriver::isOver(const std::shared_ptr<Run> &run) const
 {
-    return !run || run->finished || run != m_run;
+    return !run || run->isOver();
 }
 
 std::shared_ptr<AbsAIEngine> GenerationDriver::runningEngine() const
@@ -181,19 +187,12 @@ void GenerationDriver::onGenResult(bool success, const QString &message)
         m_c.host->toast(message);
 }
 
-void GenerationDriver::endTimers()
-{
-    m_cancelToken.reset();
-    m_c.holder->schedulerX.cancel();
-    m_c.holder->schedulerAIMachine.cancel();
-}
-
 void GenerationDriver::fail(const std::shared_ptr<Run> &run, const QString &message, const QString &usageText)
 {
     if (isOver(run))
         return;
     run->finished = true;
-    endTimers();
+    run->endTimers();
     onGenResult(false, message);
     if (!usageText.isEmpty())
         m_c.host->usage(QStringLiteral("generate"), usageText);
@@ -230,10 +229,12 @@ void GenerationDriver::cancel()
 {
     // The request in flight ends with the run: left open, it would keep the user's web service
     // busy with a picture nobody waits for.
-    if (const std::shared_ptr<CancelToken> token = m_cancelToken)
-        token->cancel(QStringLiteral("user cancel"));
-    endTimers();
     const std::shared_ptr<Run> run = m_run;
+    if (run) {
+        if (const std::shared_ptr<CancelToken> token = run->cancelToken)
+            token->cancel(QStringLiteral("user cancel"));
+        run->endTimers();
+    }
     if (run && !run->finished) {
         run->finished = true;
         run->cancelled = true;
@@ -242,6 +243,12 @@ void GenerationDriver::cancel()
         return;
     }
     onGenResult(false);
+}
+
+void GenerationDriver::stopTimers()
+{
+    if (m_run)
+        m_run->endTimers();
 }
 
 QCoro::Task<> GenerationDriver::drive(std::shared_ptr<Run> run, AIEngineKind kind, Json map, Params params,
@@ -283,13 +290,11 @@ void GenerationDriver::tick(const char *where, std::shared_ptr<Run> run, Poll po
     });
 }
 
-void GenerationDriver::startTaskPolls(const std::shared_ptr<Run> &run, const AiTaskInfo &info, const char *where,
-                                      Poll poll, int periodMs)
+void GenerationDriver::startTaskPolls(const std::shared_ptr<Run> &run, const char *where, Poll poll, int periodMs)
 {
     refreshStateProgress(EnumAIState::Sorting, 0);
-    m_c.holder->aiTaskInfo = info;
     m_c.host->submitted(itemOf(run));
-    m_c.holder->schedulerX.start([this, run, where, poll] { tick(where, run, poll); }, periodMs, firstPollDelayMs);
+    run->taskTimer.start([this, run, where, poll] { tick(where, run, poll); }, periodMs, firstPollDelayMs);
 }
 
 void GenerationDriver::submitFailed(const std::shared_ptr<Run> &run, const std::exception &error)
@@ -310,17 +315,10 @@ void GenerationDriver::fakeProgressStep()
     refreshStateProgress(EnumAIState::Generating, progress);
 }
 
-std::shared_ptr<AbsAIEngine> GenerationDriver::engineOf(const std::shared_ptr<Run> &run)
-{
-    if (!run->engine)
-        throw std::runtime_error("no engine");
-    return run->engine;
-}
-
 QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::shared_ptr<Run> run, Json map)
 {
     const auto alive = m_alive;
-    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
+    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
     AITaskResult result = co_await engine->aiFunc(run->params.type, std::move(map), nullptr);
     if (!*alive)
         co_return std::nullopt;
@@ -386,7 +384,7 @@ std::shared_ptr<ImageListItem> GenerationDriver::itemOf(const std::shared_ptr<Ru
 void GenerationDriver::finishSuccess(const std::shared_ptr<Run> &run)
 {
     run->finished = true;
-    endTimers();
+    run->endTimers();
     onGenResult(true, text("tip_ai_complete"));
     if (run->kind == AIEngineKind::stable_diffusion)
         m_c.host->dismissCancelQuestion();

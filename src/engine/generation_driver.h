@@ -7,6 +7,7 @@
 #include "engine/ai_result.h"
 #include "engine/enum_ai_state.h"
 #include "engine/generation_host.h"
+#include "engine/generation_run.h"
 #include "model/lang_lookup.h"
 #include "model/params.h"
 #include "model/ps_config.h"
@@ -25,7 +26,6 @@ class AbsAIEngine;
 class AIEngineItemEntity;
 class AIPanelManager;
 class AssetsCloudStorage;
-class CancelToken;
 class CloudMachineRoad;
 class IAITaskRemover;
 class IGenerationHost;
@@ -108,30 +108,12 @@ public:
     static constexpr int firstPollDelayMs = 1000;
     // A queued task whose reported wait is shorter than this shows as generating.
     static constexpr int shortWaitSeconds = 120;
-    static inline const QString tempPrefix = QStringLiteral("temp_");
+    // The file the windows name for the web service's picture, as the server roads write theirs.
+    static inline const QString &tempPrefix = GenerationRun::tempPrefix;
     static inline const QString resizePrefix = QStringLiteral("resize_");
     static constexpr int smallCopyWidth = 150;
 
-    struct Run {
-        quint64 id = 0;
-        AIEngineKind kind = AIEngineKind::stable_diffusion;
-        // The engine the run was handed to; every poll of the run goes to it.
-        std::shared_ptr<AbsAIEngine> engine;
-        Params params;
-        PSConfig config;
-        // The task the server gave this run; deleted when the run fails or is cancelled.
-        QString taskId;
-        // The cloud submission's request map and task descriptor, for the machine hand-over.
-        Json machineParams = Json::object();
-        Json machineBody = Json::object();
-        bool finished = false;
-        // A poll saw the picture ready: later polls of the same run are ignored.
-        bool completing = false;
-        // A cloud poll saw the machine: the hand-over runs once.
-        bool machineAssigned = false;
-        // Ended by cancel(): the web request's cancelled answer is still reported.
-        bool cancelled = false;
-    };
+    using Run = GenerationRun;
 
     struct Collaborators {
         std::shared_ptr<AIPanelManager> holder;
@@ -153,7 +135,9 @@ public:
     GenerationDriver(const GenerationDriver &) = delete;
     GenerationDriver &operator=(const GenerationDriver &) = delete;
 
-    // Starts a new run; a run still going is left to end unnoticed.
+    // Starts a new run; a run still going is left to end unnoticed, its timers stopped. The new run
+    // starts from the task detail the last one saw: the private server gets its figures back with
+    // the next task's first poll.
     std::shared_ptr<Run> begin();
     // Whether `run` has ended or was replaced by a newer one.
     bool isOver(const std::shared_ptr<Run> &run) const;
@@ -172,6 +156,8 @@ public:
     // The user's cancel (or a failed connection test): stops the timers and the request, ends the
     // run without a message and deletes its task. The state returns to Normal even without a run.
     void cancel();
+    // The window closes: the timers of the running run stop, and the run ends with the window.
+    void stopTimers();
 
     // The end of every run and of every refused start: Normal, progress 1 or 0, and the message
     // as a dialog (the AI-failure and bitmap texts) or a toast.
@@ -193,8 +179,6 @@ private:
     friend class CloudMachineRoad;
     friend class PrivateTaskRoad;
 
-    // The engine of `run`; a run without one fails.
-    static std::shared_ptr<AbsAIEngine> engineOf(const std::shared_ptr<Run> &run);
     // The task submit of the server roads; nothing when the run ended meanwhile (its new task is
     // then deleted) or the driver is gone.
     QCoro::Task<std::optional<AITaskResult>> submitTask(std::shared_ptr<Run> run, Json map);
@@ -211,23 +195,20 @@ private:
     // Runs one tick of `run`: an error inside it ends the run as a failure.
     void tick(const char *where, std::shared_ptr<Run> run, Poll poll);
     // The server took the task of `run`: the run waits in line and `poll` ticks every `periodMs`.
-    void startTaskPolls(const std::shared_ptr<Run> &run, const AiTaskInfo &info, const char *where, Poll poll,
-                        int periodMs);
+    void startTaskPolls(const std::shared_ptr<Run> &run, const char *where, Poll poll, int periodMs);
     // A task submission threw: the run fails.
     void submitFailed(const std::shared_ptr<Run> &run, const std::exception &error);
     void fakeProgressStep();
     void queued(const std::shared_ptr<Run> &run, qint64 waitSeconds, std::optional<qint64> waitCount);
     void deleteTask(const std::shared_ptr<Run> &run);
-    void endTimers();
     QString opName(const std::shared_ptr<Run> &run) const;
     QString text(const char *langKey) const;
     static QString errorText(const std::exception &error);
 
     Collaborators m_c;
     std::shared_ptr<Run> m_run;
-    std::shared_ptr<CancelToken> m_cancelToken;
     quint64 m_nextId = 1;
-    // Shared with the coroutines and timers, which may outlive the driver.
+    // Shared with the runs, which the coroutines hold past the driver's end.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<WebServiceRoad> m_webService;
     std::unique_ptr<CloudMachineRoad> m_cloudMachine;

@@ -35,7 +35,7 @@ QCoro::Task<> PrivateTaskRoad::drive(std::shared_ptr<Run> run, Json map)
             co_return;
         }
         m_driver.startTaskPolls(
-            run, *info, "private task poll", [this](std::shared_ptr<Run> polled) { return poll(std::move(polled)); },
+            run, "private task poll", [this](std::shared_ptr<Run> polled) { return poll(std::move(polled)); },
             GenerationDriver::privatePollMs);
     } catch (const std::exception &error) {
         if (!*alive)
@@ -48,27 +48,27 @@ QCoro::Task<> PrivateTaskRoad::poll(std::shared_ptr<Run> run)
 {
     if (run->completing)
         co_return;
-    m_driver.m_cancelToken = std::make_shared<CancelToken>();
+    run->cancelToken = std::make_shared<CancelToken>();
     bool numeric = false;
     const qlonglong taskId = run->taskId.toLongLong(&numeric);
     if (!numeric)
         throw std::runtime_error("the private task id is not a number");
     Json query = Json::object();
     query["task_id"] = taskId;
-    if (const auto &last = m_c.holder->aiTaskDetail) {
+    if (const auto &last = run->lastDetail) {
         query["last_total"] = last->total;
         query["last_time"] = last->time;
     }
-    const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
+    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
     const auto alive = m_driver.m_alive;
     const AITaskResult result = co_await engine->aiProgress(std::move(query));
     if (!*alive || m_driver.isOver(run) || run->completing)
         co_return;
-    m_c.holder->aiTaskDetail.reset();
+    run->lastDetail.reset();
     const AiTaskDetail *detail = result.data ? std::get_if<AiTaskDetail>(&*result.data) : nullptr;
     if (!result.isSuc() || !detail)
         co_return;
-    m_c.holder->aiTaskDetail = *detail;
+    run->lastDetail = *detail;
     if (detail->progress == -1) {
         m_driver.failAt(run, UsagePoint::privateFailed);
     } else if (detail->progress <= 0) {
@@ -77,11 +77,12 @@ QCoro::Task<> PrivateTaskRoad::poll(std::shared_ptr<Run> run)
         m_driver.refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
     } else {
         run->completing = true;
-        m_driver.m_cancelToken.reset();
-        m_c.holder->schedulerX.cancel();
-        // The picture's text is let go from the holder: it is the largest thing a poll carries.
+        run->cancelToken.reset();
+        run->taskTimer.cancel();
+        // The picture's text is let go from the run's last detail: it is the largest thing a poll
+        // carries.
         QByteArray output = detail->output.toLatin1();
-        m_c.holder->aiTaskDetail->output.clear();
+        run->lastDetail->output.clear();
         if (m_c.profile.privateSettleMs > 0) {
             co_await TimerService::instance().sleep(m_c.profile.privateSettleMs);
             if (!*alive || m_driver.isOver(run))
@@ -96,7 +97,7 @@ QCoro::Task<> PrivateTaskRoad::poll(std::shared_ptr<Run> run)
         const qsizetype size = output.size();
         auto writing = EnginePictureIO::writeBase64Picture(
             EnginePictureIO::AnswerPicture{std::move(output), 0, size},
-            run->params.outputFolder + GenerationDriver::tempPrefix + run->params.ai_file_name);
+            run->rawPicturePath());
         const std::optional<QString> broken = co_await writing;
         if (!*alive || m_driver.isOver(run))
             co_return;

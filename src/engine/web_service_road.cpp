@@ -21,15 +21,15 @@ QCoro::Task<> WebServiceRoad::drive(std::shared_ptr<Run> run, Json map)
 {
     AITaskResult result;
     auto token = std::make_shared<CancelToken>();
-    m_driver.m_cancelToken = token;
+    run->cancelToken = token;
     m_c.holder->genProgress = 0;
-    m_c.holder->schedulerX.start([this, run] {
+    run->taskTimer.start([this, run] {
         if (!m_driver.isOver(run))
             m_driver.fakeProgressStep();
     }, GenerationDriver::fakeProgressMs);
     const auto alive = m_driver.m_alive;
     try {
-        const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
+        const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
         result = co_await engine->aiFunc(run->params.type, std::move(map), token);
         if (!*alive)
             co_return;
@@ -50,8 +50,8 @@ QCoro::Task<> WebServiceRoad::drive(std::shared_ptr<Run> run, Json map)
     }
     if (!*alive || m_driver.isOver(run))
         co_return;
-    m_driver.m_cancelToken.reset();
-    m_c.holder->schedulerX.cancel();
+    run->cancelToken.reset();
+    run->taskTimer.cancel();
     if (result.isSuc()) {
         m_driver.finishSuccess(run);
         co_return;
