@@ -21,33 +21,24 @@ CloudMachineRoad::CloudMachineRoad(GenerationDriver &driver)
 QCoro::Task<> CloudMachineRoad::drive(std::shared_ptr<Run> run, Json map)
 {
     TestTimeUtils::time(QStringLiteral("执行jsx时间"));
-    m_driver.refreshStateProgress(EnumAIState::Uploading, 0);
-    const auto alive = m_driver.m_alive;
-    try {
-        const std::optional<AITaskResult> submitted = co_await m_driver.submitTask(run, std::move(map));
-        if (!submitted)
-            co_return;
-        const AITaskResult &result = *submitted;
-        TestTimeUtils::time(QStringLiteral("上传图片并提交任务时间"));
-        const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
-        run->machineParams = result.params.value_or(Json::object());
-        run->machineBody = result.body.value_or(Json::object());
-        if (result.isSuc() && info) {
-            m_driver.startTaskPolls(
-                run, "cloud task poll",
-                [this](std::shared_ptr<Run> polled) { return taskPoll(std::move(polled)); }, GenerationDriver::cloudPollMs);
-        } else if (result.code == AIResultCode::upload_fail) {
-            m_driver.report(UsagePoint::uploadFailed, run);
-            m_c.host->showUploadFailDialog();
-            run->finished = true;
-            m_driver.onGenResult(false);
-        } else {
-            m_driver.failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
-        }
-    } catch (const std::exception &error) {
-        if (!*alive)
-            co_return;
-        m_driver.submitFailed(run, error);
+    const std::optional<AITaskResult> submitted = co_await m_driver.submitTask(run, std::move(map));
+    if (!submitted)
+        co_return;
+    const AITaskResult &result = *submitted;
+    TestTimeUtils::time(QStringLiteral("上传图片并提交任务时间"));
+    run->machineParams = result.params.value_or(Json::object());
+    run->machineBody = result.body.value_or(Json::object());
+    if (GenerationDriver::accepted(result)) {
+        m_driver.startTaskPolls(
+            run, "cloud task poll",
+            [this](std::shared_ptr<Run> polled) { return taskPoll(std::move(polled)); }, GenerationDriver::cloudPollMs);
+    } else if (result.code == AIResultCode::upload_fail) {
+        m_driver.report(UsagePoint::uploadFailed, run);
+        m_c.host->showUploadFailDialog();
+        run->finished = true;
+        m_driver.onGenResult(false);
+    } else {
+        m_driver.failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
     }
 }
 

@@ -297,12 +297,6 @@ void GenerationDriver::startTaskPolls(const std::shared_ptr<Run> &run, const cha
     run->taskTimer.start([this, run, where, poll] { tick(where, run, poll); }, periodMs, firstPollDelayMs);
 }
 
-void GenerationDriver::submitFailed(const std::shared_ptr<Run> &run, const std::exception &error)
-{
-    LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
-    failAt(run, UsagePoint::submitError, errorText(error));
-}
-
 void GenerationDriver::fakeProgressStep()
 {
     double &progress = m_c.holder->genProgress;
@@ -315,11 +309,26 @@ void GenerationDriver::fakeProgressStep()
     refreshStateProgress(EnumAIState::Generating, progress);
 }
 
+bool GenerationDriver::accepted(const AITaskResult &result)
+{
+    return result.isSuc() && result.data && std::holds_alternative<AiTaskInfo>(*result.data);
+}
+
 QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::shared_ptr<Run> run, Json map)
 {
+    refreshStateProgress(EnumAIState::Uploading, 0);
     const auto alive = m_alive;
-    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
-    AITaskResult result = co_await engine->aiFunc(run->params.type, std::move(map), nullptr);
+    AITaskResult result;
+    try {
+        const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
+        result = co_await engine->aiFunc(run->params.type, std::move(map), nullptr);
+    } catch (const std::exception &error) {
+        if (*alive) {
+            LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
+            failAt(run, UsagePoint::submitError, errorText(error));
+        }
+        co_return std::nullopt;
+    }
     if (!*alive)
         co_return std::nullopt;
     if (result.data)

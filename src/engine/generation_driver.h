@@ -179,9 +179,12 @@ private:
     friend class CloudMachineRoad;
     friend class PrivateTaskRoad;
 
-    // The task submit of the server roads; nothing when the run ended meanwhile (its new task is
-    // then deleted) or the driver is gone.
+    // The submission of a server road's task, shown as the upload. Nothing when it threw (the run
+    // then failed), when the run ended meanwhile (the task the server made is then deleted) or
+    // when the driver is gone.
     QCoro::Task<std::optional<AITaskResult>> submitTask(std::shared_ptr<Run> run, Json map);
+    // Whether a submission's answer is a task the server took.
+    static bool accepted(const AITaskResult &result);
     // Crop, the cloud's small copy, the success end, the history item and the insert.
     QCoro::Task<> finishFromServer(std::shared_ptr<Run> run);
     void finishSuccess(const std::shared_ptr<Run> &run);
@@ -196,8 +199,6 @@ private:
     void tick(const char *where, std::shared_ptr<Run> run, Poll poll);
     // The server took the task of `run`: the run waits in line and `poll` ticks every `periodMs`.
     void startTaskPolls(const std::shared_ptr<Run> &run, const char *where, Poll poll, int periodMs);
-    // A task submission threw: the run fails.
-    void submitFailed(const std::shared_ptr<Run> &run, const std::exception &error);
     void fakeProgressStep();
     void queued(const std::shared_ptr<Run> &run, qint64 waitSeconds, std::optional<qint64> waitCount);
     void deleteTask(const std::shared_ptr<Run> &run);

@@ -21,27 +21,17 @@ PrivateTaskRoad::PrivateTaskRoad(GenerationDriver &driver)
 
 QCoro::Task<> PrivateTaskRoad::drive(std::shared_ptr<Run> run, Json map)
 {
-    m_driver.refreshStateProgress(EnumAIState::Uploading, 0);
     map["output"] = run->params.outputFolder.toStdString();
-    const auto alive = m_driver.m_alive;
-    try {
-        const std::optional<AITaskResult> submitted = co_await m_driver.submitTask(run, std::move(map));
-        if (!submitted)
-            co_return;
-        const AITaskResult &result = *submitted;
-        const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
-        if (!result.isSuc() || !info) {
-            m_driver.failAt(run, UsagePoint::privateRefused);
-            co_return;
-        }
-        m_driver.startTaskPolls(
-            run, "private task poll", [this](std::shared_ptr<Run> polled) { return poll(std::move(polled)); },
-            GenerationDriver::privatePollMs);
-    } catch (const std::exception &error) {
-        if (!*alive)
-            co_return;
-        m_driver.submitFailed(run, error);
+    const std::optional<AITaskResult> submitted = co_await m_driver.submitTask(run, std::move(map));
+    if (!submitted)
+        co_return;
+    if (!GenerationDriver::accepted(*submitted)) {
+        m_driver.failAt(run, UsagePoint::privateRefused);
+        co_return;
     }
+    m_driver.startTaskPolls(
+        run, "private task poll", [this](std::shared_ptr<Run> polled) { return poll(std::move(polled)); },
+        GenerationDriver::privatePollMs);
 }
 
 QCoro::Task<> PrivateTaskRoad::poll(std::shared_ptr<Run> run)
