@@ -5,40 +5,35 @@
 #include "core/log_x.h"
 #include "core/test_time_utils.h"
 #include "engine/abs_ai_engine.h"
-#include "engine/ai_panel_manager.h"
-#include "engine/generation_host.h"
 #include "engine/server_engine.h"
 #include "net/cancel_token.h"
 
-#include <exception>
-
-CloudMachineRoad::CloudMachineRoad(GenerationDriver &driver)
-    : m_driver(driver)
-    , m_c(driver.m_c)
+CloudMachineRoad::CloudMachineRoad(IRunControls &controls, bool idleSteps)
+    : m_controls(controls)
+    , m_idleSteps(idleSteps)
 {
 }
 
 QCoro::Task<> CloudMachineRoad::drive(std::shared_ptr<Run> run, Json map)
 {
     TestTimeUtils::time(QStringLiteral("执行jsx时间"));
-    const std::optional<AITaskResult> submitted = co_await m_driver.submitTask(run, std::move(map));
+    const std::optional<AITaskResult> submitted = co_await m_controls.submitTask(run, std::move(map));
     if (!submitted)
         co_return;
     const AITaskResult &result = *submitted;
     TestTimeUtils::time(QStringLiteral("上传图片并提交任务时间"));
     run->machineParams = result.params.value_or(Json::object());
     run->machineBody = result.body.value_or(Json::object());
-    if (GenerationDriver::accepted(result)) {
-        m_driver.startTaskPolls(
-            run, "cloud task poll",
-            [this](std::shared_ptr<Run> polled) { return taskPoll(std::move(polled)); }, GenerationDriver::cloudPollMs);
+    if (IRunControls::accepted(result)) {
+        m_controls.startTaskPolls(
+            run, "cloud task poll", [this](std::shared_ptr<Run> polled) { return taskPoll(std::move(polled)); },
+            taskPollMs);
     } else if (result.code == AIResultCode::upload_fail) {
-        m_driver.report(UsagePoint::uploadFailed, run);
-        m_c.host->showUploadFailDialog();
-        run->finished = true;
-        m_driver.onGenResult(false);
+        m_controls.report(UsagePoint::uploadFailed, run);
+        m_controls.showUploadFailDialog();
+        m_controls.fail(run, {}, {});
     } else {
-        m_driver.failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
+        m_controls.failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
     }
 }
 
@@ -53,30 +48,29 @@ QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
         query["last_wait_count"] = last->waitCount;
     }
     const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
-    const auto alive = m_driver.m_alive;
     AITaskResult result = co_await engine->aiProgress(std::move(query));
     // A poll answering after the machine took over has nothing left to say.
-    if (!*alive || m_driver.isOver(run) || run->machineAssigned)
+    if (run->isOver() || run->machineAssigned)
         co_return;
     run->lastDetail.reset();
     const AiMachineDetail *detail = result.data ? std::get_if<AiMachineDetail>(&*result.data) : nullptr;
     if (!result.isSuc() || !detail) {
         if (detail && detail->progress == -1) {
             LogX::e(QStringLiteral("aiProgress Fail"));
-            m_driver.failAt(run, UsagePoint::cloudTaskFailed);
+            m_controls.failAt(run, UsagePoint::cloudTaskFailed);
         }
         co_return;
     }
     if (detail->progress == -1) {
         LogX::e(QStringLiteral("aiProgress Fail"));
-        m_driver.failAt(run, UsagePoint::cloudTaskFailed);
+        m_controls.failAt(run, UsagePoint::cloudTaskFailed);
     } else if (detail->progress > 0) {
-        m_driver.refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
+        m_controls.refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
     } else {
-        m_driver.queued(run, detail->time, detail->waitCount);
+        m_controls.queued(detail->time, detail->waitCount);
     }
     // After the state update: the hand-over may end the run before it returns.
-    if (detail->hasMachine() && !m_driver.isOver(run)) {
+    if (detail->hasMachine() && !run->isOver()) {
         run->cancelToken.reset();
         run->taskTimer.cancel();
         run->machineBody["al_api"] = detail->alApi.toStdString();
@@ -86,8 +80,8 @@ QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
         // Once: a second poll still in flight may see the machine too.
         if (!run->machineAssigned) {
             run->machineAssigned = true;
-            m_driver.tick("machine hand-over", run,
-                          [this](std::shared_ptr<Run> handed) { return handOverToMachine(std::move(handed)); });
+            m_controls.tick("machine hand-over", run,
+                            [this](std::shared_ptr<Run> handed) { return handOverToMachine(std::move(handed)); });
         }
     }
 }
@@ -95,21 +89,20 @@ QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
 QCoro::Task<> CloudMachineRoad::handOverToMachine(std::shared_ptr<Run> run)
 {
     const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
-    const auto alive = m_driver.m_alive;
     const AITaskResult result = co_await engine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
-    if (!*alive || m_driver.isOver(run))
+    if (run->isOver())
         co_return;
     TestTimeUtils::time(QStringLiteral("向AI提交任务时间"));
     if (!result.isSuc()) {
         LogX::e(QStringLiteral("aiMachineFunc Fail"));
-        m_driver.failAt(run, UsagePoint::machineRefused);
+        m_controls.failAt(run, UsagePoint::machineRefused);
         co_return;
     }
     run->machineTimer.start(
         [this, run] {
-            m_driver.tick("machine poll", run, [this](std::shared_ptr<Run> polled) { return machinePoll(std::move(polled)); });
+            m_controls.tick("machine poll", run, [this](std::shared_ptr<Run> polled) { return machinePoll(std::move(polled)); });
         },
-        GenerationDriver::machinePollMs, GenerationDriver::firstPollDelayMs);
+        machinePollMs, IRunControls::firstPollDelayMs);
 }
 
 QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
@@ -120,9 +113,8 @@ QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
     Json query = Json::object();
     query["task_id"] = run->taskId.toStdString();
     const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
-    const auto alive = m_driver.m_alive;
     const AITaskResult result = co_await engine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
-    if (!*alive || m_driver.isOver(run) || run->completing)
+    if (run->isOver() || run->completing)
         co_return;
     const AIMachineProgress *progress = result.data ? std::get_if<AIMachineProgress>(&*result.data) : nullptr;
     if (!progress)
@@ -138,24 +130,23 @@ QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
         run->machineTimer.cancel();
         // The checked download: the machine's address is vetted, the task id goes into the query
         // encoded, and only a whole picture replaces the file.
-        auto downloading = ServerEngine::downloadResult(
-            NetX(), run->machineBody, run->rawPicturePath());
+        auto downloading = ServerEngine::downloadResult(NetX(), run->machineBody, run->rawPicturePath());
         const AITaskResult downloaded = co_await downloading;
-        if (!*alive || m_driver.isOver(run))
+        if (run->isOver())
             co_return;
         if (!downloaded.isSuc()) {
-            m_driver.failAt(run, UsagePoint::downloadFailed);
+            m_controls.failAt(run, UsagePoint::downloadFailed);
             co_return;
         }
-        co_await m_driver.finishFromServer(run);
+        co_await m_controls.finishFromServer(run);
     } else if (progress->progress == -1) {
-        m_driver.failAt(run, UsagePoint::machineFailed);
-    } else if (progress->progress <= 0 || (progress->progress < 1 && !m_c.profile.machineIdleSteps)) {
-        if (m_c.profile.machineIdleSteps)
-            m_driver.fakeProgressStep();
+        m_controls.failAt(run, UsagePoint::machineFailed);
+    } else if (progress->progress <= 0 || (progress->progress < 1 && !m_idleSteps)) {
+        if (m_idleSteps)
+            m_controls.fakeProgressStep();
         else
-            m_driver.refreshStateProgress(EnumAIState::Generating, 0);
+            m_controls.refreshStateProgress(EnumAIState::Generating, 0);
     } else {
-        m_driver.refreshStateProgress(EnumAIState::Generating, progress->progress / 100.0);
+        m_controls.refreshStateProgress(EnumAIState::Generating, progress->progress / 100.0);
     }
 }

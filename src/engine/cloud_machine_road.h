@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "engine/generation_driver.h"
+#include "engine/i_run_controls.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -14,10 +14,15 @@
 // ready to download.
 class CloudMachineRoad {
 public:
-    using Run = GenerationDriver::Run;
-    using UsagePoint = GenerationDriver::UsagePoint;
+    using Run = GenerationRun;
+    using UsagePoint = IRunControls::UsagePoint;
 
-    explicit CloudMachineRoad(GenerationDriver &driver);
+    static constexpr int taskPollMs = 3000;
+    static constexpr int machinePollMs = 3000;
+
+    // `idleSteps`: a machine poll without progress yet moves the bar by a simulated step; else
+    // it shows 0.
+    CloudMachineRoad(IRunControls &controls, bool idleSteps);
 
     // Submits the task of `run` and starts its polls.
     QCoro::Task<> drive(std::shared_ptr<Run> run, Json map);
@@ -27,6 +32,6 @@ private:
     QCoro::Task<> handOverToMachine(std::shared_ptr<Run> run);
     QCoro::Task<> machinePoll(std::shared_ptr<Run> run);
 
-    GenerationDriver &m_driver;
-    GenerationDriver::Collaborators &m_c;
+    IRunControls &m_controls;
+    bool m_idleSteps;
 };

@@ -21,7 +21,6 @@
 #include "photoshop/ps_code.h"
 
 #include <exception>
-#include <stdexcept>
 
 namespace {
 
@@ -105,8 +104,8 @@ GenerationDriver::Profile GenerationDriver::Profile::toolWindow()
 GenerationDriver::GenerationDriver(Collaborators collaborators)
     : m_c(std::move(collaborators))
     , m_webService(std::make_unique<WebServiceRoad>(*this))
-    , m_cloudMachine(std::make_unique<CloudMachineRoad>(*this))
-    , m_privateTask(std::make_unique<PrivateTaskRoad>(*this))
+    , m_cloudMachine(std::make_unique<CloudMachineRoad>(*this, m_c.profile.machineIdleSteps))
+    , m_privateTask(std::make_unique<PrivateTaskRoad>(*this, m_c.profile.privateSettleMs))
 {
 }
 
@@ -218,6 +217,16 @@ void GenerationDriver::failAt(const std::shared_ptr<Run> &run, UsagePoint point,
     report(point, run, detail);
 }
 
+void GenerationDriver::showNoControlNetDialog()
+{
+    m_c.host->showNoControlNetDialog();
+}
+
+void GenerationDriver::showUploadFailDialog()
+{
+    m_c.host->showUploadFailDialog();
+}
+
 void GenerationDriver::deleteTask(const std::shared_ptr<Run> &run)
 {
     if (run->taskId.isEmpty() || !m_c.remover)
@@ -297,6 +306,15 @@ void GenerationDriver::startTaskPolls(const std::shared_ptr<Run> &run, const cha
     run->taskTimer.start([this, run, where, poll] { tick(where, run, poll); }, periodMs, firstPollDelayMs);
 }
 
+void GenerationDriver::startFakeProgress(const std::shared_ptr<Run> &run)
+{
+    m_c.holder->genProgress = 0;
+    run->taskTimer.start([this, run] {
+        if (!isOver(run))
+            fakeProgressStep();
+    }, fakeProgressMs);
+}
+
 void GenerationDriver::fakeProgressStep()
 {
     double &progress = m_c.holder->genProgress;
@@ -307,11 +325,6 @@ void GenerationDriver::fakeProgressStep()
         step = Utils::getRandomDecimal(0.05);
     progress = std::min(0.99, std::max(0.0, progress) + step);
     refreshStateProgress(EnumAIState::Generating, progress);
-}
-
-bool GenerationDriver::accepted(const AITaskResult &result)
-{
-    return result.isSuc() && result.data && std::holds_alternative<AiTaskInfo>(*result.data);
 }
 
 QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::shared_ptr<Run> run, Json map)
@@ -343,7 +356,7 @@ QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::share
     co_return result;
 }
 
-void GenerationDriver::queued(const std::shared_ptr<Run> &, qint64 waitSeconds, std::optional<qint64> waitCount)
+void GenerationDriver::queued(qint64 waitSeconds, std::optional<qint64> waitCount)
 {
     if (waitCount)
         m_c.holder->waitCount = static_cast<int>(*waitCount);

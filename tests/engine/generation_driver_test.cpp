@@ -1,5 +1,6 @@
 #include "engine/generation_driver.h"
 
+#include "picture_fixtures.h"
 #include "scripted_engine.h"
 
 #include "core/error_guard.h"
@@ -12,13 +13,13 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+using PictureFixtures::pngOf;
 using TestSupport::drainEvents;
 
 namespace {
@@ -64,17 +65,6 @@ struct RecordingRemover : IAITaskRemover {
     QList<std::pair<AIEngineKind, QString>> deleted;
 };
 
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 // The generation driver on the virtual clock against a scripted task server: every road, its
@@ -85,13 +75,7 @@ protected:
     {
         clock.install();
         ASSERT_TRUE(server.listen());
-        server.routePrefix(QStringLiteral("/api/aiTask/download"), [this](const RecordedRequest &) {
-            HttpDoubleServer::Answer answer;
-            answer.status = downloadStatus;
-            answer.contentType = "image/png";
-            answer.body = downloadStatus == 200 ? pngOf({300, 200}, Qt::darkGreen) : QByteArray();
-            return answer;
-        });
+        ScriptedEngine::serveDownloads(server, [this] { return downloadStatus; });
         folder = TestSupport::dataDir() + "/export/1700000000001/";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
