@@ -5,8 +5,11 @@
 #include "core/log_x.h"
 #include "core/test_time_utils.h"
 #include "engine/abs_ai_engine.h"
+#include "engine/i_ai_machine.h"
 #include "engine/server_engine.h"
 #include "net/cancel_token.h"
+
+#include <stdexcept>
 
 CloudMachineRoad::CloudMachineRoad(IRunControls &controls, bool idleSteps)
     : m_controls(controls)
@@ -35,6 +38,14 @@ QCoro::Task<> CloudMachineRoad::drive(std::shared_ptr<Run> run, Json map)
     } else {
         m_controls.failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
     }
+}
+
+std::shared_ptr<IAIMachine> CloudMachineRoad::machineOf(const std::shared_ptr<Run> &run)
+{
+    std::shared_ptr<IAIMachine> machine = std::dynamic_pointer_cast<IAIMachine>(run->requireEngine());
+    if (!machine)
+        throw std::runtime_error("the engine has no AI machine");
+    return machine;
 }
 
 QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
@@ -88,8 +99,8 @@ QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
 
 QCoro::Task<> CloudMachineRoad::handOverToMachine(std::shared_ptr<Run> run)
 {
-    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
-    const AITaskResult result = co_await engine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
+    const std::shared_ptr<IAIMachine> machine = machineOf(run);
+    const AITaskResult result = co_await machine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
     if (run->isOver())
         co_return;
     TestTimeUtils::time(QStringLiteral("向AI提交任务时间"));
@@ -112,8 +123,8 @@ QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
     run->cancelToken = std::make_shared<CancelToken>();
     Json query = Json::object();
     query["task_id"] = run->taskId.toStdString();
-    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
-    const AITaskResult result = co_await engine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
+    const std::shared_ptr<IAIMachine> machine = machineOf(run);
+    const AITaskResult result = co_await machine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
     if (run->isOver() || run->completing)
         co_return;
     const AIMachineProgress *progress = result.data ? std::get_if<AIMachineProgress>(&*result.data) : nullptr;

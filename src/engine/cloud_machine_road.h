@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class IAIMachine;
+
 // The road of the vendor's cloud: the task is submitted to the backend, polled there until a
 // generation machine takes it, handed over to that machine and polled there until its picture is
 // ready to download.
@@ -28,6 +30,9 @@ public:
     QCoro::Task<> drive(std::shared_ptr<Run> run, Json map);
 
 private:
+    // The machines of the run's engine; a run on an engine without any throws, which fails its
+    // poll.
+    static std::shared_ptr<IAIMachine> machineOf(const std::shared_ptr<Run> &run);
     QCoro::Task<> taskPoll(std::shared_ptr<Run> run);
     QCoro::Task<> handOverToMachine(std::shared_ptr<Run> run);
     QCoro::Task<> machinePoll(std::shared_ptr<Run> run);

@@ -2,6 +2,8 @@
 
 #include "road_fixture.h"
 
+#include "engine/private_engine.h"
+#include "engine/stable_diffusion_engine.h"
 #include "http_double_server.h"
 #include "support/test_support.h"
 
@@ -160,6 +162,28 @@ TEST_F(CloudMachineRoadTest, aMachineThatTwoPollsSeeIsHandedTheJobOnce)
     EXPECT_EQ(controls.handed.last().where, "machine poll");
     clock.advance(3000);
     EXPECT_EQ(controls.handed.size(), 4);
+}
+
+// Only the cloud's engine has machines: the job of a run on another engine never leaves, and its
+// hand-over fails, which the driver's tick counts as a failed poll.
+TEST_F(CloudMachineRoadTest, aRunOnAnEngineWithoutMachinesFailsItsHandOver)
+{
+    const std::shared_ptr<AbsAIEngine> others[] = {
+        std::make_shared<StableDiffusionEngine>(AIEngineItemEntity{}, AIEngineContext{}),
+        std::make_shared<PrivateEngine>(AIEngineItemEntity{}, AIEngineContext{}, NetX(), nullptr, PrivateEngine::HostSource{}),
+    };
+    for (const std::shared_ptr<AbsAIEngine> &other : others) {
+        SCOPED_TRACE(AIEngineKindExtension::name(other->kind()).toStdString());
+        fresh();
+        ASSERT_NO_FATAL_FAILURE(submitted());
+        engine->progress.replies = {{R::cloudDetail(0, 0, 0, server.baseUrl(), "tok")}};
+        ASSERT_FALSE(controls.runHanded(run, 0));
+        ASSERT_EQ(controls.handed.last().where, "machine hand-over");
+        run->engine = other;
+        EXPECT_TRUE(controls.runHanded(run));
+        EXPECT_FALSE(run->machineTimer.isRunning());
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
 }
 
 TEST_F(CloudMachineRoadTest, aMachineThatRefusesTheJobEndsTheRun)

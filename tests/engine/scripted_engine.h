@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/abs_ai_engine.h"
+#include "engine/i_ai_machine.h"
 
 #include <QList>
 
@@ -12,7 +13,7 @@ class HttpDoubleServer;
 // A task server in the test process: each call of the generation interface answers with the next
 // scripted reply after its delay on the window's clock (a virtual one in tests), and records what
 // it was asked. An empty script repeats its last reply; a reply may also throw.
-class ScriptedEngine : public AbsAIEngine {
+class ScriptedEngine : public AbsAIEngine, public IAIMachine {
 public:
     struct Reply {
         AITaskResult result;
