@@ -38,6 +38,10 @@ if(PIXVANE_SANITIZE)
       -fno-omit-frame-pointer)
   add_compile_options(${pixvane_sanitize_flags} $<$<COMPILE_LANGUAGE:CXX>:-D_GLIBCXX_ASSERTIONS>)
   add_link_options(${pixvane_sanitize_flags})
+  # A unity batch includes its sources by their full path, so __FILE__ (in GoogleTest's assertions,
+  # in Qt's log calls of a Debug build) would put the checkout's folder into the objects and another
+  # checkout would miss the compiler cache. Relative to the checkout, CI's clean clone hits it.
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
 
 # The test programs' own code runs in milliseconds and is compiled unoptimised, which takes a
