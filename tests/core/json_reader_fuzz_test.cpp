@@ -135,9 +135,8 @@ void expectReadLikeTheLibrary(const QByteArray &input, Encoding encoding)
     EXPECT_EQ(Json::to_cbor(value), Json::to_cbor(reference));
     EXPECT_NO_THROW(static_cast<void>(value.dump())) << "taken, but cannot be written out as JSON";
     EXPECT_LE(nesting(value), JsonReader::maxDepth);
-    // Every value and every text byte comes from at least one byte of the input (two for a text's
-    // escapes, but never more than that).
-    EXPECT_LE(heldSize(value), 2 * input.size() + 1);
+    // Every value and every byte of a text comes from at least one byte of the input.
+    EXPECT_LE(heldSize(value), input.size());
 }
 
 void fuzzReader(Encoding encoding, std::uint32_t seed, int rounds)
