@@ -5,6 +5,7 @@
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "hotkey/hot_key_tools.h"
+#include "net/file_download.h"
 #include "net/index_apis.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "platform/process_runner.h"
@@ -42,7 +43,7 @@ void MainFrameServices::showUpgrade(NewVersionEntity entity)
     if (!m_c.uix)
         return;
     AppUpgradeLogic::Collaborators with;
-    with.netx = m_c.netx;
+    with.makeDownload = FileDownload::maker(m_c.netx);
     with.runner = m_c.runner.get();
     with.os = currentOsFamily();
     with.fallbackFolder = m_c.downloadFallbackFolder;

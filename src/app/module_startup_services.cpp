@@ -39,6 +39,7 @@
 #include "net/ai_apis.h"
 #include "net/ali_log.h"
 #include "net/assets_manager.h"
+#include "net/file_download.h"
 #include "net/index_apis.h"
 #include "net/netx.h"
 #include "net/netx_abs_request.h"
@@ -510,7 +511,7 @@ void ModuleStartupServices::registerPhotoshopInstallations()
         with.uix = uix;
         with.texts = DialogTexts::fromI18N(i18n);
         with.setup = std::make_shared<PhotoshopSetup>(std::move(parts));
-        with.netx = NetX();
+        with.makeDownload = FileDownload::maker(NetX());
         with.os = currentOsFamily();
         with.fallbackFolder = assets->storage().downloadPath();
         with.launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };

@@ -1,4 +1,6 @@
 #include "download_dialog_fixture.h"
+#include "net/file_download.h"
+#include "net/netx.h"
 #include "photoshop/recording_process_runner.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
@@ -71,6 +73,7 @@ protected:
     AppUpgradeLogic::Collaborators collaborators(OsFamily os)
     {
         AppUpgradeLogic::Collaborators with;
+        with.makeDownload = FileDownload::maker(NetX());
         with.runner = &runner;
         with.os = os;
         with.fallbackFolder = QStringLiteral("/nonexistent-fallback");

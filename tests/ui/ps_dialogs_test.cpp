@@ -1,4 +1,6 @@
 #include "download_dialog_fixture.h"
+#include "net/file_download.h"
+#include "net/netx.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/controls/custom_dropdown.h"
@@ -119,6 +121,7 @@ protected:
         with.uix = uix;
         with.texts = texts();
         with.setup = setup;
+        with.makeDownload = FileDownload::maker(NetX());
         with.os = os;
         with.fallbackFolder = QStringLiteral("/nonexistent-fallback");
         with.launchWeb = [this](const QUrl &url) { help.append(url); };

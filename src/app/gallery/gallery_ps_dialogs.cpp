@@ -1,6 +1,8 @@
 #include "app/gallery/gallery_page.h"
 #include "app/gallery/gallery_sections.h"
 #include "core/i18n.h"
+#include "net/file_download.h"
+#include "net/netx.h"
 #include "ui/controls/button_widgets.h"
 #include "ui/controls/pill_button.h"
 #include "ui/controls/progress_pill.h"
@@ -59,6 +61,7 @@ NewVersionEntity sampleVersion(int forceUpdate)
 AppUpgradeDialog *upgradeDialog(const DialogTexts &texts, int forceUpdate, bool failed)
 {
     AppUpgradeLogic::Collaborators with;
+    with.makeDownload = FileDownload::maker(NetX());
     with.os = currentOsFamily();
     auto *logic = new AppUpgradeLogic(sampleVersion(forceUpdate), with);
     if (failed)
@@ -69,6 +72,7 @@ AppUpgradeDialog *upgradeDialog(const DialogTexts &texts, int forceUpdate, bool 
 PluginDownloadLogic *pluginLogic(IPhotoshopSetup *setup, OsFamily os)
 {
     PluginDownloadLogic::Collaborators with;
+    with.makeDownload = FileDownload::maker(NetX());
     with.setup = setup;
     with.os = os;
     return new PluginDownloadLogic(with);
@@ -96,6 +100,7 @@ GallerySection galleryPsDialogs()
                 with.uix = context.uix;
                 with.texts = texts;
                 with.setup = std::shared_ptr<IPhotoshopSetup>(&setup, [](IPhotoshopSetup *) {});
+                with.makeDownload = FileDownload::maker(NetX());
                 with.os = currentOsFamily();
                 auto dialogs = std::make_shared<PsDialogs>(with);
                 const QList<QPair<const char *, std::function<void()>>> openers = {

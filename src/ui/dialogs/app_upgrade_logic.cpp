@@ -1,10 +1,9 @@
 #include "ui/dialogs/app_upgrade_logic.h"
 
+#include "core/download_files.h"
 #include "core/error_guard.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
-#include "net/download_files.h"
-#include "net/file_download.h"
 #include "platform/process_runner.h"
 
 #include <QFile>
@@ -15,9 +14,9 @@ AppUpgradeLogic::AppUpgradeLogic(NewVersionEntity entity, Collaborators collabor
     : QObject(parent)
     , m_entity(std::move(entity))
     , m_with(std::move(collaborators))
-    , m_download(new FileDownload(m_with.netx, this))
+    , m_download(m_with.makeDownload(this))
 {
-    connect(m_download, &FileDownload::progressed, this, [this] {
+    connect(m_download, &IFileDownload::progressed, this, [this] {
         if (m_state.failure != Failure::none || !m_download->isRunning())
             return;
         // The last report waits for the check below before it counts as complete.
@@ -84,14 +83,14 @@ QCoro::Task<> AppUpgradeLogic::download()
     }
 
     const QString url = DownloadFiles::versionedUrl(m_entity.url, TimerService::instance().nowMs());
-    const FileDownload::Outcome outcome = co_await m_download->run(url, path);
-    if (!self || outcome == FileDownload::Outcome::cancelled)
+    const IFileDownload::Outcome outcome = co_await m_download->run(url, path);
+    if (!self || outcome == IFileDownload::Outcome::cancelled)
         co_return;
-    if (outcome == FileDownload::Outcome::refused) {
+    if (outcome == IFileDownload::Outcome::refused) {
         fail(Failure::refused);
         co_return;
     }
-    if (outcome != FileDownload::Outcome::complete) {
+    if (outcome != IFileDownload::Outcome::complete) {
         LogX::w(QStringLiteral("upgrade download failed, code %1").arg(m_download->failureCode()));
         fail(Failure::download);
         co_return;

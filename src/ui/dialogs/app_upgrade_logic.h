@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/i_file_download.h"
 #include "model/new_version_entity.h"
-#include "net/netx.h"
 #include "platform/os_family.h"
 
 #include <QObject>
@@ -11,7 +11,6 @@
 
 #include <functional>
 
-class FileDownload;
 class ProcessRunner;
 
 // What the upgrade dialog does: downloads the installer of the version record into the downloads
@@ -37,7 +36,8 @@ public:
     };
 
     struct Collaborators {
-        NetX netx;
+        // Makes the installer's download (the HTTP client's, from the composition root).
+        IFileDownload::Maker makeDownload;
         ProcessRunner *runner = nullptr;
         OsFamily os = OsFamily::other;
         // The folder used on a system without a downloads folder.
@@ -77,6 +77,6 @@ private:
 
     NewVersionEntity m_entity;
     Collaborators m_with;
-    FileDownload *m_download;
+    IFileDownload *m_download;
     State m_state;
 };

@@ -1,10 +1,9 @@
 #include "ui/dialogs/plugin_download_logic.h"
 
+#include "core/download_files.h"
 #include "core/error_guard.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
-#include "net/download_files.h"
-#include "net/file_download.h"
 #include "ui/dialogs/i_photoshop_setup.h"
 
 #include <QFile>
@@ -14,9 +13,9 @@
 PluginDownloadLogic::PluginDownloadLogic(Collaborators collaborators, QObject *parent)
     : QObject(parent)
     , m_with(std::move(collaborators))
-    , m_download(new FileDownload(m_with.netx, this))
+    , m_download(m_with.makeDownload(this))
 {
-    connect(m_download, &FileDownload::progressed, this, [this] {
+    connect(m_download, &IFileDownload::progressed, this, [this] {
         if (!m_download->isRunning())
             return;
         m_state.progress = m_download->progress().fraction;
@@ -120,11 +119,11 @@ QCoro::Task<> PluginDownloadLogic::run()
         }
     }
 
-    const FileDownload::Outcome outcome =
+    const IFileDownload::Outcome outcome =
         co_await m_download->run(DownloadFiles::versionedUrl(*url, TimerService::instance().nowMs()), path);
-    if (!self || outcome == FileDownload::Outcome::cancelled)
+    if (!self || outcome == IFileDownload::Outcome::cancelled)
         co_return;
-    bool intact = outcome == FileDownload::Outcome::complete;
+    bool intact = outcome == IFileDownload::Outcome::complete;
     if (intact && expected) {
         const std::optional<QString> digest = co_await DownloadFiles::fileMd5(path);
         if (!self)

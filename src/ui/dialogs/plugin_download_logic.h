@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/netx.h"
+#include "core/i_file_download.h"
 #include "platform/os_family.h"
 
 #include <QObject>
@@ -10,7 +10,6 @@
 
 #include <functional>
 
-class FileDownload;
 class IPhotoshopSetup;
 
 // What the plug-in download dialog does: fetches the plug-in build for this system and the current
@@ -36,7 +35,8 @@ public:
 
     struct Collaborators {
         IPhotoshopSetup *setup = nullptr;
-        NetX netx;
+        // Makes the plug-in's download (the HTTP client's, from the composition root).
+        IFileDownload::Maker makeDownload;
         OsFamily os = OsFamily::other;
         // The folder used on a system without a downloads folder.
         QString fallbackFolder;
@@ -71,6 +71,6 @@ private:
     void toast(const QString &text) const;
 
     Collaborators m_with;
-    FileDownload *m_download;
+    IFileDownload *m_download;
     State m_state;
 };

@@ -62,7 +62,7 @@ DialogOverlay *PsDialogs::showPixvaneDownloadDialog()
 {
     PluginDownloadLogic::Collaborators with;
     with.setup = m_with.setup.get();
-    with.netx = m_with.netx;
+    with.makeDownload = m_with.makeDownload;
     with.os = m_with.os;
     with.fallbackFolder = m_with.fallbackFolder;
     with.toast = toast();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/netx.h"
+#include "core/i_file_download.h"
 #include "platform/os_family.h"
 #include "ui/dialogs/dialog_texts.h"
 
@@ -32,7 +32,8 @@ public:
         std::shared_ptr<UIX> uix;
         DialogTexts texts;
         std::shared_ptr<IPhotoshopSetup> setup;
-        NetX netx;
+        // Makes the plug-in's download.
+        IFileDownload::Maker makeDownload;
         OsFamily os = OsFamily::other;
         // Where downloads go on a system without a downloads folder.
         QString fallbackFolder;

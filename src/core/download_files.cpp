@@ -1,4 +1,4 @@
-#include "net/download_files.h"
+#include "core/download_files.h"
 
 #include "core/app_paths.h"
 #include "core/string_extensions.h"
