@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/download_ext_url.h"
+#include "model/download_ext_url.h"
 
 #include <QString>
 #include <QStringList>

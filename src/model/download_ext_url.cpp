@@ -1,8 +1,8 @@
-#include "net/download_ext_url.h"
+#include "model/download_ext_url.h"
 
 #include "core/json.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 DownloadExtUrl DownloadExtUrl::fromJson(const Json &json)
 {

@@ -1,4 +1,4 @@
-#include "net/optional_json.h"
+#include "model/optional_json.h"
 
 #include "core/json.h"
 #include "model/typed_json.h"
