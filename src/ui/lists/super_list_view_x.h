@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/error_guard.h"
-#include "net/netx_exception.h"
+#include "ui/lists/page_load_failure.h"
 #include "ui/lists/super_list_controller.h"
 #include "ui/lists/super_list_view_base.h"
 
@@ -68,8 +68,8 @@ public:
                 }
                 controller->itemList = controller->itemList + items;
             }
-        } catch (const NetXException &error) {
-            failed = error.errorType() == NetXErrorType::timeout ? SuperListState::TIMEOUT : SuperListState::ERROR;
+        } catch (const PageLoadFailure &error) {
+            failed = stateOf(error);
         }
         if (!alive)
             co_return;
@@ -100,10 +100,10 @@ public:
                 refreshController()->loadComplete();
             controller->state = items.isEmpty() ? SuperListState::EMPTY_DATA : SuperListState::COMPLETED;
             controller->itemList = std::move(items);
-        } catch (const NetXException &error) {
+        } catch (const PageLoadFailure &error) {
             if (!alive)
                 co_return;
-            controller->state = error.errorType() == NetXErrorType::timeout ? SuperListState::TIMEOUT : SuperListState::ERROR;
+            controller->state = stateOf(error);
             refreshController()->refreshFailed();
         }
         rebuild();
@@ -142,6 +142,11 @@ protected:
     }
 
 private:
+    static SuperListState stateOf(const PageLoadFailure &failure)
+    {
+        return failure.kind() == PageLoadFailure::Kind::timeout ? SuperListState::TIMEOUT : SuperListState::ERROR;
+    }
+
     // A footer belongs under items: below a state page, which fills the list, it would show a
     // strip of the list's earlier loading ("no more" under an error page).
     QWidget *footerForState()
