@@ -10,6 +10,7 @@
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
 #include "ui/controls/pill_button.h"
 #include "ui/dialogs/common_center_dialog.h"
 #include "ui/dialogs/dialog_overlay.h"
@@ -69,9 +70,9 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
     with.showLanguageDialog = [texts, uix] {
         traceDialog("language", SwitchLangDialog::open(texts, uix), [](QWidget *view) {
             auto *dialog = qobject_cast<SwitchLangDialog *>(view);
-            return Json{{"lang:zh_CN", StartupTrace::centreOf(dialog->row(Lang::zh_CN))},
-                        {"lang:en_US", StartupTrace::centreOf(dialog->row(Lang::en_US))},
-                        {"confirm", StartupTrace::centreOf(dialog->confirmButton())}};
+            return Json{{"lang:zh_CN", WidgetTrace::centreOf(dialog->row(Lang::zh_CN))},
+                        {"lang:en_US", WidgetTrace::centreOf(dialog->row(Lang::en_US))},
+                        {"confirm", WidgetTrace::centreOf(dialog->confirmButton())}};
         });
     };
     with.signOut = [account] { account->signOut(); };
@@ -86,8 +87,8 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
     actions.confirmSignOut = [dialogs](std::function<void()> quit) {
         traceDialog("signOut", dialogs->showQuitDialog(std::move(quit)), [](QWidget *view) {
             auto *dialog = qobject_cast<CommonCenterDialog *>(view);
-            return Json{{"cancel", StartupTrace::centreOf(dialog->leftButton())},
-                        {"quit", StartupTrace::centreOf(dialog->rightButton())}};
+            return Json{{"cancel", WidgetTrace::centreOf(dialog->leftButton())},
+                        {"quit", WidgetTrace::centreOf(dialog->rightButton())}};
         });
     };
     actions.launchWeb = [opener = WebLinkOpener(uix, texts)](const QString &url) { opener.open(url); };

@@ -35,6 +35,7 @@
 #include "platform/quit_signals.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
 #include "platform/window_adapter.h"
 #include "platform/window_lifecyle.h"
 #include "ui/pictures/packaged_picture.h"
@@ -291,7 +292,7 @@ QCoro::Task<> AppStartup::runMainApp()
     layout->addWidget(root);
     step("rootView");
     traceStartup("MainWindow");
-    StartupTrace::watchFirstFrame(root, Json{{"windowId", 0}});
+    WidgetTrace::watchFirstFrame(root, Json{{"windowId", 0}});
     emit rootViewShown();
     releaseStartupMemory();
 }
@@ -432,7 +433,7 @@ void AppStartup::showToolWindow()
     attachWindow(window);
     step("rootView");
     traceStartup("SubWindow");
-    StartupTrace::watchFirstFrame(window, Json{{"windowId", m_entry.windowId()}});
+    WidgetTrace::watchFirstFrame(window, Json{{"windowId", m_entry.windowId()}});
     if (m_client) {
         connect(m_client.get(), &FleetClient::failed, this, [this](const QString &reason) {
             emit failed(QStringLiteral("window %1 has no main window: ").arg(m_entry.windowId()) + reason);
