@@ -8,11 +8,12 @@
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/button_widgets.h"
-#include "ui/common_tap.h"
-#include "ui/image_tap.h"
-#include "ui/pill_button.h"
-#include "ui/tool_bar.h"
+#include "platform/widget_trace.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/image_tap.h"
+#include "ui/controls/pill_button.h"
+#include "ui/window/tool_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -213,13 +214,13 @@ void AccountLoginView::recordLayout()
                               {"loginFailed", state.loginFailed},
                               {"emailInvalid", m_emailInvalid},
                               {"obscurePassword", state.obscurePassword},
-                              {"controls", Json{{"email", StartupTrace::centreOf(m_email)},
-                                                {"password", StartupTrace::centreOf(m_password)},
-                                                {"eye", StartupTrace::centreOf(m_eye)},
-                                                {"login", StartupTrace::centreOf(m_login)},
-                                                {"forgetPassword", StartupTrace::centreOf(m_forget)},
-                                                {"register", StartupTrace::centreOf(m_register)},
-                                                {"testLogin", StartupTrace::centreOf(m_testLogin)}}}});
+                              {"controls", Json{{"email", WidgetTrace::centreOf(m_email)},
+                                                {"password", WidgetTrace::centreOf(m_password)},
+                                                {"eye", WidgetTrace::centreOf(m_eye)},
+                                                {"login", WidgetTrace::centreOf(m_login)},
+                                                {"forgetPassword", WidgetTrace::centreOf(m_forget)},
+                                                {"register", WidgetTrace::centreOf(m_register)},
+                                                {"testLogin", WidgetTrace::centreOf(m_testLogin)}}}});
 }
 
 #include "moc_account_login_view.cpp"

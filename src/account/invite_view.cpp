@@ -9,10 +9,11 @@
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/image_tap.h"
-#include "ui/picture_text.h"
+#include "platform/widget_trace.h"
+#include "ui/controls/image_tap.h"
+#include "ui/pictures/picture_text.h"
 #include "ui/text_styles.h"
-#include "ui/tool_bar.h"
+#include "ui/window/tool_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -123,9 +124,9 @@ void InviteView::recordLayout()
         return;
     StartupTrace::record("invitePage", Json{{"windowId", 0},
                                             {"nativeWindow", qulonglong(window()->winId())},
-                                            {"controls", Json{{"code", StartupTrace::centreOf(m_code)},
-                                                              {"confirm", StartupTrace::centreOf(m_confirm)},
-                                                              {"howTo", StartupTrace::centreOf(m_howTo)}}}});
+                                            {"controls", Json{{"code", WidgetTrace::centreOf(m_code)},
+                                                              {"confirm", WidgetTrace::centreOf(m_confirm)},
+                                                              {"howTo", WidgetTrace::centreOf(m_howTo)}}}});
 }
 
 #include "moc_invite_view.cpp"

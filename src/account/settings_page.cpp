@@ -1,5 +1,6 @@
 #include "account/settings_page.h"
 
+#include "account/share_sources.h"
 #include "core/constants.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
@@ -9,15 +10,16 @@
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "platform/startup_trace.h"
-#include "ui/common_center_dialog.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/router_x.h"
-#include "ui/share_dialog.h"
-#include "ui/switch_lang_dialog.h"
-#include "ui/tip_dialog_widgets.h"
+#include "platform/widget_trace.h"
+#include "ui/controls/pill_button.h"
+#include "ui/dialogs/common_center_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/share_dialog.h"
+#include "ui/dialogs/switch_lang_dialog.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 #include "ui/web_link_opener.h"
+#include "ui/window/router_x.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -68,9 +70,9 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
     with.showLanguageDialog = [texts, uix] {
         traceDialog("language", SwitchLangDialog::open(texts, uix), [](QWidget *view) {
             auto *dialog = qobject_cast<SwitchLangDialog *>(view);
-            return Json{{"lang:zh_CN", StartupTrace::centreOf(dialog->row(Lang::zh_CN))},
-                        {"lang:en_US", StartupTrace::centreOf(dialog->row(Lang::en_US))},
-                        {"confirm", StartupTrace::centreOf(dialog->confirmButton())}};
+            return Json{{"lang:zh_CN", WidgetTrace::centreOf(dialog->row(Lang::zh_CN))},
+                        {"lang:en_US", WidgetTrace::centreOf(dialog->row(Lang::en_US))},
+                        {"confirm", WidgetTrace::centreOf(dialog->confirmButton())}};
         });
     };
     with.signOut = [account] { account->signOut(); };
@@ -79,14 +81,14 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
     SettingsView::Actions actions;
     actions.uid = [account] { return account->getUUID(); };
     actions.inviteCode = [account] { return account->data() ? account->data()->userInfo.code : QString(); };
-    actions.share = [texts, uix, sources = ShareDialog::fromAccount(account, registry.of<AliLog>())] {
+    actions.share = [texts, uix, sources = ShareSources::of(account, registry.of<AliLog>())] {
         ShareDialog::open(texts, uix, sources);
     };
     actions.confirmSignOut = [dialogs](std::function<void()> quit) {
         traceDialog("signOut", dialogs->showQuitDialog(std::move(quit)), [](QWidget *view) {
             auto *dialog = qobject_cast<CommonCenterDialog *>(view);
-            return Json{{"cancel", StartupTrace::centreOf(dialog->leftButton())},
-                        {"quit", StartupTrace::centreOf(dialog->rightButton())}};
+            return Json{{"cancel", WidgetTrace::centreOf(dialog->leftButton())},
+                        {"quit", WidgetTrace::centreOf(dialog->rightButton())}};
         });
     };
     actions.launchWeb = [opener = WebLinkOpener(uix, texts)](const QString &url) { opener.open(url); };

@@ -5,8 +5,9 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "platform/startup_trace.h"
-#include "ui/image_tap.h"
-#include "ui/toggle_switch.h"
+#include "platform/widget_trace.h"
+#include "ui/controls/image_tap.h"
+#include "ui/controls/toggle_switch.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -258,14 +259,14 @@ void SettingsView::recordLayout()
 {
     if (!StartupTrace::enabled() || !isVisible())
         return;
-    Json controls{{"invite", StartupTrace::centreOf(m_inviteRow)},
-                  {"signOut", StartupTrace::centreOf(m_signOut)},
-                  {"user", StartupTrace::centreOf(m_uid)},
-                  {"floatingBall", StartupTrace::centreOf(m_floatingBall)},
-                  {"language", StartupTrace::centreOf(m_languageRow)},
-                  {"testWindow", StartupTrace::centreOf(m_testRow)}};
+    Json controls{{"invite", WidgetTrace::centreOf(m_inviteRow)},
+                  {"signOut", WidgetTrace::centreOf(m_signOut)},
+                  {"user", WidgetTrace::centreOf(m_uid)},
+                  {"floatingBall", WidgetTrace::centreOf(m_floatingBall)},
+                  {"language", WidgetTrace::centreOf(m_languageRow)},
+                  {"testWindow", WidgetTrace::centreOf(m_testRow)}};
     for (const auto &[type, name] : menuEntries)
-        controls[std::string("row:") + name] = StartupTrace::centreOf(m_menu.at(type));
+        controls[std::string("row:") + name] = WidgetTrace::centreOf(m_menu.at(type));
     StartupTrace::record("settingsPage", Json{{"windowId", 0},
                                               {"nativeWindow", qulonglong(window()->winId())},
                                               {"lang", langCode(m_texts->currentLang()).toStdString()},

@@ -6,15 +6,15 @@
 #include "app/app_error_handler.h"
 #include "app/entry_page.h"
 #include "app/gallery/gallery_window.h"
-#include "app/multi_sub_window.h"
 #include "app/module_startup_services.h"
+#include "app/multi_sub_window.h"
 #include "app/widget_app_window_manager.h"
 #include "app/window_pages.h"
-#include "core/event_bus.h"
-#include "core/global_events.h"
 #include "core/console_storage.h"
 #include "core/constants.h"
 #include "core/error_guard.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/service_registry.h"
@@ -27,17 +27,18 @@
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "fleet/window_table.h"
+#include "hotkey/hot_key_tools.h"
 #include "net/net_settings.h"
 #include "platform/font_families.h"
 #include "platform/font_warm_up.h"
-#include "hotkey/hot_key_tools.h"
 #include "platform/process_memory.h"
 #include "platform/quit_signals.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
 #include "platform/window_adapter.h"
 #include "platform/window_lifecyle.h"
-#include "ui/packaged_picture.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -291,7 +292,7 @@ QCoro::Task<> AppStartup::runMainApp()
     layout->addWidget(root);
     step("rootView");
     traceStartup("MainWindow");
-    StartupTrace::watchFirstFrame(root, Json{{"windowId", 0}});
+    WidgetTrace::watchFirstFrame(root, Json{{"windowId", 0}});
     emit rootViewShown();
     releaseStartupMemory();
 }
@@ -432,7 +433,7 @@ void AppStartup::showToolWindow()
     attachWindow(window);
     step("rootView");
     traceStartup("SubWindow");
-    StartupTrace::watchFirstFrame(window, Json{{"windowId", m_entry.windowId()}});
+    WidgetTrace::watchFirstFrame(window, Json{{"windowId", m_entry.windowId()}});
     if (m_client) {
         connect(m_client.get(), &FleetClient::failed, this, [this](const QString &reason) {
             emit failed(QStringLiteral("window %1 has no main window: ").arg(m_entry.windowId()) + reason);

@@ -4,12 +4,13 @@
 #include "engine/ai_engine_manager.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "hotkey/hot_key_tools.h"
+#include "net/file_download.h"
 #include "net/index_apis.h"
 #include "photoshop/photoshop_setting_manager.h"
-#include "hotkey/hot_key_tools.h"
 #include "platform/process_runner.h"
 #include "platform/startup_trace.h"
-#include "ui/app_upgrade_dialog.h"
+#include "ui/dialogs/app_upgrade_dialog.h"
 #include "ui/uix.h"
 
 MainFrameServices::MainFrameServices(Collaborators collaborators)
@@ -42,7 +43,7 @@ void MainFrameServices::showUpgrade(NewVersionEntity entity)
     if (!m_c.uix)
         return;
     AppUpgradeLogic::Collaborators with;
-    with.netx = m_c.netx;
+    with.makeDownload = FileDownload::maker(m_c.netx);
     with.runner = m_c.runner.get();
     with.os = currentOsFamily();
     with.fallbackFolder = m_c.downloadFallbackFolder;

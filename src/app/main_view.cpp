@@ -5,9 +5,10 @@
 #include "app/no_engine_view.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/keep_alive_page.h"
-#include "ui/loading_page_wrapper.h"
-#include "ui/tool_bar.h"
+#include "platform/widget_trace.h"
+#include "ui/loading/loading_page_wrapper.h"
+#include "ui/window/keep_alive_page.h"
+#include "ui/window/tool_bar.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -160,10 +161,10 @@ void MainView::recordLayout()
                                            {"pageIdx", state.pageIdx},
                                            {"maskShown", m_mask->isVisible()},
                                            {"noEngineShown", m_noEngine->isVisible()},
-                                           {"controls", Json{{"nav0", StartupTrace::centreOf(m_nav->entry(0))},
-                                                             {"nav1", StartupTrace::centreOf(m_nav->entry(1))},
-                                                             {"connectEngine", StartupTrace::centreOf(m_noEngine->connectButton())},
-                                                             {"engineBox", StartupTrace::centreOf(engineBox)}}}});
+                                           {"controls", Json{{"nav0", WidgetTrace::centreOf(m_nav->entry(0))},
+                                                             {"nav1", WidgetTrace::centreOf(m_nav->entry(1))},
+                                                             {"connectEngine", WidgetTrace::centreOf(m_noEngine->connectButton())},
+                                                             {"engineBox", WidgetTrace::centreOf(engineBox)}}}});
 }
 
 #include "moc_main_view.cpp"

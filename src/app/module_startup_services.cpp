@@ -2,8 +2,8 @@
 
 #include "app/account_login_data.h"
 #include "app/account_script_base_info.h"
-#include "app/engine_window_link.h"
 #include "app/ali_log_sink.h"
+#include "app/engine_window_link.h"
 #include "app/fleet_open_windows.h"
 #include "app/netx_common_params.h"
 #include "app/panel_window_ports.h"
@@ -25,35 +25,37 @@
 #include "core/utils.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
+#include "engine/ai_panel_manager.h"
+#include "engine/api_task_remover.h"
 #include "engine/engine_file_gate.h"
 #include "engine/private_engine.h"
 #include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
-#include "engine/ai_panel_manager.h"
-#include "engine/api_task_remover.h"
+#include "fleet/window_fleet.h"
 #include "fusion/art_style_manager.h"
 #include "hotkey/hotkey_setting_manager.h"
-#include "net/ai_apis.h"
-#include "net/index_apis.h"
-#include "panel/generation_panel_services.h"
-#include "fleet/window_fleet.h"
 #include "model/prompt_manager.h"
 #include "net/account_manager.h"
+#include "net/ai_apis.h"
 #include "net/ali_log.h"
 #include "net/assets_manager.h"
+#include "net/file_download.h"
+#include "net/index_apis.h"
 #include "net/netx.h"
 #include "net/netx_abs_request.h"
 #include "net/netx_manager.h"
+#include "net/picture_downloads.h"
 #include "net/secret_store.h"
 #include "net/socket_exchange.h"
 #include "net/toaster.h"
+#include "panel/generation_panel_services.h"
 #include "photoshop/cmd_utils.h"
 #include "photoshop/event_secret.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
-#include "photoshop/i_generation_state_source.h"
 #include "photoshop/https_script_fetcher.h"
+#include "photoshop/i_generation_state_source.h"
 #include "photoshop/jsx_client.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "photoshop/ps_client.h"
@@ -70,14 +72,14 @@
 #include "platform/web_launcher.h"
 #include "toolwin/ai_tool_window_services.h"
 #include "toolwin/uix_ai_tool_dialogs.h"
-#include "ui/image_loader_x.h"
-#include "ui/loading_manager.h"
-#include "ui/ps_dialogs.h"
-#include "ui/route_navigator.h"
-#include "ui/router_x.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/ps_dialogs.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/loading/loading_manager.h"
+#include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
 #include "ui/web_link_opener.h"
+#include "ui/window/route_navigator.h"
+#include "ui/window/router_x.h"
 
 #include <QCoreApplication>
 
@@ -332,7 +334,7 @@ void ModuleStartupServices::registerOnDemandServices()
     // the main window fetched shows at once in a tool window.
     registry.registerService<ImageLoaderX>([i18n = m_i18n] {
         return std::make_shared<ImageLoaderX>(AppPaths::applicationSupportDir() + QStringLiteral("/ImageCache"),
-                                              [i18n](const QString &asset) { return i18n->assetFile(asset); });
+                                              PictureDownloads::downloader(), [i18n](const QString &asset) { return i18n->assetFile(asset); });
     });
     // The window's copy of the engine list and the factory of its engines, for the generating
     // pages. A kind whose maker is not given yet yields no engine.
@@ -509,7 +511,7 @@ void ModuleStartupServices::registerPhotoshopInstallations()
         with.uix = uix;
         with.texts = DialogTexts::fromI18N(i18n);
         with.setup = std::make_shared<PhotoshopSetup>(std::move(parts));
-        with.netx = NetX();
+        with.makeDownload = FileDownload::maker(NetX());
         with.os = currentOsFamily();
         with.fallbackFolder = assets->storage().downloadPath();
         with.launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };

@@ -4,6 +4,7 @@
 #include "photoshop/cmd_utils.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "photoshop/plugin_checker.h"
+#include "platform/file_picker.h"
 #include "platform/file_picker_utils.h"
 
 #include <QDesktopServices>
@@ -96,5 +97,5 @@ void PhotoshopSetup::openFolder(const QString &folder)
 QCoro::Task<std::optional<QString>> PhotoshopSetup::pickFile()
 {
     QWidget *parent = m_parts.window ? m_parts.window() : nullptr;
-    co_return co_await FilePickerUtils::open(parent);
+    co_return co_await FilePicker::open(parent);
 }

@@ -11,21 +11,22 @@
 #include "expand/crop_image_bloc.h"
 #include "expand/crop_result_view.h"
 #include "expand/edit_data.h"
+#include "expand/extend_history_strip.h"
+#include "expand/extend_image_manager.h"
 #include "expand/extend_image_panel_page.h"
+#include "expand/extend_prompt_box.h"
 #include "expand/get_crop_frame_ui.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_fleet.h"
-#include "expand/extend_history_strip.h"
-#include "expand/extend_image_manager.h"
-#include "expand/extend_prompt_box.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
+#include "toolwin/ai_loading_ui.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
-#include "toolwin/ai_loading_ui.h"
 #include "toolwin/win_widget_util.h"
-#include "ui/loading_page_wrapper.h"
-#include "ui/packaged_picture.h"
+#include "ui/loading/loading_page_wrapper.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -182,13 +183,13 @@ void CropImageView::recordLayout()
     const auto rect = [](const QRectF &r) { return Json::array({r.x(), r.y(), r.width(), r.height()}); };
     ExtendImagePanelView *panel = m_panel->view();
     Json controls = Json::object();
-    controls["generate"] = StartupTrace::centreOf(panel->generateButton());
-    controls["advanced"] = StartupTrace::centreOf(panel->advancedButton());
-    controls["insert"] = StartupTrace::centreOf(panel->insertButton());
-    controls["negativeTab"] = StartupTrace::centreOf(panel->promptBox()->tab(true));
-    controls["positiveTab"] = StartupTrace::centreOf(panel->promptBox()->tab(false));
-    controls["promptWords"] = StartupTrace::centreOf(panel->promptBox()->promptWordsIcon());
-    controls["field"] = StartupTrace::centreOf(panel->promptBox()->field());
+    controls["generate"] = WidgetTrace::centreOf(panel->generateButton());
+    controls["advanced"] = WidgetTrace::centreOf(panel->advancedButton());
+    controls["insert"] = WidgetTrace::centreOf(panel->insertButton());
+    controls["negativeTab"] = WidgetTrace::centreOf(panel->promptBox()->tab(true));
+    controls["positiveTab"] = WidgetTrace::centreOf(panel->promptBox()->tab(false));
+    controls["promptWords"] = WidgetTrace::centreOf(panel->promptBox()->promptWordsIcon());
+    controls["field"] = WidgetTrace::centreOf(panel->promptBox()->field());
     if (panel->tabBar()) {
         controls["settingsTab"] = at(panel->tabBar(), panel->tabBar()->tabRect(0).center());
         if (panel->tabBar()->titles().size() > 1)
@@ -201,7 +202,7 @@ void CropImageView::recordLayout()
     const CropAdvanceDialog *advanced = top->findChild<CropAdvanceDialog *>();
     const bool advancedShows = advanced && advanced->isVisible();
     if (advancedShows)
-        controls["advancedClose"] = StartupTrace::centreOf(advanced->closeIcon());
+        controls["advancedClose"] = WidgetTrace::centreOf(advanced->closeIcon());
     StartupTrace::record("cropWindow",
                          Json{{"nativeWindow", qulonglong(top->winId())},
                               {"inited", state.viewStat == ViewStat::INITED},

@@ -1,8 +1,8 @@
 // ArtMergeView: the art fusion window's screen.
 #include "fusion/art_merge_view.h"
 
-#include "core/event_bus.h"
 #include "core/error_guard.h"
+#include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i18n.h"
 #include "core/json.h"
@@ -17,11 +17,12 @@
 #include "fusion/hover_tap_box.h"
 #include "fusion/merge_panel.h"
 #include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
 #include "toolwin/ai_loading_ui.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/win_widget_util.h"
-#include "ui/hexagon_dots_view.h"
-#include "ui/icon_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/loading/hexagon_dots_view.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -376,22 +377,22 @@ void ArtMergeView::recordLayout()
     const ArtMergeState &state = m_bloc.artState();
     const MoreStyleState &browser = m_browser->bloc().state();
     Json controls = Json::object();
-    controls["generate"] = StartupTrace::centreOf(m_browser->generateButton());
-    controls["advanced"] = StartupTrace::centreOf(m_browser->advancedButton());
-    controls["resultLayer"] = StartupTrace::centreOf(m_insertLayer);
-    controls["compare"] = StartupTrace::centreOf(m_compare);
-    controls["download"] = StartupTrace::centreOf(m_download);
+    controls["generate"] = WidgetTrace::centreOf(m_browser->generateButton());
+    controls["advanced"] = WidgetTrace::centreOf(m_browser->advancedButton());
+    controls["resultLayer"] = WidgetTrace::centreOf(m_insertLayer);
+    controls["compare"] = WidgetTrace::centreOf(m_compare);
+    controls["download"] = WidgetTrace::centreOf(m_download);
     const AIWinTapBar *tabs = m_browser->tabBar();
     for (int tab = 0; tabs && tab < tabs->titles().size(); ++tab) {
         const QPoint centre = tabs->mapTo(window(), tabs->tabRect(tab).center().toPoint());
         controls[tab == 0 ? "styleTab" : "recordTab"] = Json::array({centre.x(), centre.y()});
     }
     const QList<QWidget *> records = m_browser->historyTiles();
-    controls["record0"] = StartupTrace::centreOf(records.value(0));
+    controls["record0"] = WidgetTrace::centreOf(records.value(0));
     Json fields = Json::object();
     if (const AdvanceDialog *advanced = window()->findChild<AdvanceDialog *>(); advanced && advanced->isVisible()) {
-        controls["styleField"] = StartupTrace::centreOf(advanced->styleField());
-        controls["styleUp"] = StartupTrace::centreOf(advanced->upIcon(false));
+        controls["styleField"] = WidgetTrace::centreOf(advanced->styleField());
+        controls["styleUp"] = WidgetTrace::centreOf(advanced->upIcon(false));
         fields["styleText"] = advanced->styleField()->text().toStdString();
     }
     const std::optional<ImageListItem> shown = m_bloc.shownResult();

@@ -1,8 +1,8 @@
 #include "fusion/style_browser_ports.h"
 
 #include "fusion/style_grid_box.h"
-#include "platform/file_picker_utils.h"
-#include "ui/dialog_overlay.h"
+#include "platform/file_picker.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
 
 #include <QVBoxLayout>
@@ -83,5 +83,5 @@ QCoro::Task<std::optional<QString>> StyleBrowserPorts::pickPicture()
         co_return co_await picking;
     }
     QWidget *parent = m_parts.window ? m_parts.window() : nullptr;
-    co_return co_await FilePickerUtils::open(parent, QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
+    co_return co_await FilePicker::open(parent, QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
 }

@@ -1,8 +1,8 @@
 #include "net/ali_log_extra_param_entity.h"
 
 #include "core/json.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 AliLogExtraParamEntity AliLogExtraParamEntity::fromJson(const Json &json)
 {

@@ -1,8 +1,8 @@
 #include "net/base_info.h"
 
 #include "core/safe_convert.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 BaseInfo BaseInfo::fromJson(const Json &json)
 {

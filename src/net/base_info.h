@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "net/download_ext_url.h"
+#include "model/download_ext_url.h"
 
 #include <QString>
 #include <QStringList>

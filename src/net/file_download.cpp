@@ -1,8 +1,8 @@
 #include "net/file_download.h"
 
+#include "core/download_files.h"
 #include "core/log_x.h"
 #include "net/cancel_token.h"
-#include "net/download_files.h"
 #include "net/download_request.h"
 #include "net/netx_exception.h"
 
@@ -19,9 +19,14 @@ constexpr int stallTimeoutMs = 30000;
 } // namespace
 
 FileDownload::FileDownload(NetX netx, QObject *parent)
-    : QObject(parent)
+    : IFileDownload(parent)
     , m_netx(std::move(netx))
 {
+}
+
+IFileDownload::Maker FileDownload::maker(NetX netx)
+{
+    return [netx = std::move(netx)](QObject *parent) -> IFileDownload * { return new FileDownload(netx, parent); };
 }
 
 FileDownload::~FileDownload()

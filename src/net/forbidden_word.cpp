@@ -1,8 +1,8 @@
 #include "net/forbidden_word.h"
 
 #include "core/json.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 ForbiddenWord ForbiddenWord::fromJson(const Json &json)
 {

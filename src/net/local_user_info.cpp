@@ -1,8 +1,8 @@
 #include "net/local_user_info.h"
 
 #include "core/json.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 LocalUserInfo LocalUserInfo::fromJson(const Json &json)
 {

@@ -2,8 +2,8 @@
 
 #include "core/json.h"
 #include "core/safe_convert.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 LoginEntity LoginEntity::fromJson(const Json &json)
 {

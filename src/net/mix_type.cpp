@@ -1,8 +1,8 @@
 #include "net/mix_type.h"
 
 #include "core/json.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 MixType MixType::fromJson(const Json &json)
 {

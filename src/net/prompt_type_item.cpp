@@ -1,8 +1,8 @@
 #include "net/prompt_type_item.h"
 
 #include "core/json.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 PromptTypeItem PromptTypeItem::fromJson(const Json &json)
 {

@@ -1,8 +1,8 @@
 #include "net/prompt_type_sub_item.h"
 
 #include "core/json.h"
+#include "model/optional_json.h"
 #include "model/typed_json.h"
-#include "net/optional_json.h"
 
 PromptTypeSubItem PromptTypeSubItem::fromJson(const Json &json)
 {

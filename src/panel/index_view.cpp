@@ -17,7 +17,8 @@
 #include "panel/prompt_section.h"
 #include "panel/size_upscaling_section.h"
 #include "platform/startup_trace.h"
-#include "ui/dropdown_btn.h"
+#include "platform/widget_trace.h"
+#include "ui/controls/dropdown_btn.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -195,8 +196,8 @@ void IndexView::recordPanel()
                 {"operation", AIOperateKeyExtension::name(holder.aiParams.operateKey).toStdString()},
                 {"connected", conn == AIConnState::connected},
                 {"generation", enumAIStateText(holder.genState).toStdString()},
-                {"generate", StartupTrace::centreOf(generate)},
-                {"operationDropdown", StartupTrace::centreOf(m_engine->operationDropdown())}};
+                {"generate", WidgetTrace::centreOf(generate)},
+                {"operationDropdown", WidgetTrace::centreOf(m_engine->operationDropdown())}};
     // Every progress tick renders the panel: only a change is worth a record.
     std::string dumped = fields.dump();
     if (dumped == m_panelRecorded)
@@ -216,11 +217,11 @@ void IndexView::recordPrompt()
                                              {"nativeWindow", qulonglong(window()->winId())},
                                              {"prompt", state.promptEditCtrl->text().toStdString()},
                                              {"negativePrompt", state.negativePromptEditCtrl->text().toStdString()},
-                                             {"promptWords", StartupTrace::centreOf(m_prompt->wordsButton())},
+                                             {"promptWords", WidgetTrace::centreOf(m_prompt->wordsButton())},
                                              {"operate", AIOperateKeyExtension::name(m_services.holder->aiParams.operateKey).toStdString()},
                                              {"connected", state.connState == AIConnState::connected},
                                              {"busy", m_services.holder->genState != EnumAIState::Normal},
-                                             {"generate", StartupTrace::centreOf(generateButton())}});
+                                             {"generate", WidgetTrace::centreOf(generateButton())}});
 }
 
 void IndexView::layoutBottomBar()

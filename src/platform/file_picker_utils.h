@@ -4,14 +4,10 @@
 
 #include <QString>
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
 
-class QWidget;
-
-// Choosing and checking a Photoshop executable for the installations list.
+// Checking a Photoshop executable for the installations list (the picker is FilePicker).
 class FilePickerUtils {
 public:
     using System = OsFamily;
@@ -25,13 +21,6 @@ public:
 
     // Whether a path is in the installations list already.
     using IsConfigured = std::function<bool(const QString &path)>;
-
-    // Opens the system file picker for one file of any kind (or of the kinds `nameFilter` names,
-    // as QFileDialog writes them: "Images (*.png *.jpg)"), without a nested event loop; the chosen
-    // path, or nothing when the user cancelled. While a picker of this window is open a second
-    // call answers nothing at once.
-    static QCoro::Task<std::optional<QString>> open(QWidget *parent = nullptr, QString nameFilter = {});
-    static bool isPickerOpen();
 
     // Whether `path` may be added as a new Photoshop installation on `system`: an existing file
     // (Windows) or application bundle (macOS) whose name holds "photoshop" in any case and ends in

@@ -1,15 +1,16 @@
 #include "prompts/prompt_history_view.h"
 
 #include "core/i18n.h"
+#include "model/prompt_manager.h"
 #include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
 #include "prompts/focus_node.h"
 #include "prompts/pager_ellipsis.h"
-#include "model/prompt_manager.h"
 #include "prompts/prompt_history_bloc.h"
-#include "prompts/prompt_pill.h"
 #include "prompts/prompt_look.h"
+#include "prompts/prompt_pill.h"
 #include "prompts/table_pager_indicator.h"
-#include "ui/image_checkbox.h"
+#include "ui/controls/image_checkbox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -216,9 +217,9 @@ void PromptHistoryView::recordLayout()
                               {"count", m_bloc.shownCount()},
                               {"page", state.historyPageIndex},
                               {"inputOpen", before->isOpen() || after->isOpen()},
-                              {"controls", Json{{"ellipsisBefore", StartupTrace::centreOf(before)},
-                                                {"ellipsisAfter", StartupTrace::centreOf(after)},
-                                                {"search", StartupTrace::centreOf(window()->findChild<QWidget *>(
+                              {"controls", Json{{"ellipsisBefore", WidgetTrace::centreOf(before)},
+                                                {"ellipsisAfter", WidgetTrace::centreOf(after)},
+                                                {"search", WidgetTrace::centreOf(window()->findChild<QWidget *>(
                                                                QStringLiteral("historySearch")))}}}});
 }
 

@@ -2,14 +2,15 @@
 
 #include "core/error_guard.h"
 #include "core/i18n.h"
+#include "platform/file_picker.h"
 #include "platform/screen_adapter2.h"
-#include "ui/common_tap.h"
-#include "ui/icon_tap.h"
-#include "ui/image_tap.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/image_tap.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
-#include "ui/tool_bar.h"
 #include "ui/uix.h"
+#include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -188,7 +189,7 @@ void PSConfigDialog::save()
 QCoro::Task<> PSConfigDialog::pick()
 {
     QPointer<PSConfigDialog> self(this);
-    const std::optional<QString> chosen = co_await FilePickerUtils::open(window());
+    const std::optional<QString> chosen = co_await FilePicker::open(window());
     if (!self)
         co_return;
     const FilePickerUtils::Check check =

@@ -3,12 +3,14 @@
 #include "app/photoshop_setup.h"
 #include "app/ps_gate_dialogs.h"
 
+#include "net/file_download.h"
+#include "net/netx.h"
 #include "photoshop/cmd_utils.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "photoshop/recording_process_runner.h"
 #include "support/test_support.h"
-#include "ui/dialog_overlay.h"
-#include "ui/ps_dialogs.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/ps_dialogs.h"
 #include "ui/uix.h"
 
 #include <QDir>
@@ -123,6 +125,7 @@ TEST_F(PhotoshopSetupTest, eachGateAnswerOpensItsDialog)
     PsDialogs::Collaborators with;
     with.uix = uix;
     with.setup = std::shared_ptr<IPhotoshopSetup>(setup.get(), [](IPhotoshopSetup *) {});
+    with.makeDownload = FileDownload::maker(NetX());
     with.os = OsFamily::windows;
     PsDialogs dialogs(with);
 

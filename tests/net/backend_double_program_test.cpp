@@ -1,7 +1,7 @@
 #include "net_fixture.h"
 
+#include "core/download_files.h"
 #include "net/auth_apis.h"
-#include "net/download_files.h"
 #include "net/file_download.h"
 #include "net/index_apis.h"
 #include "net/net_settings.h"

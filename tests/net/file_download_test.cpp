@@ -1,5 +1,5 @@
+#include "core/download_files.h"
 #include "download_double.h"
-#include "net/download_files.h"
 #include "net/file_download.h"
 #include "support/test_support.h"
 

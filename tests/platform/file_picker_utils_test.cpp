@@ -1,4 +1,5 @@
 #include "platform/file_picker_utils.h"
+#include "platform/file_picker.h"
 
 #include "support/test_support.h"
 
@@ -89,11 +90,11 @@ TEST_F(FilePickerUtilsTest, aSecondPickerWhileOneIsOpenAnswersNothingAtOnce)
     std::optional<QString> first = QStringLiteral("unset");
     bool firstDone = false;
     auto waiter = [&]() -> QCoro::Task<> {
-        first = co_await FilePickerUtils::open();
+        first = co_await FilePicker::open();
         firstDone = true;
     };
     auto running = waiter();
-    ASSERT_TRUE(FilePickerUtils::isPickerOpen());
+    ASSERT_TRUE(FilePicker::isPickerOpen());
     QFileDialog *dialog = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *picker = qobject_cast<QFileDialog *>(widget))
@@ -101,7 +102,7 @@ TEST_F(FilePickerUtilsTest, aSecondPickerWhileOneIsOpenAnswersNothingAtOnce)
     }
     ASSERT_NE(dialog, nullptr);
 
-    EXPECT_EQ(TestSupport::runTask(FilePickerUtils::open(), 1000), std::nullopt);
+    EXPECT_EQ(TestSupport::runTask(FilePicker::open(), 1000), std::nullopt);
     int pickers = 0;
     for (QWidget *widget : QApplication::topLevelWidgets())
         pickers += qobject_cast<QFileDialog *>(widget) && widget->isVisible() ? 1 : 0;
@@ -111,7 +112,7 @@ TEST_F(FilePickerUtilsTest, aSecondPickerWhileOneIsOpenAnswersNothingAtOnce)
     static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return firstDone; }));
     EXPECT_EQ(first, folder.filePath(QStringLiteral("Photoshop.exe")));
-    EXPECT_FALSE(FilePickerUtils::isPickerOpen());
+    EXPECT_FALSE(FilePicker::isPickerOpen());
 }
 
 TEST_F(FilePickerUtilsTest, aPickerClosedWithItsWindowFreesThePicker)
@@ -120,15 +121,15 @@ TEST_F(FilePickerUtilsTest, aPickerClosedWithItsWindowFreesThePicker)
     std::optional<QString> chosen = QStringLiteral("unset");
     bool done = false;
     auto waiter = [&]() -> QCoro::Task<> {
-        chosen = co_await FilePickerUtils::open(window.get());
+        chosen = co_await FilePicker::open(window.get());
         done = true;
     };
     auto running = waiter();
-    ASSERT_TRUE(FilePickerUtils::isPickerOpen());
+    ASSERT_TRUE(FilePicker::isPickerOpen());
     window.reset();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }));
     EXPECT_EQ(chosen, std::nullopt);
-    EXPECT_FALSE(FilePickerUtils::isPickerOpen());
+    EXPECT_FALSE(FilePicker::isPickerOpen());
 }
 
 } // namespace

@@ -12,18 +12,8 @@ QCoro::Task<FakePage> FakePageSource::load(int page)
     if (!queue.empty())
         queue.pop_front();
     co_await TimerService::instance().sleep(answer.delayMs);
-    if (const auto *kind = std::get_if<NetXErrorType>(&answer.outcome)) {
-        switch (*kind) {
-        case NetXErrorType::timeout:
-            throw NetXTimeoutError(NetXException::timeoutCode, QStringLiteral("timed out"));
-        case NetXErrorType::incorrect:
-            throw NetXServerError(500, QStringLiteral("bad answer"));
-        case NetXErrorType::unknown:
-            throw NetXUnknownError(NetXException::unknownCode, QStringLiteral("unknown"));
-        case NetXErrorType::interrupt:
-            throw NetXInterruptError(NetXException::interruptCode, QStringLiteral("cancelled"));
-        }
-    }
+    if (const auto *kind = std::get_if<PageLoadFailure::Kind>(&answer.outcome))
+        throw PageLoadFailure(*kind, "scripted failure");
     if (const auto *other = std::get_if<std::string>(&answer.outcome))
         throw std::logic_error(*other);
     co_return FakePage{std::get<QStringList>(answer.outcome)};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/netx_exception.h"
+#include "ui/lists/page_load_failure.h"
 
 #include <QList>
 #include <QStringList>
@@ -16,10 +16,10 @@ struct FakePage {
     QStringList list;
 };
 
-// What the fake source answers for one request: a page of items, a failure of the request layer
-// of some kind, or another failure; after `delayMs` on the virtual clock.
+// What the fake source answers for one request: a page of items, a failure the list shows as a
+// state page, or another failure; after `delayMs` on the virtual clock.
 struct Answer {
-    std::variant<QStringList, NetXErrorType, std::string> outcome;
+    std::variant<QStringList, PageLoadFailure::Kind, std::string> outcome;
     int delayMs = 100;
 };
 

@@ -1,21 +1,23 @@
 #include "download_dialog_fixture.h"
+#include "net/file_download.h"
+#include "net/netx.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/custom_dropdown.h"
-#include "ui/dialog_overlay.h"
-#include "ui/dropdown_overlay.h"
-#include "ui/i_photoshop_setup.h"
-#include "ui/no_ps_dialog.h"
-#include "ui/pill_button.h"
-#include "ui/pixvane_download_dialog.h"
-#include "ui/plugin_download_logic.h"
-#include "ui/progress_pill.h"
-#include "ui/ps_dialogs.h"
-#include "ui/ps_open_dialog.h"
-#include "ui/ps_restart_dialog.h"
+#include "ui/controls/custom_dropdown.h"
+#include "ui/controls/dropdown_overlay.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/progress_pill.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/i_photoshop_setup.h"
+#include "ui/dialogs/no_ps_dialog.h"
+#include "ui/dialogs/pixvane_download_dialog.h"
+#include "ui/dialogs/plugin_download_logic.h"
+#include "ui/dialogs/ps_dialogs.h"
+#include "ui/dialogs/ps_open_dialog.h"
+#include "ui/dialogs/ps_restart_dialog.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -119,6 +121,7 @@ protected:
         with.uix = uix;
         with.texts = texts();
         with.setup = setup;
+        with.makeDownload = FileDownload::maker(NetX());
         with.os = os;
         with.fallbackFolder = QStringLiteral("/nonexistent-fallback");
         with.launchWeb = [this](const QUrl &url) { help.append(url); };

@@ -1,9 +1,9 @@
-#include "ui/empty_state_widget.h"
-#include "ui/header_and_footer_staggered_list_view.h"
-#include "ui/load_more_footer.h"
-#include "ui/loading_box.h"
-#include "ui/scale_tap.h"
-#include "ui/staggered_grid.h"
+#include "ui/controls/scale_tap.h"
+#include "ui/lists/empty_state_widget.h"
+#include "ui/lists/header_and_footer_staggered_list_view.h"
+#include "ui/lists/load_more_footer.h"
+#include "ui/lists/staggered_grid.h"
+#include "ui/loading/loading_box.h"
 
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
@@ -200,7 +200,7 @@ TEST_F(StaggeredListTest, anEmptyListShowsTheEmptyPageOfItsSceneInPlaceOfTheWhol
 
 TEST_F(StaggeredListTest, aFirstLoadShowsTheGreyLoadingBoxAndATimeOutOffersAReloadOfTheFirstPage)
 {
-    source->script(1, {NetXErrorType::timeout});
+    source->script(1, {PageLoadFailure::Kind::timeout});
     source->script(1, {QStringList{"40"}});
     list = std::make_unique<FakeStaggeredList>(source, texts, FakeStaggeredList::Options{});
     list->show();
@@ -226,7 +226,7 @@ TEST_F(StaggeredListTest, aFirstLoadShowsTheGreyLoadingBoxAndATimeOutOffersARelo
 TEST_F(StaggeredListTest, aFailedFurtherPageKeepsTheGridAndItsFooterLoadsThatPageAgain)
 {
     source->script(1, {QStringList{"40", "40"}});
-    source->script(2, {NetXErrorType::incorrect});
+    source->script(2, {PageLoadFailure::Kind::error});
     source->script(2, {QStringList{"60"}});
     open({});
     list->refreshController()->requestLoading();
@@ -255,7 +255,7 @@ TEST_F(StaggeredListTest, aStatePageStandsAloneWithoutTheFooterOfTheListItReplac
 {
     source->script(1, {QStringList{"40"}});
     source->script(2, {QStringList{}});
-    source->script(1, {NetXErrorType::timeout});
+    source->script(1, {PageLoadFailure::Kind::timeout});
     open({});
     list->refreshController()->requestLoading();
     advance(100);

@@ -1,13 +1,12 @@
-#include "ui/common_list_view_x.h"
-#include "ui/empty_state_widget.h"
-#include "ui/load_more_footer.h"
-#include "ui/loading_box.h"
-#include "ui/scale_tap.h"
-#include "ui/super_list_view_wrapper.h"
+#include "ui/controls/scale_tap.h"
+#include "ui/lists/common_list_view_x.h"
+#include "ui/lists/empty_state_widget.h"
+#include "ui/lists/load_more_footer.h"
+#include "ui/lists/super_list_view_wrapper.h"
+#include "ui/loading/loading_box.h"
 
 #include "core/error_guard.h"
 #include "core/i18n.h"
-#include "net/netx_exception.h"
 #include "support/test_support.h"
 #include "ui/fake_page_source.h"
 #include "ui/list_view_test_base.h"
@@ -105,10 +104,8 @@ TEST_F(SuperListTest, theFirstPageDecidesTheListsState)
     const FirstPageCase cases[] = {
         {"items", {QStringList{"a", "b"}}, SuperListState::COMPLETED, Refresh::completed, "items: a,b"},
         {"no items", {QStringList{}}, SuperListState::EMPTY_DATA, Refresh::completed, {}, LangKey::content_empty},
-        {"time-out", {NetXErrorType::timeout}, SuperListState::TIMEOUT, Refresh::failed, {}, LangKey::load_timeout},
-        {"server error", {NetXErrorType::incorrect}, SuperListState::ERROR, Refresh::failed, {}, LangKey::now_error},
-        {"unknown failure", {NetXErrorType::unknown}, SuperListState::ERROR, Refresh::failed, {}, LangKey::now_error},
-        {"cancelled", {NetXErrorType::interrupt}, SuperListState::ERROR, Refresh::failed, {}, LangKey::now_error},
+        {"time-out", {PageLoadFailure::Kind::timeout}, SuperListState::TIMEOUT, Refresh::failed, {}, LangKey::load_timeout},
+        {"another failure", {PageLoadFailure::Kind::error}, SuperListState::ERROR, Refresh::failed, {}, LangKey::now_error},
     };
     for (const FirstPageCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -129,7 +126,7 @@ TEST_F(SuperListTest, theFirstPageDecidesTheListsState)
 
 TEST_F(SuperListTest, aStatePagesButtonLoadsTheFirstPageAgain)
 {
-    source->script(1, {NetXErrorType::timeout});
+    source->script(1, {PageLoadFailure::Kind::timeout});
     source->script(1, {QStringList{"back"}});
     open();
     advance(100);
@@ -181,7 +178,7 @@ TEST_F(SuperListTest, loadMoreAppendsPagesUntilOneComesBackEmpty)
 TEST_F(SuperListTest, aFailedLoadMoreKeepsTheItemsAndRetriesFromTheFooter)
 {
     source->script(1, {QStringList{"a"}});
-    source->script(2, {NetXErrorType::incorrect});
+    source->script(2, {PageLoadFailure::Kind::error});
     source->script(2, {QStringList{"b"}});
     open();
     advance(100);

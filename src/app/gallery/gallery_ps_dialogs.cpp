@@ -1,19 +1,21 @@
 #include "app/gallery/gallery_page.h"
 #include "app/gallery/gallery_sections.h"
 #include "core/i18n.h"
-#include "ui/app_upgrade_dialog.h"
-#include "ui/app_upgrade_logic.h"
-#include "ui/button_widgets.h"
-#include "ui/i_photoshop_setup.h"
-#include "ui/no_ps_dialog.h"
-#include "ui/pill_button.h"
-#include "ui/pixvane_download_dialog.h"
-#include "ui/plugin_download_logic.h"
-#include "ui/progress_pill.h"
-#include "ui/ps_dialogs.h"
-#include "ui/ps_open_dialog.h"
-#include "ui/ps_restart_dialog.h"
-#include "ui/tip_dialog_widgets.h"
+#include "net/file_download.h"
+#include "net/netx.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/progress_pill.h"
+#include "ui/dialogs/app_upgrade_dialog.h"
+#include "ui/dialogs/app_upgrade_logic.h"
+#include "ui/dialogs/i_photoshop_setup.h"
+#include "ui/dialogs/no_ps_dialog.h"
+#include "ui/dialogs/pixvane_download_dialog.h"
+#include "ui/dialogs/plugin_download_logic.h"
+#include "ui/dialogs/ps_dialogs.h"
+#include "ui/dialogs/ps_open_dialog.h"
+#include "ui/dialogs/ps_restart_dialog.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QGridLayout>
@@ -59,6 +61,7 @@ NewVersionEntity sampleVersion(int forceUpdate)
 AppUpgradeDialog *upgradeDialog(const DialogTexts &texts, int forceUpdate, bool failed)
 {
     AppUpgradeLogic::Collaborators with;
+    with.makeDownload = FileDownload::maker(NetX());
     with.os = currentOsFamily();
     auto *logic = new AppUpgradeLogic(sampleVersion(forceUpdate), with);
     if (failed)
@@ -69,6 +72,7 @@ AppUpgradeDialog *upgradeDialog(const DialogTexts &texts, int forceUpdate, bool 
 PluginDownloadLogic *pluginLogic(IPhotoshopSetup *setup, OsFamily os)
 {
     PluginDownloadLogic::Collaborators with;
+    with.makeDownload = FileDownload::maker(NetX());
     with.setup = setup;
     with.os = os;
     return new PluginDownloadLogic(with);
@@ -96,6 +100,7 @@ GallerySection galleryPsDialogs()
                 with.uix = context.uix;
                 with.texts = texts;
                 with.setup = std::shared_ptr<IPhotoshopSetup>(&setup, [](IPhotoshopSetup *) {});
+                with.makeDownload = FileDownload::maker(NetX());
                 with.os = currentOsFamily();
                 auto dialogs = std::make_shared<PsDialogs>(with);
                 const QList<QPair<const char *, std::function<void()>>> openers = {

@@ -218,7 +218,7 @@ SECTIONS
     *(.text._ZN12QWeakPointerI7QObjectED2Ev)
     *(.text._ZN12QtConcurrent18StoredFunctionCallIZN10SplashView9posterForE5QSizeEUlvE_JEED0Ev)
     *(.text._ZN12QtConcurrent19RunFunctionTaskBaseIvE3runEv)
-    *(.text._ZN12StartupTrace15watchFirstFrameEP7QWidgetN8nlohmann16json_abi_v3_11_210basic_jsonINS3_11ordered_mapESt6vectorNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEblmdSaNS3_14adl_serializerES6_IhSaIhEEEE)
+    *(.text._ZN11WidgetTrace15watchFirstFrameEP7QWidgetN8nlohmann16json_abi_v3_11_210basic_jsonINS3_11ordered_mapESt6vectorNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEblmdSaNS3_14adl_serializerES6_IhSaIhEEEE)
     *(.text._ZN12StartupTrace5nowMsEv)
     *(.text._ZN12StartupTrace6recordEPKcN8nlohmann16json_abi_v3_11_210basic_jsonINS3_11ordered_mapESt6vectorNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEblmdSaNS3_14adl_serializerES6_IhSaIhEEEE)
     *(.text._ZN12StartupTrace7enabledEv)
