@@ -365,23 +365,14 @@ std::shared_ptr<AbsAIEngine> BaseAIBloc::runningEngine() const
 QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
 {
     const Lifeline alive = lifeline();
-    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
-    std::optional<AIEngineItemEntity> tested;
-    auto testing = EngineConnectionTest::run(
+    auto testing = EngineConnectionTest::onFocus(
         m_c.engines, m_c.factory,
-        [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
-            if (!alive)
-                return std::nullopt;
-            BaseAIState &now = current();
-            return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
-        },
-        [&tested](const std::optional<AIEngineItemEntity> &entry) { tested = entry; });
+        EngineConnectionTest::fieldsOf<BaseAIState>(alive, [this]() -> BaseAIState & { return current(); }), *m_driver,
+        EngineConnectionTest::RunEnding::anyFailure);
     const EngineConnectionTest::Verdict verdict = co_await testing;
     if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
         co_return;
-    // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
-    // no say over a task on another engine's server.
-    if (verdict.outcome == EngineConnectionTest::Outcome::failed && !m_driver->runsOnAnotherEngine(tested))
+    if (verdict.endsRun)
         add(BaseCancelAITaskEvent{});
     refresh();
 }
