@@ -1,6 +1,7 @@
 #include "panel/panel_sections.h"
 
 #include "engine/enum_ai_state.h"
+#include "photoshop/ps_code.h"
 
 #include <QRegularExpression>
 
@@ -27,25 +28,15 @@ Visible forOperation(AIOperateKey operation)
 QString targetKey(AIOperateKey operation)
 {
     switch (operation) {
-    case AIOperateKey::similarity_graph:
-        return QStringLiteral("select_please_similar");
-    case AIOperateKey::repaint:
-        return QStringLiteral("select_please_inpaint");
-    case AIOperateKey::line_draft_coloring:
-        return QStringLiteral("select_please_shetch");
-    case AIOperateKey::non_destructive:
-        return QStringLiteral("select_please_upscale");
-    case AIOperateKey::expand_pic:
-        return QStringLiteral("expand_pic_target_context");
-    case AIOperateKey::art_fusion:
-        return QStringLiteral("select_please_merge");
-    case AIOperateKey::fix_hd:
-        return QStringLiteral("select_please_fix");
     case AIOperateKey::text_to_pic:
     case AIOperateKey::ai_matting:
-        break;
+        return {};
+    case AIOperateKey::expand_pic:
+        // The panel points on to the expand window, where the new borders are set.
+        return QStringLiteral("expand_pic_target_context");
+    default:
+        return PSCode::selectionKey(operation);
     }
-    return {};
 }
 
 QString generateText(const ButtonFacts &facts, const LangLookup &lang)

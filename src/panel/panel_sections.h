@@ -28,8 +28,8 @@ struct Visible {
 };
 Visible forOperation(AIOperateKey operation);
 
-// The language key of the target line: what to select in Photoshop. Empty for text_to_pic, which
-// shows no target panel.
+// The language key of the target line: what to select in Photoshop, the please-select text of
+// a Photoshop refusal but for expand_pic. Empty for text_to_pic, which shows no target panel.
 QString targetKey(AIOperateKey operation);
 
 // What the generate button's text is made of.

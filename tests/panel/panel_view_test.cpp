@@ -105,20 +105,21 @@ TEST(PanelSectionsTest, eachOperationShowsItsSections)
     const struct {
         K op;
         PanelSections::Visible shown;
+        const char *target;
     } cases[] = {
-        {K::text_to_pic, {false, false, true, true, true, true, true, true, true}},
-        {K::similarity_graph, {true, false, true, false, true, true, true, true, true}},
-        {K::repaint, {true, false, true, false, true, true, true, true, true}},
-        {K::line_draft_coloring, {true, false, true, false, true, true, true, true, true}},
-        {K::non_destructive, {true, true, false, false, false, false, true, true, true}},
-        {K::expand_pic, {true, false, false, false, false, false, false, false, false}},
-        {K::art_fusion, {true, false, false, false, false, false, false, false, false}},
-        {K::fix_hd, {true, false, false, false, false, false, true, true, true}},
+        {K::text_to_pic, {false, false, true, true, true, true, true, true, true}, ""},
+        {K::similarity_graph, {true, false, true, false, true, true, true, true, true}, "select_please_similar"},
+        {K::repaint, {true, false, true, false, true, true, true, true, true}, "select_please_inpaint"},
+        {K::line_draft_coloring, {true, false, true, false, true, true, true, true, true}, "select_please_shetch"},
+        {K::non_destructive, {true, true, false, false, false, false, true, true, true}, "select_please_upscale"},
+        {K::expand_pic, {true, false, false, false, false, false, false, false, false}, "expand_pic_target_context"},
+        {K::art_fusion, {true, false, false, false, false, false, false, false, false}, "select_please_merge"},
+        {K::fix_hd, {true, false, false, false, false, false, true, true, true}, "select_please_fix"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(AIOperateKeyExtension::name(c.op).toStdString());
         EXPECT_EQ(PanelSections::forOperation(c.op), c.shown);
-        EXPECT_EQ(PanelSections::targetKey(c.op).isEmpty(), c.op == K::text_to_pic);
+        EXPECT_EQ(PanelSections::targetKey(c.op), QString::fromLatin1(c.target));
     }
 }
 
