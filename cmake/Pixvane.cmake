@@ -26,6 +26,24 @@ if(PIXVANE_OPTIMIZATION)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${PIXVANE_OPTIMIZATION}>)
 endif()
 
+# The sanitizer pass (scripts/sanitize, in build-asan/): everything the tree builds is checked by
+# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer. Every report ends the process,
+# so a test program that meets one fails. Out-of-range conversions of reals to integers are not in
+# GCC's "undefined" group; readers of outside numbers can meet them, so they are checked too. The
+# standard library checks its containers' indexes as well: ASan sees no read past a vector's size
+# that stays within its capacity.
+option(PIXVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (the sanitizer pass)" OFF)
+if(PIXVANE_SANITIZE)
+  set(pixvane_sanitize_flags -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+  add_compile_options(${pixvane_sanitize_flags} $<$<COMPILE_LANGUAGE:CXX>:-D_GLIBCXX_ASSERTIONS>)
+  add_link_options(${pixvane_sanitize_flags})
+  # A unity batch includes its sources by their full path, so __FILE__ (in GoogleTest's assertions,
+  # in Qt's log calls of a Debug build) would put the checkout's folder into the objects and another
+  # checkout would miss the compiler cache. Relative to the checkout, CI's clean clone hits it.
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
+
 # The test programs' own code runs in milliseconds and is compiled unoptimised, which takes a
 # third less time; the modules they test keep the build's optimisation.
 set(PIXVANE_TEST_OPTIMIZATION -O0 CACHE STRING "Optimisation of the test programs' own sources")

@@ -8,13 +8,20 @@
 # an edit recompiles the whole target. Once build/ exists, every script uses it.
 # PIXVANE_BUILD_DIR names a tree outright; one it makes is compiled file by file and linked like
 # the program a user gets (static modules), as start-up measurements need.
+# The sanitizer pass (scripts/sanitize) has a tree of its own, build-asan/, whatever the others.
 #
-# Sets `build`, and `unity` and `shared` (ON or OFF) for a tree that is still to be configured.
+# Sets `build`, and `unity`, `shared` and `sanitize` (ON or OFF) for a tree that is still to be
+# configured. The second argument is per-file, batches (a first build) or sanitize.
 pixvane_pick_build_dir() {
   local here=$1 first_build=${2:-batches}
   unity=OFF
   shared=OFF
-  if [ -n "${PIXVANE_BUILD_DIR:-}" ]; then
+  sanitize=OFF
+  if [ "$first_build" = sanitize ]; then
+    build=$here/build-asan
+    unity=ON
+    sanitize=ON
+  elif [ -n "${PIXVANE_BUILD_DIR:-}" ]; then
     build=$PIXVANE_BUILD_DIR
   elif [ -f "$here/build/CMakeCache.txt" ] || [ "$first_build" = per-file ]; then
     build=$here/build

@@ -10,7 +10,9 @@ namespace JsonReader {
 namespace {
 
 // nlohmann's own tree builder, with a count of the open arrays and objects: the parser stops at
-// the first one past the limit, before it has built anything below it.
+// the first one past the limit, before it has built anything below it. For CBOR it also checks
+// that every text is UTF-8, which the JSON text reader does for itself: the CBOR reader takes any
+// bytes, and a value holding a text that is not UTF-8 throws when it is written out as JSON.
 class DepthLimitedBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -19,9 +21,10 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    DepthLimitedBuilder(Json &root, int depthLimit)
+    DepthLimitedBuilder(Json &root, int depthLimit, bool checkTexts)
         : m_builder(root, false)
         , m_depthLimit(depthLimit)
+        , m_checkTexts(checkTexts)
     {
     }
 
@@ -30,9 +33,9 @@ public:
     bool number_integer(number_integer_t value) { return m_builder.number_integer(value); }
     bool number_unsigned(number_unsigned_t value) { return m_builder.number_unsigned(value); }
     bool number_float(number_float_t value, const string_t &text) { return m_builder.number_float(value, text); }
-    bool string(string_t &value) { return m_builder.string(value); }
+    bool string(string_t &value) { return isText(value) && m_builder.string(value); }
     bool binary(binary_t &value) { return m_builder.binary(value); }
-    bool key(string_t &value) { return m_builder.key(value); }
+    bool key(string_t &value) { return isText(value) && m_builder.key(value); }
 
     bool start_object(std::size_t size) { return enter() && m_builder.start_object(size); }
     bool end_object()
@@ -57,6 +60,14 @@ public:
     const QString &error() const { return m_error; }
 
 private:
+    bool isText(const string_t &value)
+    {
+        if (!m_checkTexts || QByteArrayView(value.data(), static_cast<qsizetype>(value.size())).isValidUtf8())
+            return true;
+        m_error = QStringLiteral("a text is not UTF-8");
+        return false;
+    }
+
     bool enter()
     {
         if (++m_depth <= m_depthLimit)
@@ -67,6 +78,7 @@ private:
 
     nlohmann::detail::json_sax_dom_parser<Json> m_builder;
     int m_depthLimit;
+    bool m_checkTexts;
     int m_depth = 0;
     QString m_error;
 };
@@ -74,7 +86,7 @@ private:
 Json read(QByteArrayView bytes, nlohmann::detail::input_format_t format, QString *error, int depthLimit)
 {
     Json value;
-    DepthLimitedBuilder builder(value, depthLimit);
+    DepthLimitedBuilder builder(value, depthLimit, format == nlohmann::detail::input_format_t::cbor);
     bool whole = false;
     QString failure;
     try {

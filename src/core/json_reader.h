@@ -18,7 +18,7 @@ inline constexpr int maxDepth = 128;
 // one whole JSON value or nests deeper than `depthLimit` arrays and objects; `error` then says why.
 Json parse(QByteArrayView text, QString *error = nullptr, int depthLimit = maxDepth);
 
-// The same for CBOR.
+// The same for CBOR. A text that is not UTF-8 is refused, as in JSON text.
 Json parseCbor(QByteArrayView bytes, QString *error = nullptr, int depthLimit = maxDepth);
 
 } // namespace JsonReader

@@ -16,8 +16,10 @@ class QLockFile;
 // file that names a process which is gone (on Linux also one that is only a zombie). A writer
 // killed between creating the lock file and writing its name into it leaves an empty file that
 // names nobody; such a file is taken over when no process holds its native lock and it has stayed
-// so for `ownerlessGraceMs`, or was made `ownerlessOldMs` ago: a live writer fills it within
-// microseconds, and holds the native lock from before it writes.
+// so for `ownerlessGraceMs`, or was made `ownerlessOldMs` ago. A live writer takes the native lock
+// right after it creates the file, but a busy machine can stop it between the two for a time
+// slice or more: the grace must outlast any such pause, or two windows would write the store at
+// once. A writer killed in that moment is rare enough that the next one may wait a second.
 //
 // A lock held by a live process is waited for. When the wait runs out the try fails: the caller
 // gets false and the log says which store and who held it.
@@ -26,7 +28,7 @@ public:
     // The wait for a live holder. A window holds a store's lock for one small read and write, so
     // only a stopped or hung process holds it this long.
     static constexpr int waitMs = 5000;
-    static constexpr int ownerlessGraceMs = 5;
+    static constexpr int ownerlessGraceMs = 1000;
     static constexpr int ownerlessOldMs = 1000;
 
     explicit StoreLock(const QString &storePath);

@@ -77,8 +77,6 @@ public:
     // Replaces the loaded settings and saves them as flushConfig does; nothing before the first
     // loadConfig.
     virtual QCoro::Task<bool> setAdvanced(AdvanceCfgMap advanceds);
-    virtual QCoro::Task<AITaskResult> aiMachineFunc(AIOperateKey operation, Json body, Json request) = 0;
-    virtual QCoro::Task<AITaskResult> aiMachineProgress(Json query, Json body, Json request) = 0;
 
     // The configuration file of the entry in the user data folder; nothing for an entry whose
     // kind or id the program did not make (AIEngineItemEntity::cfgFileName).

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "core/scheduler_x.h"
 #include "engine/enum_ai_state.h"
 #include "model/ai_params_entity.h"
-#include "model/ai_task_detail.h"
-#include "model/ai_task_info.h"
 #include "model/image_list_item.h"
 #include "model/lang_lookup.h"
 #include "photoshop/i_generation_state_source.h"
@@ -22,8 +19,9 @@ class EventBus;
 class TimerHandle;
 
 // What the generation that runs in one window shares between the objects of that window: its
-// state and progress, the submitted task, the schedulers that drive simulated progress and polls,
-// the hint under the progress bar with its slow-generation timer, the parameters and the results.
+// state and progress, the hint under the progress bar with its slow-generation timer, the
+// parameters and the results. The run itself (its task, timers and cancel token) is the
+// GenerationRun's.
 // One per window process, filed in the window's registry; the cycles and views read and write its
 // fields directly, on the UI thread only. The main window's event service reads it too.
 class AIPanelManager : public IGenerationStateSource {
@@ -46,15 +44,9 @@ public:
     AIPanelManager &operator=(const AIPanelManager &) = delete;
 
     bool isOpenTipDialog = false;
-    // Simulated progress (1 s), the cloud task poll (3 s) and the private task poll (5 s).
-    SchedulerX schedulerX;
-    // The cloud machine poll (3 s).
-    SchedulerX schedulerAIMachine;
     EnumAIState genState = EnumAIState::Normal;
     // 0..1 while generating, 1 after a success, -1 while queued.
     double genProgress = 0;
-    std::optional<AiTaskDetail> aiTaskDetail;
-    std::optional<AiTaskInfo> aiTaskInfo;
     int waitCount = 0;
     bool hasPSRect = false;
     bool showGenAgain = false;

@@ -5,89 +5,85 @@
 #include "core/log_x.h"
 #include "core/test_time_utils.h"
 #include "engine/abs_ai_engine.h"
-#include "engine/ai_panel_manager.h"
-#include "engine/generation_host.h"
+#include "engine/i_ai_machine.h"
 #include "engine/server_engine.h"
 #include "net/cancel_token.h"
 
-#include <exception>
+#include <stdexcept>
 
-CloudMachineRoad::CloudMachineRoad(GenerationDriver &driver)
-    : m_driver(driver)
-    , m_c(driver.m_c)
+CloudMachineRoad::CloudMachineRoad(IRunControls &controls, bool idleSteps)
+    : m_controls(controls)
+    , m_idleSteps(idleSteps)
 {
 }
 
 QCoro::Task<> CloudMachineRoad::drive(std::shared_ptr<Run> run, Json map)
 {
     TestTimeUtils::time(QStringLiteral("执行jsx时间"));
-    m_driver.refreshStateProgress(EnumAIState::Uploading, 0);
-    const auto alive = m_driver.m_alive;
-    try {
-        const std::optional<AITaskResult> submitted = co_await m_driver.submitTask(run, std::move(map));
-        if (!submitted)
-            co_return;
-        const AITaskResult &result = *submitted;
-        TestTimeUtils::time(QStringLiteral("上传图片并提交任务时间"));
-        const AiTaskInfo *info = result.data ? std::get_if<AiTaskInfo>(&*result.data) : nullptr;
-        run->machineParams = result.params.value_or(Json::object());
-        run->machineBody = result.body.value_or(Json::object());
-        if (result.isSuc() && info) {
-            m_driver.startTaskPolls(
-                run, *info, "cloud task poll",
-                [this](std::shared_ptr<Run> polled) { return taskPoll(std::move(polled)); }, GenerationDriver::cloudPollMs);
-        } else if (result.code == AIResultCode::upload_fail) {
-            m_driver.report(UsagePoint::uploadFailed, run);
-            m_c.host->showUploadFailDialog();
-            run->finished = true;
-            m_driver.onGenResult(false);
-        } else {
-            m_driver.failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
-        }
-    } catch (const std::exception &error) {
-        if (!*alive)
-            co_return;
-        m_driver.submitFailed(run, error);
+    const std::optional<AITaskResult> submitted = co_await m_controls.submitTask(run, std::move(map));
+    if (!submitted)
+        co_return;
+    const AITaskResult &result = *submitted;
+    TestTimeUtils::time(QStringLiteral("上传图片并提交任务时间"));
+    run->machineParams = result.params.value_or(Json::object());
+    run->machineBody = result.body.value_or(Json::object());
+    if (IRunControls::accepted(result)) {
+        m_controls.startTaskPolls(
+            run, "cloud task poll", [this](std::shared_ptr<Run> polled) { return taskPoll(std::move(polled)); },
+            taskPollMs);
+    } else if (result.code == AIResultCode::upload_fail) {
+        m_controls.report(UsagePoint::uploadFailed, run);
+        m_controls.showUploadFailDialog();
+        m_controls.fail(run, {}, {});
+    } else {
+        m_controls.failAt(run, UsagePoint::cloudRefused, toString(result.code) + QLatin1Char(',') + result.msg);
     }
+}
+
+std::shared_ptr<IAIMachine> CloudMachineRoad::machineOf(const std::shared_ptr<Run> &run)
+{
+    std::shared_ptr<IAIMachine> machine = std::dynamic_pointer_cast<IAIMachine>(run->requireEngine());
+    if (!machine)
+        throw std::runtime_error("the engine has no AI machine");
+    return machine;
 }
 
 QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
 {
-    m_driver.m_cancelToken = std::make_shared<CancelToken>();
+    run->cancelToken = std::make_shared<CancelToken>();
     Json query = Json::object();
     query["task_id"] = run->taskId.toStdString();
-    if (const auto &last = m_c.holder->aiTaskDetail) {
+    if (const auto &last = run->lastDetail) {
         query["last_total"] = last->total;
         query["last_time"] = last->time;
         query["last_wait_count"] = last->waitCount;
     }
-    const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
-    const auto alive = m_driver.m_alive;
+    const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
     AITaskResult result = co_await engine->aiProgress(std::move(query));
     // A poll answering after the machine took over has nothing left to say.
-    if (!*alive || m_driver.isOver(run) || run->machineAssigned)
+    if (run->isOver() || run->machineAssigned)
         co_return;
-    m_c.holder->aiTaskDetail.reset();
+    run->lastDetail.reset();
     const AiMachineDetail *detail = result.data ? std::get_if<AiMachineDetail>(&*result.data) : nullptr;
     if (!result.isSuc() || !detail) {
         if (detail && detail->progress == -1) {
             LogX::e(QStringLiteral("aiProgress Fail"));
-            m_driver.failAt(run, UsagePoint::cloudTaskFailed);
+            m_controls.failAt(run, UsagePoint::cloudTaskFailed);
         }
         co_return;
     }
     if (detail->progress == -1) {
         LogX::e(QStringLiteral("aiProgress Fail"));
-        m_driver.failAt(run, UsagePoint::cloudTaskFailed);
+        m_controls.failAt(run, UsagePoint::cloudTaskFailed);
     } else if (detail->progress > 0) {
-        m_driver.refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
+        m_controls.refreshStateProgress(EnumAIState::Generating, detail->progress / 100.0);
     } else {
-        m_driver.queued(run, detail->time, detail->waitCount);
+        m_controls.queued(detail->time, detail->waitCount);
     }
     // After the state update: the hand-over may end the run before it returns.
-    if (detail->hasMachine() && !m_driver.isOver(run)) {
-        m_driver.m_cancelToken.reset();
-        m_c.holder->schedulerX.cancel();
+    if (detail->hasMachine() && !run->isOver()) {
+        run->cancelToken.reset();
+        run->taskTimer.cancel();
         run->machineBody["al_api"] = detail->alApi.toStdString();
         run->machineBody["al_token"] = detail->alToken.toStdString();
         run->machineBody["task_id"] = run->taskId.toStdString();
@@ -95,43 +91,41 @@ QCoro::Task<> CloudMachineRoad::taskPoll(std::shared_ptr<Run> run)
         // Once: a second poll still in flight may see the machine too.
         if (!run->machineAssigned) {
             run->machineAssigned = true;
-            m_driver.tick("machine hand-over", run,
-                          [this](std::shared_ptr<Run> handed) { return handOverToMachine(std::move(handed)); });
+            m_controls.tick("machine hand-over", run,
+                            [this](std::shared_ptr<Run> handed) { return handOverToMachine(std::move(handed)); });
         }
     }
 }
 
 QCoro::Task<> CloudMachineRoad::handOverToMachine(std::shared_ptr<Run> run)
 {
-    const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
-    const auto alive = m_driver.m_alive;
-    const AITaskResult result = co_await engine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
-    if (!*alive || m_driver.isOver(run))
+    const std::shared_ptr<IAIMachine> machine = machineOf(run);
+    const AITaskResult result = co_await machine->aiMachineFunc(run->params.type, run->machineBody, run->machineParams);
+    if (run->isOver())
         co_return;
     TestTimeUtils::time(QStringLiteral("向AI提交任务时间"));
     if (!result.isSuc()) {
         LogX::e(QStringLiteral("aiMachineFunc Fail"));
-        m_driver.failAt(run, UsagePoint::machineRefused);
+        m_controls.failAt(run, UsagePoint::machineRefused);
         co_return;
     }
-    m_c.holder->schedulerAIMachine.start(
+    run->machineTimer.start(
         [this, run] {
-            m_driver.tick("machine poll", run, [this](std::shared_ptr<Run> polled) { return machinePoll(std::move(polled)); });
+            m_controls.tick("machine poll", run, [this](std::shared_ptr<Run> polled) { return machinePoll(std::move(polled)); });
         },
-        GenerationDriver::machinePollMs, GenerationDriver::firstPollDelayMs);
+        machinePollMs, IRunControls::firstPollDelayMs);
 }
 
 QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
 {
     if (run->completing)
         co_return;
-    m_driver.m_cancelToken = std::make_shared<CancelToken>();
+    run->cancelToken = std::make_shared<CancelToken>();
     Json query = Json::object();
     query["task_id"] = run->taskId.toStdString();
-    const std::shared_ptr<AbsAIEngine> engine = GenerationDriver::engineOf(run);
-    const auto alive = m_driver.m_alive;
-    const AITaskResult result = co_await engine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
-    if (!*alive || m_driver.isOver(run) || run->completing)
+    const std::shared_ptr<IAIMachine> machine = machineOf(run);
+    const AITaskResult result = co_await machine->aiMachineProgress(std::move(query), run->machineBody, run->machineParams);
+    if (run->isOver() || run->completing)
         co_return;
     const AIMachineProgress *progress = result.data ? std::get_if<AIMachineProgress>(&*result.data) : nullptr;
     if (!progress)
@@ -143,28 +137,27 @@ QCoro::Task<> CloudMachineRoad::machinePoll(std::shared_ptr<Run> run)
     if (progress->progress >= 100) {
         TestTimeUtils::time(QStringLiteral("AI进度完成100%时间"));
         run->completing = true;
-        m_driver.m_cancelToken.reset();
-        m_c.holder->schedulerAIMachine.cancel();
+        run->cancelToken.reset();
+        run->machineTimer.cancel();
         // The checked download: the machine's address is vetted, the task id goes into the query
         // encoded, and only a whole picture replaces the file.
-        auto downloading = ServerEngine::downloadResult(
-            NetX(), run->machineBody, run->params.outputFolder + GenerationDriver::tempPrefix + run->params.ai_file_name);
+        auto downloading = ServerEngine::downloadResult(NetX(), run->machineBody, run->rawPicturePath());
         const AITaskResult downloaded = co_await downloading;
-        if (!*alive || m_driver.isOver(run))
+        if (run->isOver())
             co_return;
         if (!downloaded.isSuc()) {
-            m_driver.failAt(run, UsagePoint::downloadFailed);
+            m_controls.failAt(run, UsagePoint::downloadFailed);
             co_return;
         }
-        co_await m_driver.finishFromServer(run);
+        co_await m_controls.finishFromServer(run);
     } else if (progress->progress == -1) {
-        m_driver.failAt(run, UsagePoint::machineFailed);
-    } else if (progress->progress <= 0 || (progress->progress < 1 && !m_c.profile.machineIdleSteps)) {
-        if (m_c.profile.machineIdleSteps)
-            m_driver.fakeProgressStep();
+        m_controls.failAt(run, UsagePoint::machineFailed);
+    } else if (progress->progress <= 0 || (progress->progress < 1 && !m_idleSteps)) {
+        if (m_idleSteps)
+            m_controls.fakeProgressStep();
         else
-            m_driver.refreshStateProgress(EnumAIState::Generating, 0);
+            m_controls.refreshStateProgress(EnumAIState::Generating, 0);
     } else {
-        m_driver.refreshStateProgress(EnumAIState::Generating, progress->progress / 100.0);
+        m_controls.refreshStateProgress(EnumAIState::Generating, progress->progress / 100.0);
     }
 }

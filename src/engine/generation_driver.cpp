@@ -21,7 +21,6 @@
 #include "photoshop/ps_code.h"
 
 #include <exception>
-#include <stdexcept>
 
 namespace {
 
@@ -105,28 +104,34 @@ GenerationDriver::Profile GenerationDriver::Profile::toolWindow()
 GenerationDriver::GenerationDriver(Collaborators collaborators)
     : m_c(std::move(collaborators))
     , m_webService(std::make_unique<WebServiceRoad>(*this))
-    , m_cloudMachine(std::make_unique<CloudMachineRoad>(*this))
-    , m_privateTask(std::make_unique<PrivateTaskRoad>(*this))
+    , m_cloudMachine(std::make_unique<CloudMachineRoad>(*this, m_c.profile.machineIdleSteps))
+    , m_privateTask(std::make_unique<PrivateTaskRoad>(*this, m_c.profile.privateSettleMs))
 {
 }
 
 GenerationDriver::~GenerationDriver()
 {
     *m_alive = false;
-    m_c.holder->schedulerX.cancel();
-    m_c.holder->schedulerAIMachine.cancel();
+    stopTimers();
 }
 
 std::shared_ptr<GenerationDriver::Run> GenerationDriver::begin()
 {
-    m_run = std::make_shared<Run>();
-    m_run->id = m_nextId++;
+    auto next = std::make_shared<Run>(m_nextId++, m_alive);
+    if (const std::shared_ptr<Run> previous = m_run) {
+        previous->replaced = true;
+        // Its timers hold it: stopped, they let it go.
+        if (!previous->finished)
+            previous->endTimers();
+        next->lastDetail = previous->lastDetail;
+    }
+    m_run = next;
     return m_run;
 }
 
 bool GenerationDriver::isOver(const std::shared_ptr<Run> &run) const
 {
-    return !run || run->finished || run != m_run;
+    return !run || run->isOver();
 }
 
 std::shared_ptr<AbsAIEngine> GenerationDriver::runningEngine() const
@@ -181,19 +186,12 @@ void GenerationDriver::onGenResult(bool success, const QString &message)
         m_c.host->toast(message);
 }
 
-void GenerationDriver::endTimers()
-{
-    m_cancelToken.reset();
-    m_c.holder->schedulerX.cancel();
-    m_c.holder->schedulerAIMachine.cancel();
-}
-
 void GenerationDriver::fail(const std::shared_ptr<Run> &run, const QString &message, const QString &usageText)
 {
     if (isOver(run))
         return;
     run->finished = true;
-    endTimers();
+    run->endTimers();
     onGenResult(false, message);
     if (!usageText.isEmpty())
         m_c.host->usage(QStringLiteral("generate"), usageText);
@@ -219,6 +217,16 @@ void GenerationDriver::failAt(const std::shared_ptr<Run> &run, UsagePoint point,
     report(point, run, detail);
 }
 
+void GenerationDriver::showNoControlNetDialog()
+{
+    m_c.host->showNoControlNetDialog();
+}
+
+void GenerationDriver::showUploadFailDialog()
+{
+    m_c.host->showUploadFailDialog();
+}
+
 void GenerationDriver::deleteTask(const std::shared_ptr<Run> &run)
 {
     if (run->taskId.isEmpty() || !m_c.remover)
@@ -230,10 +238,12 @@ void GenerationDriver::cancel()
 {
     // The request in flight ends with the run: left open, it would keep the user's web service
     // busy with a picture nobody waits for.
-    if (const std::shared_ptr<CancelToken> token = m_cancelToken)
-        token->cancel(QStringLiteral("user cancel"));
-    endTimers();
     const std::shared_ptr<Run> run = m_run;
+    if (run) {
+        if (const std::shared_ptr<CancelToken> token = run->cancelToken)
+            token->cancel(QStringLiteral("user cancel"));
+        run->endTimers();
+    }
     if (run && !run->finished) {
         run->finished = true;
         run->cancelled = true;
@@ -242,6 +252,12 @@ void GenerationDriver::cancel()
         return;
     }
     onGenResult(false);
+}
+
+void GenerationDriver::stopTimers()
+{
+    if (m_run)
+        m_run->endTimers();
 }
 
 QCoro::Task<> GenerationDriver::drive(std::shared_ptr<Run> run, AIEngineKind kind, Json map, Params params,
@@ -283,19 +299,20 @@ void GenerationDriver::tick(const char *where, std::shared_ptr<Run> run, Poll po
     });
 }
 
-void GenerationDriver::startTaskPolls(const std::shared_ptr<Run> &run, const AiTaskInfo &info, const char *where,
-                                      Poll poll, int periodMs)
+void GenerationDriver::startTaskPolls(const std::shared_ptr<Run> &run, const char *where, Poll poll, int periodMs)
 {
     refreshStateProgress(EnumAIState::Sorting, 0);
-    m_c.holder->aiTaskInfo = info;
     m_c.host->submitted(itemOf(run));
-    m_c.holder->schedulerX.start([this, run, where, poll] { tick(where, run, poll); }, periodMs, firstPollDelayMs);
+    run->taskTimer.start([this, run, where, poll] { tick(where, run, poll); }, periodMs, firstPollDelayMs);
 }
 
-void GenerationDriver::submitFailed(const std::shared_ptr<Run> &run, const std::exception &error)
+void GenerationDriver::startFakeProgress(const std::shared_ptr<Run> &run)
 {
-    LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
-    failAt(run, UsagePoint::submitError, errorText(error));
+    m_c.holder->genProgress = 0;
+    run->taskTimer.start([this, run] {
+        if (!isOver(run))
+            fakeProgressStep();
+    }, fakeProgressMs);
 }
 
 void GenerationDriver::fakeProgressStep()
@@ -310,18 +327,21 @@ void GenerationDriver::fakeProgressStep()
     refreshStateProgress(EnumAIState::Generating, progress);
 }
 
-std::shared_ptr<AbsAIEngine> GenerationDriver::engineOf(const std::shared_ptr<Run> &run)
-{
-    if (!run->engine)
-        throw std::runtime_error("no engine");
-    return run->engine;
-}
-
 QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::shared_ptr<Run> run, Json map)
 {
+    refreshStateProgress(EnumAIState::Uploading, 0);
     const auto alive = m_alive;
-    const std::shared_ptr<AbsAIEngine> engine = engineOf(run);
-    AITaskResult result = co_await engine->aiFunc(run->params.type, std::move(map), nullptr);
+    AITaskResult result;
+    try {
+        const std::shared_ptr<AbsAIEngine> engine = run->requireEngine();
+        result = co_await engine->aiFunc(run->params.type, std::move(map), nullptr);
+    } catch (const std::exception &error) {
+        if (*alive) {
+            LogX::e(QStringLiteral("执行后端 AI 服务异常：") + errorText(error));
+            failAt(run, UsagePoint::submitError, errorText(error));
+        }
+        co_return std::nullopt;
+    }
     if (!*alive)
         co_return std::nullopt;
     if (result.data)
@@ -336,7 +356,7 @@ QCoro::Task<std::optional<AITaskResult>> GenerationDriver::submitTask(std::share
     co_return result;
 }
 
-void GenerationDriver::queued(const std::shared_ptr<Run> &, qint64 waitSeconds, std::optional<qint64> waitCount)
+void GenerationDriver::queued(qint64 waitSeconds, std::optional<qint64> waitCount)
 {
     if (waitCount)
         m_c.holder->waitCount = static_cast<int>(*waitCount);
@@ -386,7 +406,7 @@ std::shared_ptr<ImageListItem> GenerationDriver::itemOf(const std::shared_ptr<Ru
 void GenerationDriver::finishSuccess(const std::shared_ptr<Run> &run)
 {
     run->finished = true;
-    endTimers();
+    run->endTimers();
     onGenResult(true, text("tip_ai_complete"));
     if (run->kind == AIEngineKind::stable_diffusion)
         m_c.host->dismissCancelQuestion();

@@ -7,6 +7,8 @@
 #include "engine/ai_result.h"
 #include "engine/enum_ai_state.h"
 #include "engine/generation_host.h"
+#include "engine/generation_run.h"
+#include "engine/i_run_controls.h"
 #include "model/lang_lookup.h"
 #include "model/params.h"
 #include "model/ps_config.h"
@@ -25,7 +27,6 @@ class AbsAIEngine;
 class AIEngineItemEntity;
 class AIPanelManager;
 class AssetsCloudStorage;
-class CancelToken;
 class CloudMachineRoad;
 class IAITaskRemover;
 class IGenerationHost;
@@ -38,8 +39,9 @@ class WebServiceRoad;
 // simulated progress or the polls of the server's task, the cloud machine hand-over, the result's
 // files, the insert into Photoshop and the end that puts the window back to Normal. The three
 // kinds of engine differ only in the road taken (drive(): WebServiceRoad, CloudMachineRoad,
-// PrivateTaskRoad, each with the polls it owns); the window's page adds its own checks and
-// Photoshop steps around it and asks isOver() after each of its waits.
+// PrivateTaskRoad, each with the polls it owns), which reaches the driver through IRunControls
+// alone; the window's page adds its own checks and Photoshop steps around it and asks isOver()
+// after each of its waits.
 //
 // Each run has an id and ends once: a reply, tick or download that arrives after its run ended
 // (finished, failed or cancelled) or after a newer run began changes nothing. A run keeps the
@@ -47,30 +49,8 @@ class WebServiceRoad;
 // engine list), but a task lives on the server of the engine that submitted it.
 //
 // The main panel and the AI tool windows differ in a few points, which their Profile names.
-class GenerationDriver {
+class GenerationDriver : public IRunControls {
 public:
-    // The moments a run sends a usage event ("generate"), where the windows differ.
-    enum class UsagePoint {
-        webSuccess,       // the web service's picture is in the folder
-        taskSuccess,      // the private server's picture is in the folder
-        machineSuccess,   // the cloud machine's picture is in the folder
-        webFailed,        // the web service refused or failed: %2 is its message
-        webError,         // the web request threw: %2 is the error
-        uploadFailed,     // the cloud could not take the pictures
-        cloudRefused,     // the cloud refused the task: %2 is the code and message
-        privateRefused,   // the private server refused the task
-        submitError,      // a task submission threw: %2 is the error
-        cloudTaskFailed,  // the cloud's task poll reported -1
-        privateFailed,    // the private poll reported -1
-        machineRefused,   // the cloud machine refused the job
-        machineFailed,    // the machine poll reported -1
-        downloadFailed,   // the machine's picture could not be fetched
-        outputMissing,    // the private server's last reply held no picture, or a broken one
-        machineCropFailed,
-        privateCropFailed,
-        smallCopyFailed,  // the cloud result could not be read back for its small copy
-        pollError,        // a poll threw: %2 is the error
-    };
     // A usage event's text ("%1" the operation's name, "%2" the detail) and where it goes.
     struct UsageRule {
         QString text;
@@ -100,38 +80,14 @@ public:
         static Profile toolWindow();
     };
 
-    // Periods of the timers of each road.
+    // The period of simulated progress; the roads own the periods of their polls.
     static constexpr int fakeProgressMs = 1000;
-    static constexpr int cloudPollMs = 3000;
-    static constexpr int machinePollMs = 3000;
-    static constexpr int privatePollMs = 5000;
-    static constexpr int firstPollDelayMs = 1000;
     // A queued task whose reported wait is shorter than this shows as generating.
     static constexpr int shortWaitSeconds = 120;
-    static inline const QString tempPrefix = QStringLiteral("temp_");
+    // The file the windows name for the web service's picture, as the server roads write theirs.
+    static inline const QString &tempPrefix = GenerationRun::tempPrefix;
     static inline const QString resizePrefix = QStringLiteral("resize_");
     static constexpr int smallCopyWidth = 150;
-
-    struct Run {
-        quint64 id = 0;
-        AIEngineKind kind = AIEngineKind::stable_diffusion;
-        // The engine the run was handed to; every poll of the run goes to it.
-        std::shared_ptr<AbsAIEngine> engine;
-        Params params;
-        PSConfig config;
-        // The task the server gave this run; deleted when the run fails or is cancelled.
-        QString taskId;
-        // The cloud submission's request map and task descriptor, for the machine hand-over.
-        Json machineParams = Json::object();
-        Json machineBody = Json::object();
-        bool finished = false;
-        // A poll saw the picture ready: later polls of the same run are ignored.
-        bool completing = false;
-        // A cloud poll saw the machine: the hand-over runs once.
-        bool machineAssigned = false;
-        // Ended by cancel(): the web request's cancelled answer is still reported.
-        bool cancelled = false;
-    };
 
     struct Collaborators {
         std::shared_ptr<AIPanelManager> holder;
@@ -153,7 +109,9 @@ public:
     GenerationDriver(const GenerationDriver &) = delete;
     GenerationDriver &operator=(const GenerationDriver &) = delete;
 
-    // Starts a new run; a run still going is left to end unnoticed.
+    // Starts a new run; a run still going is left to end unnoticed, its timers stopped. The new run
+    // starts from the task detail the last one saw: the private server gets its figures back with
+    // the next task's first poll.
     std::shared_ptr<Run> begin();
     // Whether `run` has ended or was replaced by a newer one.
     bool isOver(const std::shared_ptr<Run> &run) const;
@@ -172,62 +130,46 @@ public:
     // The user's cancel (or a failed connection test): stops the timers and the request, ends the
     // run without a message and deletes its task. The state returns to Normal even without a run.
     void cancel();
+    // The window closes: the timers of the running run stop, and the run ends with the window.
+    void stopTimers();
 
     // The end of every run and of every refused start: Normal, progress 1 or 0, and the message
     // as a dialog (the AI-failure and bitmap texts) or a toast.
     void onGenResult(bool success, const QString &message = {});
-    // Ends `run` as a failure (unless it already ended). The usage text goes the window's usual
-    // route; an empty one sends nothing.
-    void fail(const std::shared_ptr<Run> &run, const QString &message, const QString &usageText);
+    void fail(const std::shared_ptr<Run> &run, const QString &message, const QString &usageText) override;
 
-    void refreshStateProgress(EnumAIState state, double progress);
+    void refreshStateProgress(EnumAIState state, double progress) override;
 
     // Places the picture of `params` into the Photoshop document; PushImage while it runs.
     QCoro::Task<> insertIntoPS(Params params);
 
-    QString failText() const;
+    QString failText() const override;
 
 private:
-    // The roads share the run, its timers and its ends with the driver.
-    friend class WebServiceRoad;
-    friend class CloudMachineRoad;
-    friend class PrivateTaskRoad;
+    // The rest of the roads' controls: the roads see them through IRunControls only.
+    void startFakeProgress(const std::shared_ptr<Run> &run) override;
+    void fakeProgressStep() override;
+    void queued(qint64 waitSeconds, std::optional<qint64> waitCount) override;
+    QCoro::Task<std::optional<AITaskResult>> submitTask(std::shared_ptr<Run> run, Json map) override;
+    void startTaskPolls(const std::shared_ptr<Run> &run, const char *where, Poll poll, int periodMs) override;
+    void tick(const char *where, std::shared_ptr<Run> run, Poll poll) override;
+    void finishSuccess(const std::shared_ptr<Run> &run) override;
+    QCoro::Task<> finishFromServer(std::shared_ptr<Run> run) override;
+    void failAt(const std::shared_ptr<Run> &run, UsagePoint point, const QString &detail = {}) override;
+    void report(UsagePoint point, const std::shared_ptr<Run> &run, const QString &detail = {}) override;
+    void showNoControlNetDialog() override;
+    void showUploadFailDialog() override;
 
-    // The engine of `run`; a run without one fails.
-    static std::shared_ptr<AbsAIEngine> engineOf(const std::shared_ptr<Run> &run);
-    // The task submit of the server roads; nothing when the run ended meanwhile (its new task is
-    // then deleted) or the driver is gone.
-    QCoro::Task<std::optional<AITaskResult>> submitTask(std::shared_ptr<Run> run, Json map);
-    // Crop, the cloud's small copy, the success end, the history item and the insert.
-    QCoro::Task<> finishFromServer(std::shared_ptr<Run> run);
-    void finishSuccess(const std::shared_ptr<Run> &run);
     static std::shared_ptr<ImageListItem> itemOf(const std::shared_ptr<Run> &run);
-    // Ends `run` as a failure with the AI-failure notice and the usage event of `point`.
-    void failAt(const std::shared_ptr<Run> &run, UsagePoint point, const QString &detail = {});
-    void report(UsagePoint point, const std::shared_ptr<Run> &run, const QString &detail = {});
-
-    // One poll of a run's task, by the road that owns it.
-    using Poll = std::function<QCoro::Task<>(std::shared_ptr<Run>)>;
-    // Runs one tick of `run`: an error inside it ends the run as a failure.
-    void tick(const char *where, std::shared_ptr<Run> run, Poll poll);
-    // The server took the task of `run`: the run waits in line and `poll` ticks every `periodMs`.
-    void startTaskPolls(const std::shared_ptr<Run> &run, const AiTaskInfo &info, const char *where, Poll poll,
-                        int periodMs);
-    // A task submission threw: the run fails.
-    void submitFailed(const std::shared_ptr<Run> &run, const std::exception &error);
-    void fakeProgressStep();
-    void queued(const std::shared_ptr<Run> &run, qint64 waitSeconds, std::optional<qint64> waitCount);
     void deleteTask(const std::shared_ptr<Run> &run);
-    void endTimers();
     QString opName(const std::shared_ptr<Run> &run) const;
     QString text(const char *langKey) const;
     static QString errorText(const std::exception &error);
 
     Collaborators m_c;
     std::shared_ptr<Run> m_run;
-    std::shared_ptr<CancelToken> m_cancelToken;
     quint64 m_nextId = 1;
-    // Shared with the coroutines and timers, which may outlive the driver.
+    // Shared with the runs, which the coroutines hold past the driver's end.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<WebServiceRoad> m_webService;
     std::unique_ptr<CloudMachineRoad> m_cloudMachine;

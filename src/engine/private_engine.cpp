@@ -104,18 +104,6 @@ void PrivateEngine::setHost(const QString &)
     // The address is the group's, from the log-in, never an entry's.
 }
 
-QCoro::Task<AITaskResult> PrivateEngine::aiMachineFunc(AIOperateKey, Json, Json)
-{
-    throw std::logic_error("the private engine has no AI machine");
-    co_return AITaskResult{};
-}
-
-QCoro::Task<AITaskResult> PrivateEngine::aiMachineProgress(Json, Json, Json)
-{
-    throw std::logic_error("the private engine has no AI machine");
-    co_return AITaskResult{};
-}
-
 QCoro::Task<AITaskResult> PrivateEngine::submit(AIOperateKey operation, Json kept, Json descriptor)
 {
     const std::optional<QString> host = PeerAddress::base(m_privateHost ? m_privateHost() : QString());

@@ -10,9 +10,9 @@ class AiTaskDetail;
 class EngineFileGate;
 
 // The task server of the user's group. A job goes to the server with its pictures; the server's
-// poll answers the finished picture as base64 text, which the drivers hand to saveOutput. The
-// engine keeps no task state; the server's address is read afresh for every request, as it
-// changes with each log-in.
+// poll answers the finished picture as base64 text, which the private road writes with the
+// checks of saveOutput. The engine keeps no task state; the server's address is read afresh for
+// every request, as it changes with each log-in.
 //
 // The address comes from the group's settings and the task id from the server, so the address
 // is checked (PeerAddress) and a task id must be digits before either goes into a request.
@@ -37,9 +37,6 @@ public:
     void setHost(const QString &host) override;
     // The server's state of query "task_id" (digits), with "last_total" and "last_time" when given.
     QCoro::Task<AITaskResult> aiProgress(Json query) override;
-    // The private server has no machines: these throw std::logic_error.
-    QCoro::Task<AITaskResult> aiMachineFunc(AIOperateKey operation, Json body, Json request) override;
-    QCoro::Task<AITaskResult> aiMachineProgress(Json query, Json body, Json request) override;
 
     // Writes the finished picture of a poll to `path` once it decodes as a whole PNG or JPEG
     // picture within the size limits; an empty output or anything else is a failure and leaves

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "engine/generation_driver.h"
+#include "engine/i_run_controls.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,10 +13,13 @@
 // carries its picture.
 class PrivateTaskRoad {
 public:
-    using Run = GenerationDriver::Run;
-    using UsagePoint = GenerationDriver::UsagePoint;
+    using Run = GenerationRun;
+    using UsagePoint = IRunControls::UsagePoint;
 
-    explicit PrivateTaskRoad(GenerationDriver &driver);
+    static constexpr int pollMs = 5000;
+
+    // `settleMs`: the pause between the poll that carries the picture and its reading.
+    PrivateTaskRoad(IRunControls &controls, int settleMs);
 
     // Submits the task of `run` and starts its poll.
     QCoro::Task<> drive(std::shared_ptr<Run> run, Json map);
@@ -24,6 +27,6 @@ public:
 private:
     QCoro::Task<> poll(std::shared_ptr<Run> run);
 
-    GenerationDriver &m_driver;
-    GenerationDriver::Collaborators &m_c;
+    IRunControls &m_controls;
+    int m_settleMs;
 };

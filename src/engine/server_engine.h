@@ -2,6 +2,7 @@
 
 #include "engine/task_engine.h"
 #include "engine/descriptor_pictures.h"
+#include "engine/i_ai_machine.h"
 #include "net/netx.h"
 
 #include <functional>
@@ -11,14 +12,14 @@ class EngineFileGate;
 
 // The vendor's cloud generation. A job is submitted to the backend as a task descriptor without
 // pictures; the backend queues it and, once it has assigned a generation machine, its poll names
-// the machine's address and access token. The drivers then hand the job with its pictures to the
-// machine (aiMachineFunc), poll the machine (aiMachineProgress) and fetch the result
-// (downloadResult). The engine keeps no task state: the task id, the machine's address and token
+// the machine's address and access token. The cloud road then hands the job with its pictures to
+// the machine (IAIMachine: aiMachineFunc), polls the machine (aiMachineProgress) and fetches the
+// result (downloadResult). The engine keeps no task state: the task id, the machine's address and token
 // travel in the submission result's body.
 //
 // The machine's address comes from the backend at run time, so it is checked (PeerAddress) before
 // a picture or the token goes to it, and the token is registered with the log redactor.
-class ServerEngine : public TaskEngine {
+class ServerEngine : public TaskEngine, public IAIMachine {
 public:
     // The one model of the cloud engine.
     static constexpr const char *modelTitle = "Pixvane";

@@ -246,18 +246,6 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::aiProgress(Json)
     co_return AITaskResult{};
 }
 
-QCoro::Task<AITaskResult> StableDiffusionEngine::aiMachineFunc(AIOperateKey, Json, Json)
-{
-    throw std::logic_error("the Stable Diffusion engine has no AI machine");
-    co_return AITaskResult{};
-}
-
-QCoro::Task<AITaskResult> StableDiffusionEngine::aiMachineProgress(Json, Json, Json)
-{
-    throw std::logic_error("the Stable Diffusion engine has no AI machine");
-    co_return AITaskResult{};
-}
-
 QCoro::Task<AITaskResult> StableDiffusionEngine::runOperation(AIOperateKey operation, Json kept, QString settingsKey)
 {
     try {

@@ -34,8 +34,6 @@ public:
     QCoro::Task<AIResult<QString>> getCurModel() override;
     void setHost(const QString &host) override;
     QCoro::Task<AITaskResult> aiProgress(Json query) override;
-    QCoro::Task<AITaskResult> aiMachineFunc(AIOperateKey operation, Json body, Json request) override;
-    QCoro::Task<AITaskResult> aiMachineProgress(Json query, Json body, Json request) override;
 
     // scheme://host[:port] of an absolute http or https address (the scheme's default port left
     // out); nothing for any other text.

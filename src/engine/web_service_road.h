@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "engine/generation_driver.h"
+#include "engine/i_run_controls.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,15 +13,14 @@
 // the picture, with simulated progress until it does.
 class WebServiceRoad {
 public:
-    using Run = GenerationDriver::Run;
-    using UsagePoint = GenerationDriver::UsagePoint;
+    using Run = GenerationRun;
+    using UsagePoint = IRunControls::UsagePoint;
 
-    explicit WebServiceRoad(GenerationDriver &driver);
+    explicit WebServiceRoad(IRunControls &controls);
 
     // Sends the request of `run` and ends the run with the service's answer.
     QCoro::Task<> drive(std::shared_ptr<Run> run, Json map);
 
 private:
-    GenerationDriver &m_driver;
-    GenerationDriver::Collaborators &m_c;
+    IRunControls &m_controls;
 };

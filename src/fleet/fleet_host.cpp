@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 
 #include <deque>
 #include <optional>
@@ -55,6 +56,21 @@ int targetOf(const Json &arguments, const QString &method)
     throw FleetError(FleetError::badArguments, QStringLiteral("%1 names no window").arg(method));
 }
 
+// Takes over a child's QProcess when the host goes first. Its destructor would kill the child and
+// wait for it, but the child is leaving on its own (its link just closed): it is left to finish in
+// peace, and its QProcess is deleted once it has. Meanwhile a set that is never destroyed holds it,
+// so that one still running when this program ends is kept on purpose, not lost.
+void letFinishInPeace(QProcess *process)
+{
+    static auto *const leaving = new QSet<QProcess *>;
+    process->setParent(nullptr);
+    leaving->insert(process);
+    QObject::connect(process, &QProcess::finished, process, [process] {
+        leaving->remove(process);
+        process->deleteLater();
+    });
+}
+
 } // namespace
 
 struct FleetHost::Child {
@@ -86,13 +102,10 @@ FleetHost::~FleetHost()
     for (auto &[id, child] : m_children) {
         QProcess *process = child->process;
         process->disconnect(this);
-        if (process->state() == QProcess::NotRunning) {
+        if (process->state() == QProcess::NotRunning)
             delete process;
-        } else {
-            // QProcess would kill a running child and wait for it here. The child is already
-            // leaving on its own (its link just closed), so let it finish in peace.
-            process->setParent(nullptr);
-        }
+        else
+            letFinishInPeace(process);
         child->process = nullptr;
     }
     m_children.clear();

@@ -168,8 +168,7 @@ QString BaseAIBloc::text(const char *langKey) const
 
 void BaseAIBloc::close()
 {
-    m_c.holder->schedulerX.cancel();
-    m_c.holder->schedulerAIMachine.cancel();
+    m_driver->stopTimers();
     BaseWindowBloc<BaseAIState>::close();
 }
 

@@ -83,13 +83,8 @@ void ScaleTap::mouseReleaseEvent(QMouseEvent *event)
     const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     setPressed(false);
     event->accept();
-    if (!tap)
-        return;
-    if (!m_guarded)
-        ValidHit::runUnguarded(m_action);
-    else if (!ValidHit::run(m_action))
-        return;
-    emit tapped();
+    if (tap && ValidHit::run(m_action))
+        emit tapped();
 }
 
 void ScaleTap::leaveEvent(QEvent *event)

@@ -18,9 +18,6 @@ public:
     ScaleTap(std::function<void()> action, QWidget *child, PressEffect effect, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
-    // Off: a tap runs its action at once, neither held by the window's tap guard nor holding
-    // other taps back (a window's close, which must never be lost to a tap just before it).
-    void setGuarded(bool guarded) { m_guarded = guarded; }
     bool isPressed() const { return m_pressed; }
     PressEffect pressEffect() const { return m_effect; }
 
@@ -40,5 +37,4 @@ private:
     QWidget *m_child;
     PressEffect m_effect;
     bool m_pressed = false;
-    bool m_guarded = true;
 };

@@ -228,9 +228,6 @@ QWidget *ToolBar::subWindowToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<
         });
     });
     close->setObjectName(QStringLiteral("closeIcon"));
-    // A close just after another tap (generate, then close at once) is meant: the window-wide
-    // guard against double taps would drop it, and the run would go on without a question.
-    close->setGuarded(false);
     row->addWidget(close);
     return bar;
 }

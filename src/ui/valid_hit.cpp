@@ -27,19 +27,14 @@ bool ValidHit::run(const std::function<void()> &action)
     }
     // Set before the action runs: an action that fails, or one that taps again, is still guarded.
     earliest = now + guardMs;
-    runUnguarded(action);
-    return true;
-}
-
-void ValidHit::runUnguarded(const std::function<void()> &action)
-{
-    if (!action)
-        return;
-    try {
-        action();
-    } catch (...) {
-        LogX::e(ErrorGuard::describeCurrentException());
+    if (action) {
+        try {
+            action();
+        } catch (...) {
+            LogX::e(ErrorGuard::describeCurrentException());
+        }
     }
+    return true;
 }
 
 void ValidHit::resetForTests()

@@ -62,10 +62,12 @@ TEST_F(UixPlatformDialogsTest, theQuitQuestionShowsOnTheDialogFrameAndAnswersHow
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<DialogChoice> choice;
-        auto asking = [&]() -> QCoro::Task<> {
+        // Named: the coroutine reads its captures through the closure, which must outlive it.
+        const auto ask = [&]() -> QCoro::Task<> {
             choice = co_await dialogs.showQuitDialog(LangKey::signout, LangKey::confirm_exist, LangKey::cancel,
                                                      LangKey::quit);
-        }();
+        };
+        auto asking = ask();
         ASSERT_EQ(uix->openDialogs().size(), 1);
         DialogOverlay *overlay = uix->openDialogs().first();
         auto *view = qobject_cast<CommonCenterDialog *>(overlay->view());

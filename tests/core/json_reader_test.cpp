@@ -79,6 +79,38 @@ TEST(JsonReader, cborHasTheSameLimit)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(JsonReader, cborTextsThatAreNotUtf8_areRefusedAsInJsonText)
+{
+    struct Case {
+        const char *what;
+        const char *hex;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"é and 世", "a1616165c3a9e4b896", true},
+        {"a stray byte", "a1616161ff", false},
+        {"a key with a stray byte", "a161ff01", false},
+        {"an overlong slash", "a1616162c0af", false},
+        {"a surrogate half", "a1616163eda080", false},
+        {"a character split across the chunks of a text", "a161617f61c361a9ff", true},
+        {"a byte string holds any bytes", "a1616141ff", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        const Json value = JsonReader::parseCbor(QByteArray::fromHex(c.hex), &error);
+        EXPECT_EQ(!value.is_discarded(), c.taken) << error.toStdString();
+        if (value.is_discarded()) {
+            EXPECT_EQ(error, QStringLiteral("a text is not UTF-8"));
+            continue;
+        }
+        // What is taken can be written out as JSON again.
+        EXPECT_NO_THROW(static_cast<void>(value.dump()));
+    }
+    // The same bytes in JSON text are refused by the text reader itself.
+    EXPECT_TRUE(JsonReader::parse("{\"a\":\"\xff\"}").is_discarded());
+}
+
 TEST(JsonFileRead, aFileLongerThanTheLimitIsDamagedUnread_andANestedOneDamaged)
 {
     QTemporaryDir dir;

@@ -74,7 +74,7 @@ protected:
     std::shared_ptr<Outcome> last;
 };
 
-TEST_F(StoreLockTest, aLockLeftByAKilledWriterCostsTheNextWriterAFewMs)
+TEST_F(StoreLockTest, aLockLeftByAKilledWriterIsTakenOverWithinTheGrace)
 {
     for (const KilledWriter &c : killedWriters()) {
         LockHolder holder(path(), c.form);
@@ -114,6 +114,20 @@ TEST_F(StoreLockTest, aLiveHolderIsWaitedForUntilItLetsGo)
         outcome = moveOn(last, outcome.spentMs + 2 * 20);
         EXPECT_TRUE(outcome.locked) << form;
     }
+}
+
+// A live writer that the scheduler stopped between creating its lock file and locking it (a busy
+// machine's time slice, some milliseconds) keeps its lock: taken from it, two windows would write
+// the store at once and one's change would be lost.
+TEST_F(StoreLockTest, aWriterPausedBetweenCreatingItsLockFileAndLockingIt_keepsItsLock)
+{
+    LockHolder holder(path(), "empty");
+    ASSERT_TRUE(holder.holding());
+    StoreLock lock(path());
+    const Outcome outcome = tryFor(lock, 500);
+    EXPECT_FALSE(outcome.locked) << "taken from a live writer after " << outcome.spentMs << " ms";
+    holder.release();
+    EXPECT_TRUE(moveOn(last, outcome.spentMs + 2 * 20).locked);
 }
 
 TEST_F(StoreLockTest, aHolderThatOutlastsTheWaitIsReportedToCallerAndLog)

@@ -58,12 +58,8 @@ TEST_F(AIPanelManagerTest, startsIdleWithTheDefaultsOfANewGeneration)
     EXPECT_EQ(panel->genProgress, 0);
     EXPECT_EQ(panel->genTip, QStringLiteral("想要更快生成速度"));
     EXPECT_EQ(panel->aiParams.operateKey, AIOperateKey::text_to_pic);
-    EXPECT_FALSE(panel->aiTaskInfo);
-    EXPECT_FALSE(panel->aiTaskDetail);
     EXPECT_TRUE(panel->imgList.isEmpty());
     EXPECT_FALSE(panel->hasSlowGenTimer());
-    EXPECT_FALSE(panel->schedulerX.isRunning());
-    EXPECT_FALSE(panel->schedulerAIMachine.isRunning());
 }
 
 TEST_F(AIPanelManagerTest, aQueuedGenerationGetsTheSlowHintOnceAfterSixtySeconds)

@@ -268,8 +268,6 @@ TEST_F(CloudEngineTest, theConnectionCheckNeedsNoNetworkAndOffersTheOneCloudMode
     EXPECT_EQ(run(cloud->getCurModel()).data, QStringLiteral("Pixvane-Model"));
     EXPECT_TRUE(run(cloud->setModelOption(Op::repaint)).isSuc());
     EXPECT_EQ(server.requests().size(), before);
-    EXPECT_THROW(TestSupport::runTask(privateEngine->aiMachineFunc(Op::repaint, Json::object(), Json::object())),
-                 std::logic_error);
 }
 
 // The log of a whole cloud task, with a machine whose answer repeats its token: neither the

@@ -46,13 +46,3 @@ QCoro::Task<AITaskResult> FakeEngine::aiProgress(Json)
 {
     co_return AITaskResult{};
 }
-
-QCoro::Task<AITaskResult> FakeEngine::aiMachineFunc(AIOperateKey, Json, Json)
-{
-    co_return AITaskResult{};
-}
-
-QCoro::Task<AITaskResult> FakeEngine::aiMachineProgress(Json, Json, Json)
-{
-    co_return AITaskResult{};
-}

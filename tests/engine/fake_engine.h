@@ -22,8 +22,6 @@ public:
     QCoro::Task<AIResult<QString>> getCurModel() override;
     void setHost(const QString &host) override;
     QCoro::Task<AITaskResult> aiProgress(Json query) override;
-    QCoro::Task<AITaskResult> aiMachineFunc(AIOperateKey operation, Json body, Json request) override;
-    QCoro::Task<AITaskResult> aiMachineProgress(Json query, Json body, Json request) override;
 
     QList<Run> runs;
     // The private engine's defaults point at the group's task server.

@@ -1,5 +1,6 @@
 #include "engine/generation_driver.h"
 
+#include "picture_fixtures.h"
 #include "scripted_engine.h"
 
 #include "core/error_guard.h"
@@ -12,13 +13,13 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+using PictureFixtures::pngOf;
 using TestSupport::drainEvents;
 
 namespace {
@@ -64,17 +65,6 @@ struct RecordingRemover : IAITaskRemover {
     QList<std::pair<AIEngineKind, QString>> deleted;
 };
 
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 // The generation driver on the virtual clock against a scripted task server: every road, its
@@ -85,13 +75,7 @@ protected:
     {
         clock.install();
         ASSERT_TRUE(server.listen());
-        server.routePrefix(QStringLiteral("/api/aiTask/download"), [this](const RecordedRequest &) {
-            HttpDoubleServer::Answer answer;
-            answer.status = downloadStatus;
-            answer.contentType = "image/png";
-            answer.body = downloadStatus == 200 ? pngOf({300, 200}, Qt::darkGreen) : QByteArray();
-            return answer;
-        });
+        ScriptedEngine::serveDownloads(server, [this] { return downloadStatus; });
         folder = TestSupport::dataDir() + "/export/1700000000001/";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
@@ -185,7 +169,7 @@ TEST_F(GenerationDriverTest, cloudGenerationQueuesTakesAMachineAndEndsWithTheDow
                                        {ScriptedEngine::machine(100)}};
     start();
     EXPECT_EQ(holder->genState, EnumAIState::Sorting);
-    EXPECT_EQ(holder->aiTaskInfo->taskId, "t-1");
+    EXPECT_EQ(run->taskId, "t-1");
 
     advance(1000);  // first poll: a short wait shows as generating
     EXPECT_EQ(holder->genState, EnumAIState::Generating);
@@ -198,13 +182,13 @@ TEST_F(GenerationDriverTest, cloudGenerationQueuesTakesAMachineAndEndsWithTheDow
     advance(3000);  // 6 s: over an hour
     EXPECT_EQ(holder->genState, EnumAIState::Sorting);
     advance(3000);  // 9 s: the machine
-    EXPECT_FALSE(holder->schedulerX.isRunning());
+    EXPECT_FALSE(run->taskTimer.isRunning());
     ASSERT_EQ(engine->machineSubmit.asked.size(), 1);
     EXPECT_EQ(engine->machineSubmit.asked[0]["al_api"], machineApi().toStdString());
     EXPECT_EQ(engine->machineSubmit.asked[0]["al_token"], "tok");
     EXPECT_EQ(engine->machineSubmit.asked[0]["task_id"], "t-1");
     EXPECT_EQ(engine->machineSubmit.asked[0]["type"], "pixvane_txt2img");
-    EXPECT_TRUE(holder->schedulerAIMachine.isRunning());
+    EXPECT_TRUE(run->machineTimer.isRunning());
 
     advance(1000);  // machine poll at 0: the bar moves by simulated steps
     EXPECT_EQ(holder->genState, EnumAIState::Generating);
@@ -224,7 +208,7 @@ TEST_F(GenerationDriverTest, cloudGenerationQueuesTakesAMachineAndEndsWithTheDow
     EXPECT_TRUE(host->usages.contains("generate:success msg-similarity_graph"));
     EXPECT_EQ(host->toasts, QStringList{doneText});
     EXPECT_TRUE(remover->deleted.isEmpty());
-    EXPECT_FALSE(holder->schedulerAIMachine.isRunning());
+    EXPECT_FALSE(run->machineTimer.isRunning());
     EXPECT_EQ(engine->progress.asked[1]["task_id"], "t-1");
 }
 
@@ -251,6 +235,48 @@ TEST_F(GenerationDriverTest, privateGenerationPollsEveryFiveSecondsAndWritesTheP
     EXPECT_EQ(QImage(folder + "ai.png").size(), QSize(64, 48));
     EXPECT_FALSE(QFile::exists(folder + "resize_ai.png"));
     EXPECT_EQ(engine->progress.calls, 3);
+}
+
+// The private server reads the figures of the last detail it sent from the first poll of the next
+// task on, as it always has.
+TEST_F(GenerationDriverTest, aPrivateTasksFirstPollSendsBackTheFiguresThePreviousTaskEndedWith)
+{
+    make(AIEngineKind::private_server);
+    const QString picture = QString::fromLatin1(pngOf({64, 48}, Qt::blue).toBase64());
+    AITaskResult last = ScriptedEngine::privateDetail(100, picture, 42);
+    std::get<AiTaskDetail>(*last.data).total = 7;
+    engine->submit.replies = {{ScriptedEngine::taskInfo("42")}, {ScriptedEngine::taskInfo("43")}};
+    engine->progress.replies = {{last}, {ScriptedEngine::privateDetail(10)}};
+    start();
+    advance(1000);
+    ASSERT_TRUE(waitNormal());
+    ASSERT_EQ(engine->progress.asked.size(), 1);
+    EXPECT_FALSE(engine->progress.asked[0].contains("last_time"));
+
+    start();
+    advance(1000);
+    ASSERT_EQ(engine->progress.asked.size(), 2);
+    EXPECT_EQ(engine->progress.asked[1]["task_id"], 43);
+    EXPECT_EQ(engine->progress.asked[1]["last_total"], 7);
+    EXPECT_EQ(engine->progress.asked[1]["last_time"], 42);
+    driver->cancel();
+}
+
+// A run that a newer one replaces while its task is polled stops polling, and nothing holds it.
+TEST_F(GenerationDriverTest, aRunReplacedWhileItsTaskIsPolledStopsAndIsLetGo)
+{
+    make(AIEngineKind::server);
+    engine->submit.replies = {{ScriptedEngine::taskInfo("t-6")}};
+    engine->progress.replies = {{ScriptedEngine::cloudDetail(0, 500)}};
+    start();
+    advance(4000);
+    ASSERT_EQ(engine->progress.calls, 2);
+    const std::weak_ptr<GenerationDriver::Run> replaced = run;
+    run = driver->begin();
+    drainEvents();
+    EXPECT_TRUE(replaced.expired());
+    advance(6000);
+    EXPECT_EQ(engine->progress.calls, 2);
 }
 
 // Every way a server road can fail ends Normal with its notice, and a task the server made is
@@ -334,8 +360,8 @@ TEST_F(GenerationDriverTest, eachServerFailureEndsNormalWithItsNoticeAndDeletesT
         EXPECT_TRUE(host->results.isEmpty());
         EXPECT_FALSE(QFile::exists(folder + "ai.png"));
         EXPECT_EQ(remover->deleted.size(), c.deleted ? 1 : 0);
-        EXPECT_FALSE(holder->schedulerX.isRunning());
-        EXPECT_FALSE(holder->schedulerAIMachine.isRunning());
+        EXPECT_FALSE(run->taskTimer.isRunning());
+        EXPECT_FALSE(run->machineTimer.isRunning());
         EXPECT_TRUE(run->finished);
     }
 }
@@ -355,7 +381,7 @@ TEST_F(GenerationDriverTest, cancelWhileUploadingDeletesTheTaskTheSubmitReturnsA
         ASSERT_EQ(remover->deleted.size(), 1);
         EXPECT_EQ(remover->deleted[0], std::make_pair(kind, QStringLiteral("55")));
         EXPECT_EQ(engine->progress.calls, 0);
-        EXPECT_FALSE(holder->schedulerX.isRunning());
+        EXPECT_FALSE(run->taskTimer.isRunning());
         EXPECT_EQ(holder->genState, EnumAIState::Normal);
         EXPECT_TRUE(host->dialogs.isEmpty());
     }
@@ -378,8 +404,8 @@ TEST_F(GenerationDriverTest, cancelAtEachServerStateStopsBothTimersAndDeletesThe
         EXPECT_NE(holder->genState, EnumAIState::Normal);
         driver->cancel();
         EXPECT_EQ(holder->genState, EnumAIState::Normal);
-        EXPECT_FALSE(holder->schedulerX.isRunning());
-        EXPECT_FALSE(holder->schedulerAIMachine.isRunning());
+        EXPECT_FALSE(run->taskTimer.isRunning());
+        EXPECT_FALSE(run->machineTimer.isRunning());
         ASSERT_EQ(remover->deleted.size(), 1);
         EXPECT_EQ(remover->deleted[0].second, "t-2");
         const int polls = engine->progress.calls + engine->machineProgress.calls;
@@ -451,7 +477,7 @@ TEST_F(GenerationDriverTest, webRequestShowsSimulatedProgressEverySecondAndStops
     }
     advance(1000);
     ASSERT_TRUE(waitNormal());
-    EXPECT_FALSE(holder->schedulerX.isRunning());
+    EXPECT_FALSE(run->taskTimer.isRunning());
     EXPECT_EQ(host->dialogs, QStringList{"no_controlnet"});
     EXPECT_TRUE(host->toasts.isEmpty());
     EXPECT_TRUE(host->usages.contains("generate:fail msg-similarity_graph-refused"));

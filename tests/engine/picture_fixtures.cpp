@@ -1,5 +1,6 @@
 #include "picture_fixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 
@@ -39,6 +40,17 @@ QImage gradientPicture(int width, int height)
             line[x] = qRgb(x * 255 / width, y * 255 / height, 128);
     }
     return picture;
+}
+
+QByteArray pngOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray readAll(const QString &path)

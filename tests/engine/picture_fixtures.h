@@ -18,6 +18,9 @@ QRgb positionColour(int x, int y);
 // Smooth gradients, for JPEG: a misplaced region shows as a colour far from the expected one.
 QImage gradientPicture(int width, int height);
 
+// A PNG file's bytes of one colour.
+QByteArray pngOf(QSize size, QColor colour);
+
 // The bytes of a file; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 

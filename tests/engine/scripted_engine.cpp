@@ -1,6 +1,9 @@
 #include "scripted_engine.h"
 
+#include "picture_fixtures.h"
+
 #include "core/timer_service.h"
+#include "http_double_server.h"
 
 #include <stdexcept>
 
@@ -117,4 +120,15 @@ AITaskResult ScriptedEngine::failed(AIResultCode code, const QString &msg)
     result.code = code;
     result.msg = msg;
     return result;
+}
+
+void ScriptedEngine::serveDownloads(HttpDoubleServer &server, std::function<int()> status)
+{
+    server.routePrefix(QStringLiteral("/api/aiTask/download"), [status = std::move(status)](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.status = status();
+        answer.contentType = "image/png";
+        answer.body = answer.status == 200 ? PictureFixtures::pngOf({300, 200}, Qt::darkGreen) : QByteArray();
+        return answer;
+    });
 }

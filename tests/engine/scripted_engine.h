@@ -1,16 +1,19 @@
 #pragma once
 
 #include "engine/abs_ai_engine.h"
+#include "engine/i_ai_machine.h"
 
 #include <QList>
 
 #include <deque>
 #include <functional>
 
+class HttpDoubleServer;
+
 // A task server in the test process: each call of the generation interface answers with the next
 // scripted reply after its delay on the window's clock (a virtual one in tests), and records what
 // it was asked. An empty script repeats its last reply; a reply may also throw.
-class ScriptedEngine : public AbsAIEngine {
+class ScriptedEngine : public AbsAIEngine, public IAIMachine {
 public:
     struct Reply {
         AITaskResult result;
@@ -47,6 +50,10 @@ public:
     static AITaskResult privateDetail(qint64 progress, const QString &output = {}, qint64 waitSeconds = 0);
     static AITaskResult machine(qint64 progress);
     static AITaskResult failed(AIResultCode code = AIResultCode::fail, const QString &msg = QStringLiteral("refused"));
+
+    // The download route of a machine at `server`'s address (what cloudDetail names as "al_api"):
+    // a 300 x 200 PNG, or no picture with the status `status` gives when that is not 200.
+    static void serveDownloads(HttpDoubleServer &server, std::function<int()> status);
 
 protected:
     QCoro::Task<AITaskResult> runOperation(AIOperateKey operation, Json kept, QString settingsKey) override;

@@ -234,9 +234,11 @@ TEST_F(SdEngineGenerationTest, aSlowAnswerIsWaitedFor_butADrippingOneEndsAtTheGe
         SCOPED_TRACE(c.name);
         QFile::remove(aiPath());
         std::optional<AITaskResult> result;
-        auto running = [&]() -> QCoro::Task<> {
+        // Named: the coroutine reads its captures through the closure, which must outlive it.
+        const auto run = [&]() -> QCoro::Task<> {
             result = co_await engine->aiFunc(AIOperateKey::text_to_pic, txt2imgMap(), {});
-        }();
+        };
+        auto running = run();
         // The request is all out once the double holds its answer: from here only the answer's
         // limits run, so the clock may move however late this machine delivers each byte.
         ASSERT_TRUE(TestSupport::waitUntil([&] { return server.heldAnswers() == 1; }, 30000));

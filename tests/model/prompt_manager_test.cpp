@@ -276,7 +276,9 @@ TEST_F(PromptManagerTest, anEntryAddedWhileAnotherWindowHoldsTheLockWaitsOnTheCl
         PromptManager history(path());
         std::optional<bool> added;
         const HistoryListItem item = entry(c.name, {QString::fromUtf8(c.name)});
-        auto adding = [&]() -> QCoro::Task<> { added = co_await history.addHistoryAsync(item); }();
+        // Named: the coroutine reads its captures through the closure, which must outlive it.
+        const auto add = [&]() -> QCoro::Task<> { added = co_await history.addHistoryAsync(item); };
+        auto adding = add();
         clock.advance(c.heldMs);
         other.unlock();
         clock.advance(50);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 
@@ -153,7 +155,18 @@ TEST_F(FileDownloadTest, unknownSize_showsTheBytesSoFarAndStillReachesOneHundred
               FileDownload::Outcome::complete);
 
     EXPECT_EQ(readAll(target()), body);
-    EXPECT_TRUE(texts.contains(QStringLiteral("200.0 KB"))) << texts.join(QLatin1Char('|')).toStdString();
+    // The bytes so far, as they grow. How many steps show depends on how the body arrives: the
+    // network layer reports progress at most every so often, and the last bytes may come with the
+    // end, which shows as the percentage.
+    QList<double> shownKb;
+    for (const QString &text : std::as_const(texts)) {
+        if (text.endsWith(QLatin1String(" KB")))
+            shownKb.append(text.chopped(3).toDouble());
+    }
+    ASSERT_FALSE(shownKb.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(std::is_sorted(shownKb.begin(), shownKb.end())) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_LE(shownKb.last(), 200.0);
+    EXPECT_EQ(texts.last(), QStringLiteral("100.0%"));
     EXPECT_DOUBLE_EQ(download.progress().fraction, 1.0);
     EXPECT_EQ(download.progress().text, QStringLiteral("100.0%"));
 }

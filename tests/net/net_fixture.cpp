@@ -99,7 +99,9 @@ void NetFixture::driveUntil(const std::function<bool()> &done, int stepMs)
     QElapsedTimer real;
     real.start();
     pumpStarts();
-    while (!done() && real.elapsed() < 15000)
+    // A guard against a task that never ends, not a measure: the largest transfer of the tests
+    // (256 MB) takes some seconds, several times that on a busy machine or under the sanitizers.
+    while (!done() && real.elapsed() < 60000)
         pumpTurn(done, stepMs);
 }
 

@@ -5,6 +5,7 @@
 #include "core/event_bus.h"
 #include "engine/api_task_remover.h"
 #include "engine/engine_file_gate.h"
+#include "engine/generation_run.h"
 #include "engine/private_engine.h"
 #include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
@@ -195,6 +196,16 @@ void GenerationFixture::releaseQueue()
 bool GenerationFixture::queuedAndPolled()
 {
     return holder().genState == EnumAIState::Sorting && !backend->requests("api/aiTask/taskInfo").isEmpty();
+}
+
+bool GenerationFixture::ticking(const std::shared_ptr<GenerationRun> &run)
+{
+    return run && (run->taskTimer.isRunning() || run->machineTimer.isRunning());
+}
+
+QString GenerationFixture::taskOf(const std::shared_ptr<GenerationRun> &run)
+{
+    return run ? run->taskId : QString();
 }
 
 bool GenerationFixture::cancelAt(const TaskCancelCase &c, const std::function<void()> &start,

@@ -24,6 +24,7 @@
 #include <vector>
 
 class AssetsCloudStorage;
+class GenerationRun;
 class GenerationFixture;
 
 // The ways the task servers end a task without a picture. Each window's profile sends its own
@@ -94,6 +95,10 @@ protected:
     void releaseQueue();
     // The run waits in the cloud queue and the backend has been polled about it.
     bool queuedAndPolled();
+    // Whether a timer of `run` (a window's last run) still runs; none without a run.
+    static bool ticking(const std::shared_ptr<GenerationRun> &run);
+    // The task the server gave `run`; empty without a run.
+    static QString taskOf(const std::shared_ptr<GenerationRun> &run);
 
     AIPanelManager &holder() { return *m_holder; }
 

@@ -37,7 +37,7 @@ protected:
     // What the panel showed and sent as usage, for a failure's message.
     std::string said() const { return (dialogs->shown + usage->sent).join(" | ").toStdString(); }
 
-    QString heldTaskId() { return holder().aiTaskInfo ? holder().aiTaskInfo->taskId : QString(); }
+    QString heldTaskId() { return taskOf(bloc->driver().current()); }
 
     // The generation's result, in the history and placed over the selection in the document.
     void expectPlacedResult()
@@ -178,8 +178,7 @@ TEST_F(IndexBlocTaskTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDia
         EXPECT_TRUE(usage->sent.contains(QStringLiteral("generate:") + expected)) << usage->sent.join("|").toStdString();
         EXPECT_TRUE(holder().imgList.isEmpty());
         EXPECT_EQ(holder().genProgress, 0);
-        EXPECT_FALSE(holder().schedulerX.isRunning());
-        EXPECT_FALSE(holder().schedulerAIMachine.isRunning());
+        EXPECT_FALSE(ticking(bloc->driver().current()));
         const QString taskId = heldTaskId();
         ASSERT_FALSE(taskId.isEmpty());
         EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }));

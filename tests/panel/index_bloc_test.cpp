@@ -397,7 +397,7 @@ TEST_F(IndexBlocTest, eachWebServiceFailureEndsNormalWithItsNotice)
         EXPECT_EQ(dialogs->shown, QStringList{c.notice});
         EXPECT_EQ(holder().genProgress, 0);
         EXPECT_TRUE(holder().imgList.isEmpty());
-        EXPECT_FALSE(holder().schedulerX.isRunning());
+        EXPECT_FALSE(ticking(bloc->driver().current()));
     }
 }
 
@@ -416,7 +416,7 @@ TEST_F(IndexBlocTest, cancelWhileTheWebServiceGeneratesEndsWithoutAResult)
     EXPECT_EQ(holder().genState, EnumAIState::Normal);
     EXPECT_TRUE(holder().imgList.isEmpty());
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_FALSE(holder().schedulerX.isRunning());
+    EXPECT_FALSE(ticking(bloc->driver().current()));
 }
 
 // The cancel ends the request too: the service sees its connection closed, the usage log hears

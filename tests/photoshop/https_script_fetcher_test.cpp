@@ -95,7 +95,9 @@ TEST_F(HttpsScriptFetcherTest, aDrippingFileEndsAtTheOverallLimit)
         return HttpDoubleServer::Answer{200, "text/plain", QByteArray(10000, 's'), HttpDoubleServer::Stall::held};
     });
     std::optional<std::optional<QByteArray>> fetched;
-    auto fetching = [&]() -> QCoro::Task<> { fetched = co_await fetcher.fetch(scriptUrl()); }();
+    // Named: the coroutine reads its captures through the closure, which must outlive it.
+    const auto fetch = [&]() -> QCoro::Task<> { fetched = co_await fetcher.fetch(scriptUrl()); };
+    auto fetching = fetch();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return cdn.heldAnswers() == 1; }));
 
     const int limit = HttpsScriptFetcher::overallTimeoutMs;

@@ -28,12 +28,13 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    // One look per turn, and its answer kept: a condition may consume what it looks at (a
+    // process's output read as it comes), so a second look would miss what the first one saw.
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
-            return done();
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!done())
-            QThread::msleep(1);
+        QThread::msleep(1);
     }
     return true;
 }

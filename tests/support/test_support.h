@@ -17,7 +17,8 @@ class QProcess;
 
 namespace TestSupport {
 
-// Runs the event loop until `done` is true or `timeoutMs` passed; answers `done()`.
+// Runs the event loop until `done` is true or `timeoutMs` passed; answers whether it came true.
+// `done` is asked once per turn and may consume what it looks at.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
 // Lets queued work (bus deliveries, page handlers) run.

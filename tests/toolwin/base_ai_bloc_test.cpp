@@ -101,8 +101,7 @@ TEST_F(BaseAIBlocTest, eachEngineRoadEndsInPushImageAndLeavesTheDocumentAlone)
         EXPECT_FALSE(mainWindowUsage().join("|").contains("success")) << said();
         ASSERT_TRUE(photoshop->waitIdle(5000));
         EXPECT_FALSE(ranCall(QStringLiteral("RunPushImage")));
-        EXPECT_FALSE(holder().schedulerX.isRunning());
-        EXPECT_FALSE(holder().schedulerAIMachine.isRunning());
+        EXPECT_FALSE(ticking(page->driver().current()));
     }
     // The request the web service received: the window's prompt and the fixed negative suffix.
     const Json body = sd.bodies("/sdapi/v1/txt2img").last();
@@ -175,9 +174,8 @@ TEST_F(BaseAIBlocTest, eachFailureOfTheTaskServersEndsNormalWithTheFailureDialog
         }
         EXPECT_FALSE(state().resItem);
         EXPECT_EQ(holder().genProgress, 0);
-        EXPECT_FALSE(holder().schedulerX.isRunning());
-        EXPECT_FALSE(holder().schedulerAIMachine.isRunning());
-        const QString taskId = holder().aiTaskInfo ? holder().aiTaskInfo->taskId : QString();
+        EXPECT_FALSE(ticking(page->driver().current()));
+        const QString taskId = taskOf(page->driver().current());
         ASSERT_FALSE(taskId.isEmpty());
         EXPECT_TRUE(pumpUntil([&] { return taskDeleted(c.kind, taskId); }, 30000));
         EXPECT_FALSE(ranCall(QStringLiteral("RunPushImage")));
@@ -226,7 +224,7 @@ TEST_F(BaseAIBlocTest, aCancelWhileTheWebServiceGeneratesShowsNothing)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << said();
     EXPECT_FALSE(state().resItem);
     EXPECT_TRUE(page->successes.isEmpty());
-    EXPECT_FALSE(holder().schedulerX.isRunning());
+    EXPECT_FALSE(ticking(page->driver().current()));
 }
 
 // The user switches engines while a cloud task waits (the window's focus takes the new one): the
@@ -373,8 +371,10 @@ TEST_F(BaseAIBlocTest, closingDuringAGenerationDeletesItsTaskBeforeTheWindowClos
         window->closed = 0;
         dialogs->answer = confirm;
         page->onDoTaskAgain(false);
-        ASSERT_TRUE(pumpUntil([this] { return holder().genState == EnumAIState::Sorting && holder().aiTaskInfo; }));
-        const QString taskId = holder().aiTaskInfo->taskId;
+        ASSERT_TRUE(pumpUntil([this] {
+            return holder().genState == EnumAIState::Sorting && !taskOf(page->driver().current()).isEmpty();
+        }));
+        const QString taskId = taskOf(page->driver().current());
         bool deletedAtClose = false;
         window->onClose = [&] { deletedAtClose = taskDeleted(AIEngineKind::server, taskId); };
         const int asked = dialogs->asked;

@@ -248,7 +248,9 @@ TEST_F(ChineseTextDialogTest, eachWayOfClosingAnswersAndLeavesBothFlagsForTheCal
         bool panel = false;
         bool crop = false;
         std::optional<std::optional<bool>> answer;
-        auto asking = [&]() -> QCoro::Task<> { answer = co_await dialogs->showChineseTextDialog({panel, crop}); }();
+        // Named: the coroutine reads its captures through the closure, which must outlive it.
+        const auto ask = [&]() -> QCoro::Task<> { answer = co_await dialogs->showChineseTextDialog({panel, crop}); };
+        auto asking = ask();
         const QList<DialogOverlay *> shown = uix->openDialogs();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown.first()->tag(), QString::fromLatin1(UIX::chineseTextDialogTag));
@@ -279,7 +281,8 @@ TEST_F(ChineseTextDialogTest, aRequestIsIgnoredOnlyWhileBothFlagsAreSet)
         bool panel = c.panel;
         bool crop = c.crop;
         std::optional<std::optional<bool>> answer;
-        auto asking = [&]() -> QCoro::Task<> { answer = co_await dialogs->showChineseTextDialog({panel, crop}); }();
+        const auto ask = [&]() -> QCoro::Task<> { answer = co_await dialogs->showChineseTextDialog({panel, crop}); };
+        auto asking = ask();
         EXPECT_EQ(uix->openDialogs().size(), c.shows ? 1 : 0);
         if (!c.shows) {
             ASSERT_TRUE(answer.has_value());
@@ -295,7 +298,8 @@ TEST_F(ChineseTextDialogTest, theCropHintAnswersTrueOnlyOnConfirm)
 {
     for (const bool confirm : {true, false}) {
         std::optional<bool> answer;
-        auto asking = [&]() -> QCoro::Task<> { answer = co_await dialogs->showCropHintDialog(); }();
+        const auto ask = [&]() -> QCoro::Task<> { answer = co_await dialogs->showCropHintDialog(); };
+        auto asking = ask();
         auto *view = qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view());
         EXPECT_EQ(view->descText(), QStringLiteral("当前无扩图区域，\n请拖动蓝色边框调整扩图区域"));
         EXPECT_EQ(view->leftButton()->text(), t(LangKey::cancel));

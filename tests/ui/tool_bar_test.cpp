@@ -160,31 +160,41 @@ TEST_F(BarFixture, aToolWindowClosesAtOnceOrAfterTheUserConfirms)
     EXPECT_EQ(controller->closed, 2);
 }
 
-// A close right after another tap of the window (generate, then close at once) is no double tap:
-// the window-wide guard does not drop it, and while the generation runs the question comes. Nor
-// does the close hold back a tap that follows it.
-TEST_F(BarFixture, aToolWindowsCloseRightAfterAnotherTap_isNeverDropped)
+// The close icon is a tap of the window like any other: within the guard of the tap before it
+// (generate, then close at once) it is a double tap and nothing happens, whatever the generation
+// state; once the guard is over it asks or closes.
+TEST_F(BarFixture, aToolWindowsCloseWithinTheTapGuardOfAnotherTap_isDropped)
 {
     auto dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, [](const QUrl &) {});
+    GenerationStage stage = GenerationStage::Uploading;
     SubWindowToolbarOptions options;
-    options.stage = [] { return GenerationStage::Uploading; };
+    options.stage = [&stage] { return stage; };
     options.confirmCancel = [dialogs] { return ToolBar::askCancelGeneration(dialogs); };
     QWidget *bar = place(ToolBar::subWindowToolbar(nullptr, controller, QString(), options));
     auto *close = bar->findChild<QWidget *>(QStringLiteral("closeIcon"));
     ASSERT_NE(close, nullptr);
+    const auto closeAfterAnotherTap = [&](qint64 afterMs) {
+        clock.advance(1000);
+        ASSERT_TRUE(ValidHit::run([] {})) << "the tap before";
+        clock.advance(afterMs);
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        settle();
+    };
 
-    clock.advance(1000);
-    ASSERT_TRUE(ValidHit::run([] {})) << "the generate tap";
-    clock.advance(ValidHit::guardMs - 50);
-    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
-    settle();
-    ASSERT_EQ(uix->openDialogs().size(), 1) << "the close was dropped";
+    closeAfterAnotherTap(ValidHit::guardMs - 50);
+    EXPECT_TRUE(uix->openDialogs().isEmpty());
+    closeAfterAnotherTap(ValidHit::guardMs + 1);
+    ASSERT_EQ(uix->openDialogs().size(), 1);
     EXPECT_EQ(qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view())->descText(),
               langKeyName(LangKey::cancel_gen_tip));
+    tap(qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view())->leftButton());
     EXPECT_EQ(controller->closed, 0);
-    // Past the generate tap's guard, whatever the close's time.
-    clock.advance(100);
-    EXPECT_TRUE(ValidHit::run([] {}));
+
+    stage = GenerationStage::Normal;
+    closeAfterAnotherTap(ValidHit::guardMs);
+    EXPECT_EQ(controller->closed, 0);
+    closeAfterAnotherTap(ValidHit::guardMs + 1);
+    EXPECT_EQ(controller->closed, 1);
 }
 
 TEST_F(BarFixture, theCancelQuestionAnswersNoWithoutAWindowToShowItOn)
