@@ -9,10 +9,10 @@
 #include "net/auth_apis.h"
 #include "net/netx.h"
 #include "photoshop/ps_client.h"
-#include "ui/loading_manager.h"
-#include "ui/router_x.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
 #include "ui/web_link_opener.h"
+#include "ui/window/router_x.h"
 
 #include <QVBoxLayout>
 

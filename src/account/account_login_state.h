@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/page_state.h"
-#include "ui/text_controller.h"
+#include "core/text_controller.h"
 
 #include <QString>
 

@@ -8,11 +8,11 @@
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/button_widgets.h"
-#include "ui/common_tap.h"
-#include "ui/image_tap.h"
-#include "ui/pill_button.h"
-#include "ui/tool_bar.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/image_tap.h"
+#include "ui/controls/pill_button.h"
+#include "ui/window/tool_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>

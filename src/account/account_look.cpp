@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
-#include "ui/common_tap.h"
-#include "ui/packaged_picture.h"
+#include "ui/controls/common_tap.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/text_styles.h"
 
 #include <QLabel>

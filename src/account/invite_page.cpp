@@ -5,9 +5,9 @@
 #include "core/service_registry.h"
 #include "net/auth_apis.h"
 #include "net/netx.h"
-#include "ui/router_x.h"
 #include "ui/uix.h"
 #include "ui/web_link_opener.h"
+#include "ui/window/router_x.h"
 
 #include <QVBoxLayout>
 

@@ -9,10 +9,10 @@
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/image_tap.h"
-#include "ui/picture_text.h"
+#include "ui/controls/image_tap.h"
+#include "ui/pictures/picture_text.h"
 #include "ui/text_styles.h"
-#include "ui/tool_bar.h"
+#include "ui/window/tool_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "account/poster_background.h"
 
-#include "ui/packaged_picture.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QPainter>
 

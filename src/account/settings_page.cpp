@@ -1,5 +1,6 @@
 #include "account/settings_page.h"
 
+#include "account/share_sources.h"
 #include "core/constants.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
@@ -9,15 +10,15 @@
 #include "net/account_manager.h"
 #include "net/ali_log.h"
 #include "platform/startup_trace.h"
-#include "ui/common_center_dialog.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/router_x.h"
-#include "ui/share_dialog.h"
-#include "ui/switch_lang_dialog.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/dialogs/common_center_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/share_dialog.h"
+#include "ui/dialogs/switch_lang_dialog.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 #include "ui/web_link_opener.h"
+#include "ui/window/router_x.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -79,7 +80,7 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
     SettingsView::Actions actions;
     actions.uid = [account] { return account->getUUID(); };
     actions.inviteCode = [account] { return account->data() ? account->data()->userInfo.code : QString(); };
-    actions.share = [texts, uix, sources = ShareDialog::fromAccount(account, registry.of<AliLog>())] {
+    actions.share = [texts, uix, sources = ShareSources::of(account, registry.of<AliLog>())] {
         ShareDialog::open(texts, uix, sources);
     };
     actions.confirmSignOut = [dialogs](std::function<void()> quit) {

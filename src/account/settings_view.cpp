@@ -5,8 +5,8 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "platform/startup_trace.h"
-#include "ui/image_tap.h"
-#include "ui/toggle_switch.h"
+#include "ui/controls/image_tap.h"
+#include "ui/controls/toggle_switch.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -17,8 +17,8 @@
 #include "photoshop/ps_client.h"
 #include "platform/platform_manager.h"
 #include "toolwin/ai_tool_window_services.h"
-#include "ui/dialog_overlay.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_fleet.h"
 #include "model/global_const.h"
-#include "ui/floating_ball_wrapper.h"
+#include "ui/window/floating_ball_wrapper.h"
 
 #include <QFont>
 #include <QLocale>

@@ -4,12 +4,12 @@
 #include "engine/ai_engine_manager.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
+#include "hotkey/hot_key_tools.h"
 #include "net/index_apis.h"
 #include "photoshop/photoshop_setting_manager.h"
-#include "hotkey/hot_key_tools.h"
 #include "platform/process_runner.h"
 #include "platform/startup_trace.h"
-#include "ui/app_upgrade_dialog.h"
+#include "ui/dialogs/app_upgrade_dialog.h"
 #include "ui/uix.h"
 
 MainFrameServices::MainFrameServices(Collaborators collaborators)

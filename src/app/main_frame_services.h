@@ -2,7 +2,7 @@
 
 #include "app/i_main_frame_ports.h"
 #include "net/netx.h"
-#include "ui/dialog_texts.h"
+#include "ui/dialogs/dialog_texts.h"
 
 #include <functional>
 #include <memory>

@@ -5,9 +5,9 @@
 #include "app/no_engine_view.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/keep_alive_page.h"
-#include "ui/loading_page_wrapper.h"
-#include "ui/tool_bar.h"
+#include "ui/loading/loading_page_wrapper.h"
+#include "ui/window/keep_alive_page.h"
+#include "ui/window/tool_bar.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>

@@ -3,8 +3,8 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
-#include "ui/icon_tap.h"
-#include "ui/packaged_picture.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

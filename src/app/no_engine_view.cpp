@@ -3,9 +3,9 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
-#include "ui/packaged_picture.h"
-#include "ui/empty_state_widget.h"
-#include "ui/scale_tap.h"
+#include "ui/controls/scale_tap.h"
+#include "ui/lists/empty_state_widget.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

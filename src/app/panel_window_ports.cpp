@@ -14,10 +14,10 @@
 #include "platform/os_family.h"
 #include "platform/startup_trace.h"
 #include "platform/web_launcher.h"
-#include "ui/common_single_dialog.h"
-#include "ui/ps_dialogs.h"
-#include "ui/save_file_dialog.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/common_single_dialog.h"
+#include "ui/dialogs/ps_dialogs.h"
+#include "ui/dialogs/save_file_dialog.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/os_family.h"
-#include "ui/i_photoshop_setup.h"
+#include "ui/dialogs/i_photoshop_setup.h"
 
 #include <functional>
 #include <memory>

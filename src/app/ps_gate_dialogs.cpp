@@ -1,6 +1,6 @@
 #include "app/ps_gate_dialogs.h"
 
-#include "ui/ps_dialogs.h"
+#include "ui/dialogs/ps_dialogs.h"
 
 DialogOverlay *showPsGateDialog(PsDialogs &dialogs, PsGateDialog dialog)
 {

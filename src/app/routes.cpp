@@ -6,7 +6,7 @@
 #include "app/route_frame.h"
 #include "app/splash_page.h"
 #include "platform/startup_trace.h"
-#include "ui/router_x.h"
+#include "ui/window/router_x.h"
 
 namespace {
 

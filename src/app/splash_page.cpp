@@ -14,7 +14,7 @@
 #include "net/auth_apis.h"
 #include "net/netx.h"
 #include "photoshop/ps_client.h"
-#include "ui/router_x.h"
+#include "ui/window/router_x.h"
 
 SplashBloc::Collaborators SplashPage::collaboratorsFromRegistry()
 {

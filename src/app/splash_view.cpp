@@ -1,11 +1,11 @@
 #include "app/splash_view.h"
 
 #include "app/splash_bloc.h"
+#include "app/splash_poster_cache.h"
 #include "core/i18n.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-#include "app/splash_poster_cache.h"
-#include "ui/packaged_picture.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QHideEvent>
 #include <QPainter>

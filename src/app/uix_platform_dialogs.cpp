@@ -1,9 +1,9 @@
 #include "app/uix_platform_dialogs.h"
 
 #include "model/common_dialog_entity.h"
-#include "ui/common_center_dialog.h"
-#include "ui/dialog_overlay.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/common_center_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QPointer>

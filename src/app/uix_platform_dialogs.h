@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/platform_dialogs.h"
-#include "ui/dialog_texts.h"
+#include "ui/dialogs/dialog_texts.h"
 
 #include <functional>
 #include <memory>

@@ -45,11 +45,11 @@
 #include "toolwin/ai_tool_window_services.h"
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/test_page_view.h"
-#include "ui/image_loader_x.h"
-#include "ui/loading_manager.h"
-#include "ui/sub_window_drag_to_resize_area.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/loading/loading_manager.h"
+#include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
+#include "ui/window/sub_window_drag_to_resize_area.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,19 +1,19 @@
 #include "enginewin/advance_controls.h"
 
 #include "core/i18n.h"
+#include "core/text_controller.h"
 #include "engine/stable_diffusion_const.h"
 #include "enginewin/advance_slider.h"
 #include "enginewin/engine_cards.h"
 #include "platform/screen_adapter2.h"
 #include "platform/web_launcher.h"
-#include "ui/common_tap.h"
-#include "ui/dropdown_btn.h"
-#include "ui/icon_tap.h"
-#include "ui/picture_icon.h"
-#include "ui/rounded_panel.h"
-#include "ui/text_controller.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/rounded_panel.h"
+#include "ui/controls/tip_title.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
-#include "ui/tip_title.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

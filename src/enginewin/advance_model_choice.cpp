@@ -4,7 +4,7 @@
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advance_controls.h"
 #include "platform/screen_adapter2.h"
-#include "ui/dropdown_btn.h"
+#include "ui/controls/dropdown_btn.h"
 
 #include <QHBoxLayout>
 

@@ -1,7 +1,7 @@
 // AdvanceModelChoice: the model drop-down of the advanced settings screens.
 #pragma once
 
-#include "ui/rounded_panel.h"
+#include "ui/controls/rounded_panel.h"
 
 #include <QStringList>
 

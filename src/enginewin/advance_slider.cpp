@@ -1,7 +1,7 @@
 #include "enginewin/advance_slider.h"
 
 #include "platform/screen_adapter2.h"
-#include "ui/button_widgets.h"
+#include "ui/controls/button_widgets.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

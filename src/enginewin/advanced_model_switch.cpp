@@ -6,7 +6,7 @@
 #include "engine/abs_ai_engine.h"
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/i_engine_window_link.h"
-#include "ui/loading_manager.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "enginewin/i_engine_window_link.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QRegularExpression>

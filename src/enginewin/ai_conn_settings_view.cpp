@@ -1,15 +1,15 @@
 #include "enginewin/ai_conn_settings_view.h"
 
 #include "core/i18n.h"
+#include "core/text_controller.h"
 #include "engine/ai_engine_kind.h"
 #include "enginewin/ai_conn_settings_bloc.h"
 #include "enginewin/engine_cards.h"
 #include "platform/screen_adapter2.h"
-#include "ui/custom_dropdown.h"
-#include "ui/text_controller.h"
+#include "ui/controls/custom_dropdown.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/text_styles.h"
-#include "ui/tip_dialog_widgets.h"
-#include "ui/tool_bar.h"
+#include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "engine/ai_factory.h"
 #include "enginewin/ai_conn_settings_bloc.h"
 #include "enginewin/i_engine_window_link.h"
-#include "ui/loading_manager.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
 
 namespace {

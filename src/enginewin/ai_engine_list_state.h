@@ -3,7 +3,7 @@
 #include "core/base_window_bloc.h"
 #include "core/page_state.h"
 #include "engine/ai_engine_item_entity.h"
-#include "ui/ai_conn_state_view.h"
+#include "model/ai_conn_state.h"
 
 #include <QList>
 

@@ -1,5 +1,6 @@
 #include "enginewin/ai_engine_list_view.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i18n.h"
@@ -7,18 +8,17 @@
 #include "engine/ai_engine_kind.h"
 #include "enginewin/ai_engine_list_bloc.h"
 #include "enginewin/engine_cards.h"
-#include "core/error_guard.h"
 #include "fleet/multi_window_tools.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "hotkey/hot_key_tools.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/button_widgets.h"
-#include "ui/header_and_footer_staggered_list_view.h"
-#include "ui/loading_page_wrapper.h"
-#include "ui/pill_button.h"
-#include "ui/tool_bar.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/lists/header_and_footer_staggered_list_view.h"
+#include "ui/loading/loading_page_wrapper.h"
+#include "ui/window/tool_bar.h"
 
 #include <QScrollArea>
 

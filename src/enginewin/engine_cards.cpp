@@ -5,14 +5,14 @@
 #include "engine/ai_engine_kind.h"
 #include "platform/screen_adapter2.h"
 #include "platform/web_launcher.h"
-#include "ui/button_widgets.h"
-#include "ui/common_tap.h"
-#include "ui/hexagon_dots_view.h"
-#include "ui/icon_tap.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/loading/hexagon_dots_view.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
-#include "ui/tip_dialog_widgets.h"
-#include "ui/valid_hit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

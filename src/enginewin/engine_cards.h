@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/lang_img_key.h"
-#include "ui/ai_conn_state_view.h"
+#include "ui/controls/ai_conn_state_view.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/log_x.h"
 #include "core/number_text.h"
+#include "core/text_controller.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
@@ -12,8 +13,7 @@
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/advanced_model_switch.h"
 #include "enginewin/i_engine_window_link.h"
-#include "ui/loading_manager.h"
-#include "ui/text_controller.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
 
 #include <QRegularExpression>

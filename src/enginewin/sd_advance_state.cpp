@@ -1,7 +1,7 @@
 #include "enginewin/sd_advance_state.h"
 
+#include "core/text_controller.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "ui/text_controller.h"
 
 SdAdvanceState::SdAdvanceState()
     : seedController(std::make_shared<TextController>())

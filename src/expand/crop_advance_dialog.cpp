@@ -11,10 +11,10 @@
 #include "enginewin/sd_advance_events.h"
 #include "expand/crop_image_bloc.h"
 #include "platform/screen_adapter2.h"
-#include "ui/common_tap.h"
-#include "ui/dropdown_btn.h"
-#include "ui/picture_icon.h"
-#include "ui/rounded_panel.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/rounded_panel.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>

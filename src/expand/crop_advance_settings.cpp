@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "core/log_x.h"
+#include "core/text_controller.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
@@ -12,7 +13,6 @@
 #include "enginewin/sd_advance_bloc.h"
 #include "enginewin/sd_advance_events.h"
 #include "expand/crop_image_bloc.h"
-#include "ui/text_controller.h"
 #include "ui/uix.h"
 
 #include <algorithm>

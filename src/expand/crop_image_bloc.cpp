@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "core/log_x.h"
 #include "core/rect_extension.h"
+#include "core/text_controller.h"
 #include "core/timer_service.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
@@ -30,7 +31,6 @@
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_cmd_entity.h"
 #include "toolwin/i_ai_tool_dialogs.h"
-#include "ui/text_controller.h"
 #include "ui/uix.h"
 
 #include <QDateTime>

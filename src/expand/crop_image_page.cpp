@@ -11,7 +11,7 @@
 #include "hotkey/hot_key_tools.h"
 #include "platform/startup_trace.h"
 #include "toolwin/insert_btn.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 
 #include <QVBoxLayout>
 

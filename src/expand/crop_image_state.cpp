@@ -1,8 +1,8 @@
 #include "expand/crop_image_state.h"
 
 #include "core/json.h"
+#include "core/text_controller.h"
 #include "expand/edit_data.h"
-#include "ui/text_controller.h"
 
 CropImageState::CropImageState()
     : editData(std::make_shared<EditData>())

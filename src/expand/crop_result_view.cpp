@@ -1,13 +1,13 @@
 #include "expand/crop_result_view.h"
 
+#include "core/error_guard.h"
 #include "core/i18n.h"
 #include "core/lang_img_key.h"
 #include "platform/screen_adapter2.h"
-#include "core/error_guard.h"
-#include "ui/picture_view.h"
-#include "ui/icon_tap.h"
-#include "ui/packaged_picture.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/pictures/packaged_picture.h"
+#include "ui/pictures/picture_icon.h"
+#include "ui/pictures/picture_view.h"
 #include "ui/text_styles.h"
 
 #include <QEnterEvent>

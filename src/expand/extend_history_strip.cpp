@@ -6,9 +6,9 @@
 #include "platform/screen_adapter2.h"
 #include "toolwin/arrow.h"
 #include "toolwin/render_image.h"
-#include "ui/icon_tap.h"
-#include "ui/packaged_picture.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/pictures/packaged_picture.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 
 #include <QEasingCurve>

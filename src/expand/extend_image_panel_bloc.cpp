@@ -4,11 +4,11 @@
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "core/log_x.h"
+#include "core/text_controller.h"
 #include "engine/ai_panel_manager.h"
 #include "expand/crop_image_bloc.h"
 #include "expand/extend_image_manager.h"
 #include "model/prompt_util.h"
-#include "ui/text_controller.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "core/i18n.h"
 #include "core/lang_img_key.h"
+#include "core/text_controller.h"
 #include "platform/screen_adapter2.h"
-#include "ui/icon_tap.h"
-#include "ui/packaged_picture.h"
-#include "ui/picture_icon.h"
-#include "ui/text_controller.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/pictures/packaged_picture.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 
 #include <QMouseEvent>

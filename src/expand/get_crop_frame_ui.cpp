@@ -6,8 +6,8 @@
 #include "expand/ps_image_crop_layer_painter.h"
 #include "picture/picture_region.h"
 #include "platform/screen_adapter2.h"
-#include "ui/common_tap.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/common_tap.h"
+#include "ui/pictures/picture_icon.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,9 +4,9 @@
 #include "engine/ai_panel_manager.h"
 #include "expand/crop_advance_dialog.h"
 #include "expand/extend_image_manager.h"
-#include "ui/dialog_overlay.h"
-#include "ui/save_file_dialog.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/save_file_dialog.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 

@@ -7,9 +7,9 @@
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_look.h"
 #include "fusion/more_style_bloc.h"
-#include "ui/common_tap.h"
-#include "ui/icon_tap.h"
-#include "ui/tip_title.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/tip_title.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

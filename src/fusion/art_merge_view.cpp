@@ -1,8 +1,8 @@
 // ArtMergeView: the art fusion window's screen.
 #include "fusion/art_merge_view.h"
 
-#include "core/event_bus.h"
 #include "core/error_guard.h"
+#include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i18n.h"
 #include "core/json.h"
@@ -20,8 +20,8 @@
 #include "toolwin/ai_loading_ui.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/win_widget_util.h"
-#include "ui/hexagon_dots_view.h"
-#include "ui/icon_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/loading/hexagon_dots_view.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
-#include "ui/packaged_picture.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/text_styles.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "fusion/fusion_picture.h"
 
 #include "core/error_guard.h"
-#include "ui/image_loader_x.h"
+#include "ui/pictures/image_loader_x.h"
 
 #include <QPainter>
 #include <QPainterPath>

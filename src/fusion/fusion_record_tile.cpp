@@ -3,7 +3,7 @@
 
 #include "fusion/fusion_look.h"
 #include "fusion/fusion_picture.h"
-#include "ui/icon_tap.h"
+#include "ui/controls/icon_tap.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -19,7 +19,7 @@
 #include "toolwin/arrow.h"
 #include "toolwin/insert_btn.h"
 #include "toolwin/win_widget_util.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "model/image_list_item.h"
 #include "model/pic_item.h"
 #include "net/mix_type.h"
-#include "ui/super_list_controller.h"
+#include "ui/lists/super_list_controller.h"
 
 #include <QList>
 #include <QString>

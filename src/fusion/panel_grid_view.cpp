@@ -6,8 +6,8 @@
 #include "fusion/fusion_look.h"
 #include "fusion/more_style_bloc.h"
 #include "fusion/style_tile.h"
-#include "ui/common_tap.h"
-#include "ui/image_loader_x.h"
+#include "ui/controls/common_tap.h"
+#include "ui/pictures/image_loader_x.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

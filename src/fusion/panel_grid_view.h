@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/mix_style.h"
-#include "ui/header_and_footer_staggered_list_view.h"
+#include "ui/lists/header_and_footer_staggered_list_view.h"
 
 #include <memory>
 

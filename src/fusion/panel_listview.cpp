@@ -9,9 +9,9 @@
 #include "fusion/fusion_look.h"
 #include "fusion/more_style_bloc.h"
 #include "fusion/style_tile.h"
-#include "ui/common_tap.h"
-#include "ui/icon_tap.h"
-#include "ui/image_loader_x.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/pictures/image_loader_x.h"
 
 #include <QHBoxLayout>
 #include <QImageReader>

@@ -2,7 +2,7 @@
 
 #include "fusion/style_grid_box.h"
 #include "platform/file_picker_utils.h"
-#include "ui/dialog_overlay.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
 
 #include <QVBoxLayout>

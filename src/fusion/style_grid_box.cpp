@@ -5,7 +5,7 @@
 #include "fusion/more_style_bloc.h"
 #include "fusion/panel_grid_view.h"
 #include "fusion/tag_tab_bar.h"
-#include "ui/picture_view.h"
+#include "ui/pictures/picture_view.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "fusion/style_tile.h"
 
 #include "fusion/fusion_look.h"
-#include "ui/picture_view.h"
+#include "ui/pictures/picture_view.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hotkey/hotkey_item_entity.h"
-#include "ui/header_and_footer_staggered_list_view.h"
+#include "ui/lists/header_and_footer_staggered_list_view.h"
 
 #include <QList>
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "hotkeywin/hotkey_setting_bloc.h"
 #include "hotkeywin/hotkey_setting_state.h"
 #include "platform/screen_adapter2.h"
-#include "ui/image_checkbox.h"
+#include "ui/controls/image_checkbox.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>

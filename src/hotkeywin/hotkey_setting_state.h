@@ -3,7 +3,7 @@
 #include "core/base_window_bloc.h"
 #include "core/page_state.h"
 #include "hotkey/hotkey_list_entity.h"
-#include "ui/super_list_controller.h"
+#include "ui/lists/super_list_controller.h"
 
 #include <QList>
 

@@ -16,11 +16,11 @@
 #include "hotkeywin/hotkey_setting_bloc.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
-#include "ui/common_tap.h"
-#include "ui/image_checkbox.h"
-#include "ui/loading_page_wrapper.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/image_checkbox.h"
+#include "ui/loading/loading_page_wrapper.h"
 #include "ui/text_styles.h"
-#include "ui/tool_bar.h"
+#include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

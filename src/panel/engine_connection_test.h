@@ -3,7 +3,7 @@
 #include "core/bloc.h"
 #include "engine/ai_engine_item_entity.h"
 #include "engine/ai_result.h"
-#include "ui/ai_conn_state_view.h"
+#include "model/ai_conn_state.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -12,11 +12,11 @@
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
-#include "ui/ai_conn_state_view.h"
-#include "ui/common_tap.h"
-#include "ui/dropdown_btn.h"
-#include "ui/elided_label.h"
-#include "ui/icon_tap.h"
+#include "ui/controls/ai_conn_state_view.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/elided_label.h"
+#include "ui/controls/icon_tap.h"
 #include "ui/web_link_opener.h"
 
 #include <QHBoxLayout>

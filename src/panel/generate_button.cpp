@@ -1,8 +1,8 @@
 #include "panel/generate_button.h"
 
 #include "panel/panel_look.h"
-#include "ui/button_widgets.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -14,9 +14,9 @@
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
 #include "photoshop/i_usage_log_sink.h"
-#include "ui/common_tap.h"
-#include "ui/reorderable_grid.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/common_tap.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/lists/reorderable_grid.h"
 #include "ui/web_link_opener.h"
 
 #include <QHBoxLayout>

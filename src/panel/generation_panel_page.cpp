@@ -4,7 +4,7 @@
 #include "panel/generation_panel_services.h"
 #include "panel/index_view.h"
 #include "panel/panel_look.h"
-#include "ui/loading_page_wrapper.h"
+#include "ui/loading/loading_page_wrapper.h"
 
 #include <QVBoxLayout>
 

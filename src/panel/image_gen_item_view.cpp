@@ -4,9 +4,9 @@
 #include "panel/custom_image_view.h"
 #include "panel/panel_look.h"
 #include "panel/result_section.h"
-#include "ui/icon_tap.h"
-#include "ui/picture_icon.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/pictures/picture_icon.h"
 
 #include <QEnterEvent>
 #include <QFileInfo>

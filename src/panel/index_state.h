@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/text_controller.h"
 #include "engine/ai_engine_item_entity.h"
+#include "model/ai_conn_state.h"
 #include "model/prompt_word_list_item.h"
-#include "ui/ai_conn_state_view.h"
-#include "ui/text_controller.h"
 
 #include <QList>
 

@@ -17,7 +17,7 @@
 #include "panel/prompt_section.h"
 #include "panel/size_upscaling_section.h"
 #include "platform/startup_trace.h"
-#include "ui/dropdown_btn.h"
+#include "ui/controls/dropdown_btn.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>

@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-#include "ui/picture_icon.h"
+#include "ui/pictures/picture_icon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -3,8 +3,8 @@
 
 #include "core/i18n.h"
 #include "panel/panel_look.h"
-#include "ui/tip_dialog_widgets.h"
-#include "ui/tip_title.h"
+#include "ui/controls/tip_title.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 
 #include <QLabel>
 

@@ -10,7 +10,7 @@
 #include "panel/panel_look.h"
 #include "panel/panel_texts.h"
 #include "platform/startup_trace.h"
-#include "ui/common_tap.h"
+#include "ui/controls/common_tap.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -10,8 +10,8 @@
 #include "panel/panel_look.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
-#include "ui/common_tap.h"
-#include "ui/dropdown_btn.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/dropdown_btn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,12 +2,12 @@
 
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/text_controller.h"
 #include "core/timer_service.h"
 #include "prompts/focus_node.h"
 #include "prompts/history_pager_plan.h"
 #include "prompts/outside_press_watcher.h"
 #include "prompts/prompt_look.h"
-#include "ui/text_controller.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

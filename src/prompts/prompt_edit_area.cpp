@@ -6,8 +6,8 @@
 #include "prompts/prompt_look.h"
 #include "prompts/prompt_pill.h"
 #include "prompts/prompt_word_edit_bloc.h"
-#include "ui/icon_tap.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/pictures/picture_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

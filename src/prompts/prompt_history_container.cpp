@@ -3,7 +3,7 @@
 #include "prompts/prompt_history_bloc.h"
 #include "prompts/prompt_history_view.h"
 #include "prompts/prompt_word_edit_bloc.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 
 #include <QVBoxLayout>
 

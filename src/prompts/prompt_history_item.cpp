@@ -8,10 +8,10 @@
 #include "prompts/history_prompt_line.h"
 #include "prompts/outside_press_watcher.h"
 #include "prompts/prompt_history_bloc.h"
-#include "prompts/prompt_pill.h"
 #include "prompts/prompt_look.h"
-#include "ui/image_checkbox.h"
-#include "ui/image_tap.h"
+#include "prompts/prompt_pill.h"
+#include "ui/controls/image_checkbox.h"
+#include "ui/controls/image_tap.h"
 
 #include <QApplication>
 #include <QDateTime>

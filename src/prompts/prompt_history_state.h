@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/text_controller.h"
 #include "model/history_list_item.h"
 #include "prompts/focus_node.h"
-#include "ui/text_controller.h"
 
 #include <QList>
 

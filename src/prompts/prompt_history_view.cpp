@@ -1,15 +1,15 @@
 #include "prompts/prompt_history_view.h"
 
 #include "core/i18n.h"
+#include "model/prompt_manager.h"
 #include "platform/startup_trace.h"
 #include "prompts/focus_node.h"
 #include "prompts/pager_ellipsis.h"
-#include "model/prompt_manager.h"
 #include "prompts/prompt_history_bloc.h"
-#include "prompts/prompt_pill.h"
 #include "prompts/prompt_look.h"
+#include "prompts/prompt_pill.h"
 #include "prompts/table_pager_indicator.h"
-#include "ui/image_checkbox.h"
+#include "ui/controls/image_checkbox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

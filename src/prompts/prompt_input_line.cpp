@@ -1,10 +1,10 @@
 #include "prompts/prompt_input_line.h"
 
 #include "core/i18n.h"
+#include "core/text_controller.h"
 #include "platform/screen_adapter2.h"
 #include "prompts/prompt_look.h"
-#include "ui/picture_icon.h"
-#include "ui/text_controller.h"
+#include "ui/pictures/picture_icon.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
 #include "prompts/prompt_look.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QtMath>
 #include <QFontMetricsF>

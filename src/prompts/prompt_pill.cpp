@@ -1,7 +1,7 @@
 #include "prompts/prompt_pill.h"
 
 #include "prompts/prompt_look.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QMouseEvent>
 #include <QPainter>

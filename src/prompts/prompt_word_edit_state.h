@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/base_window_bloc.h"
+#include "core/text_controller.h"
 #include "model/prompt_word_list_item.h"
 #include "model/prompt_word_super_list.h"
 #include "net/prompt_type_item.h"
-#include "ui/text_controller.h"
 
 #include <QList>
 #include <QMap>

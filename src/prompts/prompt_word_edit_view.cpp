@@ -23,8 +23,8 @@
 #include "prompts/prompt_word_list_view.h"
 #include "prompts/prompt_word_tab_list.h"
 #include "prompts/prompt_word_tile.h"
-#include "ui/loading_page_wrapper.h"
-#include "ui/tool_bar.h"
+#include "ui/loading/loading_page_wrapper.h"
+#include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

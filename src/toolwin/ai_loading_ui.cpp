@@ -8,11 +8,11 @@
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_tool_view_rules.h"
 #include "toolwin/base_ai_bloc.h"
-#include "ui/common_tap.h"
-#include "ui/hexagon_dots_view.h"
-#include "ui/image_loader_x.h"
-#include "ui/progress_pill.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/progress_pill.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/loading/hexagon_dots_view.h"
+#include "ui/pictures/image_loader_x.h"
 
 #include <QCache>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "toolwin/ai_win_tap_bar.h"
 
 #include "panel/panel_look.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QIcon>
 #include <QMouseEvent>

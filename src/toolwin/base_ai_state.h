@@ -2,9 +2,9 @@
 
 #include "core/base_window_bloc.h"
 #include "engine/ai_engine_item_entity.h"
+#include "model/ai_conn_state.h"
 #include "model/params.h"
 #include "model/ps_config.h"
-#include "ui/ai_conn_state_view.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "toolwin/insert_btn.h"
 
 #include "core/i18n.h"
-#include "ui/button_widgets.h"
-#include "ui/pill_button.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/pill_button.h"
 
 #include <QHBoxLayout>
 

@@ -2,9 +2,9 @@
 
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
-#include "ui/common_tap.h"
-#include "ui/image_tap.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/image_tap.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>

@@ -3,13 +3,13 @@
 #include "core/error_guard.h"
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
-#include "ui/common_tap.h"
-#include "ui/icon_tap.h"
-#include "ui/image_tap.h"
-#include "ui/picture_icon.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/image_tap.h"
+#include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
-#include "ui/tool_bar.h"
 #include "ui/uix.h"
+#include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/error_guard.h"
 #include "platform/screen_adapter2.h"
-#include "ui/image_loader_x.h"
+#include "ui/pictures/image_loader_x.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/picture_view.h"
+#include "ui/pictures/picture_view.h"
 
 #include <QSizeF>
 #include <QString>

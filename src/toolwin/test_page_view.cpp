@@ -4,7 +4,7 @@
 #include "fleet/fleet_window_handle.h"
 #include "fleet/window_controller.h"
 #include "toolwin/test_page_bloc.h"
-#include "ui/tool_bar.h"
+#include "ui/window/tool_bar.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
 #include "toolwin/uix_ai_tool_dialogs.h"
 
-#include "ui/dialog_overlay.h"
-#include "ui/tip_dialog_widgets.h"
-#include "ui/tool_bar.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/window/tool_bar.h"
 
 UixAIToolDialogs::UixAIToolDialogs(std::shared_ptr<UIX> uix, std::shared_ptr<TipDialogWidgets> tips)
     : m_uix(std::move(uix))

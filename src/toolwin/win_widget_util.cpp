@@ -8,9 +8,9 @@
 #include "toolwin/ai_tool_view_rules.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/base_ai_bloc.h"
-#include "ui/button_widgets.h"
-#include "ui/pill_button.h"
-#include "ui/tool_bar.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
 

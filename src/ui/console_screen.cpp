@@ -4,7 +4,7 @@
 #include "core/timer_service.h"
 #include "platform/screen_adapter2.h"
 #include "ui/console_log_model.h"
-#include "ui/dialog_overlay.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/text_styles.h"
 
 #include <QAbstractButton>

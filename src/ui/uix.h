@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/lang_key.h"
-#include "ui/dialog_overlay.h"
+#include "ui/dialogs/dialog_overlay.h"
 
 #include <QList>
 #include <QObject>

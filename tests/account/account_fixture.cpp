@@ -3,8 +3,8 @@
 #include "core/i18n.h"
 #include "net/account_manager.h"
 #include "net/login_entity.h"
+#include "ui/controls/valid_hit.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QTcpServer>
 #include <QTest>

@@ -5,9 +5,9 @@
 #include "core/sp.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
 
 #include <QFile>
 #include <QLabel>

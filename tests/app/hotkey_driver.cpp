@@ -7,7 +7,7 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "picture/picture_limits.h"
-#include "ui/router_x.h"
+#include "ui/window/router_x.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

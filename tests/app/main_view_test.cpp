@@ -6,8 +6,8 @@
 
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/tool_bar.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/window/tool_bar.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,9 +3,9 @@
 #include "support/test_support.h"
 
 #include "app/panel_window_ports.h"
-#include "ui/save_file_dialog.h"
 #include "core/i18n.h"
 #include "core/sp.h"
+#include "ui/dialogs/save_file_dialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -7,8 +7,8 @@
 #include "photoshop/photoshop_setting_manager.h"
 #include "photoshop/recording_process_runner.h"
 #include "support/test_support.h"
-#include "ui/dialog_overlay.h"
-#include "ui/ps_dialogs.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/ps_dialogs.h"
 #include "ui/uix.h"
 
 #include <QDir>

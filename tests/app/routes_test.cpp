@@ -1,6 +1,6 @@
 #include "app/routes.h"
 
-#include "ui/router_x.h"
+#include "ui/window/router_x.h"
 
 #include <gtest/gtest.h>
 

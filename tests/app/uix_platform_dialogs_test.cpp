@@ -1,11 +1,11 @@
 #include "app/uix_platform_dialogs.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/common_center_dialog.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/common_center_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QTest>
 #include <QWidget>

@@ -9,9 +9,9 @@
 #include "enginewin/ai_conn_settings_view.h"
 #include "enginewin/engine_cards.h"
 #include "support/test_support.h"
-#include "ui/common_center_dialog.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
+#include "ui/controls/pill_button.h"
+#include "ui/dialogs/common_center_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
 
 #include <QDir>

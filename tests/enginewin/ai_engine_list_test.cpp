@@ -7,12 +7,12 @@
 #include "enginewin/ai_engine_list_view.h"
 #include "enginewin/engine_cards.h"
 #include "support/test_support.h"
-#include "ui/loading_manager.h"
+#include "ui/loading/loading_manager.h"
 
 using TestSupport::waitUntil;
 #include "core/i18n.h"
 #include "support/recording_window_controller.h"
-#include "ui/dialog_overlay.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
 
 #include <QMouseEvent>

@@ -10,11 +10,11 @@
 #include "engine/stable_diffusion_engine.h"
 #include "net/assets_cloud_storage.h"
 #include "support/test_support.h"
-#include "ui/loading_manager.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QDir>
 #include <QFile>

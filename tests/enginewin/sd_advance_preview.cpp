@@ -19,9 +19,9 @@
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "sd_webui_double.h"
-#include "ui/dropdown_btn.h"
-#include "ui/loading_manager.h"
-#include "ui/tip_title.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/tip_title.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
 
 #include <QApplication>

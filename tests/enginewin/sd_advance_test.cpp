@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/json.h"
 #include "core/json_file.h"
+#include "core/text_controller.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
@@ -15,12 +16,11 @@
 #include "hotkey/hot_key_tools.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
-#include "ui/dropdown_btn.h"
-#include "ui/dropdown_overlay.h"
-#include "ui/loading_manager.h"
-#include "ui/text_controller.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/dropdown_overlay.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QFile>
 #include <QLabel>

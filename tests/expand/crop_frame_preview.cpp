@@ -10,7 +10,7 @@
 #include "expand/i_crop_frame_host.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-#include "ui/packaged_picture.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QApplication>
 #include <QLinearGradient>

@@ -3,6 +3,7 @@
 #include "crop_window_fixture.h"
 
 #include "core/json.h"
+#include "core/text_controller.h"
 #include "core/timer_service.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_utils.h"
@@ -13,8 +14,7 @@
 #include "expand/extend_image_manager.h"
 #include "model/export_folder.h"
 #include "support/test_support.h"
-#include "ui/loading_manager.h"
-#include "ui/text_controller.h"
+#include "ui/loading/loading_manager.h"
 
 #include <QCryptographicHash>
 #include <QDir>

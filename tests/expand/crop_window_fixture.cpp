@@ -10,7 +10,7 @@
 #include "photoshop/ps_event_service.h"
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
-#include "ui/loading_manager.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 

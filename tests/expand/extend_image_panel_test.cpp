@@ -4,6 +4,7 @@
 
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/text_controller.h"
 #include "engine/ai_panel_manager.h"
 #include "expand/extend_history_strip.h"
 #include "expand/extend_image_manager.h"
@@ -12,8 +13,7 @@
 #include "model/prompt_util.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
-#include "ui/text_controller.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

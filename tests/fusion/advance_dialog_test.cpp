@@ -11,7 +11,7 @@
 #include "fusion/advance_dialog.h"
 #include "fusion/art_style_manager.h"
 #include "support/test_support.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -33,14 +33,15 @@
 #include "net/index_apis.h"
 #include "net/netx.h"
 #include "net/netx_manager.h"
+#include "net/picture_downloads.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "sd_webui_double.h"
 #include "toolwin/uix_ai_tool_dialogs.h"
-#include "ui/dialog_overlay.h"
-#include "ui/dialog_texts.h"
-#include "ui/image_loader_x.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/dialog_texts.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
 
 #include <QApplication>
@@ -137,7 +138,7 @@ int main(int argc, char **argv)
         co_await texts->reloadLang(langArg);
         auto uix = std::make_shared<UIX>([window] { return window; }, texts);
         auto loader = std::make_shared<ImageLoaderX>(home.path() + QStringLiteral("/ImageCache"),
-                                                     [texts](const QString &asset) { return texts->assetFile(asset); });
+                                                     PictureDownloads::downloader(), [texts](const QString &asset) { return texts->assetFile(asset); });
         auto assets = std::make_shared<AssetsManager>();
         co_await assets->init();
         auto account = std::make_shared<AccountManager>(std::make_shared<FileSecretStore>(), assets);

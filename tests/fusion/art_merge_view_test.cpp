@@ -12,11 +12,12 @@
 #include "fusion/merge_panel.h"
 #include "fusion/more_style_events.h"
 #include "fusion/more_style_panel.h"
+#include "net/picture_downloads.h"
 #include "support/test_support.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
-#include "ui/image_loader_x.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/pictures/image_loader_x.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -35,7 +36,7 @@ protected:
         ArtMergeFixture::SetUp();
         ValidHit::resetForTests();
         texts = TestSupport::freshTexts();
-        loader = std::make_shared<ImageLoaderX>(TestSupport::dataDir() + "/ImageCache",
+        loader = std::make_shared<ImageLoaderX>(TestSupport::dataDir() + "/ImageCache", PictureDownloads::downloader(),
                                                 [t = texts](const QString &asset) { return t->assetFile(asset); });
         host = std::make_unique<QWidget>();
         host->resize(1017, 720);

@@ -26,9 +26,10 @@
 #include "net/index_apis.h"
 #include "net/netx.h"
 #include "net/netx_manager.h"
+#include "net/picture_downloads.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-#include "ui/image_loader_x.h"
+#include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
 
 #include <QApplication>
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
         co_await texts->reloadLang(langArg);
         auto uix = std::make_shared<UIX>([window] { return window; }, texts);
         auto loader = std::make_shared<ImageLoaderX>(home.path() + QStringLiteral("/ImageCache"),
-                                                     [texts](const QString &asset) { return texts->assetFile(asset); });
+                                                     PictureDownloads::downloader(), [texts](const QString &asset) { return texts->assetFile(asset); });
         // The backend's requests carry the common parameters of a window's account.
         auto assets = std::make_shared<AssetsManager>();
         co_await assets->init();

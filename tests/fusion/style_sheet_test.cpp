@@ -10,12 +10,13 @@
 #include "fusion/style_grid_box.h"
 #include "fusion/style_tile.h"
 #include "fusion/tag_tab_bar.h"
-#include "ui/dialog_overlay.h"
-#include "ui/image_loader_x.h"
-#include "ui/picture_view.h"
-#include "ui/staggered_grid.h"
+#include "net/picture_downloads.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/lists/staggered_grid.h"
+#include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/picture_view.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -34,7 +35,7 @@ protected:
         window->resize(1017, 720);
         window->show();
         uix = std::make_shared<UIX>([this] { return window.get(); }, texts);
-        loader = std::make_shared<ImageLoaderX>(TestSupport::dataDir() + "/ImageCache",
+        loader = std::make_shared<ImageLoaderX>(TestSupport::dataDir() + "/ImageCache", PictureDownloads::downloader(),
                                                 [t = texts](const QString &asset) { return t->assetFile(asset); });
         StyleBrowserPorts::Parts parts;
         parts.uix = uix;

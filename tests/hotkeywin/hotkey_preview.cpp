@@ -2,19 +2,19 @@
 //   hotkey_preview [zh_CN|en_US] [idle|hover|changed|editing|conflict|restore|taken|recorded]
 // taken: the focus row system-wide on Ctrl+Alt+K, which another program holds; recorded: Ctrl+G
 // recorded on the switched-off row of "立即生成", the pointer over it.
-#include "core/error_guard.h"
 #include "core/constants.h"
+#include "core/error_guard.h"
 #include "core/i18n.h"
 #include "core/sp.h"
 #include "fleet/enum_window.h"
+#include "hotkey/hot_key_recorder.h"
 #include "hotkey/hotkey_configuration.h"
 #include "hotkey/hotkey_setting_manager.h"
-#include "hotkey/hot_key_recorder.h"
 #include "hotkeywin/hotkey_list_view.h"
 #include "hotkeywin/hotkey_setting_page.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QApplication>

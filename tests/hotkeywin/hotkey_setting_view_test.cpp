@@ -15,8 +15,8 @@
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/image_checkbox.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/image_checkbox.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QApplication>
 #include <QTest>

@@ -12,11 +12,11 @@
 #include "panel/generation_panel_services.h"
 #include "panel/index_view.h"
 #include "panel/panel_look.h"
-#include "ui/reorderable_grid.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
-#include "ui/dialog_texts.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/dialogs/dialog_texts.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/lists/reorderable_grid.h"
 #include "ui/uix.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "net/prompt_apis.h"
 #include "prompts/prompt_history_container.h"
 #include "prompts/prompt_word_edit_page.h"
-#include "ui/dialog_texts.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_texts.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QFile>
 #include <QTest>

@@ -22,14 +22,14 @@
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "prompts/i_prompt_window_link.h"
+#include "prompts/pager_ellipsis.h"
 #include "prompts/prompt_history_bloc.h"
 #include "prompts/prompt_history_container.h"
-#include "prompts/pager_ellipsis.h"
 #include "prompts/prompt_history_view.h"
-#include "prompts/table_pager_indicator.h"
 #include "prompts/prompt_word_edit_page.h"
-#include "ui/dialog_texts.h"
-#include "ui/tip_dialog_widgets.h"
+#include "prompts/table_pager_indicator.h"
+#include "ui/dialogs/dialog_texts.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QApplication>

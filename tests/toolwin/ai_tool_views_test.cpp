@@ -19,12 +19,12 @@
 #include "toolwin/render_image.h"
 #include "toolwin/uix_ai_tool_dialogs.h"
 #include "toolwin/win_widget_util.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/progress_pill.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/progress_pill.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QImage>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "net/assets_cloud_storage.h"
 #include "support/test_support.h"
 #include "toolwin/ai_loading_ui.h"
-#include "ui/progress_pill.h"
+#include "ui/controls/progress_pill.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -12,13 +12,13 @@
 #include "toolwin/photo_shop_item_view.h"
 #include "toolwin/photo_shop_setting_view.h"
 #include "toolwin/ps_config_dialog.h"
-#include "ui/common_center_dialog.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/tip_dialog_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/common_center_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 #include "photoshop/recording_process_runner.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/app_upgrade_dialog.h"
-#include "ui/app_upgrade_logic.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/progress_pill.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/progress_pill.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/app_upgrade_dialog.h"
+#include "ui/dialogs/app_upgrade_logic.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "platform/font_families.h"
 #include "support/virtual_timer_service.h"
-#include "ui/button_widgets.h"
-#include "ui/image_checkbox.h"
-#include "ui/pill_button.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/image_checkbox.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/valid_hit.h"
 #include "ui/text_styles.h"
-#include "ui/valid_hit.h"
 #include "ui_test_support.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "ui/capture_util.h"
-#include "ui/x_circle.h"
+#include "ui/controls/x_circle.h"
+#include "ui/pictures/capture_util.h"
 
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"

@@ -4,7 +4,7 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/console_screen.h"
-#include "ui/dialog_overlay.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/toast_view.h"
 
 #include <QAbstractButton>

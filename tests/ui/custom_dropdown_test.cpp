@@ -1,12 +1,12 @@
+#include "core/text_controller.h"
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
+#include "ui/controls/custom_dropdown.h"
+#include "ui/controls/dropdown_btn.h"
+#include "ui/controls/dropdown_overlay.h"
+#include "ui/controls/valid_hit.h"
 #include "ui_test_support.h"
-#include "ui/custom_dropdown.h"
-#include "ui/dropdown_btn.h"
-#include "ui/dropdown_overlay.h"
-#include "ui/text_controller.h"
-#include "ui/valid_hit.h"
 
 #include <QApplication>
 #include <QLineEdit>

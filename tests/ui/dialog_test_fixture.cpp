@@ -4,9 +4,9 @@
 #include "core/i18n.h"
 #include "core/sp.h"
 #include "support/test_support.h"
-#include "ui/dialog_overlay.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "download_dialog_fixture.h"
 
 #include "support/test_support.h"
-#include "ui/dialog_overlay.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QDir>
 #include <QTest>

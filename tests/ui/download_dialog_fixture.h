@@ -2,7 +2,7 @@
 
 #include "download_double.h"
 #include "support/virtual_timer_service.h"
-#include "ui/dialog_texts.h"
+#include "ui/dialogs/dialog_texts.h"
 
 #include <QPointer>
 #include <QStringList>

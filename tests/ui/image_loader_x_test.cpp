@@ -1,9 +1,10 @@
 #include "http_double_server.h"
+#include "net/picture_downloads.h"
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/image_loader_x.h"
-#include "ui/picture_view.h"
+#include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/picture_view.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,7 +40,7 @@ struct LoaderFixture : testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        loader = std::make_unique<ImageLoaderX>(folder.filePath(QStringLiteral("cache")),
+        loader = std::make_unique<ImageLoaderX>(folder.filePath(QStringLiteral("cache")), PictureDownloads::downloader(),
                                                 [this](const QString &asset) { return folder.filePath(asset); });
         QImage placeholder(4, 4, QImage::Format_ARGB32);
         placeholder.fill(Qt::blue);
@@ -83,7 +84,7 @@ TEST_F(LoaderFixture, aSecondLoadOfOneAddressReadsTheDisk)
     EXPECT_EQ(server.requestsTo(QStringLiteral("/red.png")).size(), 1);
 
     // A new loader (the next start of the window) reads the same cache.
-    loader = std::make_unique<ImageLoaderX>(folder.filePath(QStringLiteral("cache")));
+    loader = std::make_unique<ImageLoaderX>(folder.filePath(QStringLiteral("cache")), PictureDownloads::downloader());
     std::unique_ptr<PictureView> third(loader->loadImage(url, {}));
     ASSERT_EQ(settled(third), PictureView::State::loaded);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/red.png")).size(), 1);
@@ -139,10 +140,10 @@ TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
         qint64 mostSent;
     } cases[] = {
         // Refused at its headers, before its body could reach the cap.
-        {"announced", ImageLoaderX::maxPictureBytes + 1, 0, ImageLoaderX::maxPictureBytes},
-        {"endless", HttpDoubleServer::endlessStream, 0, 2 * ImageLoaderX::maxPictureBytes},
-        {"endless, in chunks of 64 KB", HttpDoubleServer::endlessStream, 64 << 10, 2 * ImageLoaderX::maxPictureBytes},
-        {"endless, in one chunk", HttpDoubleServer::endlessStream, qint64(1) << 40, 2 * ImageLoaderX::maxPictureBytes},
+        {"announced", PictureDownloads::maxPictureBytes + 1, 0, PictureDownloads::maxPictureBytes},
+        {"endless", HttpDoubleServer::endlessStream, 0, 2 * PictureDownloads::maxPictureBytes},
+        {"endless, in chunks of 64 KB", HttpDoubleServer::endlessStream, 64 << 10, 2 * PictureDownloads::maxPictureBytes},
+        {"endless, in one chunk", HttpDoubleServer::endlessStream, qint64(1) << 40, 2 * PictureDownloads::maxPictureBytes},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +182,7 @@ TEST_F(LoaderFixture, aDrippingPictureEndsAtTheOverallLimitWithTheErrorView)
                                                         QStringLiteral("placeholder.png")));
     ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
 
-    const int limit = ImageLoaderX::overallTimeoutMs;
+    const int limit = PictureDownloads::overallTimeoutMs;
     clock.advanceInSteps(limit - 1, 20, [&] {
         server.feedHeld(1);
         TestSupport::drainEvents();
@@ -234,6 +235,24 @@ TEST_F(LoaderFixture, aViewDroppedWhileItLoadsIsLeftAlone)
     });
     delete loader->loadImage(server.baseUrl() + QStringLiteral("/slow.png"), {});
     EXPECT_TRUE(waitUntil([&] { return cacheFiles().size() == 1; }));
+}
+
+// The downloads end with their loader (the window's): an answer that never comes keeps no
+// connection open once the loader went, long before the download's own time-outs.
+TEST_F(LoaderFixture, aLoaderThatGoesEndsItsDownloads)
+{
+    server.route(QStringLiteral("/held.png"), [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::red);
+        answer.stall = HttpDoubleServer::Stall::held;
+        return answer;
+    });
+    std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + QStringLiteral("/held.png"), {}));
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
+    loader.reset();
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+    EXPECT_TRUE(cacheFiles().isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ui/keep_alive_page.h"
+#include "ui/window/keep_alive_page.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>

@@ -4,7 +4,7 @@
 #include "core/sp.h"
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/dialog_overlay.h"
-#include "ui/hexagon_dots_view.h"
-#include "ui/loading_manager.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/loading/hexagon_dots_view.h"
+#include "ui/loading/loading_manager.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QLabel>
 #include <QTest>

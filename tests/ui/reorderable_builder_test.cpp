@@ -1,4 +1,4 @@
-#include "ui/reorderable_builder.h"
+#include "ui/lists/reorderable_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/reorderable_grid.h"
+#include "ui/lists/reorderable_grid.h"
 #include "ui_test_support.h"
 
 #include <QPushButton>

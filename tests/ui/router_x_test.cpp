@@ -1,5 +1,5 @@
-#include "ui/route_navigator.h"
-#include "ui/router_x.h"
+#include "ui/window/route_navigator.h"
+#include "ui/window/router_x.h"
 
 #include "support/test_support.h"
 

@@ -2,8 +2,8 @@
 #include "core/i18n.h"
 #include "dialog_test_fixture.h"
 #include "support/test_support.h"
-#include "ui/dialog_overlay.h"
-#include "ui/share_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/share_dialog.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 

@@ -4,13 +4,13 @@
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/ai_conn_state_view.h"
-#include "ui/drag_to_move_area.h"
-#include "ui/floating_ball_wrapper.h"
-#include "ui/hexagon_dots_view.h"
-#include "ui/icon_tap.h"
-#include "ui/picture_icon.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/ai_conn_state_view.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/loading/hexagon_dots_view.h"
+#include "ui/pictures/picture_icon.h"
+#include "ui/window/drag_to_move_area.h"
+#include "ui/window/floating_ball_wrapper.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
-#include "ui/drag_to_resize_edge.h"
-#include "ui/sub_window_drag_to_resize_area.h"
+#include "ui/window/drag_to_resize_edge.h"
+#include "ui/window/sub_window_drag_to_resize_area.h"
 
 #include <QTest>
 

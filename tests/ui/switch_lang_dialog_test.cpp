@@ -8,11 +8,11 @@
 #include "fleet/recording_transport.h"
 #include "fleet/window_fleet.h"
 #include "support/test_support.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/switch_lang_dialog.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/switch_lang_dialog.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "support/test_support.h"
-#include "ui/toggle_switch.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/toggle_switch.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QTest>
 

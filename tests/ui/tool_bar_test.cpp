@@ -5,13 +5,13 @@
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/common_center_dialog.h"
-#include "ui/dialog_overlay.h"
-#include "ui/pill_button.h"
-#include "ui/tip_dialog_widgets.h"
-#include "ui/tool_bar.h"
+#include "ui/controls/pill_button.h"
+#include "ui/controls/valid_hit.h"
+#include "ui/dialogs/common_center_dialog.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
-#include "ui/valid_hit.h"
+#include "ui/window/tool_bar.h"
 
 #include <QLabel>
 #include <QTest>

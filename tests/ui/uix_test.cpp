@@ -2,7 +2,7 @@
 #include "platform/screen_adapter2.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
-#include "ui/dialog_overlay.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 

@@ -1,7 +1,7 @@
-#include "ui/common_tap.h"
-#include "ui/icon_tap.h"
-#include "ui/image_tap.h"
-#include "ui/valid_hit.h"
+#include "ui/controls/common_tap.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/image_tap.h"
+#include "ui/controls/valid_hit.h"
 
 #include "support/virtual_timer_service.h"
 

@@ -2,8 +2,8 @@
 #include "app/gallery/gallery_sections.h"
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
-#include "ui/dialog_box.h"
-#include "ui/image_checkbox.h"
+#include "ui/controls/image_checkbox.h"
+#include "ui/dialogs/dialog_box.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "app/gallery/gallery_dropdowns.h"
 
 #include "app/gallery/gallery_section_parts.h"
+#include "core/text_controller.h"
 #include "platform/screen_adapter2.h"
-#include "ui/custom_dropdown.h"
-#include "ui/dropdown_btn.h"
-#include "ui/text_controller.h"
+#include "ui/controls/custom_dropdown.h"
+#include "ui/controls/dropdown_btn.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,14 +1,14 @@
 #include "app/gallery/gallery_page.h"
 #include "app/gallery/gallery_sections.h"
 #include "platform/screen_adapter2.h"
-#include "ui/dialog_box.h"
-#include "ui/icon_tap.h"
-#include "ui/load_more_footer.h"
-#include "ui/staggered_grid.h"
-#include "ui/super_list_view_wrapper.h"
+#include "ui/controls/icon_tap.h"
+#include "ui/controls/x_circle.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/lists/load_more_footer.h"
+#include "ui/lists/staggered_grid.h"
+#include "ui/lists/super_list_view_wrapper.h"
 #include "ui/text_styles.h"
 #include "ui/uix.h"
-#include "ui/x_circle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

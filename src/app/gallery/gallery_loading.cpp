@@ -4,10 +4,10 @@
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "platform/screen_adapter2.h"
-#include "ui/ai_conn_state_view.h"
-#include "ui/floating_ball_wrapper.h"
-#include "ui/hexagon_dots_view.h"
-#include "ui/image_loader_x.h"
+#include "ui/controls/ai_conn_state_view.h"
+#include "ui/loading/hexagon_dots_view.h"
+#include "ui/pictures/image_loader_x.h"
+#include "ui/window/floating_ball_wrapper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

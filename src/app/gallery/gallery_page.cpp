@@ -1,6 +1,6 @@
 #include "app/gallery/gallery_page.h"
 
-#include "ui/dialog_box.h"
+#include "ui/dialogs/dialog_box.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/gallery/gallery_page.h"
 #include "app/gallery/gallery_sections.h"
-#include "ui/button_widgets.h"
-#include "ui/dialog_box.h"
-#include "ui/pill_button.h"
-#include "ui/reorderable_grid.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/lists/reorderable_grid.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>

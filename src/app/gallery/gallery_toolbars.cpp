@@ -2,8 +2,8 @@
 
 #include "app/gallery/gallery_section_parts.h"
 #include "core/i18n.h"
-#include "ui/tool_bar.h"
 #include "ui/uix.h"
+#include "ui/window/tool_bar.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

@@ -5,11 +5,11 @@
 #include "core/i18n.h"
 #include "core/sp.h"
 #include "platform/screen_adapter2.h"
-#include "ui/button_widgets.h"
-#include "ui/dialog_box.h"
-#include "ui/pill_button.h"
+#include "ui/controls/button_widgets.h"
+#include "ui/controls/pill_button.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/text_styles.h"
-#include "ui/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
 #include <QDesktopServices>

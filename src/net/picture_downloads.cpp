@@ -1,0 +1,44 @@
+#include "net/picture_downloads.h"
+
+#include "net/cancel_token.h"
+#include "net/get_request.h"
+#include "net/kivo_client.h"
+
+const int PictureDownloads::overallTimeoutMs = NetXAbsRequest::apiOverallTimeoutMs;
+
+PictureDownloads::PictureDownloads()
+    : m_cancel(std::make_shared<CancelToken>())
+{
+}
+
+PictureDownloads::~PictureDownloads()
+{
+    m_cancel->cancel(QStringLiteral("the picture loader is gone"));
+}
+
+QCoro::Task<std::optional<QByteArray>> PictureDownloads::download(QString url)
+{
+    // The API client's GET: its answer is read on a socket of its own and refused where it passes
+    // the cap, whatever its framing, and it ends at its overall limit however its bytes drip in.
+    // Nothing of this object is used after the wait: it may be gone by then.
+    auto request = std::make_shared<GetRequest>(url);
+    request->connectTimeout = request->sendTimeout = request->receiveTimeout = transferTimeoutMs;
+    request->overallTimeout = overallTimeoutMs;
+    request->maxReplyBytes = maxPictureBytes;
+    request->cancelToken = m_cancel;
+    // The answer is a picture, not a text for the log.
+    request->printLog = false;
+    KivoClient client;
+    KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
+    // A failure is logged by the client.
+    if (sent.failure || !sent.response.data)
+        co_return std::nullopt;
+    co_return std::move(*sent.response.data);
+}
+
+PictureDownloads::Download PictureDownloads::downloader()
+{
+    return [downloads = std::make_shared<PictureDownloads>()](QString url) {
+        return downloads->download(std::move(url));
+    };
+}

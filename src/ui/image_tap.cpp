@@ -1,8 +1,0 @@
-#include "ui/image_tap.h"
-
-ImageTap::ImageTap(std::function<void()> action, QWidget *child, QWidget *parent)
-    : ScaleTap(std::move(action), child, effect, parent)
-{
-}
-
-#include "moc_image_tap.cpp"
