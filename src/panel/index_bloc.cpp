@@ -17,7 +17,7 @@
 #include "model/global_const.h"
 #include "model/prompt_util.h"
 #include "net/cancel_token.h"
-#include "panel/engine_connection_test.h"
+#include "engine/engine_connection_test.h"
 #include "panel/generation_rules.h"
 #include "panel/panel_generation_flow.h"
 #include "panel/panel_ports.h"

@@ -15,7 +15,7 @@
 #include "model/image_list_item.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
-#include "panel/engine_connection_test.h"
+#include "engine/engine_connection_test.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/i_usage_log_sink.h"
 #include "toolwin/ai_tool_view_rules.h"

@@ -1,4 +1,4 @@
-#include "panel/engine_connection_test.h"
+#include "engine/engine_connection_test.h"
 
 #include "core/log_x.h"
 #include "engine/abs_ai_engine.h"

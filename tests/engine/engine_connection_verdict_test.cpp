@@ -1,4 +1,4 @@
-#include "panel/engine_connection_test.h"
+#include "engine/engine_connection_test.h"
 
 #include <gtest/gtest.h>
 
