@@ -10,7 +10,7 @@
 #include "expand/extend_image_manager.h"
 #include "expand/extend_image_panel_bloc.h"
 #include "expand/extend_prompt_box.h"
-#include "panel/generate_button.h"
+#include "winkit/generate_button.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"

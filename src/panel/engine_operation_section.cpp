@@ -8,7 +8,7 @@
 #include "panel/generation_panel_services.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_box.h"
-#include "panel/panel_look.h"
+#include "winkit/panel_look.h"
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"

@@ -4,7 +4,7 @@
 #include "core/i18n.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_panel_manager.h"
-#include "panel/panel_look.h"
+#include "winkit/panel_look.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_tool_view_rules.h"
 #include "toolwin/base_ai_bloc.h"

@@ -1,6 +1,6 @@
 #include "toolwin/ai_win_tap_bar.h"
 
-#include "panel/panel_look.h"
+#include "winkit/panel_look.h"
 #include "ui/controls/valid_hit.h"
 
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "toolwin/arrow.h"
 
-#include "panel/panel_look.h"
+#include "winkit/panel_look.h"
 #include "ui/controls/valid_hit.h"
 
 #include <QMouseEvent>

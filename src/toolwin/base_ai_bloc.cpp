@@ -319,13 +319,13 @@ QCoro::Task<> BaseAIBloc::askCancelGeneration()
 void BaseAIBloc::onGenerateTap()
 {
     switch (AIToolViewRules::buttonLook(m_c.holder->genState)) {
-    case PanelSections::ButtonLook::active:
+    case ButtonRules::ButtonLook::active:
         onDoTaskAgain(false);
         return;
-    case PanelSections::ButtonLook::inactive:
+    case ButtonRules::ButtonLook::inactive:
         m_c.dialogs->toast(text("obtain_ps_area_tip"));
         return;
-    case PanelSections::ButtonLook::progress:
+    case ButtonRules::ButtonLook::progress:
         ErrorGuard::spawn("cancel question", [this, alive = lifeline()]() -> QCoro::Task<> {
             if (alive)
                 co_await askCancelGeneration();

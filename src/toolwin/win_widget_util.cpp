@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "engine/ai_panel_manager.h"
-#include "panel/generate_button.h"
-#include "panel/panel_look.h"
+#include "winkit/generate_button.h"
+#include "winkit/panel_look.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_tool_view_rules.h"
 #include "toolwin/ai_win_tap_bar.h"

@@ -10,7 +10,7 @@
 #include "engine/ai_utils.h"
 #include "fusion/art_style_manager.h"
 #include "model/model_events.h"
-#include "panel/save_path_chooser.h"
+#include "winkit/save_path_chooser.h"
 #include "photoshop/ps_client.h"
 #include "sim_document.h"
 #include "sim_photoshop.h"

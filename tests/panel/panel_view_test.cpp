@@ -5,16 +5,16 @@
 #include "core/sp.h"
 #include "model/ps_config.h"
 #include "panel/custom_image_view.h"
-#include "panel/generate_button.h"
+#include "winkit/generate_button.h"
 #include "panel/generation_panel_page.h"
 #include "panel/generation_panel_services.h"
 #include "panel/image_gen_item_bloc.h"
 #include "panel/image_gen_item_view.h"
 #include "panel/index_view.h"
-#include "panel/panel_look.h"
+#include "winkit/panel_look.h"
 #include "panel/panel_sections.h"
 #include "panel/result_section.h"
-#include "panel/save_path_chooser.h"
+#include "winkit/save_path_chooser.h"
 #include "sim_document.h"
 #include "support/test_support.h"
 #include "ui/controls/ai_conn_state_view.h"
@@ -126,7 +126,7 @@ TEST(PanelSectionsTest, eachOperationShowsItsSections)
 TEST(PanelSectionsTest, generateButtonTextAndLookByState)
 {
     using S = EnumAIState;
-    using L = PanelSections::ButtonLook;
+    using L = ButtonRules::ButtonLook;
     const struct {
         S state;
         AIOperateKey op;
@@ -149,9 +149,9 @@ TEST(PanelSectionsTest, generateButtonTextAndLookByState)
     const LangLookup lang = [](const QString &key) { return key == "sorting_p" ? QString("sorting_p %s") : key; };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        PanelSections::ButtonFacts facts{c.state, c.op, c.progress, 3, c.kind, "Team GPU"};
-        EXPECT_EQ(PanelSections::generateText(facts, lang), c.text);
-        EXPECT_EQ(PanelSections::buttonLook(c.state), c.look);
+        ButtonRules::ButtonFacts facts{c.state, c.op, c.progress, 3, c.kind, "Team GPU"};
+        EXPECT_EQ(ButtonRules::generateText(facts, lang), c.text);
+        EXPECT_EQ(ButtonRules::buttonLook(c.state), c.look);
     }
     EXPECT_TRUE(PanelSections::showsTipStrip("server", S::Generating));
     EXPECT_TRUE(PanelSections::showsTipStrip("server", S::Sorting));
@@ -351,7 +351,7 @@ TEST_F(PanelViewTest, theViewShowsTheSectionsOfTheChosenOperationAndTheStateOnIt
     holder().genState = EnumAIState::Generating;
     holder().genProgress = 0.5;
     view->render();
-    EXPECT_EQ(view->generateButton()->look(), PanelSections::ButtonLook::progress);
+    EXPECT_EQ(view->generateButton()->look(), ButtonRules::ButtonLook::progress);
     EXPECT_EQ(view->generateButton()->progress(), 0.5);
     EXPECT_TRUE(view->generateButton()->spinning());
     // The web engine shows no slow-generation strip.
@@ -568,7 +568,7 @@ TEST_F(PanelViewTest, theGenerateButtonRefusesWhilePhotoshopIsCheckedOrAsked)
     holder().checkPsState = false;
     holder().genState = EnumAIState::GetImage;
     tap();
-    EXPECT_EQ(view->generateButton()->look(), PanelSections::ButtonLook::inactive);
+    EXPECT_EQ(view->generateButton()->look(), ButtonRules::ButtonLook::inactive);
     EXPECT_EQ(dialogs->shown, (QStringList{"toast:Photoshop检测中", "toast:" + texts->textSpecial("obtain_ps_area_tip")}));
     holder().genState = EnumAIState::Normal;
 }
