@@ -4,13 +4,10 @@
 #include "core/i18n.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_panel_manager.h"
-#include "winkit/generate_button.h"
-#include "winkit/button_rules.h"
 #include "panel/generation_panel_services.h"
 #include "panel/image_gen_item_view.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_box.h"
-#include "winkit/panel_look.h"
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
@@ -19,6 +16,9 @@
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/lists/reorderable_grid.h"
 #include "ui/web_link_opener.h"
+#include "winkit/button_rules.h"
+#include "winkit/generate_button.h"
+#include "winkit/panel_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

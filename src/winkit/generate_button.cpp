@@ -1,8 +1,8 @@
 #include "winkit/generate_button.h"
 
-#include "winkit/panel_look.h"
 #include "ui/controls/button_widgets.h"
 #include "ui/controls/valid_hit.h"
+#include "winkit/panel_look.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,7 +5,6 @@
 #include "engine/engine_file_gate.h"
 #include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
-#include "winkit/generate_button.h"
 #include "platform/screen_adapter2.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
@@ -25,6 +24,7 @@
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "winkit/generate_button.h"
 
 #include <QImage>
 #include <QLabel>
