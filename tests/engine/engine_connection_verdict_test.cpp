@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-using Outcome = EngineConnectionTest::Outcome;
-using RunEnding = EngineConnectionTest::RunEnding;
-
 // Which tests end the generation a window runs: a failure of the run's own engine, every failure
 // in a tool window, only a plain one in the main panel.
 TEST(EngineConnectionVerdictTest, aFailureOfTheRunsOwnEngineEndsItByTheWindowsRule)
 {
+    // Named here, not at file scope: the engine tests' other files name their own Outcome.
+    using Outcome = EngineConnectionTest::Outcome;
+    using RunEnding = EngineConnectionTest::RunEnding;
     const struct {
         const char *name;
         Outcome outcome;
