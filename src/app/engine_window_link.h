@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enginewin/i_engine_window_link.h"
+#include "winkit/i_engine_window_link.h"
 
 #include <functional>
 #include <memory>

@@ -9,7 +9,6 @@
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "enginewin/ai_conn_settings_page.h"
-#include "enginewin/i_engine_window_link.h"
 #include "hotkey/hot_key_tools.h"
 #include "net/netx.h"
 #include "panel/generation_panel_page.h"
@@ -18,6 +17,7 @@
 #include "platform/process_runner.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "winkit/i_engine_window_link.h"
 
 #include <QVBoxLayout>
 

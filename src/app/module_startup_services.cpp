@@ -28,6 +28,7 @@
 #include "engine/ai_panel_manager.h"
 #include "engine/api_task_remover.h"
 #include "engine/engine_file_gate.h"
+#include "engine/generation_collaborators.h"
 #include "engine/private_engine.h"
 #include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
@@ -377,6 +378,18 @@ void ModuleStartupServices::registerOnDemandServices()
     registerAIToolWindow();
 }
 
+GenerationCollaborators ModuleStartupServices::generationCollaborators(const NetX &netx, const std::shared_ptr<I18N> &i18n)
+{
+    auto &registry = ServiceRegistry::instance();
+    GenerationCollaborators made;
+    made.holder = registry.of<AIPanelManager>();
+    made.engines = registry.of<AIEngineManager>();
+    made.factory = registry.of<AIFactory>();
+    made.remover = std::make_shared<ApiTaskRemover>(AIApis(netx));
+    made.lang = [i18n](const QString &key) { return i18n->textSpecial(key); };
+    return made;
+}
+
 void ModuleStartupServices::registerAIToolWindow()
 {
     // Made when an AI tool window's page is built, after the start-up filed the request layer, the
@@ -385,15 +398,11 @@ void ModuleStartupServices::registerAIToolWindow()
         auto &registry = ServiceRegistry::instance();
         auto services = std::make_shared<AIToolWindowServices>();
         BaseAIBloc::Collaborators &cycle = services->cycle;
-        cycle.holder = registry.of<AIPanelManager>();
-        cycle.engines = registry.of<AIEngineManager>();
-        cycle.factory = registry.of<AIFactory>();
-        cycle.remover = std::make_shared<ApiTaskRemover>(AIApis(*registry.of<NetX>()));
+        static_cast<GenerationCollaborators &>(cycle) = generationCollaborators(*registry.of<NetX>(), i18n);
         cycle.channel = registry.of<GrpcWindowChannel>();
         cycle.ownLog = registry.has<AliLog>() ? std::make_shared<AliLogSink>(registry.of<AliLog>()) : nullptr;
         cycle.dialogs = std::make_shared<UixAIToolDialogs>(registry.of<UIX>(), registry.of<TipDialogWidgets>());
         cycle.texts = i18n;
-        cycle.lang = [i18n](const QString &key) { return i18n->textSpecial(key); };
         services->images = registry.of<ImageLoaderX>();
         services->launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
         return services;
@@ -415,7 +424,6 @@ void ModuleStartupServices::registerGenerationPanel()
         const NetX netx = *registry.of<NetX>();
         const std::shared_ptr<IUsageLogSink> usage =
             registry.has<AliLog>() ? std::make_shared<AliLogSink>(registry.of<AliLog>()) : nullptr;
-        const LangLookup lang = [i18n](const QString &key) { return i18n->textSpecial(key); };
 
         services->holder = holder;
         services->texts = i18n;
@@ -437,19 +445,15 @@ void ModuleStartupServices::registerGenerationPanel()
             });
 
         IndexBloc::Collaborators bloc;
-        bloc.holder = holder;
-        bloc.engines = registry.of<AIEngineManager>();
-        bloc.factory = registry.of<AIFactory>();
+        static_cast<GenerationCollaborators &>(bloc) = generationCollaborators(netx, i18n);
         bloc.ps = registry.of<PSClient>();
         bloc.storage = std::shared_ptr<AssetsCloudStorage>(assets, &assets->storage());
-        bloc.remover = std::make_shared<ApiTaskRemover>(AIApis(netx));
         bloc.photoshop = photoshop;
         bloc.dialogs = dialogs;
         bloc.windows = services->windows;
         bloc.lists = lists;
         bloc.usage = usage;
         bloc.promptHistory = std::make_shared<PromptManagerHistory>(PromptManager::instance());
-        bloc.lang = lang;
         bloc.engineSink = std::make_shared<PanelEngineTrace>();
         bloc.accountId = [account] { return account->getUUID(); };
         services->makeBloc = [bloc] { return std::make_unique<IndexBloc>(bloc); };
@@ -461,7 +465,7 @@ void ModuleStartupServices::registerGenerationPanel()
         services->tiles.usage = usage;
         services->tiles.savePaths = std::make_shared<QtSavePathChooser>(topWindow);
         services->tiles.bus = &EventBus::instance();
-        services->tiles.lang = lang;
+        services->tiles.lang = bloc.lang;
         return services;
     });
 }

@@ -11,10 +11,12 @@
 class AccountManager;
 class ArtStyleManager;
 class AssetsManager;
+struct GenerationCollaborators;
 class GrpcChannel;
 class GrpcServer;
 class GrpcWindowChannel;
 class I18N;
+class NetX;
 class NetXManager;
 struct PsEventProviders;
 
@@ -70,6 +72,9 @@ private:
     void registerGenerationPanel();
     // What the pages of the AI tool windows generate with.
     void registerAIToolWindow();
+    // The part every generating window's logic shares, from the registry: its generation state,
+    // engine list and factory, a task remover over `netx`, and the texts.
+    static GenerationCollaborators generationCollaborators(const NetX &netx, const std::shared_ptr<I18N> &i18n);
 
     std::shared_ptr<GrpcChannel> m_pluginChannel;
     // Main window: the event service's server and what it answers with.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panel/panel_ports.h"
-#include "panel/save_path_chooser.h"
+#include "winkit/save_path_chooser.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -13,7 +13,6 @@
 #include "engine/ai_factory.h"
 #include "enginewin/ai_conn_settings_page.h"
 #include "enginewin/ai_engine_list_page.h"
-#include "enginewin/i_engine_window_link.h"
 #include "enginewin/sd_advance_page.h"
 #include "expand/crop_image_page.h"
 #include "expand/extend_image_manager.h"
@@ -50,6 +49,7 @@
 #include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
 #include "ui/window/sub_window_drag_to_resize_area.h"
+#include "winkit/i_engine_window_link.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

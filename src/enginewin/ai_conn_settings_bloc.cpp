@@ -7,9 +7,9 @@
 #include "engine/ai_engine_kind.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
-#include "enginewin/i_engine_window_link.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "winkit/i_engine_window_link.h"
 
 #include <QRegularExpression>
 

@@ -10,6 +10,7 @@
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/text_styles.h"
 #include "ui/window/tool_bar.h"
+#include "winkit/kit_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +91,7 @@ void AiConnSettingsView::build()
 
     body->addWidget(m_dialogs->tipTitle(texts.text(LangKey::ai_engine), texts.text(LangKey::ai_engine_context)));
     if (server) {
-        QLabel *kind = EngineCards::label(texts.text(LangKey::pixvane_engine_beta), Font_Regular_400(Qt::white, 14));
+        QLabel *kind = KitLabels::label(texts.text(LangKey::pixvane_engine_beta), Font_Regular_400(Qt::white, 14));
         kind->setObjectName(QStringLiteral("serverKind"));
         kind->setFixedHeight(d(36));
         kind->setIndent(d(10));
@@ -156,8 +157,8 @@ void AiConnSettingsView::build()
     body->addSpacing(d(12));
     body->addLayout(buttons);
     body->addSpacing(d(10));
-    body->addWidget(EngineCards::helpLink(texts.text(LangKey::resolve_conn_error),
-                                          EngineCards::helpSection(QStringLiteral("connection-problems"))));
+    body->addWidget(KitLabels::helpLink(texts.text(LangKey::resolve_conn_error),
+                                          KitLabels::helpSection(QStringLiteral("connection-problems"))));
     if (server)
         setFixedHeight(sizeHint().height());
 }

@@ -8,9 +8,9 @@
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "enginewin/ai_conn_settings_bloc.h"
-#include "enginewin/i_engine_window_link.h"
 #include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
+#include "winkit/i_engine_window_link.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "ui/lists/header_and_footer_staggered_list_view.h"
 #include "ui/loading/loading_page_wrapper.h"
 #include "ui/window/tool_bar.h"
+#include "winkit/kit_labels.h"
 
 #include <QScrollArea>
 
@@ -142,7 +143,7 @@ void AiEngineListView::rebuild()
     m_add->setObjectName(QStringLiteral("addEngine"));
     column->addWidget(m_add, 0, Qt::AlignHCenter);
     column->addSpacing(d(10));
-    m_help = EngineCards::helpLink(texts.text(LangKey::how_add_engine), EngineCards::helpSection(QStringLiteral("add-engine")));
+    m_help = KitLabels::helpLink(texts.text(LangKey::how_add_engine), KitLabels::helpSection(QStringLiteral("add-engine")));
     column->addWidget(m_help, 0, Qt::AlignHCenter);
 }
 

@@ -4,15 +4,13 @@
 #include "engine/ai_engine_item_entity.h"
 #include "engine/ai_engine_kind.h"
 #include "platform/screen_adapter2.h"
-#include "platform/web_launcher.h"
 #include "ui/controls/button_widgets.h"
-#include "ui/controls/common_tap.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/controls/valid_hit.h"
-#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/loading/hexagon_dots_view.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
+#include "winkit/kit_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,38 +25,6 @@ namespace {
 using DesignPixels::d;
 
 } // namespace
-
-namespace EngineCards {
-
-QLabel *label(const QString &text, const TextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(style.font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QUrl helpSection(const QString &section)
-{
-    QUrl url = TipDialogWidgets::HelpLinks::fromBuild().aiFailure;
-    url.setFragment(section);
-    return url;
-}
-
-QWidget *helpLink(const QString &text, const QUrl &url, QWidget *parent)
-{
-    QLabel *link = label(text, Font_Regular_400(QColor(0xFFB4B4B4), 12, TextDecoration::underline));
-    link->setAlignment(Qt::AlignCenter);
-    link->setCursor(Qt::PointingHandCursor);
-    auto *tap = new CommonTap([url] { WebLauncher().launchWeb(url.toString()); }, link, parent);
-    tap->setObjectName(QStringLiteral("helpLink"));
-    return tap;
-}
-
-} // namespace EngineCards
 
 PictureButton::PictureButton(QPixmap background, QString text, QColor textColour, bool bold,
                              std::function<void()> onTap, QWidget *parent)
@@ -137,7 +103,7 @@ EngineCard::EngineCard(const AIEngineItemEntity &entry, const QString &name, std
 
     auto *column = new QVBoxLayout;
     column->setSpacing(d(4));
-    m_name = EngineCards::label(name, Font_Semibold_600(15));
+    m_name = KitLabels::label(name, Font_Semibold_600(15));
     m_name->setObjectName(QStringLiteral("engineName"));
     m_name->setMinimumWidth(1);
     m_name->setProperty("fullText", name);
@@ -145,7 +111,7 @@ EngineCard::EngineCard(const AIEngineItemEntity &entry, const QString &name, std
     column->addWidget(m_name);
     if (!server) {
         const QString host = entry.connectionHost();
-        m_host = EngineCards::label(host, Font_Regular_400(QColor(0xFF9E9E9E), 12));
+        m_host = KitLabels::label(host, Font_Regular_400(QColor(0xFF9E9E9E), 12));
         m_host->setObjectName(QStringLiteral("engineHost"));
         m_host->setMinimumWidth(1);
         m_host->setProperty("fullText", host);

@@ -14,18 +14,6 @@ class I18N;
 class QLabel;
 struct TextStyle;
 
-// The drawn pieces the engine windows share.
-namespace EngineCards {
-
-// A label in one of the program's text styles; `elide` cuts one line at the label's width.
-QLabel *label(const QString &text, const TextStyle &style, QWidget *parent = nullptr);
-// The help document at one of its sections (the build's address, PIXVANE_HELP_URL in tests).
-QUrl helpSection(const QString &section);
-// An underlined link text that opens `url` in the system browser when tapped.
-QWidget *helpLink(const QString &text, const QUrl &url, QWidget *parent = nullptr);
-
-} // namespace EngineCards
-
 // A button drawn on one of the connection pictures, its text centred; a tap runs the action
 // through the window's tap guard. While `busy` it shows the loading animation and takes no tap.
 class PictureButton : public QWidget {

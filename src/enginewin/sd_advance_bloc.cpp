@@ -4,17 +4,16 @@
 #include "core/i18n.h"
 #include "core/json.h"
 #include "core/log_x.h"
-#include "core/number_text.h"
 #include "core/text_controller.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advanced_model_switch.h"
-#include "enginewin/i_engine_window_link.h"
 #include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
+#include "winkit/advanced_model_switch.h"
+#include "winkit/i_engine_window_link.h"
 
 #include <QRegularExpression>
 
@@ -108,14 +107,6 @@ SdAdvanceBloc::~SdAdvanceBloc() = default;
 void SdAdvanceBloc::refresh()
 {
     add(SdAdvanceRefreshEvent{});
-}
-
-QString SdAdvanceBloc::rangeText(double min, double max, bool wholeRange)
-{
-    auto bound = [wholeRange](double value) {
-        return wholeRange ? QString::number(qint64(value)) : NumberText::shortestDouble(value);
-    };
-    return QStringLiteral("请输入") + bound(min) + QStringLiteral("~") + bound(max) + QStringLiteral("范围的数");
 }
 
 void SdAdvanceBloc::tellMainWindow()
@@ -246,11 +237,11 @@ void SdAdvanceBloc::inputChange(const InputChangedEvent &event)
     }
     const bool wholeRange = event.step == 1.0;
     if (value < event.min) {
-        m_c.uix->showToast(rangeText(event.min, event.max, wholeRange));
+        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, wholeRange));
         value = event.min;
     }
     if (value > event.max) {
-        m_c.uix->showToast(rangeText(event.min, event.max, wholeRange));
+        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, wholeRange));
         value = event.max;
     }
     // The input keeps what was typed, also when it was out of range; the slider shows the value.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/base_window_bloc.h"
-#include "enginewin/sd_advance_events.h"
 #include "enginewin/engine_window_services.h"
 #include "enginewin/sd_advance_state.h"
+#include "winkit/sd_advance_events.h"
 
 #include <memory>
 
@@ -32,9 +32,6 @@ public:
 
     // The close icon: the configuration is written before the window closes.
     QCoro::Task<> closeBySaving();
-
-    // The range message of a typed number out of range: "请输入1~150范围的数".
-    static QString rangeText(double min, double max, bool wholeRange);
 
 private:
     QCoro::Task<> init();

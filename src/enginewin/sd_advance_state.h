@@ -2,8 +2,8 @@
 
 #include "core/base_window_bloc.h"
 #include "core/page_state.h"
-#include "enginewin/advanced_input_type.h"
 #include "model/ai_operate_key.h"
+#include "winkit/advanced_input_type.h"
 
 #include <memory>
 

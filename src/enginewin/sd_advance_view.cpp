@@ -7,9 +7,6 @@
 #include "core/text_controller.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advance_controls.h"
-#include "enginewin/advance_model_choice.h"
-#include "enginewin/advance_slider.h"
 #include "enginewin/engine_cards.h"
 #include "enginewin/sd_advance_bloc.h"
 #include "fleet/multi_window_tools.h"
@@ -27,6 +24,9 @@
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "ui/window/tool_bar.h"
+#include "winkit/advance_controls.h"
+#include "winkit/advance_model_choice.h"
+#include "winkit/advance_slider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "enginewin/advanced_input_type.h"
 #include "fleet/multi_window_listener.h"
+#include "winkit/advanced_input_type.h"
 
 #include <QWidget>
 

@@ -4,11 +4,6 @@
 #include "core/lang_img_key.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advance_controls.h"
-#include "enginewin/advance_model_choice.h"
-#include "enginewin/advance_slider.h"
-#include "enginewin/engine_cards.h"
-#include "enginewin/sd_advance_events.h"
 #include "expand/crop_image_bloc.h"
 #include "platform/screen_adapter2.h"
 #include "ui/controls/common_tap.h"
@@ -16,6 +11,11 @@
 #include "ui/controls/rounded_panel.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
+#include "winkit/advance_controls.h"
+#include "winkit/advance_model_choice.h"
+#include "winkit/advance_slider.h"
+#include "winkit/kit_labels.h"
+#include "winkit/sd_advance_events.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,7 +63,7 @@ CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> 
     titleRow->setContentsMargins(0, d(6), 0, 0);
     titleRow->setSpacing(0);
     titleRow->addSpacing(d(18));
-    auto *name = EngineCards::label(m_texts->text(LangKey::advanced), Font_Medium_500(Qt::white, 16));
+    auto *name = KitLabels::label(m_texts->text(LangKey::advanced), Font_Medium_500(Qt::white, 16));
     name->setObjectName(QStringLiteral("advancedTitle"));
     name->setAlignment(Qt::AlignCenter);
     titleRow->addWidget(name, 1);

@@ -7,13 +7,12 @@
 #include "engine/abs_ai_engine.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advanced_input_type.h"
-#include "enginewin/advanced_model_switch.h"
-#include "enginewin/i_engine_window_link.h"
-#include "enginewin/sd_advance_bloc.h"
-#include "enginewin/sd_advance_events.h"
 #include "expand/crop_image_bloc.h"
 #include "ui/uix.h"
+#include "winkit/advanced_input_type.h"
+#include "winkit/advanced_model_switch.h"
+#include "winkit/i_engine_window_link.h"
+#include "winkit/sd_advance_events.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,11 +137,11 @@ void CropAdvanceSettings::inputChange(const InputChangedEvent &event)
     if (!parsed || !std::isfinite(value))
         value = 0;
     if (value < event.min) {
-        m_c.uix->showToast(SdAdvanceBloc::rangeText(event.min, event.max, true));
+        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, true));
         value = event.min;
     }
     if (value > event.max) {
-        m_c.uix->showToast(SdAdvanceBloc::rangeText(event.min, event.max, true));
+        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, true));
         value = event.max;
     }
     StableDiffusionAdvanceCfg *settings = entryOf(m_window.cropState().globalCfg);

@@ -1,7 +1,7 @@
 // CropAdvanceSettings: the expand window's advanced settings, as its advanced dialog edits them.
 #pragma once
 
-#include "enginewin/advanced_input_type.h"
+#include "winkit/advanced_input_type.h"
 
 #include <QString>
 

@@ -15,11 +15,6 @@
 #include "engine/ai_utils.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advanced_input_type.h"
-#include "enginewin/advanced_model_switch.h"
-#include "enginewin/i_engine_window_link.h"
-#include "enginewin/sd_advance_bloc.h"
-#include "enginewin/sd_advance_events.h"
 #include "expand/crop_input_preparation.h"
 #include "expand/edit_data.h"
 #include "expand/extend_image_manager.h"
@@ -32,6 +27,10 @@
 #include "photoshop/ps_cmd_entity.h"
 #include "toolwin/i_ai_tool_dialogs.h"
 #include "ui/uix.h"
+#include "winkit/advanced_input_type.h"
+#include "winkit/advanced_model_switch.h"
+#include "winkit/i_engine_window_link.h"
+#include "winkit/sd_advance_events.h"
 
 #include <QDateTime>
 #include <QFileInfo>

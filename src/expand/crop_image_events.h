@@ -4,7 +4,7 @@
 #include "toolwin/base_ai_events.h"
 
 // The crop and expand window's own events. The advanced dialog adds the advanced settings'
-// events (enginewin/sd_advance_events.h) to the same logic object.
+// events (winkit/sd_advance_events.h) to the same logic object.
 struct CropImageEvent : BaseAIEvent {};
 
 struct CropImageInitEvent : CropImageEvent {};

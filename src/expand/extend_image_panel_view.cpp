@@ -10,12 +10,12 @@
 #include "expand/extend_image_manager.h"
 #include "expand/extend_image_panel_bloc.h"
 #include "expand/extend_prompt_box.h"
-#include "panel/generate_button.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
 #include "toolwin/win_widget_util.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
+#include "winkit/generate_button.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>

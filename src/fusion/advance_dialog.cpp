@@ -3,13 +3,13 @@
 #include "core/i18n.h"
 #include "core/lang_key.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advance_slider.h"
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_look.h"
 #include "fusion/more_style_bloc.h"
 #include "ui/controls/common_tap.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/controls/tip_title.h"
+#include "winkit/advance_slider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

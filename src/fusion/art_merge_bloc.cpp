@@ -12,11 +12,11 @@
 #include "fusion/art_style_manager.h"
 #include "model/export_folder.h"
 #include "model/model_events.h"
-#include "panel/save_path_chooser.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/i_usage_log_sink.h"
 #include "photoshop/ps_client.h"
 #include "toolwin/i_ai_tool_dialogs.h"
+#include "winkit/save_path_chooser.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -14,12 +14,12 @@
 #include "fusion/i_style_browser_ports.h"
 #include "fusion/panel_listview.h"
 #include "fusion/record_generating_tile.h"
-#include "panel/generate_button.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/arrow.h"
 #include "toolwin/insert_btn.h"
 #include "toolwin/win_widget_util.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
+#include "winkit/generate_button.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -8,7 +8,6 @@
 #include "panel/generation_panel_services.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_box.h"
-#include "panel/panel_look.h"
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
@@ -18,6 +17,7 @@
 #include "ui/controls/elided_label.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/web_link_opener.h"
+#include "winkit/panel_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

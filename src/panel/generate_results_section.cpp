@@ -4,12 +4,10 @@
 #include "core/i18n.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_panel_manager.h"
-#include "panel/generate_button.h"
 #include "panel/generation_panel_services.h"
 #include "panel/image_gen_item_view.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_box.h"
-#include "panel/panel_look.h"
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
@@ -18,6 +16,9 @@
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/lists/reorderable_grid.h"
 #include "ui/web_link_opener.h"
+#include "winkit/button_rules.h"
+#include "winkit/generate_button.h"
+#include "winkit/panel_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,17 +158,17 @@ void GenerateResultsSection::onGenerateTap()
         if (m_services.tiles.dialogs)
             m_services.tiles.dialogs->toast(message);
     };
-    switch (PanelSections::buttonLook(holder.genState)) {
-    case PanelSections::ButtonLook::active:
+    switch (ButtonRules::buttonLook(holder.genState)) {
+    case ButtonRules::ButtonLook::active:
         if (holder.checkPsState)
             toast(QStringLiteral("Photoshop检测中"));
         else
             m_bloc.add(AICreateEvent{});
         return;
-    case PanelSections::ButtonLook::inactive:
+    case ButtonRules::ButtonLook::inactive:
         toast(m_texts.text("obtain_ps_area_tip"));
         return;
-    case PanelSections::ButtonLook::progress:
+    case ButtonRules::ButtonLook::progress:
         if (m_services.tipDialogs) {
             m_services.tipDialogs->showCancelGenDialog([button = m_generate, bloc = &m_bloc] {
                 if (button)
@@ -205,7 +206,7 @@ void GenerateResultsSection::renderBottom()
 {
     const IndexState &state = m_bloc.state();
     const AIPanelManager &holder = *m_services.holder;
-    PanelSections::ButtonFacts facts;
+    ButtonRules::ButtonFacts facts;
     facts.state = holder.genState;
     facts.operation = holder.aiParams.operateKey;
     facts.progress = holder.genProgress;
@@ -219,10 +220,10 @@ void GenerateResultsSection::renderBottom()
         facts.engineName = engine->entity().name(lang);
     else if (state.curEngineCfg)
         facts.engineName = state.curEngineCfg->name(lang);
-    const QString buttonText = PanelSections::generateText(facts, lang);
+    const QString buttonText = ButtonRules::generateText(facts, lang);
     // A text that begins with the engine's name gives way in the name, never in the state.
     const qsizetype elidable = !facts.engineName.isEmpty() && buttonText.startsWith(facts.engineName) ? facts.engineName.size() : -1;
-    m_generate->show(PanelSections::buttonLook(facts.state), buttonText, facts.progress, elidable);
+    m_generate->show(ButtonRules::buttonLook(facts.state), buttonText, facts.progress, elidable);
 
     const bool strip = PanelSections::showsTipStrip(facts.engineKind, facts.state);
     if (m_tipStrip->isVisibleTo(m_bottomBar) != strip)

@@ -3,8 +3,8 @@
 #include "core/service_registry.h"
 #include "panel/generation_panel_services.h"
 #include "panel/index_view.h"
-#include "panel/panel_look.h"
 #include "ui/loading/loading_page_wrapper.h"
+#include "winkit/panel_look.h"
 
 #include <QVBoxLayout>
 

@@ -6,11 +6,11 @@
 #include "core/timer_service.h"
 #include "engine/ai_panel_manager.h"
 #include "panel/panel_ports.h"
-#include "panel/save_path_chooser.h"
 #include "photoshop/i_usage_log_sink.h"
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_cmd_entity.h"
 #include "photoshop/ps_code.h"
+#include "winkit/save_path_chooser.h"
 
 #include <QBuffer>
 #include <QFile>

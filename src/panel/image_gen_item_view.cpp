@@ -2,11 +2,11 @@
 
 #include "core/i18n.h"
 #include "panel/custom_image_view.h"
-#include "panel/panel_look.h"
 #include "panel/result_section.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/pictures/picture_icon.h"
+#include "winkit/panel_look.h"
 
 #include <QEnterEvent>
 #include <QFileInfo>

@@ -12,12 +12,12 @@
 #include "engine/ai_factory.h"
 #include "engine/ai_machine_events.h"
 #include "engine/ai_panel_manager.h"
+#include "engine/engine_connection_test.h"
 #include "engine/generation_host.h"
 #include "fleet/enum_window.h"
 #include "model/global_const.h"
 #include "model/prompt_util.h"
 #include "net/cancel_token.h"
-#include "panel/engine_connection_test.h"
 #include "panel/generation_rules.h"
 #include "panel/panel_generation_flow.h"
 #include "panel/panel_ports.h"
@@ -175,18 +175,10 @@ QCoro::Task<> IndexBloc::init(QString reason)
 QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
 {
     const Lifeline alive = lifeline();
-    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
-    std::optional<AIEngineItemEntity> tested;
-    auto testing = EngineConnectionTest::run(
+    auto testing = EngineConnectionTest::onFocus(
         m_c.engines, m_c.factory,
-        [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
-            if (!alive)
-                return std::nullopt;
-            IndexState &now = current();
-            return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
-        },
-        [this, reason, &tested](const std::optional<AIEngineItemEntity> &entry) {
-            tested = entry;
+        EngineConnectionTest::fieldsOf<IndexState>(alive, [this]() -> IndexState & { return current(); }), *m_driver,
+        EngineConnectionTest::RunEnding::plainFailure, [this, reason](const std::optional<AIEngineItemEntity> &entry) {
             if (m_c.engineSink)
                 m_c.engineSink->engineTaken(reason, entry);
         });
@@ -197,10 +189,7 @@ QCoro::Task<> IndexBloc::checkConnectionOnFocus(QString reason)
         m_c.engineSink->engineTested(reason, current().connState == AIConnState::connected);
     if (verdict.outcome == EngineConnectionTest::Outcome::none)
         co_return;
-    // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
-    // no say over a task on another engine's server.
-    if (verdict.outcome == EngineConnectionTest::Outcome::failed && verdict.code == AIResultCode::fail
-        && !m_driver->runsOnAnotherEngine(tested))
+    if (verdict.endsRun)
         add(CancelAITaskEvent{});
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "core/base_bloc.h"
 #include "core/global_events.h"
+#include "engine/generation_collaborators.h"
 #include "engine/generation_driver.h"
 #include "model/image_list_item.h"
 #include "model/lang_lookup.h"
@@ -36,13 +37,9 @@ class PSClient;
 class IndexBloc : public BaseBloc<IndexState> {
     Q_OBJECT
 public:
-    struct Collaborators {
-        std::shared_ptr<AIPanelManager> holder;
-        std::shared_ptr<AIEngineManager> engines;
-        std::shared_ptr<AIFactory> factory;
+    struct Collaborators : GenerationCollaborators {
         std::shared_ptr<PSClient> ps;
         std::shared_ptr<AssetsCloudStorage> storage;
-        std::shared_ptr<IAITaskRemover> remover;
         std::shared_ptr<IPhotoshopGate> photoshop;
         std::shared_ptr<IPanelDialogs> dialogs;
         std::shared_ptr<IPanelWindows> windows;
@@ -51,7 +48,6 @@ public:
         std::shared_ptr<IPromptHistorySink> promptHistory;
         // Optional: told which engine entry the panel takes, and why.
         std::shared_ptr<IPanelEngineSink> engineSink;
-        LangLookup lang;
         // The id of the logged-in account; optional.
         std::function<QString()> accountId;
     };

@@ -5,12 +5,10 @@
 #include "core/json.h"
 #include "engine/ai_panel_manager.h"
 #include "panel/engine_operation_section.h"
-#include "panel/generate_button.h"
 #include "panel/generate_results_section.h"
 #include "panel/generation_panel_services.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_box.h"
-#include "panel/panel_look.h"
 #include "panel/panel_ports.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
@@ -19,6 +17,8 @@
 #include "platform/startup_trace.h"
 #include "platform/widget_trace.h"
 #include "ui/controls/dropdown_btn.h"
+#include "winkit/generate_button.h"
+#include "winkit/panel_look.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 // A box of the generation panel's colours, which its sections draw on.
 #include "panel/panel_box.h"
 
-#include "panel/panel_look.h"
+#include "winkit/panel_look.h"
 
 #include <QPainter>
 

@@ -1,6 +1,7 @@
 #include "panel/panel_sections.h"
 
 #include "engine/enum_ai_state.h"
+#include "photoshop/ps_code.h"
 
 #include <QRegularExpression>
 
@@ -27,68 +28,15 @@ Visible forOperation(AIOperateKey operation)
 QString targetKey(AIOperateKey operation)
 {
     switch (operation) {
-    case AIOperateKey::similarity_graph:
-        return QStringLiteral("select_please_similar");
-    case AIOperateKey::repaint:
-        return QStringLiteral("select_please_inpaint");
-    case AIOperateKey::line_draft_coloring:
-        return QStringLiteral("select_please_shetch");
-    case AIOperateKey::non_destructive:
-        return QStringLiteral("select_please_upscale");
-    case AIOperateKey::expand_pic:
-        return QStringLiteral("expand_pic_target_context");
-    case AIOperateKey::art_fusion:
-        return QStringLiteral("select_please_merge");
-    case AIOperateKey::fix_hd:
-        return QStringLiteral("select_please_fix");
     case AIOperateKey::text_to_pic:
     case AIOperateKey::ai_matting:
-        break;
+        return {};
+    case AIOperateKey::expand_pic:
+        // The panel points on to the expand window, where the new borders are set.
+        return QStringLiteral("expand_pic_target_context");
+    default:
+        return PSCode::selectionKey(operation);
     }
-    return {};
-}
-
-QString generateText(const ButtonFacts &facts, const LangLookup &lang)
-{
-    switch (facts.state) {
-    case EnumAIState::Normal:
-        if (facts.operation == AIOperateKey::expand_pic)
-            return QStringLiteral("开始扩图");
-        if (facts.operation == AIOperateKey::art_fusion)
-            return QStringLiteral("开始创作");
-        return lang(QStringLiteral("generate"));
-    case EnumAIState::GetImage:
-        return lang(QStringLiteral("state_ai_get_image"));
-    case EnumAIState::PushImage:
-        return lang(QStringLiteral("state_ai_push_image"));
-    case EnumAIState::Generating:
-        return lang(QStringLiteral("generating"));
-    case EnumAIState::Uploading:
-        return lang(QStringLiteral("ai_processing"));
-    case EnumAIState::Sorting:
-        if (facts.progress == -1)
-            return lang(QStringLiteral("sorting_p")).replace(QStringLiteral("%s"), QString::number(facts.waitCount));
-        if (facts.engineKind == QStringLiteral("server"))
-            return lang(QStringLiteral("ai_sorting"));
-        return facts.engineName + QStringLiteral("排队中...");
-    }
-    return {};
-}
-
-ButtonLook buttonLook(EnumAIState state)
-{
-    switch (state) {
-    case EnumAIState::Normal:
-        return ButtonLook::active;
-    case EnumAIState::Generating:
-    case EnumAIState::Sorting:
-        return ButtonLook::progress;
-    case EnumAIState::GetImage:
-    case EnumAIState::PushImage:
-    case EnumAIState::Uploading:
-        break;
-    }
-    return ButtonLook::inactive;
 }
 
 bool showsTipStrip(const QString &engineKind, EnumAIState state)

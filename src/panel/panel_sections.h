@@ -2,7 +2,6 @@
 
 #include "engine/enum_ai_state.h"
 #include "model/ai_operate_key.h"
-#include "model/lang_lookup.h"
 
 #include <QString>
 
@@ -28,26 +27,9 @@ struct Visible {
 };
 Visible forOperation(AIOperateKey operation);
 
-// The language key of the target line: what to select in Photoshop. Empty for text_to_pic, which
-// shows no target panel.
+// The language key of the target line: what to select in Photoshop, the please-select text of
+// a Photoshop refusal but for expand_pic. Empty for text_to_pic, which shows no target panel.
 QString targetKey(AIOperateKey operation);
-
-// What the generate button's text is made of.
-struct ButtonFacts {
-    EnumAIState state = EnumAIState::Normal;
-    AIOperateKey operation = AIOperateKey::text_to_pic;
-    double progress = 0;
-    int waitCount = 0;
-    // The current engine's kind ("server" for the cloud engine) and display name; empty without
-    // an engine.
-    QString engineKind;
-    QString engineName;
-};
-QString generateText(const ButtonFacts &facts, const LangLookup &lang);
-
-// The button's look by generation state.
-enum class ButtonLook { active, inactive, progress };
-ButtonLook buttonLook(EnumAIState state);
 
 // The slow-generation strip shows for the cloud engine while it generates or queues.
 bool showsTipStrip(const QString &engineKind, EnumAIState state);

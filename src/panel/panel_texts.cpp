@@ -2,9 +2,9 @@
 #include "panel/panel_texts.h"
 
 #include "core/i18n.h"
-#include "panel/panel_look.h"
 #include "ui/controls/tip_title.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
+#include "winkit/panel_look.h"
 
 #include <QLabel>
 

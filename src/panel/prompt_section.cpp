@@ -7,10 +7,10 @@
 #include "panel/generation_panel_services.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_box.h"
-#include "panel/panel_look.h"
 #include "panel/panel_texts.h"
 #include "platform/startup_trace.h"
 #include "ui/controls/common_tap.h"
+#include "winkit/panel_look.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

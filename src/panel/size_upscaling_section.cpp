@@ -7,11 +7,11 @@
 #include "panel/generation_panel_services.h"
 #include "panel/index_bloc.h"
 #include "panel/panel_box.h"
-#include "panel/panel_look.h"
 #include "panel/panel_sections.h"
 #include "panel/panel_texts.h"
 #include "ui/controls/common_tap.h"
 #include "ui/controls/dropdown_btn.h"
+#include "winkit/panel_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,6 @@
 #include "photoshop/ps_code.h"
 
-namespace {
-
-QString selectionKey(AIOperateKey operation)
+QString PSCode::selectionKey(AIOperateKey operation)
 {
     switch (operation) {
     case AIOperateKey::expand_pic:
@@ -25,8 +23,6 @@ QString selectionKey(AIOperateKey operation)
         return QStringLiteral("select_please");
     }
 }
-
-} // namespace
 
 QString PSCode::langKey(const std::optional<PSCmdResponseEntity> &response, AIOperateKey currentOperation)
 {

@@ -28,6 +28,10 @@ public:
     // "No selection" names what the current operation needs.
     static QString langKey(const std::optional<PSCmdResponseEntity> &response, AIOperateKey currentOperation);
 
+    // The please-select text's language key: the selection `operation` works on ("select_please"
+    // for an operation without one of its own).
+    static QString selectionKey(AIOperateKey operation);
+
     // The message in the current language. `currentOperation`: that of the window's generation
     // state; a window without one (a tool window) passes none and reads as text to picture.
     static QString getMsg(const std::optional<PSCmdResponseEntity> &response, const LangLookup &lookup,

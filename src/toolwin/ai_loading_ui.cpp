@@ -4,7 +4,6 @@
 #include "core/i18n.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_panel_manager.h"
-#include "panel/panel_look.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_tool_view_rules.h"
 #include "toolwin/base_ai_bloc.h"
@@ -13,6 +12,7 @@
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/loading/hexagon_dots_view.h"
 #include "ui/pictures/image_loader_x.h"
+#include "winkit/panel_look.h"
 
 #include <QCache>
 #include <QDateTime>

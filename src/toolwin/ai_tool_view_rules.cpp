@@ -16,13 +16,13 @@ QString sortingText(const Facts &facts, const LangLookup &lang)
     if (facts.progress != -1 && facts.progress != 0)
         return {};
     // The main panel's button says the same while it queues.
-    PanelSections::ButtonFacts queued;
+    ButtonRules::ButtonFacts queued;
     queued.state = EnumAIState::Sorting;
     queued.progress = facts.progress;
     queued.waitCount = facts.waitCount;
     queued.engineKind = facts.engineKind;
     queued.engineName = facts.engineName;
-    return PanelSections::generateText(queued, lang ? lang : LangLookup([](const QString &key) { return key; }));
+    return ButtonRules::generateText(queued, lang ? lang : LangLookup([](const QString &key) { return key; }));
 }
 
 QString stateText(const Facts &facts, const LangLookup &lang)
@@ -52,20 +52,20 @@ bool offersCancel(EnumAIState state)
     return state == EnumAIState::Generating || state == EnumAIState::Sorting;
 }
 
-PanelSections::ButtonLook buttonLook(EnumAIState state)
+ButtonRules::ButtonLook buttonLook(EnumAIState state)
 {
     switch (state) {
     case EnumAIState::Normal:
     case EnumAIState::PushImage:
-        return PanelSections::ButtonLook::active;
+        return ButtonRules::ButtonLook::active;
     case EnumAIState::Generating:
     case EnumAIState::Sorting:
-        return PanelSections::ButtonLook::progress;
+        return ButtonRules::ButtonLook::progress;
     case EnumAIState::GetImage:
     case EnumAIState::Uploading:
         break;
     }
-    return PanelSections::ButtonLook::inactive;
+    return ButtonRules::ButtonLook::inactive;
 }
 
 QString generateText(EnumAIState state, const LangLookup &lang)

@@ -2,7 +2,7 @@
 
 #include "engine/enum_ai_state.h"
 #include "model/lang_lookup.h"
-#include "panel/panel_sections.h"
+#include "winkit/button_rules.h"
 
 #include <QString>
 
@@ -34,7 +34,7 @@ bool offersCancel(EnumAIState state);
 
 // The generate button: active while nothing runs (a finished result included), grey while the
 // request is being prepared, filled with the progress while the engine works.
-PanelSections::ButtonLook buttonLook(EnumAIState state);
+ButtonRules::ButtonLook buttonLook(EnumAIState state);
 QString generateText(EnumAIState state, const LangLookup &lang);
 
 } // namespace AIToolViewRules

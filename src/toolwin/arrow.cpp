@@ -1,7 +1,7 @@
 #include "toolwin/arrow.h"
 
-#include "panel/panel_look.h"
 #include "ui/controls/valid_hit.h"
+#include "winkit/panel_look.h"
 
 #include <QMouseEvent>
 #include <QPainter>

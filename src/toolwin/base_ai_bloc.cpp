@@ -9,13 +9,13 @@
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "engine/ai_panel_manager.h"
+#include "engine/engine_connection_test.h"
 #include "engine/generation_host.h"
 #include "model/export_folder.h"
 #include "model/global_const.h"
 #include "model/image_list_item.h"
 #include "net/assets_cloud_storage.h"
 #include "net/cancel_token.h"
-#include "panel/engine_connection_test.h"
 #include "photoshop/grpc_window_channel.h"
 #include "photoshop/i_usage_log_sink.h"
 #include "toolwin/ai_tool_view_rules.h"
@@ -319,13 +319,13 @@ QCoro::Task<> BaseAIBloc::askCancelGeneration()
 void BaseAIBloc::onGenerateTap()
 {
     switch (AIToolViewRules::buttonLook(m_c.holder->genState)) {
-    case PanelSections::ButtonLook::active:
+    case ButtonRules::ButtonLook::active:
         onDoTaskAgain(false);
         return;
-    case PanelSections::ButtonLook::inactive:
+    case ButtonRules::ButtonLook::inactive:
         m_c.dialogs->toast(text("obtain_ps_area_tip"));
         return;
-    case PanelSections::ButtonLook::progress:
+    case ButtonRules::ButtonLook::progress:
         ErrorGuard::spawn("cancel question", [this, alive = lifeline()]() -> QCoro::Task<> {
             if (alive)
                 co_await askCancelGeneration();
@@ -364,23 +364,14 @@ std::shared_ptr<AbsAIEngine> BaseAIBloc::runningEngine() const
 QCoro::Task<> BaseAIBloc::checkConnectionOnFocus()
 {
     const Lifeline alive = lifeline();
-    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
-    std::optional<AIEngineItemEntity> tested;
-    auto testing = EngineConnectionTest::run(
+    auto testing = EngineConnectionTest::onFocus(
         m_c.engines, m_c.factory,
-        [this, alive]() -> std::optional<EngineConnectionTest::Fields> {
-            if (!alive)
-                return std::nullopt;
-            BaseAIState &now = current();
-            return EngineConnectionTest::Fields{now.curEngineCfg, now.aiEngine, now.connState, now.connCancelToken};
-        },
-        [&tested](const std::optional<AIEngineItemEntity> &entry) { tested = entry; });
+        EngineConnectionTest::fieldsOf<BaseAIState>(alive, [this]() -> BaseAIState & { return current(); }), *m_driver,
+        EngineConnectionTest::RunEnding::anyFailure);
     const EngineConnectionTest::Verdict verdict = co_await testing;
     if (!alive || verdict.outcome == EngineConnectionTest::Outcome::none)
         co_return;
-    // A run keeps the engine it was handed to: a newly picked engine that cannot be reached has
-    // no say over a task on another engine's server.
-    if (verdict.outcome == EngineConnectionTest::Outcome::failed && !m_driver->runsOnAnotherEngine(tested))
+    if (verdict.endsRun)
         add(BaseCancelAITaskEvent{});
     refresh();
 }

@@ -3,6 +3,7 @@
 #include "core/base_window_bloc.h"
 #include "core/json_fwd.h"
 #include "engine/enum_ai_state.h"
+#include "engine/generation_collaborators.h"
 #include "engine/generation_driver.h"
 #include "model/ai_operate_key.h"
 #include "model/lang_lookup.h"
@@ -35,13 +36,7 @@ class IUsageLogSink;
 class BaseAIBloc : public BaseWindowBloc<BaseAIState> {
     Q_OBJECT
 public:
-    struct Collaborators {
-        // The window's generation state, engine list and engine factory.
-        std::shared_ptr<AIPanelManager> holder;
-        std::shared_ptr<AIEngineManager> engines;
-        std::shared_ptr<AIFactory> factory;
-        // Deletes the task of a failed or cancelled run on its server.
-        std::shared_ptr<IAITaskRemover> remover;
+    struct Collaborators : GenerationCollaborators {
         // The main window: its usage log, and its agreement to a close.
         std::shared_ptr<GrpcWindowChannel> channel;
         // The window's own usage log (the events of the cloud machine).
@@ -49,7 +44,6 @@ public:
         std::shared_ptr<IAIToolDialogs> dialogs;
         // Reloaded on "change_lang"; none keeps the language.
         std::shared_ptr<I18N> texts;
-        LangLookup lang;
         int windowId = 0;
         // What the window generates. It is the window's own, whatever the main panel shows.
         AIOperateKey operation = AIOperateKey::art_fusion;

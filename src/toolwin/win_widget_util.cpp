@@ -2,8 +2,6 @@
 
 #include "core/i18n.h"
 #include "engine/ai_panel_manager.h"
-#include "panel/generate_button.h"
-#include "panel/panel_look.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_tool_view_rules.h"
 #include "toolwin/ai_win_tap_bar.h"
@@ -11,6 +9,8 @@
 #include "ui/controls/button_widgets.h"
 #include "ui/controls/pill_button.h"
 #include "ui/window/tool_bar.h"
+#include "winkit/generate_button.h"
+#include "winkit/panel_look.h"
 
 #include <QHBoxLayout>
 

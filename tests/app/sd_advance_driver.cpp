@@ -12,7 +12,6 @@
 #include "core/global_events.h"
 #include "core/service_registry.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advance_slider.h"
 #include "enginewin/sd_advance_page.h"
 #include "enginewin/sd_advance_view.h"
 #include "fleet/multi_window_tools.h"
@@ -21,6 +20,7 @@
 #include "ui/controls/dropdown_overlay.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
+#include "winkit/advance_slider.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

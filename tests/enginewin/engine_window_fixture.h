@@ -5,7 +5,7 @@
 #include "engine/ai_engine_item_entity.h"
 #include "enginewin/ai_conn_settings_bloc.h"
 #include "enginewin/engine_window_services.h"
-#include "enginewin/i_engine_window_link.h"
+#include "winkit/i_engine_window_link.h"
 #include "http_double_server.h"
 #include "sd_webui_double.h"
 #include "support/virtual_timer_service.h"

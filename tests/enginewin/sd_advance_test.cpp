@@ -9,8 +9,6 @@
 #include "engine/ai_engine_manager.h"
 #include "engine/stable_diffusion_const.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advance_slider.h"
-#include "enginewin/advanced_model_switch.h"
 #include "enginewin/sd_advance_page.h"
 #include "enginewin/sd_advance_view.h"
 #include "hotkey/hot_key_tools.h"
@@ -21,6 +19,8 @@
 #include "ui/controls/valid_hit.h"
 #include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
+#include "winkit/advance_slider.h"
+#include "winkit/advanced_model_switch.h"
 
 #include <QFile>
 #include <QLabel>

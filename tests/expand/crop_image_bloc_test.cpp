@@ -8,13 +8,13 @@
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_utils.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advanced_model_switch.h"
-#include "enginewin/sd_advance_events.h"
 #include "expand/edit_data.h"
 #include "expand/extend_image_manager.h"
 #include "model/export_folder.h"
 #include "support/test_support.h"
 #include "ui/loading/loading_manager.h"
+#include "winkit/advanced_model_switch.h"
+#include "winkit/sd_advance_events.h"
 
 #include <QCryptographicHash>
 #include <QDir>

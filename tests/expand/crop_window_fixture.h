@@ -5,10 +5,10 @@
 #include "photoshop/grpc_server.h"
 #include "photoshop/grpc_window_channel.h"
 
-#include "enginewin/i_engine_window_link.h"
 #include "expand/crop_image_bloc.h"
 #include "expand/i_crop_window_ports.h"
 #include "toolwin/i_ai_tool_dialogs.h"
+#include "winkit/i_engine_window_link.h"
 
 #include <QStringList>
 #include <QWidget>

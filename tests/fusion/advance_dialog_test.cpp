@@ -7,11 +7,11 @@
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advance_slider.h"
 #include "fusion/advance_dialog.h"
 #include "fusion/art_style_manager.h"
 #include "support/test_support.h"
 #include "ui/controls/valid_hit.h"
+#include "winkit/advance_slider.h"
 
 #include <QFile>
 #include <QLineEdit>

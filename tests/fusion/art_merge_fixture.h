@@ -3,7 +3,7 @@
 #include "tool_page_fixture.h"
 
 #include "fusion/art_merge_bloc.h"
-#include "panel/save_path_chooser.h"
+#include "winkit/save_path_chooser.h"
 
 #include <QStringList>
 

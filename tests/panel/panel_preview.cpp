@@ -11,13 +11,13 @@
 #include "net/assets_cloud_storage.h"
 #include "panel/generation_panel_services.h"
 #include "panel/index_view.h"
-#include "panel/panel_look.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "ui/dialogs/dialog_texts.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/lists/reorderable_grid.h"
 #include "ui/uix.h"
+#include "winkit/panel_look.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,16 +5,16 @@
 #include "core/sp.h"
 #include "model/ps_config.h"
 #include "panel/custom_image_view.h"
-#include "panel/generate_button.h"
 #include "panel/generation_panel_page.h"
 #include "panel/generation_panel_services.h"
 #include "panel/image_gen_item_bloc.h"
 #include "panel/image_gen_item_view.h"
 #include "panel/index_view.h"
-#include "panel/panel_look.h"
 #include "panel/panel_sections.h"
 #include "panel/result_section.h"
-#include "panel/save_path_chooser.h"
+#include "winkit/generate_button.h"
+#include "winkit/panel_look.h"
+#include "winkit/save_path_chooser.h"
 #include "sim_document.h"
 #include "support/test_support.h"
 #include "ui/controls/ai_conn_state_view.h"
@@ -105,53 +105,27 @@ TEST(PanelSectionsTest, eachOperationShowsItsSections)
     const struct {
         K op;
         PanelSections::Visible shown;
+        const char *target;
     } cases[] = {
-        {K::text_to_pic, {false, false, true, true, true, true, true, true, true}},
-        {K::similarity_graph, {true, false, true, false, true, true, true, true, true}},
-        {K::repaint, {true, false, true, false, true, true, true, true, true}},
-        {K::line_draft_coloring, {true, false, true, false, true, true, true, true, true}},
-        {K::non_destructive, {true, true, false, false, false, false, true, true, true}},
-        {K::expand_pic, {true, false, false, false, false, false, false, false, false}},
-        {K::art_fusion, {true, false, false, false, false, false, false, false, false}},
-        {K::fix_hd, {true, false, false, false, false, false, true, true, true}},
+        {K::text_to_pic, {false, false, true, true, true, true, true, true, true}, ""},
+        {K::similarity_graph, {true, false, true, false, true, true, true, true, true}, "select_please_similar"},
+        {K::repaint, {true, false, true, false, true, true, true, true, true}, "select_please_inpaint"},
+        {K::line_draft_coloring, {true, false, true, false, true, true, true, true, true}, "select_please_shetch"},
+        {K::non_destructive, {true, true, false, false, false, false, true, true, true}, "select_please_upscale"},
+        {K::expand_pic, {true, false, false, false, false, false, false, false, false}, "expand_pic_target_context"},
+        {K::art_fusion, {true, false, false, false, false, false, false, false, false}, "select_please_merge"},
+        {K::fix_hd, {true, false, false, false, false, false, true, true, true}, "select_please_fix"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(AIOperateKeyExtension::name(c.op).toStdString());
         EXPECT_EQ(PanelSections::forOperation(c.op), c.shown);
-        EXPECT_EQ(PanelSections::targetKey(c.op).isEmpty(), c.op == K::text_to_pic);
+        EXPECT_EQ(PanelSections::targetKey(c.op), QString::fromLatin1(c.target));
     }
 }
 
-TEST(PanelSectionsTest, generateButtonTextAndLookByState)
+TEST(PanelSectionsTest, theSlowGenerationStripShowsForTheCloudEngineWhileItGeneratesOrQueues)
 {
     using S = EnumAIState;
-    using L = PanelSections::ButtonLook;
-    const struct {
-        S state;
-        AIOperateKey op;
-        double progress;
-        const char *kind;
-        QString text;
-        L look;
-    } cases[] = {
-        {S::Normal, AIOperateKey::text_to_pic, 0, "", "generate", L::active},
-        {S::Normal, AIOperateKey::expand_pic, 0, "", "开始扩图", L::active},
-        {S::Normal, AIOperateKey::art_fusion, 0, "", "开始创作", L::active},
-        {S::GetImage, AIOperateKey::repaint, 0, "", "state_ai_get_image", L::inactive},
-        {S::PushImage, AIOperateKey::repaint, 0, "", "state_ai_push_image", L::inactive},
-        {S::Uploading, AIOperateKey::repaint, 0, "server", "ai_processing", L::inactive},
-        {S::Generating, AIOperateKey::repaint, 0.5, "stable_diffusion", "generating", L::progress},
-        {S::Sorting, AIOperateKey::repaint, -1, "server", "sorting_p 3", L::progress},
-        {S::Sorting, AIOperateKey::repaint, 0, "server", "ai_sorting", L::progress},
-        {S::Sorting, AIOperateKey::repaint, 0, "private", "Team GPU排队中...", L::progress},
-    };
-    const LangLookup lang = [](const QString &key) { return key == "sorting_p" ? QString("sorting_p %s") : key; };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        PanelSections::ButtonFacts facts{c.state, c.op, c.progress, 3, c.kind, "Team GPU"};
-        EXPECT_EQ(PanelSections::generateText(facts, lang), c.text);
-        EXPECT_EQ(PanelSections::buttonLook(c.state), c.look);
-    }
     EXPECT_TRUE(PanelSections::showsTipStrip("server", S::Generating));
     EXPECT_TRUE(PanelSections::showsTipStrip("server", S::Sorting));
     EXPECT_FALSE(PanelSections::showsTipStrip("server", S::Uploading));
@@ -350,7 +324,7 @@ TEST_F(PanelViewTest, theViewShowsTheSectionsOfTheChosenOperationAndTheStateOnIt
     holder().genState = EnumAIState::Generating;
     holder().genProgress = 0.5;
     view->render();
-    EXPECT_EQ(view->generateButton()->look(), PanelSections::ButtonLook::progress);
+    EXPECT_EQ(view->generateButton()->look(), ButtonRules::ButtonLook::progress);
     EXPECT_EQ(view->generateButton()->progress(), 0.5);
     EXPECT_TRUE(view->generateButton()->spinning());
     // The web engine shows no slow-generation strip.
@@ -567,7 +541,7 @@ TEST_F(PanelViewTest, theGenerateButtonRefusesWhilePhotoshopIsCheckedOrAsked)
     holder().checkPsState = false;
     holder().genState = EnumAIState::GetImage;
     tap();
-    EXPECT_EQ(view->generateButton()->look(), PanelSections::ButtonLook::inactive);
+    EXPECT_EQ(view->generateButton()->look(), ButtonRules::ButtonLook::inactive);
     EXPECT_EQ(dialogs->shown, (QStringList{"toast:Photoshop检测中", "toast:" + texts->textSpecial("obtain_ps_area_tip")}));
     holder().genState = EnumAIState::Normal;
 }

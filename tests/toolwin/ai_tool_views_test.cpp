@@ -5,7 +5,6 @@
 #include "engine/engine_file_gate.h"
 #include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
-#include "panel/generate_button.h"
 #include "platform/screen_adapter2.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
@@ -25,6 +24,7 @@
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "winkit/generate_button.h"
 
 #include <QImage>
 #include <QLabel>
@@ -302,15 +302,15 @@ TEST_F(AIToolViewsTest, theGenerateButtonFollowsTheStateAndItsTapDoesWhatTheStat
     button->resize(300, 44);
     const struct {
         EnumAIState state;
-        PanelSections::ButtonLook look;
+        ButtonRules::ButtonLook look;
         LangKey text;
     } cases[] = {
-        {EnumAIState::Normal, PanelSections::ButtonLook::active, LangKey::generate},
-        {EnumAIState::PushImage, PanelSections::ButtonLook::active, LangKey::generate},
-        {EnumAIState::GetImage, PanelSections::ButtonLook::inactive, LangKey::state_ai_get_image},
-        {EnumAIState::Uploading, PanelSections::ButtonLook::inactive, LangKey::ai_processing},
-        {EnumAIState::Generating, PanelSections::ButtonLook::progress, LangKey::generating},
-        {EnumAIState::Sorting, PanelSections::ButtonLook::progress, LangKey::sorting},
+        {EnumAIState::Normal, ButtonRules::ButtonLook::active, LangKey::generate},
+        {EnumAIState::PushImage, ButtonRules::ButtonLook::active, LangKey::generate},
+        {EnumAIState::GetImage, ButtonRules::ButtonLook::inactive, LangKey::state_ai_get_image},
+        {EnumAIState::Uploading, ButtonRules::ButtonLook::inactive, LangKey::ai_processing},
+        {EnumAIState::Generating, ButtonRules::ButtonLook::progress, LangKey::generating},
+        {EnumAIState::Sorting, ButtonRules::ButtonLook::progress, LangKey::sorting},
     };
     for (const auto &c : cases) {
         setState(c.state, c.state == EnumAIState::Sorting ? -1 : 0.5);

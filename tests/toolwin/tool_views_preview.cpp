@@ -10,7 +10,6 @@
 #include "engine/server_engine.h"
 #include "engine/stable_diffusion_engine.h"
 #include "net/assets_cloud_storage.h"
-#include "panel/generate_button.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
 #include "toolwin/ai_loading_ui.h"
@@ -19,6 +18,7 @@
 #include "toolwin/base_ai_bloc.h"
 #include "toolwin/insert_btn.h"
 #include "toolwin/win_widget_util.h"
+#include "winkit/generate_button.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,9 +1,10 @@
-#include "panel/engine_connection_test.h"
+#include "engine/engine_connection_test.h"
 
 #include "core/log_x.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/ai_engine_manager.h"
 #include "engine/ai_factory.h"
+#include "engine/generation_driver.h"
 #include "net/cancel_token.h"
 
 #include <exception>
@@ -29,7 +30,7 @@ QCoro::Task<EngineConnectionTest::Verdict> EngineConnectionTest::run(
             co_return Verdict{};
         if (!entry) {
             now->connState = AIConnState::disconnected;
-            co_return Verdict{Outcome::noEngine};
+            co_return Verdict{Outcome::noEngine, AIResultCode::suc, entry};
         }
         auto token = std::make_shared<CancelToken>();
         now->connCancelToken = token;
@@ -45,14 +46,14 @@ QCoro::Task<EngineConnectionTest::Verdict> EngineConnectionTest::run(
             after->connCancelToken.reset();
         if (result.isSuc()) {
             after->connState = AIConnState::connected;
-            co_return Verdict{Outcome::connected};
+            co_return Verdict{Outcome::connected, result.code, entry};
         }
         if (result.code == AIResultCode::cancel) {
             after->connState = AIConnState::connecting;
-            co_return Verdict{Outcome::replaced, result.code};
+            co_return Verdict{Outcome::replaced, result.code, entry};
         }
         after->connState = AIConnState::disconnected;
-        co_return Verdict{Outcome::failed, result.code};
+        co_return Verdict{Outcome::failed, result.code, entry};
     } catch (const std::exception &error) {
         if (const std::optional<Fields> now = fields()) {
             LogX::e(QStringLiteral("引擎连接检查异常：") + QString::fromUtf8(error.what()));
@@ -60,4 +61,24 @@ QCoro::Task<EngineConnectionTest::Verdict> EngineConnectionTest::run(
         }
     }
     co_return Verdict{};
+}
+
+QCoro::Task<EngineConnectionTest::Verdict> EngineConnectionTest::onFocus(
+    std::shared_ptr<AIEngineManager> engines, std::shared_ptr<AIFactory> factory, FieldsOf fields,
+    const GenerationDriver &driver, RunEnding rule, std::function<void(const std::optional<AIEngineItemEntity> &)> taken)
+{
+    // Awaited from a named task: GCC 12 destroys the temporaries of an awaited call twice.
+    auto testing = run(std::move(engines), std::move(factory), fields, std::move(taken));
+    Verdict verdict = co_await testing;
+    if (verdict.outcome == Outcome::none || !fields())
+        co_return verdict;
+    verdict.endsRun = endsRun(verdict, rule, driver.runsOnAnotherEngine(verdict.entry));
+    co_return verdict;
+}
+
+bool EngineConnectionTest::endsRun(const Verdict &verdict, RunEnding rule, bool runsOnAnotherEngine)
+{
+    if (verdict.outcome != Outcome::failed || runsOnAnotherEngine)
+        return false;
+    return rule == RunEnding::anyFailure || verdict.code == AIResultCode::fail;
 }

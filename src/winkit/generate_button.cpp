@@ -1,8 +1,8 @@
-#include "panel/generate_button.h"
+#include "winkit/generate_button.h"
 
-#include "panel/panel_look.h"
 #include "ui/controls/button_widgets.h"
 #include "ui/controls/valid_hit.h"
+#include "winkit/panel_look.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,14 +23,14 @@ GenerateButton::GenerateButton(std::function<void()> onTap, QWidget *parent)
     connect(m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void GenerateButton::show(PanelSections::ButtonLook look, const QString &text, double progress, qsizetype elidable)
+void GenerateButton::show(ButtonRules::ButtonLook look, const QString &text, double progress, qsizetype elidable)
 {
     const bool changed = look != m_look || text != m_text || progress != m_progress || elidable != m_elidable;
     m_look = look;
     m_text = text;
     m_elidable = elidable;
     m_progress = progress;
-    const bool spin = look == PanelSections::ButtonLook::progress;
+    const bool spin = look == ButtonRules::ButtonLook::progress;
     if (spin && m_spin->state() != QAbstractAnimation::Running)
         m_spin->start();
     else if (!spin)
@@ -47,7 +47,7 @@ bool GenerateButton::spinning() const
 double GenerateButton::textRoom() const
 {
     double room = width() - height();
-    if (m_look == PanelSections::ButtonLook::progress)
+    if (m_look == ButtonRules::ButtonLook::progress)
         room -= PanelLook::px(16) + PanelLook::px(8);
     return std::max(0.0, room);
 }
@@ -76,7 +76,7 @@ QSize GenerateButton::sizeHint() const
 
 void GenerateButton::paintEvent(QPaintEvent *)
 {
-    using PanelSections::ButtonLook;
+    using ButtonRules::ButtonLook;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF face = rect();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "enginewin/advanced_input_type.h"
-#include "enginewin/sd_advance_events.h"
 #include "core/lang_key.h"
+#include "winkit/advanced_input_type.h"
+#include "winkit/sd_advance_events.h"
 
 #include <QColor>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "enginewin/advanced_input_type.h"
+#include "winkit/advanced_input_type.h"
 
 #include "core/number_text.h"
 
@@ -54,6 +54,14 @@ QString text(AdvancedInputType type, double value)
     if (type == AdvancedInputType::pic_diff)
         return NumberText::shortestDouble(value);
     return QString::number(qint64(std::trunc(value)));
+}
+
+QString rangeText(double min, double max, bool wholeRange)
+{
+    auto bound = [wholeRange](double value) {
+        return wholeRange ? QString::number(qint64(value)) : NumberText::shortestDouble(value);
+    };
+    return QStringLiteral("请输入") + bound(min) + QStringLiteral("~") + bound(max) + QStringLiteral("范围的数");
 }
 
 } // namespace AdvancedInputTypes

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enginewin/advanced_input_type.h"
+#include "winkit/advanced_input_type.h"
 
 #include <QString>
 

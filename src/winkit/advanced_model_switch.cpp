@@ -1,13 +1,13 @@
-#include "enginewin/advanced_model_switch.h"
+#include "winkit/advanced_model_switch.h"
 
 #include "core/error_guard.h"
 #include "core/json.h"
 #include "core/log_x.h"
 #include "engine/abs_ai_engine.h"
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/i_engine_window_link.h"
 #include "ui/loading/loading_manager.h"
 #include "ui/uix.h"
+#include "winkit/i_engine_window_link.h"
 
 namespace {
 

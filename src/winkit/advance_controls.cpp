@@ -1,10 +1,8 @@
-#include "enginewin/advance_controls.h"
+#include "winkit/advance_controls.h"
 
 #include "core/i18n.h"
 #include "core/text_controller.h"
 #include "engine/stable_diffusion_const.h"
-#include "enginewin/advance_slider.h"
-#include "enginewin/engine_cards.h"
 #include "platform/screen_adapter2.h"
 #include "platform/web_launcher.h"
 #include "ui/controls/common_tap.h"
@@ -14,6 +12,8 @@
 #include "ui/controls/tip_title.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
+#include "winkit/advance_slider.h"
+#include "winkit/kit_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,11 +227,11 @@ QWidget *introductionStrip(const I18N &texts)
     auto *inside = new QHBoxLayout(pill);
     inside->setContentsMargins(d(16), 0, d(12), 0);
     inside->setSpacing(d(6));
-    inside->addWidget(EngineCards::label(texts.text(LangKey::advance_introduction), Font_Regular_400(dimText, 13)));
+    inside->addWidget(KitLabels::label(texts.text(LangKey::advance_introduction), Font_Regular_400(dimText, 13)));
     inside->addWidget(new PictureIcon(picture(texts, LangImgKey::ic_advance_config_tip), QSize(d(14), d(14))));
     row->addWidget(pill);
     row->addStretch(1);
-    const QUrl help = EngineCards::helpSection(QStringLiteral("advanced-settings"));
+    const QUrl help = KitLabels::helpSection(QStringLiteral("advanced-settings"));
     auto *tap = new CommonTap([help] { WebLauncher().launchWeb(help.toString()); }, strip);
     tap->setObjectName(QStringLiteral("introduction"));
     tap->setCursor(Qt::PointingHandCursor);

@@ -1,4 +1,4 @@
-#include "enginewin/advance_slider.h"
+#include "winkit/advance_slider.h"
 
 #include "platform/screen_adapter2.h"
 #include "ui/controls/button_widgets.h"

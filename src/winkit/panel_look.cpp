@@ -1,4 +1,4 @@
-#include "panel/panel_look.h"
+#include "winkit/panel_look.h"
 
 #include "core/i18n.h"
 #include "platform/font_families.h"

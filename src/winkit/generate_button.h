@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/panel_sections.h"
+#include "winkit/button_rules.h"
 
 #include <QWidget>
 
@@ -21,8 +21,8 @@ public:
 
     // Only the first `elidable` characters of `text` (an engine's name before the state) give way
     // when the text is too long for the pill; -1: the whole text.
-    void show(PanelSections::ButtonLook look, const QString &text, double progress, qsizetype elidable = -1);
-    PanelSections::ButtonLook look() const { return m_look; }
+    void show(ButtonRules::ButtonLook look, const QString &text, double progress, qsizetype elidable = -1);
+    ButtonRules::ButtonLook look() const { return m_look; }
     QString text() const { return m_text; }
     // The text as the pill shows it at its size: a text too long for it is cut with an ellipsis,
     // in its elidable part while the rest fits, so that a long engine name still ends with the state.
@@ -42,7 +42,7 @@ private:
     double textRoom() const;
 
     std::function<void()> m_onTap;
-    PanelSections::ButtonLook m_look = PanelSections::ButtonLook::active;
+    ButtonRules::ButtonLook m_look = ButtonRules::ButtonLook::active;
     QString m_text;
     qsizetype m_elidable = -1;
     double m_progress = 0;

@@ -1,10 +1,10 @@
 // AdvanceModelChoice: the model drop-down of the advanced settings screens.
-#include "enginewin/advance_model_choice.h"
+#include "winkit/advance_model_choice.h"
 
 #include "engine/stable_diffusion_global_cfg.h"
-#include "enginewin/advance_controls.h"
 #include "platform/screen_adapter2.h"
 #include "ui/controls/dropdown_btn.h"
+#include "winkit/advance_controls.h"
 
 #include <QHBoxLayout>
 
