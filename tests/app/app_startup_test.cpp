@@ -11,14 +11,13 @@
 #include "fleet/fleet_host.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_table.h"
+#include "support/test_gate.h"
 #include "support/test_support.h"
 
 #include <QResizeEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 using TestSupport::runTask;
 
@@ -57,7 +56,7 @@ class ScriptedServices : public PlatformStandIns {
 public:
     bool eventServerStarts = true;
     bool languageFails = false;
-    QObject environmentGate;
+    TestGate environmentGate;
     bool environmentChecked = false;
     QStringList reports;
     QString cdn = QStringLiteral("https://cdn.test/pixvane/");
@@ -74,24 +73,24 @@ public:
     }
     QCoro::Task<> checkEnvironment() override
     {
-        co_await qCoro(&environmentGate, &QObject::objectNameChanged);
+        co_await environmentGate.pass();
         environmentChecked = true;
     }
-    // While set, the main window's answers wait until answerGate changes its name.
+    // While set, the main window's answers wait until answerGate opens.
     bool answersHeld = false;
-    QObject answerGate;
+    TestGate answerGate;
 
     // Copies: QCoro's co_return of a member would move it out.
     QCoro::Task<QString> fetchCdnDomain() override
     {
         if (answersHeld)
-            co_await qCoro(&answerGate, &QObject::objectNameChanged);
+            co_await answerGate.pass();
         co_return QString(cdn);
     }
     QCoro::Task<QString> fetchPrivateHost() override
     {
         if (answersHeld)
-            co_await qCoro(&answerGate, &QObject::objectNameChanged);
+            co_await answerGate.pass();
         co_return QString(privateHost);
     }
     void sendErrorReport(const QString &report) override { reports << report; }
@@ -161,7 +160,7 @@ TEST_F(StartupFixture, environmentCheck_isNotWaitedFor)
     runTask(startup->initApp());
     EXPECT_EQ(registered().back(), "AliLog");
     EXPECT_FALSE(services->environmentChecked);
-    services->environmentGate.setObjectName(QStringLiteral("go"));
+    services->environmentGate.open();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return services->environmentChecked; }));
 }
 
@@ -217,7 +216,7 @@ TEST_F(StartupFixture, toolWindow_showsWithoutWaitingForTheMainWindowsAnswers)
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(Constants::privateHost.isEmpty());
 
-    services->answerGate.setObjectName(QStringLiteral("answered"));
+    services->answerGate.open();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return Constants::privateHost == services->privateHost; }));
     EXPECT_EQ(Constants::cdnDomain, services->cdn);
     EXPECT_TRUE(startup->steps().contains(QStringLiteral("syncData")));
