@@ -13,7 +13,10 @@
 #include "fleet/window_table.h"
 #include "support/test_gate.h"
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+#include "ui/dialogs/dialog_overlay.h"
 
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSignalSpy>
 
@@ -105,6 +108,15 @@ struct StartupFixture : testing::Test {
         ServiceRegistry::instance().clearForTests();
         SP::closeForTests();
         Constants::resetForTests();
+    }
+    void TearDown() override
+    {
+        // What the stand-ins hold back is let go: no step of one test waits on into the next.
+        if (services) {
+            services->environmentGate.open();
+            services->answerGate.open();
+        }
+        TestSupport::drainEvents();
     }
     void make(EntryArguments entry)
     {
@@ -261,6 +273,49 @@ TEST_F(StartupFixture, toolWindow_tellsItsBusWhenItGainsAndLosesTheFocus)
     focusSub.cancel();
     resizeSub.cancel();
     window->hide();
+}
+
+// A closed tool window goes at once, while the loop still runs: a dialog awaited on it closes with
+// it, and the coroutine that awaited it has ended by the time the process is told it may end.
+TEST_F(StartupFixture, closedToolWindow_endsOnceTheCoroutinesItStartedHaveEnded)
+{
+    make(EntryArguments::parse({"multi_window", "90", ""}));
+    ASSERT_TRUE(runTask(startup->runSubApp()));
+    const QPointer<QWidget> window = startup->window();
+    ASSERT_TRUE(window);
+    QStringList order;
+    QObject::connect(startup.get(), &AppStartup::ended, startup.get(), [&order] { order << QStringLiteral("ended"); });
+    QPointer<DialogOverlay> dialog = new DialogOverlay(window, new QWidget, {});
+    ErrorGuard::spawn("awaiting a dialog", [&order, dialog]() -> QCoro::Task<> {
+        auto closing = dialog->untilClosed();
+        co_await closing;
+        order << QStringLiteral("dialog closed");
+    });
+    window->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&order] { return order.contains(QStringLiteral("ended")); }));
+    EXPECT_EQ(order, (QStringList{"dialog closed", "ended"}));
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(dialog.isNull());
+}
+
+// One that waits for something that never comes holds the process no longer than the grace.
+TEST_F(StartupFixture, closedToolWindow_endsAfterTheGraceWhatStillWaits)
+{
+    VirtualTimerService clock;
+    clock.install();
+    make(EntryArguments::parse({"multi_window", "90", ""}));
+    ASSERT_TRUE(runTask(startup->runSubApp()));
+    TestGate never;
+    ErrorGuard::spawn("waiting for nothing", [&never]() -> QCoro::Task<> { co_await never.pass(); });
+    QSignalSpy ended(startup.get(), &AppStartup::ended);
+    startup->window()->close();
+    TestSupport::settle();
+    clock.advance(AppStartup::windDownGraceMs - 50);
+    EXPECT_EQ(ended.count(), 0);
+    clock.advance(50);
+    EXPECT_EQ(ended.count(), 1);
+    never.open();
+    TestSupport::drainEvents();
 }
 
 TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWindow)
