@@ -7,6 +7,7 @@
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "download_double.h"
+#include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
 #include "net/base_response.h"
@@ -25,13 +26,10 @@
 #include "ui/pictures/picture_view.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -405,7 +403,8 @@ constexpr const char *tilesChildFlag = "--picture-tiles-child";
 // Loads argv[3] tiles of argv[4] px a side from argv[2] ("<base>/<i>.png"), as the style sheet
 // does, and waits until each has its picture or its error view. Prints, in kB: the memory before,
 // the peak, what the shown tiles hold once loaded, and the peak of a second load of the same tiles
-// from the disk cache (after the first let go); then how many tiles showed a picture.
+// (after the first let go: from the window's tiles, or from the disk cache); then how many tiles
+// showed a picture.
 int tilesChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -452,43 +451,16 @@ int tilesChild(int argc, char **argv)
 
 enum class TileKind { decodeBomb, nearCap };
 
-// A PNG of a few hundred KB that decodes to 5600 x 5600 (120 MB).
-QByteArray decodeBombPng()
-{
-    QImage picture(5600, 5600, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    for (int y = 0; y < picture.height(); y += 64)
-        std::fill_n(reinterpret_cast<QRgb *>(picture.scanLine(y)), picture.width(), qRgb(30, 90, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A PNG of noise just under the download cap: 3960 x 3960 RGBA stored without compression.
-QByteArray nearCapPng()
-{
-    QImage picture(3960, 3960, QImage::Format_ARGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < picture.height(); ++y)
-        random.fillRange(reinterpret_cast<quint32 *>(picture.scanLine(y)), picture.width());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG", 100);
-    return bytes;
-}
-
 // Peak resident memory of a window process whose loader shows range(1) tiles of 110 px of one kind
 // (range(0): TileKind), each at its own address on the loopback double; and the peak of the second
-// load of the same tiles, which reads them from the disk cache.
+// load of the same tiles.
 void BM_PictureTilesPeakRss(benchmark::State &state)
 {
     const auto kind = TileKind(state.range(0));
     const int count = int(state.range(1));
     constexpr int side = 110;
-    const QByteArray body = kind == TileKind::decodeBomb ? decodeBombPng() : nearCapPng();
+    const QByteArray body =
+        kind == TileKind::decodeBomb ? HostilePictures::decodeBombPng() : HostilePictures::nearCapPng();
     HttpDoubleServer server;
     server.listen();
     server.routePrefix(QStringLiteral("/tiles/"), [&](const RecordedRequest &) {
