@@ -1,11 +1,13 @@
 // The network layer's own costs: encoding a cloud job's form body, reading large envelopes, a
 // whole request over loopback against the backend double, a picture-sized reply with and without
 // its log lines, the peak memory of a large download and that of an answer without end (or of
-// crafted framing) along every way an answer is read.
+// crafted framing) along every way an answer is read, and that of a window's picture tiles from a
+// hostile CDN.
 #include "backend_double.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "download_double.h"
+#include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
 #include "net/base_response.h"
@@ -15,18 +17,27 @@
 #include "net/kivo_client.h"
 #include "net/netx.h"
 #include "net/netx_exception.h"
+#include "net/picture_downloads.h"
 #include "net/post_request.h"
 #include "parts_body.h"
 #include "photoshop/https_script_fetcher.h"
 #include "raw_answer_peer.h"
+#include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/picture_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include <malloc.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -383,6 +394,119 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
     state.counters["peak_over_cap"] = double(peak - before) / 1024 / double(cap >> 20);
 }
 
+// --- Picture tiles ---------------------------------------------------------------------------
+// A hostile CDN's tiles through the window's picture loader: decode bombs (a PNG of a few hundred
+// KB that is 5600 px a side) and pictures just under the download cap of 64 MB.
+
+constexpr const char *tilesChildFlag = "--picture-tiles-child";
+
+// Loads argv[3] tiles of argv[4] px a side from argv[2] ("<base>/<i>.png"), as the style sheet
+// does, and waits until each has its picture or its error view. Prints, in kB: the memory before,
+// the peak, what the shown tiles hold once loaded, and the peak of a second load of the same tiles
+// (after the first let go: from the window's tiles, or from the disk cache); then how many tiles
+// showed a picture.
+int tilesChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString base = QString::fromLocal8Bit(argv[2]);
+    const int count = QByteArray(argv[3]).toInt();
+    const int side = QByteArray(argv[4]).toInt();
+    QTemporaryDir cache;
+    auto loader = std::make_unique<ImageLoaderX>(cache.path(), PictureDownloads::downloader());
+    int loaded = 0;
+    const auto load = [&] {
+        std::vector<std::unique_ptr<PictureView>> views;
+        for (int i = 0; i < count; ++i) {
+            views.emplace_back(loader->loadImage(base + QStringLiteral("/%1.png").arg(i), {}));
+            views.back()->resize(side, side);
+            views.back()->show();
+        }
+        const auto settled = [&] {
+            return std::all_of(views.begin(), views.end(),
+                               [](const auto &view) { return view->state() != PictureView::State::loading; });
+        };
+        // A tile still loading after ten minutes counts as not shown.
+        QElapsedTimer waited;
+        waited.start();
+        while (!settled() && waited.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loaded = int(std::count_if(views.begin(), views.end(),
+                                   [](const auto &view) { return view->state() == PictureView::State::loaded; }));
+        return views;
+    };
+    malloc_trim(0);
+    const qint64 before = BenchMemory::statusKb("VmRSS");
+    std::vector<std::unique_ptr<PictureView>> shown = load();
+    const qint64 peak = BenchMemory::statusKb("VmHWM");
+    malloc_trim(0);
+    const qint64 held = BenchMemory::statusKb("VmRSS") - before;
+    shown.clear();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const qint64 reloadPeak = BenchMemory::peakRiseKb([&] { shown = load(); });
+    std::printf("%lld %lld %lld %lld %d\n", static_cast<long long>(before), static_cast<long long>(peak),
+                static_cast<long long>(held), static_cast<long long>(reloadPeak), loaded);
+    return 0;
+}
+
+enum class TileKind { decodeBomb, nearCap };
+
+// Peak resident memory of a window process whose loader shows range(1) tiles of 110 px of one kind
+// (range(0): TileKind), each at its own address on the loopback double; and the peak of the second
+// load of the same tiles.
+void BM_PictureTilesPeakRss(benchmark::State &state)
+{
+    const auto kind = TileKind(state.range(0));
+    const int count = int(state.range(1));
+    constexpr int side = 110;
+    const QByteArray body =
+        kind == TileKind::decodeBomb ? HostilePictures::decodeBombPng() : HostilePictures::nearCapPng();
+    HttpDoubleServer server;
+    server.listen();
+    server.routePrefix(QStringLiteral("/tiles/"), [&](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer{200, "image/png", body};
+        // In pieces of about 1 MB: the double's socket writes a body of tens of MB given whole
+        // far more slowly than any CDN would send it.
+        answer.trickleMs = 1;
+        answer.trickleParts = int(std::max<qsizetype>(1, body.size() >> 20));
+        return answer;
+    });
+    qint64 before = 0;
+    qint64 peak = 0;
+    qint64 held = 0;
+    qint64 reloadPeak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(tilesChildFlag), server.baseUrl() + QStringLiteral("/tiles"),
+                     QString::number(count), QString::number(side)});
+        while (child.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || figures.size() != 5) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        before = figures[0].toLongLong();
+        peak = qMax(peak, figures[1].toLongLong());
+        held = figures[2].toLongLong();
+        reloadPeak = figures[3].toLongLong();
+        loaded = figures[4].toInt();
+    }
+    state.SetLabel(kind == TileKind::decodeBomb ? "decode bombs" : "pictures near the cap");
+    state.counters["body_KB"] = double(body.size()) / 1024;
+    state.counters["tiles_shown"] = loaded;
+    state.counters["rss_before_MB"] = double(before) / 1024;
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["peak_rise_MB"] = double(peak - before) / 1024;
+    state.counters["held_MB"] = double(held) / 1024;
+    state.counters["reload_peak_rise_MB"] = double(reloadPeak) / 1024;
+}
+
+// --- end of the picture tiles ----------------------------------------------------------------
+
 // The download's child mode, and the download's sizes, which depend on the kind of run.
 std::optional<int> setUp(int argc, char **argv)
 {
@@ -390,6 +514,8 @@ std::optional<int> setUp(int argc, char **argv)
         return downloadChild(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], endlessChildFlag) == 0)
         return endlessChild(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], tilesChildFlag) == 0)
+        return tilesChild(argc, argv);
     // The 2 GB download takes seconds and as much disk: the smoke run checks the path on a small file.
     const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
     auto *download = benchmark::RegisterBenchmark("BM_DownloadPeakRss", BM_DownloadPeakRss)
@@ -417,6 +543,12 @@ std::optional<int> setUp(int argc, char **argv)
     }
     for (const ReplyFraming framing : {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks})
         endless->Args({16, int(ReplyPath::fetcher), int(framing)});
+    auto *tiles = benchmark::RegisterBenchmark("BM_PictureTilesPeakRss", BM_PictureTilesPeakRss)
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime()
+                      ->Iterations(1);
+    for (const TileKind kind : {TileKind::decodeBomb, TileKind::nearCap})
+        tiles->Args({int(kind), smoke ? 2 : 20});
     return std::nullopt;
 }
 const BenchSetup setup(setUp);
