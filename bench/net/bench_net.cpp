@@ -21,9 +21,11 @@
 #include "raw_answer_peer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -133,19 +135,28 @@ BENCHMARK(BM_LoopbackPictureReply)->Args({50, 0})->Args({50, 1})->Unit(benchmark
 constexpr const char *downloadChildFlag = "--download-child";
 
 // The child of BM_DownloadPeakRss: downloads argv[2] into argv[3] and prints its resident memory
-// before the download and its peak, in kB. A process of its own, so no other benchmark's memory
-// counts in the peak.
+// before the download and its peak, in kB, and the longest the window's loop went without a turn
+// meanwhile, in ms (the disk's writes and the file's commit are what could hold it). A process of
+// its own, so no other benchmark's memory counts in the peak.
 int downloadChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 before = BenchMemory::statusKb("VmRSS");
+    QElapsedTimer sinceTurn;
+    qint64 longestGap = 0;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceTurn.restart()); });
+    sinceTurn.start();
+    turns.start();
     bool ok = false;
     finish([&]() -> QCoro::Task<> {
         const auto response = co_await NetX().download(
             std::make_shared<DownloadRequest>(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
         ok = response && response->code == 200;
     }());
-    std::printf("%lld %lld\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")));
+    std::printf("%lld %lld %lld\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")),
+                static_cast<long long>(longestGap));
     return ok ? 0 : 1;
 }
 
@@ -164,6 +175,7 @@ void BM_DownloadPeakRss(benchmark::State &state)
     QTemporaryDir dir;
     qint64 before = 0;
     qint64 peak = 0;
+    qint64 longestGap = 0;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -172,16 +184,18 @@ void BM_DownloadPeakRss(benchmark::State &state)
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || figures.size() != 2) {
+        if (child.exitCode() != 0 || figures.size() != 3) {
             state.SkipWithError("the download failed");
             break;
         }
         before = figures[0].toLongLong();
         peak = qMax(peak, figures[1].toLongLong());
+        longestGap = qMax(longestGap, figures[2].toLongLong());
         QFile::remove(dir.filePath(QStringLiteral("big.bin")));
     }
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["loop_longest_gap_ms"] = double(longestGap);
     state.SetBytesProcessed(state.iterations() * length);
 }
 
@@ -220,12 +234,14 @@ enum class Ended { otherwise = 0, badAnswer = 1, whole = 2 };
 // The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
 // of argv[3] MB, along the path named by argv[4]. Prints its resident memory before the request and
 // its peak, in kB, and how the request ended (Ended; the way it ended otherwise on stderr). A
-// download of an endless body is cancelled once twice the cap is on disk: its memory stays flat.
+// download of an endless body ends at its own limit, set to the cap here (or is cancelled once
+// twice the cap is on disk): its memory stays flat.
 int endlessChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString url = QString::fromLocal8Bit(argv[2]);
     const qint64 cap = qint64(QByteArray(argv[3]).toLongLong()) << 20;
+    qputenv("PIXVANE_MAX_DOWNLOAD_MB", argv[3]);
     const QByteArray path = argv[4];
     QTemporaryDir folder;
     const qint64 before = BenchMemory::statusKb("VmRSS");
@@ -415,7 +431,8 @@ std::optional<int> setUp(int argc, char **argv)
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::oneChunk)});
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorChunk)});
     }
-    for (const ReplyFraming framing : {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks})
+    for (const ReplyFraming framing :
+         {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks, ReplyFraming::withoutLength})
         endless->Args({16, int(ReplyPath::fetcher), int(framing)});
     return std::nullopt;
 }
