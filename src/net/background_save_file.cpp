@@ -6,9 +6,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 namespace {
+
+// What one round writes at most: while it is written the caller goes on handing over the next
+// bytes, up to what it lets wait (a download: 8 MB), so the network and the disk overlap.
+constexpr qint64 roundBytes = 2 << 20;
 
 struct Round {
     qint64 bytes = 0;  // handed to the round
@@ -61,8 +64,13 @@ qint64 BackgroundSaveFile::writeData(const char *data, qint64 size)
 void BackgroundSaveFile::startRound()
 {
     m_writing = true;
-    QList<QByteArray> slices = std::exchange(m_waiting, {});
-    QtConcurrent::run([file = m_file, slices = std::move(slices)] {
+    QList<QByteArray> slices;
+    qint64 bytes = 0;
+    while (!m_waiting.isEmpty() && bytes < roundBytes) {
+        bytes += m_waiting.first().size();
+        slices.append(m_waiting.takeFirst());
+    }
+    m_round = QtConcurrent::run([file = m_file, slices = std::move(slices)] {
         Round round;
         for (const QByteArray &slice : slices)
             round.bytes += slice.size();
@@ -89,14 +97,16 @@ void BackgroundSaveFile::startRound()
             startRound();
         if (round.written > 0)
             emit bytesWritten(round.written);
-        emit roundEnded();
     });
 }
 
 QCoro::Task<> BackgroundSaveFile::roundsEnded()
 {
-    while (m_writing)
-        co_await qCoro(this, &BackgroundSaveFile::roundEnded);
+    // On the rounds' own futures: a signal may come twice before a wait for it resumes.
+    while (m_writing) {
+        const QFuture<void> round = m_round;
+        co_await round;
+    }
 }
 
 QCoro::Task<bool> BackgroundSaveFile::commit()

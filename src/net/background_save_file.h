@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -37,10 +38,6 @@ public:
     // Drops what was written and what waits; the target stays as it was.
     QCoro::Task<> discard();
 
-signals:
-    // A round of writes ended (some may have failed).
-    void roundEnded();
-
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 size) override;
@@ -52,6 +49,8 @@ private:
     QCoro::Task<> roundsEnded();
 
     std::shared_ptr<QSaveFile> m_file;
+    // The round under way, done once this thread took its outcome.
+    QFuture<void> m_round;
     QList<QByteArray> m_waiting;
     qint64 m_unwritten = 0;
     qint64 m_taken = 0;

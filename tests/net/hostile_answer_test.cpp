@@ -419,6 +419,10 @@ const Row endsAndFilesRows[] = {
      Way::download, {}, {}, 0, NetXErrorType::unknown, "transfer coding is not chunked"},
     {"download in chunked, gzip", answered("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + script),
      Way::download, {}, {}, 0, NetXErrorType::unknown, "transfer coding is not chunked"},
+    // An error answer's body is kept only for the log line.
+    {"download whose error body runs on without end",
+     endlessAfter("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n", pattern), Way::download, {},
+     {}, 0, NetXErrorType::incorrect, "status 503", slack, slack},
     // An answer without a body is no file.
     {"204 to a download", answered("HTTP/1.1 204 No Content\r\n\r\n"), Way::download, {}, {}, 0,
      NetXErrorType::incorrect, "no file (status 204)"},
