@@ -134,19 +134,39 @@ BENCHMARK(BM_LoopbackPictureReply)->Args({50, 0})->Args({50, 1})->Unit(benchmark
 
 constexpr const char *downloadChildFlag = "--download-child";
 
+// The time the calling thread has run and waited for a processor, in ns (the kernel's schedstat).
+qint64 threadScheduledNs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.value(0).toLongLong() + fields.value(1).toLongLong();
+}
+
 // The child of BM_DownloadPeakRss: downloads argv[2] into argv[3] and prints its resident memory
-// before the download and its peak, in kB, and the longest the window's loop went without a turn
-// meanwhile, in ms (the disk's writes and the file's commit are what could hold it). A process of
-// its own, so no other benchmark's memory counts in the peak.
+// before the download and its peak, in kB, then the longest the window's loop went without a turn
+// meanwhile, and the longest of those pauses the thread slept in a call (a disk write, a file's
+// commit) rather than ran or waited for a processor, in ms. A process of its own, so no other
+// benchmark's memory counts in the peak.
 int downloadChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 before = BenchMemory::statusKb("VmRSS");
     QElapsedTimer sinceTurn;
-    qint64 longestGap = 0;
+    qint64 scheduledAtTurn = threadScheduledNs();
+    qint64 longestGapNs = 0;
+    qint64 longestSleepNs = 0;
     QTimer turns;
     turns.setInterval(1);
-    QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceTurn.restart()); });
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTurn.nsecsElapsed();
+        const qint64 scheduled = threadScheduledNs();
+        sinceTurn.restart();
+        longestGapNs = qMax(longestGapNs, gap);
+        longestSleepNs = qMax(longestSleepNs, gap - (scheduled - scheduledAtTurn));
+        scheduledAtTurn = scheduled;
+    });
     sinceTurn.start();
     turns.start();
     bool ok = false;
@@ -155,8 +175,9 @@ int downloadChild(int argc, char **argv)
             std::make_shared<DownloadRequest>(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
         ok = response && response->code == 200;
     }());
-    std::printf("%lld %lld %lld\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")),
-                static_cast<long long>(longestGap));
+    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(before),
+                static_cast<long long>(BenchMemory::statusKb("VmHWM")), static_cast<long long>(longestGapNs / 1000000),
+                static_cast<long long>(longestSleepNs / 1000000));
     return ok ? 0 : 1;
 }
 
@@ -176,26 +197,31 @@ void BM_DownloadPeakRss(benchmark::State &state)
     qint64 before = 0;
     qint64 peak = 0;
     qint64 longestGap = 0;
+    qint64 longestSleep = 0;
     for (auto _ : state) {
         QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(downloadChildFlag), server.baseUrl() + QStringLiteral("/big.bin"),
                      dir.filePath(QStringLiteral("big.bin"))});
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || figures.size() != 3) {
-            state.SkipWithError("the download failed");
+        if (child.exitCode() != 0 || figures.size() != 4) {
+            state.SkipWithError(child.exitStatus() == QProcess::CrashExit ? "the download's process crashed"
+                                                                          : "the download failed");
             break;
         }
         before = figures[0].toLongLong();
         peak = qMax(peak, figures[1].toLongLong());
         longestGap = qMax(longestGap, figures[2].toLongLong());
+        longestSleep = qMax(longestSleep, figures[3].toLongLong());
         QFile::remove(dir.filePath(QStringLiteral("big.bin")));
     }
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
     state.counters["loop_longest_gap_ms"] = double(longestGap);
+    state.counters["loop_longest_sleep_ms"] = double(longestSleep);
     state.SetBytesProcessed(state.iterations() * length);
 }
 
@@ -206,10 +232,20 @@ constexpr const char *endlessChildFlag = "--endless-reply-child";
 enum class ReplyPath { get, formPost, streamedPost, download, fetcher };
 // How an answer without end comes: announcing a length far past any cap, ending with the
 // connection, in chunks of 64 KB, in one chunk announced larger than any answer, as a chunk-size
-// line without end, as interim answers without end, or as one endless chunk under an error status
-// (the crafted ones end after the cap and 256 MB, for a client that reads on); and one whole answer:
-// a single chunk of exactly the cap.
-enum class ReplyFraming { declaredLength, withoutLength, chunks, oneChunk, sizeLine, capChunk, interims, errorChunk };
+// line without end, as interim answers without end, or under an error status as one endless chunk
+// or without length (the crafted ones end after the cap and 256 MB, for a client that reads on);
+// and one whole answer: a single chunk of exactly the cap.
+enum class ReplyFraming {
+    declaredLength,
+    withoutLength,
+    chunks,
+    oneChunk,
+    sizeLine,
+    capChunk,
+    interims,
+    errorChunk,
+    errorWithoutLength,
+};
 
 const char *pathName(ReplyPath path)
 {
@@ -322,6 +358,9 @@ RawAnswerPeer::Script craftedAnswer(ReplyFraming framing, qint64 cap)
     case ReplyFraming::errorChunk:
         return {"HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n10000000000\r\n", {}, piece,
                 withoutEnd, {}, false, true};
+    case ReplyFraming::errorWithoutLength:
+        return {"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n", {}, piece, withoutEnd, {}, false,
+                true};
     default:
         return {};
     }
@@ -387,9 +426,11 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
         ended = Ended(figures[2].toInt());
     }
     qunsetenv("PIXVANE_CDN_URL");
-    static constexpr const char *framingNames[] = {"declared length", "without length",   "64 KB chunks",
-                                                   "one chunk",       "chunk-size line", "one chunk of the cap",
-                                                   "interim answers", "error status, one chunk"};
+    static constexpr const char *framingNames[] = {"declared length",         "without length",
+                                                   "64 KB chunks",            "one chunk",
+                                                   "chunk-size line",         "one chunk of the cap",
+                                                   "interim answers",         "error status, one chunk",
+                                                   "error status, no length"};
     state.SetLabel(std::string(pathName(path)) + ", " + framingNames[int(framing)]);
     state.counters["cap_MB"] = double(cap >> 20);
     state.counters["ended_bad_answer"] = ended == Ended::badAnswer ? 1 : 0;
@@ -430,6 +471,7 @@ std::optional<int> setUp(int argc, char **argv)
         }
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::oneChunk)});
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorChunk)});
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorWithoutLength)});
     }
     for (const ReplyFraming framing :
          {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks, ReplyFraming::withoutLength})

@@ -9,14 +9,20 @@
 
 namespace {
 
+// The bytes handed over wait in buffers of this size, used again once written: a fresh buffer for
+// every piece costs more in page faults than the copy into it.
+constexpr qsizetype bufferBytes = 1 << 20;
+// Buffers kept for the next bytes; more than what a download lets wait is never needed.
+constexpr qsizetype spareBuffers = 12;
 // What one round writes at most: while it is written the caller goes on handing over the next
 // bytes, up to what it lets wait (a download: 8 MB), so the network and the disk overlap.
 constexpr qint64 roundBytes = 2 << 20;
 
 struct Round {
-    qint64 bytes = 0;  // handed to the round
+    QList<QByteArray> buffers; // handed back to be used again
+    qint64 bytes = 0;          // handed to the round
     qint64 written = 0;
-    QString error;     // empty when every write went through
+    QString error;             // empty when every write went through
 };
 
 } // namespace
@@ -53,7 +59,18 @@ qint64 BackgroundSaveFile::writeData(const char *data, qint64 size)
 {
     if (m_failed || !m_file)
         return -1;
-    m_waiting.append(QByteArray(data, qsizetype(size)));
+    for (qint64 left = size; left > 0;) {
+        if (m_waiting.isEmpty() || m_waiting.last().size() == bufferBytes) {
+            QByteArray buffer = m_spare.isEmpty() ? QByteArray() : m_spare.takeLast();
+            buffer.reserve(bufferBytes);
+            m_waiting.append(std::move(buffer));
+        }
+        QByteArray &last = m_waiting.last();
+        const qsizetype piece = qsizetype(qMin<qint64>(left, bufferBytes - last.size()));
+        last.append(data, piece);
+        data += piece;
+        left -= piece;
+    }
     m_unwritten += size;
     m_taken += size;
     if (!m_writing)
@@ -70,7 +87,7 @@ void BackgroundSaveFile::startRound()
         bytes += m_waiting.first().size();
         slices.append(m_waiting.takeFirst());
     }
-    m_round = QtConcurrent::run([file = m_file, slices = std::move(slices)] {
+    QtConcurrent::run([file = m_file, slices = std::move(slices)]() mutable {
         Round round;
         for (const QByteArray &slice : slices)
             round.bytes += slice.size();
@@ -83,8 +100,17 @@ void BackgroundSaveFile::startRound()
             }
             round.written += slice.size();
         }
+        round.buffers = std::move(slices);
         return round;
-    }).then(this, [this](const Round &round) {
+    }).then(this, [this](QFuture<Round> done) {
+        // Taken, not copied: a buffer shared with the future's copy could not be used again.
+        Round round = done.takeResult();
+        for (QByteArray &buffer : round.buffers) {
+            if (m_spare.size() < spareBuffers) {
+                buffer.resize(0);
+                m_spare.append(std::move(buffer));
+            }
+        }
         m_writing = false;
         m_unwritten -= round.bytes;
         if (!round.error.isEmpty() && !m_failed) {
@@ -97,16 +123,34 @@ void BackgroundSaveFile::startRound()
             startRound();
         if (round.written > 0)
             emit bytesWritten(round.written);
+        // On a later turn: what waits may end this object's life.
+        if (!m_writing) {
+            for (const std::coroutine_handle<> waiter : std::exchange(m_waitingForRounds, {}))
+                QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
     });
 }
 
+// Waits until no round is under way. (Not on a signal: a queued one that came twice before the
+// wait resumed would run the second time in a finished coroutine; not on a round's continuation
+// either: its future is finished on this thread, after the wait would look.)
+class BackgroundSaveFile::RoundsEnded {
+public:
+    explicit RoundsEnded(BackgroundSaveFile &file)
+        : m_file(file)
+    {
+    }
+    bool await_ready() const noexcept { return !m_file.m_writing; }
+    void await_suspend(std::coroutine_handle<> waiter) { m_file.m_waitingForRounds.push_back(waiter); }
+    void await_resume() const noexcept {}
+
+private:
+    BackgroundSaveFile &m_file;
+};
+
 QCoro::Task<> BackgroundSaveFile::roundsEnded()
 {
-    // On the rounds' own futures: a signal may come twice before a wait for it resumes.
-    while (m_writing) {
-        const QFuture<void> round = m_round;
-        co_await round;
-    }
+    co_await RoundsEnded(*this);
 }
 
 QCoro::Task<bool> BackgroundSaveFile::commit()

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFuture>
 #include <QIODevice>
 #include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <memory>
+#include <vector>
 
 class QSaveFile;
 
@@ -47,11 +48,13 @@ private:
     // threads at once.
     void startRound();
     QCoro::Task<> roundsEnded();
+    class RoundsEnded;
 
     std::shared_ptr<QSaveFile> m_file;
-    // The round under way, done once this thread took its outcome.
-    QFuture<void> m_round;
+    // What waits for the rounds to end, resumed once none is under way.
+    std::vector<std::coroutine_handle<>> m_waitingForRounds;
     QList<QByteArray> m_waiting;
+    QList<QByteArray> m_spare;
     qint64 m_unwritten = 0;
     qint64 m_taken = 0;
     bool m_writing = false;
