@@ -150,7 +150,9 @@ private:
 
 QCoro::Task<> BackgroundSaveFile::roundsEnded()
 {
-    co_await RoundsEnded(*this);
+    // A round started between the last one's end and this wait's resumption is waited for too.
+    while (m_writing)
+        co_await RoundsEnded(*this);
 }
 
 QCoro::Task<bool> BackgroundSaveFile::commit()

@@ -45,31 +45,42 @@ protected:
 };
 
 // The writer takes the bytes over without writing them on its caller's thread, writes them in the
-// order it took them, tells what it wrote, and puts them in the target's place only on commit.
+// order it took them, tells what it wrote, and puts them in the target's place only on commit,
+// whether the commit waits for writes under way or comes once they are done.
 TEST_F(BackgroundSaveFileTest, writesInOrderAndTakesTheTargetsPlaceOnCommit)
 {
-    const QList<QByteArray> slices = {slice('a', 100), slice('b', 3 << 20), slice('c', 1), slice('d', 70000)};
-    QByteArray whole;
-    BackgroundSaveFile file(target());
-    ASSERT_TRUE(file.openForWriting()) << file.errorString().toStdString();
-    qint64 reported = 0;
-    QObject::connect(&file, &QIODevice::bytesWritten, [&](qint64 bytes) { reported += bytes; });
+    const QList<QByteArray> slices = {slice('a', 100), slice('b', 3 << 20), slice('c', 1), slice('d', 70000),
+                                      slice('e', 5 << 20)};
+    for (const bool commitAtOnce : {true, false}) {
+        SCOPED_TRACE(commitAtOnce ? "committed with writes under way" : "committed once written");
+        QByteArray whole;
+        BackgroundSaveFile file(target());
+        ASSERT_TRUE(file.openForWriting()) << file.errorString().toStdString();
+        qint64 reported = 0;
+        QObject::connect(&file, &QIODevice::bytesWritten, [&](qint64 bytes) { reported += bytes; });
 
-    for (const QByteArray &bytes : slices) {
-        EXPECT_EQ(file.write(bytes), bytes.size());
-        whole += bytes;
+        for (const QByteArray &bytes : slices) {
+            EXPECT_EQ(file.write(bytes), bytes.size());
+            whole += bytes;
+        }
+        // Nothing of it is reported written before the window's loop turns.
+        EXPECT_EQ(file.bytesToWrite(), whole.size());
+        EXPECT_EQ(file.taken(), whole.size());
+        EXPECT_EQ(targetBytes(), "earlier");
+
+        if (!commitAtOnce) {
+            ASSERT_TRUE(waitUntil([&] { return file.bytesToWrite() == 0; }));
+            EXPECT_EQ(targetBytes(), "earlier");
+        }
+        ASSERT_TRUE(runTask(file.commit())) << file.errorString().toStdString();
+        EXPECT_EQ(reported, whole.size());
+        EXPECT_TRUE(targetBytes() == whole);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("setup.exe")});
+
+        QFile earlier(target());
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
     }
-    // Nothing of it is reported written before the window's loop turns.
-    EXPECT_EQ(file.bytesToWrite(), whole.size());
-    EXPECT_EQ(file.taken(), whole.size());
-    EXPECT_EQ(targetBytes(), "earlier");
-
-    ASSERT_TRUE(waitUntil([&] { return file.bytesToWrite() == 0; }));
-    EXPECT_EQ(reported, whole.size());
-    EXPECT_EQ(targetBytes(), "earlier");
-    ASSERT_TRUE(runTask(file.commit())) << file.errorString().toStdString();
-    EXPECT_TRUE(targetBytes() == whole);
-    EXPECT_EQ(files(), QStringList{QStringLiteral("setup.exe")});
 }
 
 // Dropped, with writes still waiting or not, or destroyed before its commit: the earlier file stays
