@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,14 +19,30 @@ constexpr qsizetype spareBuffers = 12;
 // bytes, up to what it lets wait (a download: 8 MB), so the network and the disk overlap.
 constexpr qint64 roundBytes = 2 << 20;
 
-struct Round {
+// Puts the file in its target's place on the pool: the commit syncs the whole file.
+QFuture<QString> commitOnPool(std::shared_ptr<QSaveFile> file)
+{
+    return QtConcurrent::run([file = std::move(file)]() mutable {
+        const QString failure = file->commit() ? QString() : file->errorString();
+        file.reset();
+        return failure;
+    });
+}
+
+// Drops the file and its partial copy on the pool, after any round under way (which holds it).
+QFuture<void> dropOnPool(std::shared_ptr<QSaveFile> file)
+{
+    return QtConcurrent::run([file = std::move(file)]() mutable { file.reset(); });
+}
+
+} // namespace
+
+struct BackgroundSaveFile::Round {
     QList<QByteArray> buffers; // handed back to be used again
     qint64 bytes = 0;          // handed to the round
     qint64 written = 0;
     QString error;             // empty when every write went through
 };
-
-} // namespace
 
 BackgroundSaveFile::BackgroundSaveFile(const QString &path, QObject *parent)
     : QIODevice(parent)
@@ -37,7 +54,7 @@ BackgroundSaveFile::~BackgroundSaveFile()
 {
     // A round under way holds the file and lets it go on its own thread when it ends.
     if (m_file && !m_writing)
-        (void)QtConcurrent::run([file = std::move(m_file)]() mutable { file.reset(); });
+        (void)dropOnPool(std::move(m_file));
 }
 
 bool BackgroundSaveFile::openForWriting()
@@ -87,7 +104,15 @@ void BackgroundSaveFile::startRound()
         bytes += m_waiting.first().size();
         slices.append(m_waiting.takeFirst());
     }
-    QtConcurrent::run([file = m_file, slices = std::move(slices)]() mutable {
+    // Followed by a watcher of this object's own: a continuation with this object for its context
+    // is handed the object by the pool's thread, which raced with its destruction.
+    auto *watcher = new QFutureWatcher<Round>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        // Taken, not copied: a buffer shared with the future's copy could not be used again.
+        roundEnded(watcher->future().takeResult());
+    });
+    watcher->setFuture(QtConcurrent::run([file = m_file, slices = std::move(slices)]() mutable {
         Round round;
         for (const QByteArray &slice : slices)
             round.bytes += slice.size();
@@ -102,38 +127,39 @@ void BackgroundSaveFile::startRound()
         }
         round.buffers = std::move(slices);
         return round;
-    }).then(this, [this](QFuture<Round> done) {
-        // Taken, not copied: a buffer shared with the future's copy could not be used again.
-        Round round = done.takeResult();
-        for (QByteArray &buffer : round.buffers) {
-            if (m_spare.size() < spareBuffers) {
-                buffer.resize(0);
-                m_spare.append(std::move(buffer));
-            }
-        }
-        m_writing = false;
-        m_unwritten -= round.bytes;
-        if (!round.error.isEmpty() && !m_failed) {
-            m_failed = true;
-            setErrorString(round.error);
-            m_waiting.clear();
-            m_unwritten = 0;
-        }
-        if (!m_waiting.isEmpty())
-            startRound();
-        if (round.written > 0)
-            emit bytesWritten(round.written);
-        // On a later turn: what waits may end this object's life.
-        if (!m_writing) {
-            for (const std::coroutine_handle<> waiter : std::exchange(m_waitingForRounds, {}))
-                QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-        }
-    });
+    }));
 }
 
-// Waits until no round is under way. (Not on a signal: a queued one that came twice before the
-// wait resumed would run the second time in a finished coroutine; not on a round's continuation
-// either: its future is finished on this thread, after the wait would look.)
+void BackgroundSaveFile::roundEnded(Round round)
+{
+    for (QByteArray &buffer : round.buffers) {
+        if (m_spare.size() < spareBuffers) {
+            buffer.resize(0);
+            m_spare.append(std::move(buffer));
+        }
+    }
+    m_writing = false;
+    m_unwritten -= round.bytes;
+    if (!round.error.isEmpty() && !m_failed) {
+        m_failed = true;
+        setErrorString(round.error);
+        m_waiting.clear();
+        m_unwritten = 0;
+    }
+    if (!m_waiting.isEmpty())
+        startRound();
+    if (round.written > 0)
+        emit bytesWritten(round.written);
+    // On a later turn: what waits may end this object's life.
+    if (!m_writing) {
+        for (const std::coroutine_handle<> waiter : std::exchange(m_waitingForRounds, {}))
+            QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+// Waits until no round is under way: resumed once the last round's outcome was taken. (Not on a
+// queued signal, which may come twice before the wait resumes and then runs in a finished
+// coroutine.)
 class BackgroundSaveFile::RoundsEnded {
 public:
     explicit RoundsEnded(BackgroundSaveFile &file)
@@ -157,17 +183,17 @@ QCoro::Task<> BackgroundSaveFile::roundsEnded()
 
 QCoro::Task<bool> BackgroundSaveFile::commit()
 {
-    co_await roundsEnded();
+    // Tasks and futures are awaited by name: GCC 12 destroys the captures of a temporary inside a
+    // co_await expression twice.
+    QCoro::Task<> written = roundsEnded();
+    co_await written;
     if (m_failed || !m_file) {
-        co_await discard();
+        QCoro::Task<> dropped = discard();
+        co_await dropped;
         co_return false;
     }
-    std::shared_ptr<QSaveFile> file = std::exchange(m_file, nullptr);
-    const QString error = co_await QtConcurrent::run([file = std::move(file)]() mutable {
-        const QString failure = file->commit() ? QString() : file->errorString();
-        file.reset();
-        return failure;
-    });
+    QFuture<QString> committed = commitOnPool(std::exchange(m_file, nullptr));
+    const QString error = co_await committed;
     close();
     if (!error.isEmpty()) {
         setErrorString(error);
@@ -184,10 +210,13 @@ QCoro::Task<> BackgroundSaveFile::discard()
         setErrorString(QStringLiteral("the file was dropped"));
     }
     m_waiting.clear();
-    co_await roundsEnded();
+    QCoro::Task<> written = roundsEnded();
+    co_await written;
     m_unwritten = 0;
-    if (std::shared_ptr<QSaveFile> file = std::exchange(m_file, nullptr))
-        co_await QtConcurrent::run([file = std::move(file)]() mutable { file.reset(); });
+    if (m_file) {
+        QFuture<void> dropped = dropOnPool(std::exchange(m_file, nullptr));
+        co_await dropped;
+    }
     close();
 }
 

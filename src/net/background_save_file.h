@@ -46,7 +46,9 @@ protected:
 private:
     // Hands what waits to the pool, one round at a time: the file is never written from two
     // threads at once.
+    struct Round;
     void startRound();
+    void roundEnded(Round round);
     QCoro::Task<> roundsEnded();
     class RoundsEnded;
 

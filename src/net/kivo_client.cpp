@@ -281,13 +281,19 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
     if (sink && !performed.failure && sink->taken() == 0)
         performed.failure = NetXServerError(performed.answer.status,
                                             QStringLiteral("the server sent no file (status %1)").arg(performed.answer.status));
+    // The file's tasks are awaited by name: GCC 12 mishandles temporaries inside a co_await.
     if (performed.failure) {
-        if (sink)
-            co_await sink->discard();
+        if (sink) {
+            QCoro::Task<> dropped = sink->discard();
+            co_await dropped;
+        }
         co_return failed(std::move(*performed.failure));
     }
-    if (sink && !co_await sink->commit())
-        co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+    if (sink) {
+        QCoro::Task<bool> committed = sink->commit();
+        if (!co_await committed)
+            co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+    }
     co_return performed;
 }
 
