@@ -264,8 +264,24 @@ const char *pathName(ReplyPath path)
     return "";
 }
 
-// How a child's request ended.
-enum class Ended { otherwise = 0, badAnswer = 1, whole = 2 };
+// How a child's request ended: whole, refused as a bad answer (too large, an error status), failed
+// otherwise as the request layer counts it (a malformed or cut answer), or in another way (a
+// time-out, a cancel).
+enum class Ended { otherwise = 0, badAnswer = 1, whole = 2, otherFailure = 3 };
+
+Ended endingOf(const std::optional<NetXException> &failure)
+{
+    if (!failure)
+        return Ended::whole;
+    switch (failure->errorType()) {
+    case NetXErrorType::incorrect:
+        return Ended::badAnswer;
+    case NetXErrorType::unknown:
+        return Ended::otherFailure;
+    default:
+        return Ended::otherwise;
+    }
+}
 
 // The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
 // of argv[3] MB, along the path named by argv[4]. Prints its resident memory before the request and
@@ -299,9 +315,7 @@ int endlessChild(int argc, char **argv)
                     request->cancelToken->cancel();
             };
             const KivoClient::Sent<QString> sent = co_await client.tryDownload(request);
-            ended = !sent.failure ? Ended::whole
-                : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
-                                                                         : Ended::otherwise;
+            ended = endingOf(sent.failure);
             if (ended == Ended::otherwise && !request->cancelToken->isCancelled())
                 std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
             co_return;
@@ -323,9 +337,7 @@ int endlessChild(int argc, char **argv)
         request->maxReplyBytes = cap;
         request->overallTimeout = 0;
         const KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
-        ended = !sent.failure ? Ended::whole
-            : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
-                                                                     : Ended::otherwise;
+        ended = endingOf(sent.failure);
         if (ended == Ended::otherwise)
             std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
     }());
@@ -434,6 +446,7 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
     state.SetLabel(std::string(pathName(path)) + ", " + framingNames[int(framing)]);
     state.counters["cap_MB"] = double(cap >> 20);
     state.counters["ended_bad_answer"] = ended == Ended::badAnswer ? 1 : 0;
+    state.counters["ended_other_failure"] = ended == Ended::otherFailure ? 1 : 0;
     state.counters["ended_whole"] = ended == Ended::whole ? 1 : 0;
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
