@@ -483,6 +483,8 @@ std::optional<int> setUp(int argc, char **argv)
                 endless->Args({cap, int(path), int(framing)});
         }
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::oneChunk)});
+        // Written to the file up to the download's limit.
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::chunks)});
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorChunk)});
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorWithoutLength)});
     }
