@@ -23,8 +23,9 @@ public:
     // go to disk as they arrive and have a limit of their own.
     static qint64 maxReplyBytes();
     // The largest file a download writes, in bytes; a larger one fails as a bad answer and leaves
-    // the earlier file. The default (4 GB) is ten times the program's installer with its runtimes,
-    // the largest file it fetches, yet ends an answer without end before it fills the disk.
+    // the earlier file. The default (4 GB) is many times the largest file the program fetches (its
+    // installer, some hundreds of MB), and it still ends an answer without end before it fills
+    // the disk: one wrote 6 GB in 17 s.
     static qint64 maxDownloadBytes();
     // Whether the "proxy_ip" preference may route requests through a proxy: never in release builds.
     static bool proxyAllowed();

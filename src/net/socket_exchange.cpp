@@ -133,7 +133,10 @@ void SocketExchange::start()
             ssl->setSslConfiguration(trusting);
         }
         connect(ssl, &QSslSocket::encrypted, this, &SocketExchange::onConnected);
-        // Told from inside the TLS layer's reading: the socket error that follows acts on it.
+        // Told from inside the TLS layer's reading: the socket error that follows acts on it. A
+        // TLS backend that reports no alerts (QSsl::SupportedFeature::Alerts; OpenSSL does)
+        // cannot tell close_notify from a cut: there a body to the close is never whole, which
+        // costs nothing with peers that give their answers a length or chunks.
         connect(ssl, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel, QSsl::AlertType type, const QString &) {
             if (type == QSsl::AlertType::CloseNotify)
                 m_closeNotify = true;
