@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -143,20 +144,50 @@ BENCHMARK(BM_LoopbackPictureReply)->Args({50, 0})->Args({50, 1})->Unit(benchmark
 
 constexpr const char *downloadChildFlag = "--download-child";
 
+// The time the calling thread has run and waited for a processor, in ns (the kernel's schedstat).
+qint64 threadScheduledNs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.value(0).toLongLong() + fields.value(1).toLongLong();
+}
+
 // The child of BM_DownloadPeakRss: downloads argv[2] into argv[3] and prints its resident memory
-// before the download and its peak, in kB. A process of its own, so no other benchmark's memory
-// counts in the peak.
+// before the download and its peak, in kB, then the longest the window's loop went without a turn
+// meanwhile, and the longest of those pauses the thread slept in a call (a disk write, a file's
+// commit) rather than ran or waited for a processor, in ms. A process of its own, so no other
+// benchmark's memory counts in the peak.
 int downloadChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 before = BenchMemory::statusKb("VmRSS");
+    QElapsedTimer sinceTurn;
+    qint64 scheduledAtTurn = threadScheduledNs();
+    qint64 longestGapNs = 0;
+    qint64 longestSleepNs = 0;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTurn.nsecsElapsed();
+        const qint64 scheduled = threadScheduledNs();
+        sinceTurn.restart();
+        longestGapNs = qMax(longestGapNs, gap);
+        longestSleepNs = qMax(longestSleepNs, gap - (scheduled - scheduledAtTurn));
+        scheduledAtTurn = scheduled;
+    });
+    sinceTurn.start();
+    turns.start();
     bool ok = false;
     finish([&]() -> QCoro::Task<> {
         const auto response = co_await NetX().download(
             std::make_shared<DownloadRequest>(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
         ok = response && response->code == 200;
     }());
-    std::printf("%lld %lld\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")));
+    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(before),
+                static_cast<long long>(BenchMemory::statusKb("VmHWM")), static_cast<long long>(longestGapNs / 1000000),
+                static_cast<long long>(longestSleepNs / 1000000));
     return ok ? 0 : 1;
 }
 
@@ -175,24 +206,32 @@ void BM_DownloadPeakRss(benchmark::State &state)
     QTemporaryDir dir;
     qint64 before = 0;
     qint64 peak = 0;
+    qint64 longestGap = 0;
+    qint64 longestSleep = 0;
     for (auto _ : state) {
         QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(downloadChildFlag), server.baseUrl() + QStringLiteral("/big.bin"),
                      dir.filePath(QStringLiteral("big.bin"))});
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || figures.size() != 2) {
-            state.SkipWithError("the download failed");
+        if (child.exitCode() != 0 || figures.size() != 4) {
+            state.SkipWithError(child.exitStatus() == QProcess::CrashExit ? "the download's process crashed"
+                                                                          : "the download failed");
             break;
         }
         before = figures[0].toLongLong();
         peak = qMax(peak, figures[1].toLongLong());
+        longestGap = qMax(longestGap, figures[2].toLongLong());
+        longestSleep = qMax(longestSleep, figures[3].toLongLong());
         QFile::remove(dir.filePath(QStringLiteral("big.bin")));
     }
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["loop_longest_gap_ms"] = double(longestGap);
+    state.counters["loop_longest_sleep_ms"] = double(longestSleep);
     state.SetBytesProcessed(state.iterations() * length);
 }
 
@@ -203,10 +242,20 @@ constexpr const char *endlessChildFlag = "--endless-reply-child";
 enum class ReplyPath { get, formPost, streamedPost, download, fetcher };
 // How an answer without end comes: announcing a length far past any cap, ending with the
 // connection, in chunks of 64 KB, in one chunk announced larger than any answer, as a chunk-size
-// line without end, as interim answers without end, or as one endless chunk under an error status
-// (the crafted ones end after the cap and 256 MB, for a client that reads on); and one whole answer:
-// a single chunk of exactly the cap.
-enum class ReplyFraming { declaredLength, withoutLength, chunks, oneChunk, sizeLine, capChunk, interims, errorChunk };
+// line without end, as interim answers without end, or under an error status as one endless chunk
+// or without length (the crafted ones end after the cap and 256 MB, for a client that reads on);
+// and one whole answer: a single chunk of exactly the cap.
+enum class ReplyFraming {
+    declaredLength,
+    withoutLength,
+    chunks,
+    oneChunk,
+    sizeLine,
+    capChunk,
+    interims,
+    errorChunk,
+    errorWithoutLength,
+};
 
 const char *pathName(ReplyPath path)
 {
@@ -225,18 +274,36 @@ const char *pathName(ReplyPath path)
     return "";
 }
 
-// How a child's request ended.
-enum class Ended { otherwise = 0, badAnswer = 1, whole = 2 };
+// How a child's request ended: whole, refused as a bad answer (too large, an error status), failed
+// otherwise as the request layer counts it (a malformed or cut answer), or in another way (a
+// time-out, a cancel).
+enum class Ended { otherwise = 0, badAnswer = 1, whole = 2, otherFailure = 3 };
+
+Ended endingOf(const std::optional<NetXException> &failure)
+{
+    if (!failure)
+        return Ended::whole;
+    switch (failure->errorType()) {
+    case NetXErrorType::incorrect:
+        return Ended::badAnswer;
+    case NetXErrorType::unknown:
+        return Ended::otherFailure;
+    default:
+        return Ended::otherwise;
+    }
+}
 
 // The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
 // of argv[3] MB, along the path named by argv[4]. Prints its resident memory before the request and
 // its peak, in kB, and how the request ended (Ended; the way it ended otherwise on stderr). A
-// download of an endless body is cancelled once twice the cap is on disk: its memory stays flat.
+// download of an endless body ends at its own limit, set to the cap here (or is cancelled once
+// twice the cap is on disk): its memory stays flat.
 int endlessChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString url = QString::fromLocal8Bit(argv[2]);
     const qint64 cap = qint64(QByteArray(argv[3]).toLongLong()) << 20;
+    qputenv("PIXVANE_MAX_DOWNLOAD_MB", argv[3]);
     const QByteArray path = argv[4];
     QTemporaryDir folder;
     const qint64 before = BenchMemory::statusKb("VmRSS");
@@ -258,9 +325,7 @@ int endlessChild(int argc, char **argv)
                     request->cancelToken->cancel();
             };
             const KivoClient::Sent<QString> sent = co_await client.tryDownload(request);
-            ended = !sent.failure ? Ended::whole
-                : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
-                                                                         : Ended::otherwise;
+            ended = endingOf(sent.failure);
             if (ended == Ended::otherwise && !request->cancelToken->isCancelled())
                 std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
             co_return;
@@ -282,9 +347,7 @@ int endlessChild(int argc, char **argv)
         request->maxReplyBytes = cap;
         request->overallTimeout = 0;
         const KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
-        ended = !sent.failure ? Ended::whole
-            : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
-                                                                     : Ended::otherwise;
+        ended = endingOf(sent.failure);
         if (ended == Ended::otherwise)
             std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
     }());
@@ -317,6 +380,9 @@ RawAnswerPeer::Script craftedAnswer(ReplyFraming framing, qint64 cap)
     case ReplyFraming::errorChunk:
         return {"HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n10000000000\r\n", {}, piece,
                 withoutEnd, {}, false, true};
+    case ReplyFraming::errorWithoutLength:
+        return {"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n", {}, piece, withoutEnd, {}, false,
+                true};
     default:
         return {};
     }
@@ -382,12 +448,15 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
         ended = Ended(figures[2].toInt());
     }
     qunsetenv("PIXVANE_CDN_URL");
-    static constexpr const char *framingNames[] = {"declared length", "without length",   "64 KB chunks",
-                                                   "one chunk",       "chunk-size line", "one chunk of the cap",
-                                                   "interim answers", "error status, one chunk"};
+    static constexpr const char *framingNames[] = {"declared length",         "without length",
+                                                   "64 KB chunks",            "one chunk",
+                                                   "chunk-size line",         "one chunk of the cap",
+                                                   "interim answers",         "error status, one chunk",
+                                                   "error status, no length"};
     state.SetLabel(std::string(pathName(path)) + ", " + framingNames[int(framing)]);
     state.counters["cap_MB"] = double(cap >> 20);
     state.counters["ended_bad_answer"] = ended == Ended::badAnswer ? 1 : 0;
+    state.counters["ended_other_failure"] = ended == Ended::otherFailure ? 1 : 0;
     state.counters["ended_whole"] = ended == Ended::whole ? 1 : 0;
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
@@ -539,9 +608,13 @@ std::optional<int> setUp(int argc, char **argv)
                 endless->Args({cap, int(path), int(framing)});
         }
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::oneChunk)});
+        // Written to the file up to the download's limit.
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::chunks)});
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorChunk)});
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorWithoutLength)});
     }
-    for (const ReplyFraming framing : {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks})
+    for (const ReplyFraming framing :
+         {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks, ReplyFraming::withoutLength})
         endless->Args({16, int(ReplyPath::fetcher), int(framing)});
     auto *tiles = benchmark::RegisterBenchmark("BM_PictureTilesPeakRss", BM_PictureTilesPeakRss)
                       ->Unit(benchmark::kMillisecond)
