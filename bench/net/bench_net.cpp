@@ -62,12 +62,12 @@ void BM_EnvelopeOfPromptList(benchmark::State &state)
     Json list = Json::array();
     for (int i = 0; i < state.range(0); ++i)
         list.push_back(Json{{"id", i}, {"level", i % 3}, {"key", "best quality, masterpiece"}, {"name", "最佳质量"}});
-    const QString body = QString::fromStdString(Json{{"code", 1}, {"msg", "success"}, {"data", {{"list", list}, {"page_size", 20}}}}.dump());
+    const QByteArray body = QByteArray::fromStdString(Json{{"code", 1}, {"msg", "success"}, {"data", {{"list", list}, {"page_size", 20}}}}.dump());
     for (auto _ : state) {
         const auto response = BaseResponse<PromptWordList>::fromJson(body, &PromptWordList::fromJson);
         benchmark::DoNotOptimize(response.data->list.size());
     }
-    state.SetBytesProcessed(state.iterations() * body.size() * 2);
+    state.SetBytesProcessed(state.iterations() * body.size());
 }
 BENCHMARK(BM_EnvelopeOfPromptList)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

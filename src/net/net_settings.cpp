@@ -46,6 +46,11 @@ qint64 NetSettings::maxReplyBytes()
     return (set && mb > 0 ? mb : qint64(PIXVANE_MAX_REPLY_MB)) << 20;
 }
 
+qint64 NetSettings::answerRoom(qint64 cap, qint64 held)
+{
+    return qMax<qint64>(1, cap + answerHeadroom - held);
+}
+
 bool NetSettings::proxyAllowed()
 {
 #ifdef PIXVANE_HTTP_PROXY

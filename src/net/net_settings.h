@@ -21,6 +21,12 @@ public:
     // bound is what matters: without one an endless answer grows until the window dies. Downloads
     // go to disk as they arrive and have no limit.
     static qint64 maxReplyBytes();
+    // What an answer may cost besides its body: the values read out of it, a text made of it. A
+    // JSON answer of many tiny values would otherwise swell twenty times its size.
+    static constexpr qint64 answerHeadroom = qint64(64) << 20;
+    // The memory left for what is made of an answer under `cap` while `held` bytes of it are kept:
+    // the cap and the headroom less what is held, never below 1.
+    static qint64 answerRoom(qint64 cap, qint64 held);
     // Whether the "proxy_ip" preference may route requests through a proxy: never in release builds.
     static bool proxyAllowed();
     // In a build that is not a release build, adds the certificates of the file that
