@@ -240,6 +240,19 @@ const char *pathName(ReplyPath path)
 // How a child's request ended.
 enum class Ended { otherwise = 0, badAnswer = 1, whole = 2 };
 
+// A request's end by its failure; one that ended otherwise than whole or as a bad answer says how
+// on stderr, unless it was cancelled on purpose.
+Ended endedOf(const std::optional<NetXException> &failure, bool cancelled = false)
+{
+    if (!failure)
+        return Ended::whole;
+    if (failure->errorType() == NetXErrorType::incorrect)
+        return Ended::badAnswer;
+    if (!cancelled)
+        std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(failure->msg()));
+    return Ended::otherwise;
+}
+
 // The longest the event loop went without turning while it runs: a timer every few ms notes the
 // widest gap between its ticks, as input would wait that long.
 class LoopHold {
@@ -288,14 +301,6 @@ int openSockets()
 // Asks `url` along one of the ways past the reader, with a reply cap of `cap`.
 QCoro::Task<Ended> askPastTheReader(ReplyPath path, QString url, qint64 cap)
 {
-    const auto endedOf = [](const std::optional<NetXException> &failure) {
-        if (!failure)
-            return Ended::whole;
-        if (failure->errorType() == NetXErrorType::incorrect)
-            return Ended::badAnswer;
-        std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(failure->msg()));
-        return Ended::otherwise;
-    };
     if (path == ReplyPath::usageLog) {
         // The usage log sends with the client's default cap and keeps nothing of the answer: the
         // event is over once its connection is gone.
@@ -375,11 +380,7 @@ int endlessChild(int argc, char **argv)
                     request->cancelToken->cancel();
             };
             const KivoClient::Sent<QString> sent = co_await client.tryDownload(request);
-            ended = !sent.failure ? Ended::whole
-                : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
-                                                                         : Ended::otherwise;
-            if (ended == Ended::otherwise && !request->cancelToken->isCancelled())
-                std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
+            ended = endedOf(sent.failure, request->cancelToken->isCancelled());
             co_return;
         }
         std::shared_ptr<NetXAbsRequest> request;
@@ -399,11 +400,7 @@ int endlessChild(int argc, char **argv)
         request->maxReplyBytes = cap;
         request->overallTimeout = 0;
         const KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
-        ended = !sent.failure ? Ended::whole
-            : sent.failure->errorType() == NetXErrorType::incorrect ? Ended::badAnswer
-                                                                     : Ended::otherwise;
-        if (ended == Ended::otherwise)
-            std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
+        ended = endedOf(sent.failure);
     }());
     std::printf("%lld %lld %d %lld\n", static_cast<long long>(before),
                 static_cast<long long>(BenchMemory::statusKb("VmHWM")), int(ended),
