@@ -103,6 +103,7 @@ public:
         , m_input(input)
         , m_depthLimit(limits.depth)
         , m_memoryLimit(limits.memory)
+        , m_valuesLimit(limits.values)
         , m_checkTexts(checkTexts)
     {
         // The library's buffer of the token it reads takes its first blocks before any value: two
@@ -118,14 +119,15 @@ public:
     bool number_float(number_float_t value, const string_t &) { return scalar(Json(value)); }
     bool string(string_t &value)
     {
-        if (!isText(value) || !noteToken() || !spend(slot() + heapBlock(sizeof(string_t)) + textHeap(value.size())))
+        if (!isText(value) || !noteToken() || !countValue()
+            || !spend(slot() + heapBlock(sizeof(string_t)) + textHeap(value.size())))
             return false;
         place(Json(value));
         return reopen();
     }
     bool binary(binary_t &value)
     {
-        if (!noteToken()
+        if (!noteToken() || !countValue()
             || !spend(slot() + heapBlock(sizeof(binary_t)) + (value.capacity() > 0 ? heapBlock(value.capacity()) : 0)))
             return false;
         place(Json(std::move(value)));
@@ -173,6 +175,11 @@ public:
         m_tooLarge = true;
         m_error = QStringLiteral("its values would take more than %1").arg(NumberText::byteSize(m_memoryLimit));
     }
+    void refuseTooMany()
+    {
+        m_tooLarge = true;
+        m_error = QStringLiteral("it holds more than %1 values").arg(m_valuesLimit);
+    }
 
 private:
     // An array or object being read.
@@ -197,7 +204,7 @@ private:
 
     bool scalar(Json value)
     {
-        if (!noteToken() || !spend(slot()))
+        if (!noteToken() || !countValue() || !spend(slot()))
             return false;
         place(std::move(value));
         return reopen();
@@ -209,7 +216,7 @@ private:
             m_error = QStringLiteral("the value nests deeper than %1 levels").arg(m_depthLimit);
             return false;
         }
-        if (!noteToken())
+        if (!noteToken() || !countValue())
             return false;
         qint64 cost = slot() + heapBlock(object ? sizeof(Json::object_t) : sizeof(Json::array_t));
         // The open levels' list, and the library's own stack of their kinds (a bit each), grow alike.
@@ -305,6 +312,14 @@ private:
         return spend(grown);
     }
 
+    bool countValue()
+    {
+        if (m_valuesLimit <= 0 || ++m_values <= m_valuesLimit)
+            return true;
+        refuseTooMany();
+        return false;
+    }
+
     bool spend(qint64 bytes)
     {
         m_spent += bytes;
@@ -338,9 +353,11 @@ private:
     Input &m_input;
     int m_depthLimit;
     qint64 m_memoryLimit;
+    qint64 m_valuesLimit;
     bool m_checkTexts;
     std::vector<Open> m_open;
     qint64 m_spent = 0;
+    qint64 m_values = 0;
     const char *m_lastAt = m_input.at;
     std::size_t m_longestToken = 0;
     bool m_tooLarge = false;
@@ -385,7 +402,7 @@ Json valueOf(Reading reading, QString *error)
 
 Json parse(QByteArrayView text, QString *error, int depthLimit)
 {
-    return valueOf(read(text, Limits{depthLimit, 0}), error);
+    return valueOf(read(text, Limits{depthLimit, 0, 0}), error);
 }
 
 Reading read(QByteArrayView text, const Limits &limits)
@@ -395,7 +412,7 @@ Reading read(QByteArrayView text, const Limits &limits)
 
 Json parseCbor(QByteArrayView bytes, QString *error, int depthLimit)
 {
-    return valueOf(readCbor(bytes, Limits{depthLimit, 0}), error);
+    return valueOf(readCbor(bytes, Limits{depthLimit, 0, 0}), error);
 }
 
 Reading readCbor(QByteArrayView bytes, const Limits &limits)

@@ -278,19 +278,19 @@ QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(AnswerPi
 
 QCoro::Task<std::optional<EnginePictureIO::AnswerPicture>> EnginePictureIO::pictureOfAnswer(QByteArray answer,
                                                                                               QString key, bool single,
-                                                                                              qint64 memoryLimit)
+                                                                                              JsonReader::Limits limits)
 {
     auto reading = FutureResult::take(QtConcurrent::run(
-        [](QByteArray body, const std::string &name, bool one, qint64 limit) {
-            return pictureOfAnswerNow(body, name, one, limit);
+        [](QByteArray body, const std::string &name, bool one, const JsonReader::Limits &bounds) {
+            return pictureOfAnswerNow(body, name, one, bounds);
         },
-        std::move(answer), key.toStdString(), single, memoryLimit));
+        std::move(answer), key.toStdString(), single, limits));
     co_return co_await reading;
 }
 
 std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNow(const QByteArray &answer,
                                                                                  const std::string &key, bool single,
-                                                                                 qint64 memoryLimit)
+                                                                                 const JsonReader::Limits &limits)
 {
     const std::optional<std::pair<qsizetype, qsizetype>> span = AnswerScan(answer).find(answer, key, single);
     if (!span)
@@ -299,14 +299,16 @@ std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNo
     // only finds the text, the parser judges the form. The rest is held while it is read.
     QByteArray rest = answer.left(span->first);
     rest += answer.mid(span->first + span->second);
-    const qint64 restLimit = memoryLimit > 0 ? qMax<qint64>(1, memoryLimit - rest.size()) : 0;
-    const bool isObject = JsonReader::read(rest, {JsonReader::maxDepth, restLimit}).value.is_object();
+    JsonReader::Limits restLimits = limits;
+    if (limits.memory > 0)
+        restLimits.memory = qMax<qint64>(1, limits.memory - rest.size());
+    const bool isObject = JsonReader::read(rest, restLimits).value.is_object();
     rest = QByteArray();
     if (!isObject)
         return std::nullopt;
     // A text with escapes is not what the scan took it for: let the parser read it.
     if (QByteArrayView(answer).sliced(span->first, span->second).contains('\\')) {
-        const Json whole = JsonReader::read(answer, {JsonReader::maxDepth, memoryLimit}).value;
+        const Json whole = JsonReader::read(answer, limits).value;
         const Json *value = whole.is_object() && whole.contains(key) ? &whole[key] : nullptr;
         if (value && !single)
             value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;

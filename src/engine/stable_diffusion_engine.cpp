@@ -363,9 +363,9 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
         co_return result;
     }
     const bool single = path.endsWith(QLatin1String("extra-single-image"));
-    const qint64 memoryLimit = NetSettings::answerRoom(request->replyCap(), response.data->size());
+    const JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
     auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"),
-                                                    single, memoryLimit);
+                                                    single, limits);
     std::optional<EnginePictureIO::AnswerPicture> picture = co_await reading;
     if (!picture)
         failOperation(QStringLiteral("the answer holds no picture"));

@@ -20,25 +20,20 @@ Parsed noAnswer()
     return Parsed{noAnswerCode, QString::fromLatin1(noAnswerMsg), std::nullopt};
 }
 
-JsonReader::Limits limitsFor(qint64 cap, qint64 bodySize)
-{
-    return JsonReader::Limits{JsonReader::maxDepth, NetSettings::answerRoom(cap, bodySize)};
-}
-
 } // namespace
 
 Parsed parse(const std::optional<QByteArray> &body)
 {
     if (!body || body->isEmpty())
         return noAnswer();
-    return of(JsonReader::read(*body, limitsFor(NetSettings::maxReplyBytes(), body->size())));
+    return of(JsonReader::read(*body, NetSettings::answerLimits(NetSettings::maxReplyBytes(), body->size())));
 }
 
 QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap)
 {
     if (!body || body->isEmpty())
         co_return noAnswer();
-    const JsonReader::Limits limits = limitsFor(cap, body->size());
+    const JsonReader::Limits limits = NetSettings::answerLimits(cap, body->size());
     auto reading = JsonTask::read(std::move(*body), limits);
     JsonReader::Reading done = co_await reading;
     co_return of(std::move(done));

@@ -32,11 +32,12 @@ struct Parsed {
 };
 
 // Never throws: an empty body gives noAnswerCode, a body that is not the envelope badAnswerCode
-// (logged with the reason). The body's values may take what the default reply cap leaves beside it.
+// (logged with the reason). The body is read within the limits of an answer under the default
+// reply cap.
 Parsed parse(const std::optional<QByteArray> &body);
-// The same for an answer to a request whose reply cap is `cap`: its values within what the cap
-// leaves beside the body (NetSettings::answerRoom), a large one read off the window's thread. One
-// whose values would take more is not the envelope.
+// The same for an answer to a request whose reply cap is `cap`, read within the limits of an
+// answer (NetSettings::answerLimits: its values within what the cap leaves beside the body, and a
+// million at most), a large one off the window's thread. One past them is not the envelope.
 QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap);
 // The envelope in a reading of a body.
 Parsed of(JsonReader::Reading reading);

@@ -180,7 +180,8 @@ QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetX
                                                  .arg(NumberText::byteSize(room))));
         co_return Sent<Json>{{jsonText(answer.body), answer.status}, std::nullopt};
     }
-    auto reading = JsonTask::read(std::move(answer.body), JsonReader::Limits{JsonReader::maxDepth, room});
+    const JsonReader::Limits limits = NetSettings::answerLimits(answer.cap, answer.body.size());
+    auto reading = JsonTask::read(std::move(answer.body), limits);
     JsonReader::Reading read = co_await reading;
     if (read.tooLarge)
         co_return failed(NetXServerError(NetXException::incorrectCode, QStringLiteral("the answer cannot be read: ") + read.error));

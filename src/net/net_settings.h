@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace JsonReader {
+struct Limits;
+}
+
 // Built-in addresses and switches of the network layer. Each is a build setting; the environment
 // overrides the addresses so tests and the demo reach the loopback doubles:
 //   PIXVANE_LOG_URL           the usage-log service ("https://host" or "http://127.0.0.1:port")
@@ -27,6 +31,12 @@ public:
     // The memory left for what is made of an answer under `cap` while `held` bytes of it are kept:
     // the cap and the headroom less what is held, never below 1.
     static qint64 answerRoom(qint64 cap, qint64 held);
+    // The most values a JSON answer may hold: a thousand times what any peer's answer holds (a
+    // model list, a page of prompt words). The window's thread walks every value of an answer,
+    // and lets go of them at its end: a few million take it seconds.
+    static constexpr qint64 answerValues = 1000000;
+    // The limits of reading a JSON answer under `cap` while `held` bytes of it are kept.
+    static JsonReader::Limits answerLimits(qint64 cap, qint64 held);
     // Whether the "proxy_ip" preference may route requests through a proxy: never in release builds.
     static bool proxyAllowed();
     // In a build that is not a release build, adds the certificates of the file that

@@ -160,6 +160,13 @@ TEST(JsonReader, aMemoryLimitRefusesTheValuesPastIt_andTakesThemWithRoom)
         EXPECT_EQ(taken.value.dump(), c.cbor ? picture.dump() : c.input.toStdString());
         EXPECT_TRUE(read(0).value == taken.value) << "no limit at all";
     }
+    // The values are counted too, arrays and objects among them.
+    const JsonReader::Reading tooMany = JsonReader::read(R"([1,{"a":2}])", {JsonReader::maxDepth, 0, 3});
+    EXPECT_TRUE(tooMany.value.is_discarded());
+    EXPECT_TRUE(tooMany.tooLarge);
+    EXPECT_EQ(tooMany.error, QStringLiteral("it holds more than 3 values"));
+    EXPECT_EQ(JsonReader::read(R"([1,{"a":2}])", {JsonReader::maxDepth, 0, 4}).value.dump(), R"([1,{"a":2}])");
+
     // A text that is not JSON is refused for its form, whatever the room.
     const JsonReader::Reading malformed = JsonReader::read("[1,2", {JsonReader::maxDepth, MB});
     EXPECT_TRUE(malformed.value.is_discarded());

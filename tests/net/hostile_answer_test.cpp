@@ -208,9 +208,9 @@ const Row rows[] = {
     // What is made of an answer within the cap: JSON of many tiny values swells twentyfold once read,
     // and a text takes twice the body again in UTF-16.
     {"30 MB of empty objects {} as a JSON answer", swelling("{},", 30 * MB), Way::json, {}, {}, 0, NetXErrorType::incorrect,
-     "values would take more than"},
+     "the answer cannot be read"},
     {"30 MB of empty texts \"\" as a JSON answer", swelling("\"\",", 30 * MB), Way::json, {}, {}, 0, NetXErrorType::incorrect,
-     "values would take more than"},
+     "the answer cannot be read"},
     {"a picture of 24 MB in a JSON answer",
      {jsonHead(24 * MB + 15) + R"({"images":[")", {}, pattern, 24 * MB, R"("]})"}, Way::json, 200, pattern, 24 * MB},
     {"a text answer of exactly the cap", {jsonHead(cap), {}, pattern, cap}, Way::text, {}, {}, 0,

@@ -155,14 +155,14 @@ TEST_F(RequestLayerTest, envelopeReadingNeverFailsOnABadBody)
     EXPECT_FALSE(misfit.data.has_value());
 }
 
-// An envelope within the cap whose data is a million empty objects would take some eighty MB once
+// An envelope within the cap whose data is 900,000 empty objects would take some seventy MB once
 // read: beside a cap of 4 MB it is a bad answer, toasted, its reason in the log; beside a cap of 64
 // MB there is room for it.
 TEST_F(RequestLayerTest, anEnvelopeWhoseValuesOutgrowWhatTheCapLeaves_isABadAnswerWithItsReason)
 {
     const qint64 MB = qint64(1) << 20;
     const QByteArray unit = "{},";
-    const qint64 fill = 1000000 * unit.size();
+    const qint64 fill = 900000 * unit.size();
     const QByteArray head = R"({"code":1,"msg":"ok","data":[)";
     const QByteArray tail = "{}]}";
     RawAnswerPeer peer({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
@@ -181,11 +181,11 @@ TEST_F(RequestLayerTest, anEnvelopeWhoseValuesOutgrowWhatTheCapLeaves_isABadAnsw
     EXPECT_EQ(refused.msg, QStringLiteral("res is invalid"));
     EXPECT_TRUE(refused.failureToasted);
     EXPECT_EQ(toaster->keys, QStringList{QString::fromLatin1(NetX::serverErrorToast)});
-    EXPECT_TRUE(capturedLog().contains(QStringLiteral("its values would take more than 65 MB"))) << capturedLog().toStdString();
+    EXPECT_TRUE(capturedLog().contains(QStringLiteral("its values would take more than 65 MB"))) << capturedLog().right(2000).toStdString();
 
     const BaseResponse<Json> taken = post(64 * MB);
     ASSERT_TRUE(taken.isDataOK()) << taken.msg.value_or(QString()).toStdString();
-    EXPECT_EQ(taken.data->size(), 1000001u);
+    EXPECT_EQ(taken.data->size(), 900001u);
 }
 
 } // namespace
