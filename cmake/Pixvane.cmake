@@ -273,6 +273,9 @@ function(pixvane_add_group_target name folder)
   endwhile()
 endfunction()
 
+# pixvane_require_window_floor(): no window module includes another but its bases.
+include(${CMAKE_CURRENT_LIST_DIR}/WindowFloor.cmake)
+
 # pixvane_require_no_widgets(<module>...)
 # Fails the configuration when one of the modules links Qt Widgets, publicly, privately or through
 # any library it links, and names the chain that brings it in. The modules below the windows

@@ -1,12 +1,14 @@
 // The network layer's own costs: encoding a cloud job's form body, reading large envelopes, a
 // whole request over loopback against the backend double, a picture-sized reply with and without
 // its log lines, the peak memory of a large download and that of an answer without end (or of
-// crafted framing) along every way an answer is read, and what is made of an answer after it is
-// read (its JSON values, its text) with the longest the window's loop waited meanwhile.
+// crafted framing) along every way an answer is read, what is made of an answer after it is read
+// (its JSON values, its text) with the longest the window's loop waited meanwhile, and that of a
+// window's picture tiles from a hostile CDN.
 #include "backend_double.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "download_double.h"
+#include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
 #include "net/ali_log.h"
@@ -18,11 +20,15 @@
 #include "net/kivo_client.h"
 #include "net/netx.h"
 #include "net/netx_exception.h"
+#include "net/picture_downloads.h"
 #include "net/post_request.h"
 #include "parts_body.h"
 #include "photoshop/https_script_fetcher.h"
 #include "raw_answer_peer.h"
+#include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/picture_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,10 +37,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
+#include <malloc.h>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -141,20 +150,50 @@ BENCHMARK(BM_LoopbackPictureReply)->Args({50, 0})->Args({50, 1})->Unit(benchmark
 
 constexpr const char *downloadChildFlag = "--download-child";
 
+// The time the calling thread has run and waited for a processor, in ns (the kernel's schedstat).
+qint64 threadScheduledNs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.value(0).toLongLong() + fields.value(1).toLongLong();
+}
+
 // The child of BM_DownloadPeakRss: downloads argv[2] into argv[3] and prints its resident memory
-// before the download and its peak, in kB. A process of its own, so no other benchmark's memory
-// counts in the peak.
+// before the download and its peak, in kB, then the longest the window's loop went without a turn
+// meanwhile, and the longest of those pauses the thread slept in a call (a disk write, a file's
+// commit) rather than ran or waited for a processor, in ms. A process of its own, so no other
+// benchmark's memory counts in the peak.
 int downloadChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 before = BenchMemory::statusKb("VmRSS");
+    QElapsedTimer sinceTurn;
+    qint64 scheduledAtTurn = threadScheduledNs();
+    qint64 longestGapNs = 0;
+    qint64 longestSleepNs = 0;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTurn.nsecsElapsed();
+        const qint64 scheduled = threadScheduledNs();
+        sinceTurn.restart();
+        longestGapNs = qMax(longestGapNs, gap);
+        longestSleepNs = qMax(longestSleepNs, gap - (scheduled - scheduledAtTurn));
+        scheduledAtTurn = scheduled;
+    });
+    sinceTurn.start();
+    turns.start();
     bool ok = false;
     finish([&]() -> QCoro::Task<> {
         const auto response = co_await NetX().download(
             std::make_shared<DownloadRequest>(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
         ok = response && response->code == 200;
     }());
-    std::printf("%lld %lld\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")));
+    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(before),
+                static_cast<long long>(BenchMemory::statusKb("VmHWM")), static_cast<long long>(longestGapNs / 1000000),
+                static_cast<long long>(longestSleepNs / 1000000));
     return ok ? 0 : 1;
 }
 
@@ -173,24 +212,32 @@ void BM_DownloadPeakRss(benchmark::State &state)
     QTemporaryDir dir;
     qint64 before = 0;
     qint64 peak = 0;
+    qint64 longestGap = 0;
+    qint64 longestSleep = 0;
     for (auto _ : state) {
         QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(downloadChildFlag), server.baseUrl() + QStringLiteral("/big.bin"),
                      dir.filePath(QStringLiteral("big.bin"))});
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || figures.size() != 2) {
-            state.SkipWithError("the download failed");
+        if (child.exitCode() != 0 || figures.size() != 4) {
+            state.SkipWithError(child.exitStatus() == QProcess::CrashExit ? "the download's process crashed"
+                                                                          : "the download failed");
             break;
         }
         before = figures[0].toLongLong();
         peak = qMax(peak, figures[1].toLongLong());
+        longestGap = qMax(longestGap, figures[2].toLongLong());
+        longestSleep = qMax(longestSleep, figures[3].toLongLong());
         QFile::remove(dir.filePath(QStringLiteral("big.bin")));
     }
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["loop_longest_gap_ms"] = double(longestGap);
+    state.counters["loop_longest_sleep_ms"] = double(longestSleep);
     state.SetBytesProcessed(state.iterations() * length);
 }
 
@@ -203,13 +250,24 @@ constexpr const char *endlessChildFlag = "--endless-reply-child";
 enum class ReplyPath { get, formPost, streamedPost, download, fetcher, json, backendPost, usageLog, text };
 // How an answer without end comes: announcing a length far past any cap, ending with the
 // connection, in chunks of 64 KB, in one chunk announced larger than any answer, as a chunk-size
-// line without end, as interim answers without end, or as one endless chunk under an error status
-// (the crafted ones end after the cap and 256 MB, for a client that reads on); and one whole answer:
-// a single chunk of exactly the cap. Then JSON answers within the cap that swell once read: an
-// array of 30 MB (half the cap when that is less) of empty objects, of empty texts, of numbers.
+// line without end, as interim answers without end, or under an error status as one endless chunk
+// or without length (the crafted ones end after the cap and 256 MB, for a client that reads on);
+// and one whole answer: a single chunk of exactly the cap. Then JSON answers within the cap that
+// swell once read: an array of 30 MB (half the cap when that is less) of empty objects, of empty
+// texts, of numbers.
 enum class ReplyFraming {
-    declaredLength, withoutLength, chunks, oneChunk, sizeLine, capChunk, interims, errorChunk,
-    tinyObjects, emptyTexts, numbers
+    declaredLength,
+    withoutLength,
+    chunks,
+    oneChunk,
+    sizeLine,
+    capChunk,
+    interims,
+    errorChunk,
+    errorWithoutLength,
+    tinyObjects,
+    emptyTexts,
+    numbers,
 };
 
 const char *pathName(ReplyPath path)
@@ -237,20 +295,33 @@ const char *pathName(ReplyPath path)
     return "";
 }
 
-// How a child's request ended.
-enum class Ended { otherwise = 0, badAnswer = 1, whole = 2 };
+// How a child's request ended: whole, refused as a bad answer (too large, an error status), failed
+// otherwise as the request layer counts it (a malformed or cut answer), or in another way (a
+// time-out, a cancel).
+enum class Ended { otherwise = 0, badAnswer = 1, whole = 2, otherFailure = 3 };
+
+Ended endingOf(const std::optional<NetXException> &failure)
+{
+    if (!failure)
+        return Ended::whole;
+    switch (failure->errorType()) {
+    case NetXErrorType::incorrect:
+        return Ended::badAnswer;
+    case NetXErrorType::unknown:
+        return Ended::otherFailure;
+    default:
+        return Ended::otherwise;
+    }
+}
 
 // A request's end by its failure; one that ended otherwise than whole or as a bad answer says how
 // on stderr, unless it was cancelled on purpose.
 Ended endedOf(const std::optional<NetXException> &failure, bool cancelled = false)
 {
-    if (!failure)
-        return Ended::whole;
-    if (failure->errorType() == NetXErrorType::incorrect)
-        return Ended::badAnswer;
-    if (!cancelled)
+    const Ended ended = endingOf(failure);
+    if (ended == Ended::otherwise && !cancelled)
         std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(failure->msg()));
-    return Ended::otherwise;
+    return ended;
 }
 
 // The longest the event loop went without turning while it runs: a timer every few ms notes the
@@ -344,13 +415,14 @@ QCoro::Task<Ended> askPastTheReader(ReplyPath path, QString url, qint64 cap)
 // The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
 // of argv[3] MB, along the path named by argv[4]. Prints its resident memory before the request and
 // its peak, in kB, how the request ended (Ended; the way it ended otherwise on stderr) and the
-// longest its event loop waited meanwhile, in ms. A download of an endless body is cancelled once
-// twice the cap is on disk: its memory stays flat.
+// longest its event loop waited meanwhile, in ms. A download of an endless body ends at its own
+// limit, set to the cap here (or is cancelled once twice the cap is on disk): its memory stays flat.
 int endlessChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString url = QString::fromLocal8Bit(argv[2]);
     const qint64 cap = qint64(QByteArray(argv[3]).toLongLong()) << 20;
+    qputenv("PIXVANE_MAX_DOWNLOAD_MB", argv[3]);
     const QByteArray path = argv[4];
     QTemporaryDir folder;
     const qint64 before = BenchMemory::statusKb("VmRSS");
@@ -444,6 +516,9 @@ RawAnswerPeer::Script craftedAnswer(ReplyFraming framing, qint64 cap)
     case ReplyFraming::errorChunk:
         return {"HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n10000000000\r\n", {}, piece,
                 withoutEnd, {}, false, true};
+    case ReplyFraming::errorWithoutLength:
+        return {"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n", {}, piece, withoutEnd, {}, false,
+                true};
     case ReplyFraming::tinyObjects:
     case ReplyFraming::emptyTexts:
     case ReplyFraming::numbers:
@@ -515,19 +590,135 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
         holdMs = qMax(holdMs, figures[3].toLongLong());
     }
     qunsetenv("PIXVANE_CDN_URL");
-    static constexpr const char *framingNames[] = {"declared length", "without length",   "64 KB chunks",
-                                                   "one chunk",       "chunk-size line", "one chunk of the cap",
-                                                   "interim answers", "error status, one chunk",
-                                                   "[{},{},...]",     "[\"\",\"\",...]",  "[0,0,...]"};
+    static constexpr const char *framingNames[] = {"declared length",         "without length",
+                                                   "64 KB chunks",            "one chunk",
+                                                   "chunk-size line",         "one chunk of the cap",
+                                                   "interim answers",         "error status, one chunk",
+                                                   "error status, no length", "[{},{},...]",
+                                                   "[\"\",\"\",...]",             "[0,0,...]"};
     state.SetLabel(std::string(pathName(path)) + ", " + framingNames[int(framing)]);
     state.counters["cap_MB"] = double(cap >> 20);
     state.counters["ended_bad_answer"] = ended == Ended::badAnswer ? 1 : 0;
+    state.counters["ended_other_failure"] = ended == Ended::otherFailure ? 1 : 0;
     state.counters["ended_whole"] = ended == Ended::whole ? 1 : 0;
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
     state.counters["peak_over_cap"] = double(peak - before) / 1024 / double(cap >> 20);
     state.counters["longest_hold_ms"] = double(holdMs);
 }
+
+// --- Picture tiles ---------------------------------------------------------------------------
+// A hostile CDN's tiles through the window's picture loader: decode bombs (a PNG of a few hundred
+// KB that is 5600 px a side) and pictures just under the download cap of 64 MB.
+
+constexpr const char *tilesChildFlag = "--picture-tiles-child";
+
+// Loads argv[3] tiles of argv[4] px a side from argv[2] ("<base>/<i>.png"), as the style sheet
+// does, and waits until each has its picture or its error view. Prints, in kB: the memory before,
+// the peak, what the shown tiles hold once loaded, and the peak of a second load of the same tiles
+// (after the first let go: from the window's tiles, or from the disk cache); then how many tiles
+// showed a picture.
+int tilesChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString base = QString::fromLocal8Bit(argv[2]);
+    const int count = QByteArray(argv[3]).toInt();
+    const int side = QByteArray(argv[4]).toInt();
+    QTemporaryDir cache;
+    auto loader = std::make_unique<ImageLoaderX>(cache.path(), PictureDownloads::downloader());
+    int loaded = 0;
+    const auto load = [&] {
+        std::vector<std::unique_ptr<PictureView>> views;
+        for (int i = 0; i < count; ++i) {
+            views.emplace_back(loader->loadImage(base + QStringLiteral("/%1.png").arg(i), {}));
+            views.back()->resize(side, side);
+            views.back()->show();
+        }
+        const auto settled = [&] {
+            return std::all_of(views.begin(), views.end(),
+                               [](const auto &view) { return view->state() != PictureView::State::loading; });
+        };
+        // A tile still loading after ten minutes counts as not shown.
+        QElapsedTimer waited;
+        waited.start();
+        while (!settled() && waited.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loaded = int(std::count_if(views.begin(), views.end(),
+                                   [](const auto &view) { return view->state() == PictureView::State::loaded; }));
+        return views;
+    };
+    malloc_trim(0);
+    const qint64 before = BenchMemory::statusKb("VmRSS");
+    std::vector<std::unique_ptr<PictureView>> shown = load();
+    const qint64 peak = BenchMemory::statusKb("VmHWM");
+    malloc_trim(0);
+    const qint64 held = BenchMemory::statusKb("VmRSS") - before;
+    shown.clear();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const qint64 reloadPeak = BenchMemory::peakRiseKb([&] { shown = load(); });
+    std::printf("%lld %lld %lld %lld %d\n", static_cast<long long>(before), static_cast<long long>(peak),
+                static_cast<long long>(held), static_cast<long long>(reloadPeak), loaded);
+    return 0;
+}
+
+enum class TileKind { decodeBomb, nearCap };
+
+// Peak resident memory of a window process whose loader shows range(1) tiles of 110 px of one kind
+// (range(0): TileKind), each at its own address on the loopback double; and the peak of the second
+// load of the same tiles.
+void BM_PictureTilesPeakRss(benchmark::State &state)
+{
+    const auto kind = TileKind(state.range(0));
+    const int count = int(state.range(1));
+    constexpr int side = 110;
+    const QByteArray body =
+        kind == TileKind::decodeBomb ? HostilePictures::decodeBombPng() : HostilePictures::nearCapPng();
+    HttpDoubleServer server;
+    server.listen();
+    server.routePrefix(QStringLiteral("/tiles/"), [&](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer{200, "image/png", body};
+        // In pieces of about 1 MB: the double's socket writes a body of tens of MB given whole
+        // far more slowly than any CDN would send it.
+        answer.trickleMs = 1;
+        answer.trickleParts = int(std::max<qsizetype>(1, body.size() >> 20));
+        return answer;
+    });
+    qint64 before = 0;
+    qint64 peak = 0;
+    qint64 held = 0;
+    qint64 reloadPeak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(tilesChildFlag), server.baseUrl() + QStringLiteral("/tiles"),
+                     QString::number(count), QString::number(side)});
+        while (child.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || figures.size() != 5) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        before = figures[0].toLongLong();
+        peak = qMax(peak, figures[1].toLongLong());
+        held = figures[2].toLongLong();
+        reloadPeak = figures[3].toLongLong();
+        loaded = figures[4].toInt();
+    }
+    state.SetLabel(kind == TileKind::decodeBomb ? "decode bombs" : "pictures near the cap");
+    state.counters["body_KB"] = double(body.size()) / 1024;
+    state.counters["tiles_shown"] = loaded;
+    state.counters["rss_before_MB"] = double(before) / 1024;
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["peak_rise_MB"] = double(peak - before) / 1024;
+    state.counters["held_MB"] = double(held) / 1024;
+    state.counters["reload_peak_rise_MB"] = double(reloadPeak) / 1024;
+}
+
+// --- end of the picture tiles ----------------------------------------------------------------
 
 // The download's child mode, and the download's sizes, which depend on the kind of run.
 std::optional<int> setUp(int argc, char **argv)
@@ -536,6 +727,8 @@ std::optional<int> setUp(int argc, char **argv)
         return downloadChild(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], endlessChildFlag) == 0)
         return endlessChild(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], tilesChildFlag) == 0)
+        return tilesChild(argc, argv);
     // The 2 GB download takes seconds and as much disk: the smoke run checks the path on a small file.
     const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
     auto *download = benchmark::RegisterBenchmark("BM_DownloadPeakRss", BM_DownloadPeakRss)
@@ -559,9 +752,13 @@ std::optional<int> setUp(int argc, char **argv)
                 endless->Args({cap, int(path), int(framing)});
         }
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::oneChunk)});
+        // Written to the file up to the download's limit.
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::chunks)});
         endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorChunk)});
+        endless->Args({cap, int(ReplyPath::download), int(ReplyFraming::errorWithoutLength)});
     }
-    for (const ReplyFraming framing : {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks})
+    for (const ReplyFraming framing :
+         {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks, ReplyFraming::withoutLength})
         endless->Args({16, int(ReplyPath::fetcher), int(framing)});
     // What is made of an answer past the reader: JSON that swells, and texts of the cap.
     for (const int cap : caps) {
@@ -572,6 +769,12 @@ std::optional<int> setUp(int argc, char **argv)
         endless->Args({cap, int(ReplyPath::usageLog), int(ReplyFraming::capChunk)});
         endless->Args({cap, int(ReplyPath::text), int(ReplyFraming::capChunk)});
     }
+    auto *tiles = benchmark::RegisterBenchmark("BM_PictureTilesPeakRss", BM_PictureTilesPeakRss)
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime()
+                      ->Iterations(1);
+    for (const TileKind kind : {TileKind::decodeBomb, TileKind::nearCap})
+        tiles->Args({int(kind), smoke ? 2 : 20});
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

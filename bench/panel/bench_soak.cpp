@@ -56,6 +56,7 @@ namespace {
 
 struct QuietDialogs : IPanelDialogs {
     void toast(const QString &text) override { last = text; }
+    void bottomToast(const QString &text) override { last = text; }
     void showAIFailDialog() override { ++failures; }
     void showNoControlNetDialog() override { ++failures; }
     void showUploadFailDialog() override { ++failures; }

@@ -81,6 +81,11 @@ void PanelUixDialogs::toast(const QString &text)
     m_uix->showCenterToast(text);
 }
 
+void PanelUixDialogs::bottomToast(const QString &text)
+{
+    m_uix->showToast(text);
+}
+
 void PanelUixDialogs::showAIFailDialog()
 {
     m_tips->showAIFailTipDialog();

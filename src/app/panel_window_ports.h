@@ -45,6 +45,7 @@ class PanelUixDialogs : public IPanelDialogs {
 public:
     PanelUixDialogs(std::shared_ptr<UIX> uix, std::shared_ptr<TipDialogWidgets> tips);
     void toast(const QString &text) override;
+    void bottomToast(const QString &text) override;
     void showAIFailDialog() override;
     void showNoControlNetDialog() override;
     void showUploadFailDialog() override;

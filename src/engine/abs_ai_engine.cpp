@@ -90,12 +90,14 @@ QCoro::Task<StableDiffusionGlobalCfg> AbsAIEngine::mergedWithNewest()
 {
     auto reading = readCfg();
     const std::optional<QString> text = co_await reading;
+    // A copy, made here: co_return of the object itself would move the engine's settings out of
+    // it (QCoro moves from any non-const lvalue it is handed), losing them should the write fail.
     if (!text || text->trimmed().isEmpty())
-        co_return *m_cfg;
+        co_return StableDiffusionGlobalCfg(*m_cfg);
     std::optional<StableDiffusionGlobalCfg> newest = decodeCfg(*text);
     if (!newest) {
         JsonFile::moveAside(*cfgFile());
-        co_return *m_cfg;
+        co_return StableDiffusionGlobalCfg(*m_cfg);
     }
     co_return EngineConfigMerge::merge(*newest, m_stored.value_or(*m_cfg), *m_cfg);
 }

@@ -333,7 +333,7 @@ Json addFile(PictureJsonBody &pictures, const InputFile &file)
 } // namespace
 
 QCoro::Task<StableDiffusionEngine::Step<EnginePictureIO::AnswerPicture>>
-StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJsonBody pictures)
+StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJsonBody pictures, ScriptRefusal refusal)
 {
     auto request = jsonPost(origin + path, pictures.logged(payload));
     // The body is made while it is sent, its pictures encoded on the thread pool.
@@ -356,7 +356,7 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
         co_return result;
     }
     if (!statusOk(response.code)) {
-        if (controlNetMissing(*response.code, *response.data))
+        if (refusal == ScriptRefusal::noControlNet && controlNetMissing(*response.code, *response.data))
             result.setNoControlNetFail();
         else
             result.setNullDataFail();
@@ -373,9 +373,10 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
 }
 
 QCoro::Task<AITaskResult> StableDiffusionEngine::postAndWrite(QString origin, QString path, Json payload,
-                                                              PictureJsonBody pictures, QString aiPath)
+                                                              PictureJsonBody pictures, QString aiPath,
+                                                              ScriptRefusal refusal)
 {
-    auto posting = post(origin, path, std::move(payload), std::move(pictures));
+    auto posting = post(origin, path, std::move(payload), std::move(pictures), refusal);
     Step<EnginePictureIO::AnswerPicture> answer = co_await posting;
     if (auto *ended = std::get_if<AITaskResult>(&answer))
         co_return *ended;
@@ -501,7 +502,7 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::draftColoring(Json map, QString
         Json::array({unit({{"input_image", addFile(pictures, picture)}, {"module", "canny"}, {"model", model->toStdString()}})}));
     payload["init_images"] = Json::array({addFile(pictures, picture)});
     auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
-                                std::move(pictures), textOf(map, "ai"));
+                                std::move(pictures), textOf(map, "ai"), ScriptRefusal::noControlNet);
     co_return co_await posting;
 }
 
@@ -575,7 +576,7 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::artFusion(Json map, QString set
               {"control_mode", "Balanced"}}),
     }));
     auto posting = postAndWrite(prepared.origin, QStringLiteral("/sdapi/v1/txt2img"), std::move(payload),
-                                std::move(pictures), textOf(map, "ai"));
+                                std::move(pictures), textOf(map, "ai"), ScriptRefusal::noControlNet);
     co_return co_await posting;
 }
 
@@ -583,34 +584,24 @@ QCoro::Task<AITaskResult> StableDiffusionEngine::expand(Json map, QString settin
 {
     auto preparing = prepare(settingsKey);
     const Prepared prepared = co_await preparing;
-    // The three files are opened side by side; each is awaited where the operation needs it.
+    // The three files are opened side by side.
     auto readingPicture = inputPicture(map, "img1");
     auto readingMask = inputPicture(map, "img1_mask");
     auto readingReference = inputPicture(map, "img");
     const InputFile expanded = co_await readingPicture;
     const InputFile mask = co_await readingMask;
     const Json factor = map.value("need_upscale", Json(1));
-
-    auto listing = controlNetModels(prepared.origin);
-    const Step<QStringList> listed = co_await listing;
-    if (auto *ended = std::get_if<AITaskResult>(&listed))
-        co_return *ended;
-    const std::optional<QString> model = StableDiffusionPayloads::matchControlNetModel(std::get<QStringList>(listed),
-                                                                                       QString::fromLatin1(inpaintModel));
-    if (!model) {
-        AITaskResult result;
-        result.setNoControlNetModelFail();
-        co_return result;
-    }
     const InputFile reference = co_await readingReference;
 
+    // Expand names its inpaint model outright and never asks ControlNet for its list: a service
+    // without ControlNet refuses the generation itself, and that ends as a failure.
     PictureJsonBody pictures;
     Json payload = StableDiffusionPayloads::txt2img(map, prepared.settings);
     payload["alwayson_scripts"] = StableDiffusionPayloads::controlNetScripts(Json::array({
         unit({{"input_image", addFile(pictures, expanded)},
               {"mask", addFile(pictures, mask)},
               {"module", "inpaint_only+lama"},
-              {"model", model->toStdString()},
+              {"model", inpaintModel},
               {"pixel_perfect", true},
               {"control_mode", "ControlNet is more important"}}),
         unit({{"input_image", addFile(pictures, reference)},

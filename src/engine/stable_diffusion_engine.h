@@ -59,13 +59,20 @@ private:
     // Reloads the file and gives the origin of its host and the operation's settings.
     struct Prepared;
     QCoro::Task<Prepared> prepare(QString settingsKey);
+    // How a generation the service refuses for want of the ControlNet script ends. Colouring and
+    // art fusion have found ControlNet's model list first, so such a refusal comes from something
+    // in front of the service and tells the user ControlNet is missing; expand never asks for the
+    // list, and its refusals are plain failures.
+    enum class ScriptRefusal { failure, noControlNet };
+
     // POSTs `payload`, with `pictures` in their places, to `path`; the answer's picture text (the
     // first of "images", or "image" of the upscale route), or the result that ends the operation.
     QCoro::Task<Step<EnginePictureIO::AnswerPicture>> post(QString origin, QString path, Json payload,
-                                                           PictureJsonBody pictures = {});
+                                                           PictureJsonBody pictures = {},
+                                                           ScriptRefusal refusal = ScriptRefusal::failure);
     // post(), then the picture checked and written to `aiPath`.
     QCoro::Task<AITaskResult> postAndWrite(QString origin, QString path, Json payload, PictureJsonBody pictures,
-                                           QString aiPath);
+                                           QString aiPath, ScriptRefusal refusal = ScriptRefusal::failure);
     // ControlNet's model list: no_controlnet when the service has no such route.
     QCoro::Task<Step<QStringList>> controlNetModels(QString origin);
     // The service's spelling of `wanted`, or `wanted` when the list cannot be read.

@@ -130,8 +130,8 @@ void AiEngineListView::rebuild()
         delete item;
     }
     const I18N &texts = *m_texts;
+    m_lang = texts.currentLang();
     m_toolbar = ToolBar::subWindowToolbar(m_texts, m_controller, texts.text(LangKey::engine_list));
-    m_toolbar->setProperty("titleText", texts.text(LangKey::engine_list));
     column->addWidget(m_toolbar);
     auto *grid = new AIEngineSuperList(m_bloc, m_texts);
     grid->setContentsMargins(d(16), d(6), d(16), 0);
@@ -160,9 +160,9 @@ QList<EngineCard *> AiEngineListView::cards() const
 void AiEngineListView::render()
 {
     const AiEngineListState &state = m_bloc.state();
-    // A language change redraws every text: the screen is built again in the new language.
-    const QString title = m_texts->text(LangKey::engine_list);
-    if (m_toolbar->property("titleText").toString() != title)
+    // A language change redraws every text: the screen is built again in the new language. (Its
+    // title is the same in both Chinese scripts: the language itself tells.)
+    if (m_texts->currentLang() != m_lang)
         rebuild();
     m_wrapper->setViewStat(state.viewStat);
     if (state.viewStat == ViewStat::INITED) {

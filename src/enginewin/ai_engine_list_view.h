@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lang.h"
 #include "fleet/multi_window_listener.h"
 
 #include <QWidget>
@@ -42,6 +43,8 @@ private:
     AiEngineListBloc &m_bloc;
     std::shared_ptr<WindowController> m_controller;
     std::shared_ptr<I18N> m_texts;
+    // The language the screen was built in.
+    Lang m_lang = Lang::zh_CN;
     LoadingPageWrapper *m_wrapper = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_toolbar = nullptr;

@@ -14,8 +14,7 @@
 #include "ui/uix.h"
 #include "winkit/advanced_model_switch.h"
 #include "winkit/i_engine_window_link.h"
-
-#include <QRegularExpression>
+#include "winkit/typed_number_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,15 +52,6 @@ QString firstModelName(const StableDiffusionGlobalCfg &cfg)
     if (cfg.stableDiffusion.modelList.isEmpty() || cfg.stableDiffusion.modelList.first().model_name.isEmpty())
         return QStringLiteral("NULL");
     return cfg.stableDiffusion.modelList.first().model_name;
-}
-
-// A typed decimal: digits with at most one point. Nothing for any other text (a lone point).
-std::optional<double> decimalOf(const QString &text)
-{
-    static const QRegularExpression decimal(QStringLiteral("^([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
-    if (!decimal.match(text).hasMatch())
-        return std::nullopt;
-    return text.toDouble();
 }
 
 double roundedToHundredths(double value)
@@ -227,25 +217,15 @@ void SdAdvanceBloc::inputChange(const InputChangedEvent &event)
     StableDiffusionAdvanceCfg *settings = state().entry();
     if (!settings)
         return;
-    const QString text = event.text.trimmed();
-    double value = 0;
-    if (!text.isEmpty()) {
-        const std::optional<double> typed = decimalOf(text);
-        if (!typed)
-            return;
-        value = *typed;
-    }
-    const bool wholeRange = event.step == 1.0;
-    if (value < event.min) {
-        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, wholeRange));
-        value = event.min;
-    }
-    if (value > event.max) {
-        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, wholeRange));
-        value = event.max;
-    }
+    // A cleared input counts as 0, so it is told the range and takes the lower bound.
+    const std::optional<TypedNumberRule::Reading> typed
+        = TypedNumberRule(event.min, event.max, event.step, 0.0).read(event.text);
+    if (!typed)
+        return;
+    if (!typed->toast.isEmpty())
+        m_c.uix->showToast(typed->toast);
     // The input keeps what was typed, also when it was out of range; the slider shows the value.
-    AdvancedInputTypes::store(*settings, event.type, value);
+    AdvancedInputTypes::store(*settings, event.type, typed->value);
     refresh();
     tellMainWindow();
 }

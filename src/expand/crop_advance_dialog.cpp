@@ -49,7 +49,22 @@ CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> 
 {
     setObjectName(QStringLiteral("cropAdvanceDialog"));
     setFixedSize(d(dialogWidth), d(dialogHeight));
+    build();
+    connect(&m_bloc, &BlocBase::stateChanged, this, &CropAdvanceDialog::render);
+    render();
+}
+
+void CropAdvanceDialog::build()
+{
+    // A language change makes the content again, as the settings window's is: every control
+    // shows what the logic's text controllers hold.
+    m_lang = m_texts->currentLang();
+    if (m_frame) {
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
     auto *frame = new RoundedPanel(dialogColour, sd(10), this);
+    m_frame = frame;
     frame->setGeometry(rect());
     auto *page = new QVBoxLayout(frame);
     // Two columns of 340 in 726: the margins leave a gap between them about as wide as themselves.
@@ -122,9 +137,7 @@ CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> 
 
     page->addStretch(1);
     page->addWidget(introductionStrip(*m_texts));
-
-    connect(&m_bloc, &BlocBase::stateChanged, this, &CropAdvanceDialog::render);
-    render();
+    frame->show();
 }
 
 DropdownBtn *CropAdvanceDialog::modelDropdown() const
@@ -134,6 +147,8 @@ DropdownBtn *CropAdvanceDialog::modelDropdown() const
 
 void CropAdvanceDialog::render()
 {
+    if (m_texts->currentLang() != m_lang)
+        build();
     const CropImageState &state = m_bloc.cropState();
     const StableDiffusionAdvanceCfg *entry = expandEntry(state);
     m_model->render(state.globalCfg.get(), entry && entry->model && !entry->model->isEmpty()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lang.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -29,10 +31,15 @@ public:
     QWidget *closeIcon() const { return m_close; }
 
 private:
+    // Makes the dialog's content in the current language.
+    void build();
     void render();
 
     CropImageBloc &m_bloc;
     std::shared_ptr<I18N> m_texts;
+    // The language the content was made in.
+    Lang m_lang;
+    QWidget *m_frame = nullptr;
     AdvanceModelChoice *m_model = nullptr;
     DropdownBtn *m_sampler = nullptr;
     AdvanceSlider *m_steps = nullptr;

@@ -13,6 +13,7 @@
 #include "winkit/advanced_model_switch.h"
 #include "winkit/i_engine_window_link.h"
 #include "winkit/sd_advance_events.h"
+#include "winkit/typed_number_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,23 +132,17 @@ void CropAdvanceSettings::sliderChange(const SliderEvent &event)
 
 void CropAdvanceSettings::inputChange(const InputChangedEvent &event)
 {
-    const QString text = event.text.trimmed();
-    bool parsed = true;
-    double value = text.isEmpty() ? 0 : text.toDouble(&parsed);
-    if (!parsed || !std::isfinite(value))
-        value = 0;
-    if (value < event.min) {
-        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, true));
-        value = event.min;
-    }
-    if (value > event.max) {
-        m_c.uix->showToast(AdvancedInputTypes::rangeText(event.min, event.max, true));
-        value = event.max;
-    }
+    // Both rows hold whole numbers; a cleared box counts as 0, so it is told the range and shows
+    // the lower bound. The range is told even when there are no settings to store into.
+    const std::optional<TypedNumberRule::Reading> typed = TypedNumberRule(event.min, event.max, 1.0, 0.0).read(event.text);
+    if (!typed)
+        return;
+    if (!typed->toast.isEmpty())
+        m_c.uix->showToast(typed->toast);
     StableDiffusionAdvanceCfg *settings = entryOf(m_window.cropState().globalCfg);
     if (!settings || !isWholeRow(event.type))
         return;
-    storeWhole(*settings, event.type, value);
+    storeWhole(*settings, event.type, typed->value);
     m_window.refresh();
     tellMainWindow();
 }

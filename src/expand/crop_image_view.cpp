@@ -77,6 +77,8 @@ CropImageView::CropImageView(CropImageBloc &bloc, std::shared_ptr<WindowControll
     , m_s(std::move(services))
 {
     setObjectName(QStringLiteral("cropImageView"));
+    if (m_s.texts)
+        m_lang = m_s.texts->currentLang();
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor::fromRgba(GetCropFrameUI::groundColour));
@@ -146,6 +148,9 @@ CropImageView::~CropImageView()
 void CropImageView::render()
 {
     const CropImageState &state = m_bloc.cropState();
+    // The logic refreshes once the language's tables are loaded.
+    if (m_s.texts && m_s.texts->currentLang() != m_lang)
+        retranslate();
     m_wrapper->setViewStat(state.viewStat);
     renderWorkArea();
     renderGuide();
@@ -153,6 +158,22 @@ void CropImageView::render()
         m_recordPending = true;
         QTimer::singleShot(0, this, &CropImageView::recordLayout);
     }
+}
+
+void CropImageView::retranslate()
+{
+    m_lang = m_s.texts->currentLang();
+    // The title bar is made again with the new title.
+    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
+    QWidget *bar = aiWindowToolbar(m_bloc, m_s.texts, m_controller, m_s.texts->text(LangKey::expand_pic));
+    column->removeWidget(m_toolbar);
+    m_toolbar->deleteLater();
+    column->insertWidget(0, bar);
+    m_toolbar = bar;
+    // The guide, drawn next, lies below the new bar.
+    column->activate();
+    m_result->retranslate();
+    m_panel->view()->retranslate();
 }
 
 void CropImageView::recordLayout()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lang.h"
 #include "expand/extend_image_panel_bloc.h"
 #include "fleet/multi_window_listener.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AILoadingUI;
 class CropGuideOverlay;
@@ -64,6 +66,8 @@ protected:
 
 private:
     void render();
+    // Draws every text again in the current language, after a language change.
+    void retranslate();
     void renderWorkArea();
     void renderGuide();
     void placeWorkArea();
@@ -75,6 +79,8 @@ private:
     CropImageBloc &m_bloc;
     std::shared_ptr<WindowController> m_controller;
     Services m_s;
+    // The language the texts on the screen are in.
+    std::optional<Lang> m_lang;
     LoadingPageWrapper *m_wrapper;
     QWidget *m_content;
     QWidget *m_toolbar;

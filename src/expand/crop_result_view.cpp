@@ -45,6 +45,11 @@ public:
         update();
     }
     bool hovered() const { return m_hovered; }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -90,9 +95,14 @@ public:
         , m_tap(std::move(tap))
     {
         setObjectName(QStringLiteral("generateAgain"));
-        const int content = d(iconSide) + d(gap) + textWidth();
-        setFixedSize(std::max(d(124), content + 2 * d(CropResultView::pillPadding)), d(30));
+        fitText();
         setCursor(Qt::PointingHandCursor);
+    }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        fitText();
+        update();
     }
 
 protected:
@@ -124,6 +134,11 @@ private:
 
     static TextStyle textStyle() { return Font_Regular_400(Qt::white, 16); }
     int textWidth() const { return QFontMetrics(textStyle().font).horizontalAdvance(m_text); }
+    void fitText()
+    {
+        const int content = d(iconSide) + d(gap) + textWidth();
+        setFixedSize(std::max(d(124), content + 2 * d(CropResultView::pillPadding)), d(30));
+    }
 
     QPixmap m_icon;
     QString m_text;
@@ -225,6 +240,14 @@ void CropResultView::load()
         if (view && !picture.isNull())
             view->showPicture(picture, 0);
     });
+}
+
+void CropResultView::retranslate()
+{
+    static_cast<InsertLayer *>(m_layer)->setText(textOf(m_texts, LangKey::insert_ps));
+    static_cast<AgainPill *>(m_again)->setText(textOf(m_texts, LangKey::generate_again));
+    // The pill's width follows its text.
+    place();
 }
 
 void CropResultView::resizeEvent(QResizeEvent *event)

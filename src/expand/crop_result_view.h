@@ -37,6 +37,8 @@ public:
     static QSizeF pictureBox(QSizeF available, const QList<double> &sizeAi, QSize pictureSize);
 
     void show(const ImageListItem &item, bool hovered, bool latest);
+    // Draws its texts again in the current language.
+    void retranslate();
 
     QWidget *picture() const;
     QWidget *hoverLayer() const { return m_layer; }

@@ -90,12 +90,12 @@ private:
     bool m_ringed = false;
 };
 
-// The generating tile's box: the text on dark grey.
+// The generating tile's box: the text on dark grey, in the language of the moment it paints.
 class GeneratingBox : public QWidget {
 public:
-    GeneratingBox(QString text, QWidget *parent)
+    GeneratingBox(std::shared_ptr<I18N> texts, QWidget *parent)
         : QWidget(parent)
-        , m_text(std::move(text))
+        , m_texts(std::move(texts))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -111,11 +111,12 @@ protected:
         const TextStyle style = Font_Regular_400(Qt::white, 12);
         painter.setFont(style.font);
         painter.setPen(style.color);
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         m_texts ? m_texts->text(LangKey::generating) : QStringLiteral("generating"));
     }
 
 private:
-    QString m_text;
+    std::shared_ptr<I18N> m_texts;
 };
 
 // The hover mark: black at half over the picture, the delete icon at its bottom right.
@@ -184,7 +185,6 @@ void ExtendHistoryStrip::show(const QList<ImageListItem> &history, bool generati
         for (QWidget *tile : std::as_const(m_tiles))
             tile->deleteLater();
         m_tiles.clear();
-        const QString generatingText = m_texts ? m_texts->text(LangKey::generating) : QStringLiteral("generating");
         const QString deleteIcon = m_texts ? m_texts->imgFile(LangImgKey::ic_delete) : QString();
         int index = 0;
         if (generating) {
@@ -193,7 +193,7 @@ void ExtendHistoryStrip::show(const QList<ImageListItem> &history, bool generati
                     m_actions.select(std::nullopt);
             }, {}, m_row);
             tile->setObjectName(QStringLiteral("generatingTile"));
-            auto *box = new GeneratingBox(generatingText, tile);
+            auto *box = new GeneratingBox(m_texts, tile);
             box->setGeometry(d(2), d(2), d(tileSize - 4), d(tileSize - 4));
             m_tiles.append(tile);
             ++index;
@@ -242,6 +242,13 @@ void ExtendHistoryStrip::show(const QList<ImageListItem> &history, bool generati
             tile->mark->setVisible(i == hoverIndex);
     }
     updateArrows();
+}
+
+void ExtendHistoryStrip::retranslate()
+{
+    // The generating tile paints its text as it shows.
+    for (QWidget *tile : std::as_const(m_tiles))
+        tile->update();
 }
 
 QWidget *ExtendHistoryStrip::deleteMark(int index) const

@@ -36,6 +36,8 @@ public:
                        QWidget *parent = nullptr);
 
     void show(const QList<ImageListItem> &history, bool generating, const QString &selectedPid, int hoverIndex);
+    // Draws its texts again in the current language.
+    void retranslate();
 
     QScrollArea *scrollArea() const { return m_scroll; }
     Arrow *arrow(bool left) const { return left ? m_left : m_right; }

@@ -144,6 +144,19 @@ QWidget *ExtendImagePanelView::historyBody()
     return body;
 }
 
+void ExtendImagePanelView::retranslate()
+{
+    QList<LangKey> titles{LangKey::tab_extend_img_setting};
+    if (m_tabCount > 1)
+        titles.append(LangKey::tab_extend_img_list);
+    if (m_tabBar)
+        m_tabBar->setTitles(aiWinTapTitles(titles, m_s.texts));
+    setWinMainBtnText(m_advanced, m_s.texts ? m_s.texts->text(LangKey::advanced) : QStringLiteral("advanced"));
+    m_prompt->retranslate();
+    m_strip->retranslate();
+    m_insert->retranslate();
+}
+
 int ExtendImagePanelView::shownBody() const
 {
     return m_bodies->currentIndex();

@@ -44,6 +44,8 @@ public:
     int shownBody() const;
 
     void render();
+    // Draws every text again in the current language.
+    void retranslate();
 
 private:
     QWidget *settingsBody();

@@ -28,12 +28,17 @@ class PromptTab : public QWidget {
 public:
     PromptTab(QString text, std::function<void()> onTap, QWidget *parent)
         : QWidget(parent)
-        , m_text(std::move(text))
         , m_onTap(std::move(onTap))
     {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setText(const QString &text)
+    {
+        m_text = text;
         const int textWidth = QFontMetrics(tabText(true).font).horizontalAdvance(m_text);
         setFixedSize(std::max(d(41), textWidth + 2 * d(ExtendPromptBox::tabPadding)), d(23));
-        setCursor(Qt::PointingHandCursor);
+        update();
     }
     void setActive(bool active)
     {
@@ -85,10 +90,8 @@ ExtendPromptBox::ExtendPromptBox(std::shared_ptr<I18N> texts, Actions actions, Q
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("extendPromptBox"));
-    auto text = [this](LangKey key) { return m_texts ? m_texts->text(key) : QString(); };
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("promptField"));
-    m_field->setPlaceholderText(text(LangKey::prompt_tip));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setFont(Font_Regular_400(Qt::white, 14).font);
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #%1; color: white; border-radius: %2px;"
@@ -98,12 +101,12 @@ ExtendPromptBox::ExtendPromptBox(std::shared_ptr<I18N> texts, Actions actions, Q
                                .arg(d(6))
                                .arg(d(8)));
     connect(m_field, &QPlainTextEdit::textChanged, this, &ExtendPromptBox::fieldEdited);
-    m_positive = new PromptTab(text(LangKey::positive), [this] {
+    m_positive = new PromptTab(QString(), [this] {
         if (m_actions.selectTab)
             m_actions.selectTab(false);
     }, this);
     m_positive->setObjectName(QStringLiteral("positiveTab"));
-    m_negative = new PromptTab(text(LangKey::negative), [this] {
+    m_negative = new PromptTab(QString(), [this] {
         if (m_actions.selectTab)
             m_actions.selectTab(true);
     }, this);
@@ -121,6 +124,15 @@ ExtendPromptBox::ExtendPromptBox(std::shared_ptr<I18N> texts, Actions actions, Q
     }, this);
     m_words->setObjectName(QStringLiteral("promptWordsIcon"));
     m_clear->hide();
+    retranslate();
+}
+
+void ExtendPromptBox::retranslate()
+{
+    auto text = [this](LangKey key) { return m_texts ? m_texts->text(key) : QString(); };
+    m_field->setPlaceholderText(text(LangKey::prompt_tip));
+    static_cast<PromptTab *>(m_positive)->setText(text(LangKey::positive));
+    static_cast<PromptTab *>(m_negative)->setText(text(LangKey::negative));
     place();
 }
 

@@ -32,6 +32,8 @@ public:
     // Follows the panel's state: the controller whose text shows, the active tab, whether typing
     // is allowed now.
     void show(const std::shared_ptr<TextController> &controller, bool negative, bool editable);
+    // Draws its texts in the current language.
+    void retranslate();
 
     QPlainTextEdit *field() const { return m_field; }
     QWidget *tab(bool negative) const { return negative ? m_negative : m_positive; }

@@ -74,17 +74,25 @@ class AdvanceDialog::ModelCard : public QWidget {
 public:
     ModelCard(const I18N &texts, LangImgKey picture, LangKey name, LangKey description, QWidget *parent)
         : QWidget(parent)
+        , m_nameKey(name)
+        , m_aboutKey(description)
     {
         setFixedSize(px(214), px(206));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(px(8), px(8), px(8), px(8));
         column->setSpacing(px(6));
         column->addWidget(iconLabel(texts, picture, QSizeF(198, 112), this), 0, Qt::AlignHCenter);
-        column->addWidget(textLabel(texts.text(name), 15, Qt::white, this));
-        QLabel *about = textLabel(texts.text(description), 12, greyText, this);
-        about->setWordWrap(true);
-        about->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        column->addWidget(about, 1);
+        m_name = textLabel(texts.text(name), 15, Qt::white, this);
+        column->addWidget(m_name);
+        m_about = textLabel(texts.text(description), 12, greyText, this);
+        m_about->setWordWrap(true);
+        m_about->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(m_about, 1);
+    }
+    void retranslate(const I18N &texts)
+    {
+        m_name->setText(texts.text(m_nameKey));
+        m_about->setText(texts.text(m_aboutKey));
     }
     void setChosen(bool chosen)
     {
@@ -115,6 +123,10 @@ protected:
     }
 
 private:
+    LangKey m_nameKey;
+    LangKey m_aboutKey;
+    QLabel *m_name;
+    QLabel *m_about;
     bool m_chosen = false;
 };
 
@@ -122,6 +134,7 @@ AdvanceDialog::AdvanceDialog(MoreStyleBloc &bloc, Collaborators collaborators, Q
     : QWidget(parent)
     , m_bloc(bloc)
     , m_c(std::move(collaborators))
+    , m_lang(m_c.texts->currentLang())
 {
     setObjectName(QStringLiteral("advanceDialog"));
     setFixedSize(px(designWidth), px(designHeight));
@@ -134,15 +147,17 @@ AdvanceDialog::AdvanceDialog(MoreStyleBloc &bloc, Collaborators collaborators, Q
     auto *titleRow = new QHBoxLayout;
     titleRow->addSpacing(px(20));
     titleRow->addStretch(1);
-    titleRow->addWidget(textLabel(texts.text(LangKey::advanced), 18, Qt::white, this));
+    m_title = textLabel(texts.text(LangKey::advanced), 18, Qt::white, this);
+    titleRow->addWidget(m_title);
     titleRow->addStretch(1);
     m_close = new IconTap([this] { closeAndSave(); }, iconLabel(texts, LangImgKey::ic_close, QSizeF(20, 20)), this);
     m_close->setObjectName(QStringLiteral("advanceClose"));
     titleRow->addWidget(m_close);
     column->addLayout(titleRow);
 
-    column->addWidget(new TipTitle(texts.text(LangKey::model_select), texts.text(LangKey::ill_detail_strength),
-                                   texts.imgFile(LangImgKey::ic_tip), this));
+    m_modelTitle = new TipTitle(texts.text(LangKey::model_select), texts.text(LangKey::ill_detail_strength),
+                                texts.imgFile(LangImgKey::ic_tip), this);
+    column->addWidget(m_modelTitle);
 
     auto *cards = new QHBoxLayout;
     cards->setSpacing(px(14));
@@ -184,7 +199,8 @@ AdvanceDialog::AdvanceDialog(MoreStyleBloc &bloc, Collaborators collaborators, Q
     helpRow->setContentsMargins(0, 0, 0, 0);
     helpRow->setSpacing(px(6));
     helpRow->addWidget(iconLabel(texts, LangImgKey::ic_advance_config_tip, QSizeF(16, 16), help));
-    helpRow->addWidget(textLabel(texts.text(LangKey::advance_introduction), 13, greyText, help));
+    m_introduction = textLabel(texts.text(LangKey::advance_introduction), 13, greyText, help);
+    helpRow->addWidget(m_introduction);
     column->addWidget(new CommonTap(
                           [this] {
                               if (m_c.openHelp)
@@ -217,9 +233,11 @@ QWidget *AdvanceDialog::strengthRow(bool detail)
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(px(8));
-    column->addWidget(new TipTitle(texts.text(detail ? LangKey::detail_strength : LangKey::style_strength),
-                                   texts.text(detail ? LangKey::ill_detail_strength : LangKey::ill_style_strength),
-                                   texts.imgFile(LangImgKey::ic_tip), row));
+    auto *title = new TipTitle(texts.text(detail ? LangKey::detail_strength : LangKey::style_strength),
+                               texts.text(detail ? LangKey::ill_detail_strength : LangKey::ill_style_strength),
+                               texts.imgFile(LangImgKey::ic_tip), row);
+    (detail ? m_detailTitle : m_styleTitle) = title;
+    column->addWidget(title);
     auto *line = new QHBoxLayout;
     line->setSpacing(px(10));
     auto *slider = detail ? new AdvanceSlider(detailMin, detailMax, detailDivisions, row)
@@ -301,9 +319,25 @@ StyleInputChangedEvent AdvanceDialog::typedEvent(bool detail, const QString &tex
     return {StyleInputType::style_strength, text, styleMax, styleMin, 0.1, finished};
 }
 
+void AdvanceDialog::retranslate()
+{
+    const I18N &texts = *m_c.texts;
+    m_lang = texts.currentLang();
+    m_title->setText(texts.text(LangKey::advanced));
+    m_modelTitle->setTexts(texts.text(LangKey::model_select), texts.text(LangKey::ill_detail_strength));
+    m_styleTitle->setTexts(texts.text(LangKey::style_strength), texts.text(LangKey::ill_style_strength));
+    m_detailTitle->setTexts(texts.text(LangKey::detail_strength), texts.text(LangKey::ill_detail_strength));
+    for (QWidget *card : std::as_const(m_cards))
+        static_cast<ModelCard *>(card)->retranslate(texts);
+    m_introduction->setText(texts.text(LangKey::advance_introduction));
+}
+
 void AdvanceDialog::render()
 {
     const MoreStyleState &state = m_bloc.state();
+    // The browser's logic refreshes after a language change.
+    if (m_c.texts->currentLang() != m_lang)
+        retranslate();
     const ArtStyleManager &styles = *m_bloc.styles();
     for (int i = 0; i < m_cards.size(); ++i)
         static_cast<ModelCard *>(m_cards[i])->setChosen(int(styles.fusionModel) == i);

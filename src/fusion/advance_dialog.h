@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lang.h"
 #include "fusion/more_style_events.h"
 
 #include <QList>
@@ -13,6 +14,7 @@ class MoreStyleBloc;
 class QLabel;
 class QLineEdit;
 class AdvanceSlider;
+class TipTitle;
 
 // The art fusion window's advanced dialog: the ControlNet model of the fusion (three cards), the
 // style strength and, for Canny, the detail strength, each as a slider, a number field and up and
@@ -64,6 +66,8 @@ private:
     class ModelCard;
 
     void render();
+    // Draws every text again in the current language, after a language change.
+    void retranslate();
     // Sends what the user typed into a field as finished (it is held to its range then).
     void finishTyping(bool detail);
     // A field's text as its event, with the field's bounds and step.
@@ -73,6 +77,13 @@ private:
 
     MoreStyleBloc &m_bloc;
     Collaborators m_c;
+    // The language the texts on the dialog are in.
+    Lang m_lang;
+    QLabel *m_title = nullptr;
+    TipTitle *m_modelTitle = nullptr;
+    TipTitle *m_styleTitle = nullptr;
+    TipTitle *m_detailTitle = nullptr;
+    QLabel *m_introduction = nullptr;
     QList<QWidget *> m_cards;
     QWidget *m_close = nullptr;
     QWidget *m_detailRow = nullptr;

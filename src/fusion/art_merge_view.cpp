@@ -63,6 +63,7 @@ ArtMergeView::ArtMergeView(ArtMergeBloc &bloc, Parts parts, QWidget *parent)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_parts(std::move(parts))
+    , m_lang(m_parts.texts->currentLang())
 {
     setObjectName(QStringLiteral("artMergeView"));
     setAutoFillBackground(true);
@@ -74,7 +75,8 @@ ArtMergeView::ArtMergeView(ArtMergeBloc &bloc, Parts parts, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(aiWindowToolbar(m_bloc, m_parts.texts, m_parts.controller, m_parts.texts->text(LangKey::art_merge)));
+    m_toolbar = aiWindowToolbar(m_bloc, m_parts.texts, m_parts.controller, m_parts.texts->text(LangKey::art_merge));
+    column->addWidget(m_toolbar);
 
     m_screens = new QStackedWidget(this);
     auto *loading = new QWidget(m_screens);
@@ -124,12 +126,14 @@ QWidget *ArtMergeView::leftColumn()
     column->setSpacing(px(16));
 
     auto *exportPanel = new MergePanel(texts.text(LangKey::origin_pic), holder);
+    m_exportPanel = exportPanel;
     m_export = new FusionPicture(FusionPicture::Fit::contain, m_parts.images, exportPanel);
     exportPanel->place = [this](const QRect &inner) { m_export->setGeometry(inner); };
     exportPanel->titleFollows(m_export);
     column->addWidget(exportPanel, 1);
 
     auto *stylePanel = new MergePanel(texts.text(LangKey::fusion_style), holder);
+    m_stylePanel = stylePanel;
     m_styleArea = new HoverTapBox(stylePanel);
     m_styleArea->setObjectName(QStringLiteral("styleArea"));
     m_style = new FusionPicture(FusionPicture::Fit::contain, m_parts.images, m_styleArea);
@@ -202,8 +206,10 @@ QWidget *ArtMergeView::resultColumn()
     normalColumn->addStretch(1);
     normalColumn->addWidget(mergeIconLabel(texts, LangImgKey::art_fusion, QSizeF(160, 160), normal), 0, Qt::AlignHCenter);
     normalColumn->addSpacing(px(12));
-    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal), 0, Qt::AlignHCenter);
-    normalColumn->addWidget(mergeTextLabel(texts.text(LangKey::start_your_fusion), 13, MergePanel::greyText, normal), 0, Qt::AlignHCenter);
+    m_generateHint = mergeTextLabel(texts.text(LangKey::click_to_generate), 16, Qt::white, normal);
+    normalColumn->addWidget(m_generateHint, 0, Qt::AlignHCenter);
+    m_startHint = mergeTextLabel(texts.text(LangKey::start_your_fusion), 13, MergePanel::greyText, normal);
+    normalColumn->addWidget(m_startHint, 0, Qt::AlignHCenter);
     normalColumn->addStretch(1);
     m_resultViews->addWidget(normal);
     m_resultViews->addWidget(new QWidget(m_resultViews));
@@ -234,7 +240,8 @@ QWidget *ArtMergeView::resultColumn()
     auto *insertColumn = new QVBoxLayout(insert);
     insertColumn->setSpacing(px(6));
     insertColumn->addWidget(mergeIconLabel(texts, LangImgKey::ic_insert, QSizeF(40, 40), insert), 0, Qt::AlignHCenter);
-    insertColumn->addWidget(mergeTextLabel(texts.text(LangKey::insert_ps), 15, Qt::white, insert), 0, Qt::AlignHCenter);
+    m_insertText = mergeTextLabel(texts.text(LangKey::insert_ps), 15, Qt::white, insert);
+    insertColumn->addWidget(m_insertText, 0, Qt::AlignHCenter);
     insert->adjustSize();
     m_insertButton = insert;
     m_insertLayer->tapped = [this] {
@@ -342,6 +349,9 @@ bool ArtMergeView::loadingScreenShown() const
 void ArtMergeView::render()
 {
     const ArtMergeState &state = m_bloc.artState();
+    // The logic refreshes once the language's tables are loaded.
+    if (m_parts.texts->currentLang() != m_lang)
+        retranslate();
     m_screens->setCurrentIndex(state.viewStat == ViewStat::LOADING ? 0 : 1);
     m_export->setPath(state.img.isEmpty() ? m_parts.texts->imgFile(LangImgKey::bg_poster) : state.img);
     m_style->setPath(styleUrl());
@@ -358,6 +368,30 @@ void ArtMergeView::render()
         StartupTrace::record("page", Json{{"kind", "ART_MERGE"}, {"img", state.img.toStdString()}});
     }
     scheduleRecord();
+}
+
+void ArtMergeView::retranslate()
+{
+    const I18N &texts = *m_parts.texts;
+    m_lang = texts.currentLang();
+    // The title bar is made again with the new title.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    QWidget *bar = aiWindowToolbar(m_bloc, m_parts.texts, m_parts.controller, texts.text(LangKey::art_merge));
+    column->removeWidget(m_toolbar);
+    m_toolbar->deleteLater();
+    column->insertWidget(0, bar);
+    m_toolbar = bar;
+    m_exportPanel->setTitle(texts.text(LangKey::origin_pic));
+    m_stylePanel->setTitle(texts.text(LangKey::fusion_style));
+    m_resultArea->setTitle(texts.text(LangKey::fusion_result));
+    m_generateHint->setText(texts.text(LangKey::click_to_generate));
+    m_startHint->setText(texts.text(LangKey::start_your_fusion));
+    m_insertText->setText(texts.text(LangKey::insert_ps));
+    m_insertButton->adjustSize();
+    placeResultLayer();
+    // The choose-style button paints its text as it shows.
+    m_chooseStyle->update();
+    m_browser->retranslate();
 }
 
 void ArtMergeView::scheduleRecord()

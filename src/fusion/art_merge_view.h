@@ -1,6 +1,7 @@
 // ArtMergeView: the art fusion window's screen.
 #pragma once
 
+#include "core/lang.h"
 #include "fusion/more_style_panel.h"
 
 #include <QUrl>
@@ -61,6 +62,8 @@ public:
 
 private:
     void render();
+    // Draws every text again in the current language, after a language change.
+    void retranslate();
     void renderResult();
     void placeResultLayer();
     QWidget *leftColumn();
@@ -72,8 +75,13 @@ private:
 
     ArtMergeBloc &m_bloc;
     Parts m_parts;
+    // The language the texts on the screen are in.
+    Lang m_lang;
+    QWidget *m_toolbar = nullptr;
     QStackedWidget *m_screens;
     MoreStylePanel *m_browser = nullptr;
+    MergePanel *m_exportPanel = nullptr;
+    MergePanel *m_stylePanel = nullptr;
     FusionPicture *m_export = nullptr;
     HoverTapBox *m_styleArea = nullptr;
     FusionPicture *m_style = nullptr;
@@ -81,6 +89,8 @@ private:
     QWidget *m_chooseStyle = nullptr;
     MergePanel *m_resultArea = nullptr;
     QStackedWidget *m_resultViews = nullptr;
+    QLabel *m_generateHint = nullptr;
+    QLabel *m_startHint = nullptr;
     QWidget *m_loadingHolder = nullptr;
     AILoadingUI *m_loading = nullptr;
     QString m_loadingFor;
@@ -88,6 +98,7 @@ private:
     FusionPicture *m_result = nullptr;
     HoverTapBox *m_insertLayer = nullptr;
     QWidget *m_insertButton = nullptr;
+    QLabel *m_insertText = nullptr;
     QWidget *m_actions = nullptr;
     QWidget *m_download = nullptr;
     HoverTapBox *m_compare = nullptr;

@@ -1,7 +1,7 @@
 #include "fusion/fusion_picture.h"
 
-#include "core/error_guard.h"
 #include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/sized_picture.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,56 +27,49 @@ void FusionPicture::setPath(const QString &path)
     if (path == m_path)
         return;
     m_path = path;
-    m_picture = QImage();
-    m_decodedFor = QSize();
+    m_picture.reset();
+    if (!path.isEmpty()) {
+        m_picture = std::make_unique<SizedPicture>(m_loader ? m_loader->handle() : ImageLoaderX::Handle(), path, [this] {
+            update();
+            emit pictureChanged();
+        });
+    }
     update();
     emit pictureChanged();
-    load();
+    fitPicture();
+}
+
+QImage FusionPicture::picture() const
+{
+    return m_picture ? m_picture->picture() : QImage();
 }
 
 void FusionPicture::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // A file decoded for a smaller box is decoded again; a network picture comes whole.
-    const QSize wanted = size() * devicePixelRatioF();
-    if (!m_path.isEmpty() && !m_path.startsWith(QLatin1String("http"))
-        && (wanted.width() > m_decodedFor.width() * 1.25 || wanted.height() > m_decodedFor.height() * 1.25))
-        load();
+    fitPicture();
 }
 
-void FusionPicture::load()
+void FusionPicture::fitPicture()
 {
-    const int generation = ++m_generation;
-    if (m_path.isEmpty())
-        return;
-    const QString path = m_path;
-    const QSize target = size() * devicePixelRatioF();
-    m_decodedFor = target;
-    QPointer<FusionPicture> self(this);
-    const std::shared_ptr<ImageLoaderX> loader = m_loader;
-    ErrorGuard::spawn("FusionPicture", [self, path, target, loader, generation]() -> QCoro::Task<> {
-        auto loading = ImageLoaderX::loadCovering(loader, path, target);
-        std::optional<QImage> picture = co_await loading;
-        if (!picture || !self || self->m_generation != generation)
-            co_return;
-        self->m_picture = std::move(*picture);
-        self->update();
-        emit self->pictureChanged();
-    });
+    // Not before the widget has its size: the default size of a widget is no size it shows at.
+    if (m_picture && testAttribute(Qt::WA_Resized))
+        m_picture->fit((QSizeF(size()) * devicePixelRatioF()).toSize());
 }
 
 QRectF FusionPicture::pictureRect() const
 {
-    if (m_picture.isNull())
+    const QSize own = m_picture && m_picture->state() == SizedPicture::State::loaded ? m_picture->pictureSize() : QSize();
+    if (own.isEmpty())
         return {};
-    const QSizeF own = m_picture.size();
-    const QSizeF shown = own.scaled(size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QSizeF shown = QSizeF(own).scaled(size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
 }
 
 void FusionPicture::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
+    const QImage picture = this->picture();
+    if (picture.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -88,7 +81,7 @@ void FusionPicture::paintEvent(QPaintEvent *)
     } else {
         painter.setClipRect(rect());
     }
-    painter.drawImage(pictureRect(), m_picture);
+    painter.drawImage(pictureRect(), picture);
 }
 
 #include "moc_fusion_picture.cpp"

@@ -7,11 +7,13 @@
 #include <memory>
 
 class ImageLoaderX;
+class SizedPicture;
 
 // A picture of the art fusion screens, drawn over the whole widget: a file, or a network address
-// (beginning with "http") fetched through the window's picture loader. A file is decoded off the
-// UI thread at about the size it shows, so a history of 4096 px results costs the memory of its
-// tiles; it is decoded again only when the path changes or the widget grows past what was decoded.
+// (beginning with "http") fetched through the window's picture loader. It is decoded off the UI
+// thread at about the size it shows, among the window's tiles (SizedPicture), so a history of
+// 4096 px results costs the memory of its tiles; it is decoded again only when the path changes,
+// the widget grows past what was decoded, or the window let the tile go.
 class FusionPicture : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +25,8 @@ public:
     // Nothing shows for the empty path.
     void setPath(const QString &path);
     QString path() const { return m_path; }
-    const QImage &picture() const { return m_picture; }
+    // What the widget draws; null while it has nothing to draw.
+    QImage picture() const;
     // Where the picture lies in the widget.
     QRectF pictureRect() const;
     // The corner radius of the clip, in pixels.
@@ -38,14 +41,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void load();
+    void fitPicture();
 
     Fit m_fit;
     std::shared_ptr<ImageLoaderX> m_loader;
     QString m_path;
-    QImage m_picture;
-    QSize m_decodedFor;
+    std::unique_ptr<SizedPicture> m_picture;
     double m_radius = 0;
-    // Tells a decode that finished after another started that it is stale.
-    int m_generation = 0;
 };

@@ -64,7 +64,12 @@ MergePanel::MergePanel(const QString &title, QWidget *parent)
 
 void MergePanel::setTitle(const QString &title)
 {
+    if (title == m_title->text())
+        return;
     m_title->setText(title);
+    // A longer title takes more room, and may reach the picture now.
+    placeTitle();
+    followPicture();
 }
 
 void MergePanel::setTitleOverPicture(bool over)

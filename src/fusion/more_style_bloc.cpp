@@ -15,23 +15,13 @@
 #include "fusion/i_style_browser_ports.h"
 #include "model/model_events.h"
 #include "photoshop/ps_client.h"
+#include "winkit/typed_number_rule.h"
 
 #include <QDateTime>
 
 #include <cmath>
 
 namespace {
-
-// A bound as the range toast writes it: whole numbers for a whole step, else with a decimal
-// point ("2.0", "0.1").
-QString boundText(double bound, double step)
-{
-    if (step == 1)
-        return QString::number(qint64(std::trunc(bound)));
-    if (bound == std::trunc(bound))
-        return QString::number(qint64(bound)) + QStringLiteral(".0");
-    return QString::number(bound, 'g', 15);
-}
 
 double roundToTenth(double value)
 {
@@ -371,29 +361,25 @@ void MoreStyleBloc::upDown(const StyleUpDownButtonEvent &event)
 
 void MoreStyleBloc::typed(const StyleInputChangedEvent &event)
 {
-    const QString text = event.value.trimmed();
-    // A field left empty holds no number of the range: it is told the range, as a number out of
-    // it is, and takes the lowest strength.
-    const bool emptied = text.isEmpty() && event.finished;
-    bool number = false;
-    double value = (emptied ? QStringLiteral("0.1") : text).toDouble(&number);
+    // A field left empty counts as 0.1: the lowest style strength, taken without a word, while the
+    // detail strength is told its range and takes 1. One still being typed in is on its way to a
+    // number and changes nothing yet.
+    const std::optional<double> emptyValue = event.finished ? std::optional<double>(0.1) : std::nullopt;
+    const std::optional<TypedNumberRule::Reading> typed
+        = TypedNumberRule(event.min, event.max, event.step, emptyValue).read(event.value);
     // Text that is no number ("1.2.3") changes nothing; the field keeps it until it is mended.
-    if (!number || !std::isfinite(value))
+    if (!typed)
         return;
-    const bool outside = emptied || value < event.min || value > event.max;
     // While the user types, a number on its way out of the bounds ("0" of "0.5", "3" of "30") is
     // left alone: a clamp would rewrite the field under their fingers.
-    if (outside && !event.finished)
+    if (!typed->toast.isEmpty() && !event.finished)
         return;
-    if (outside) {
-        m_c.ports->toast(QStringLiteral("请输入") + boundText(event.min, event.step) + QStringLiteral("~")
-                         + boundText(event.max, event.step) + QStringLiteral("范围的数"));
-        value = std::clamp(value, event.min, event.max);
-    }
+    if (!typed->toast.isEmpty())
+        m_c.ports->toast(typed->toast);
     if (event.type == StyleInputType::detail_strength)
-        setDetail(qint64(std::trunc(value)));
+        setDetail(qint64(std::trunc(typed->value)));
     else
-        setWeight(value);
+        setWeight(typed->value);
     advancedChanged();
 }
 

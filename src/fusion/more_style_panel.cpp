@@ -165,6 +165,22 @@ QWidget *MoreStylePanel::historyStrip()
     return strip;
 }
 
+void MoreStylePanel::retranslate()
+{
+    QList<LangKey> titles{LangKey::choose_merge_style};
+    if (m_tabCount > 1)
+        titles.append(LangKey::fusion_record);
+    if (m_tabs)
+        m_tabs->setTitles(aiWinTapTitles(titles, m_parts.texts));
+    setWinMainBtnText(m_advanced, m_parts.texts->text(LangKey::advanced));
+    m_insert->retranslate();
+    m_strip->retranslate();
+    if (m_generatingTile)
+        static_cast<RecordGeneratingTile *>(m_generatingTile)->setText(m_parts.texts->text(LangKey::generating));
+    // The advanced dialog follows the browser's logic.
+    m_bloc->refresh();
+}
+
 int MoreStylePanel::arrowTarget(bool left, int offset, int maxExtent)
 {
     if (left && offset < nearEndPx)

@@ -55,6 +55,8 @@ public:
 
     MoreStyleBloc &bloc() { return *m_bloc; }
     void refresh();
+    // Draws every text again in the current language, the advanced dialog's too.
+    void retranslate();
 
     // Where an arrow tap scrolls from `offset` with `maxExtent` to scroll.
     static int arrowTarget(bool left, int offset, int maxExtent);

@@ -176,11 +176,11 @@ PanelListview::PanelListview(MoreStyleBloc &bloc, std::shared_ptr<ImageLoaderX> 
     , m_more(new MoreTile(m_texts, nullptr))
     , m_moreTap(new CommonTap([] { sendEvent(MoreStyleDialog{}); }, m_more, this))
 {
-    auto *failedText = new QLabel(m_texts->text(LangKey::style_load_fail_retry));
-    failedText->setObjectName(QStringLiteral("styleListFailedText"));
-    failedText->setFont(FusionLook::font(14));
-    failedText->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_failed = new IconTap([this] { m_bloc.add(RetryStyleListEvent{}); }, failedText, this);
+    m_failedText = new QLabel(m_texts->text(LangKey::style_load_fail_retry));
+    m_failedText->setObjectName(QStringLiteral("styleListFailedText"));
+    m_failedText->setFont(FusionLook::font(14));
+    m_failedText->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_failed = new IconTap([this] { m_bloc.add(RetryStyleListEvent{}); }, m_failedText, this);
     m_failed->setObjectName(QStringLiteral("styleListFailed"));
     m_failed->setCursor(Qt::PointingHandCursor);
     m_failed->hide();
@@ -230,6 +230,15 @@ void PanelListview::render(const MoreStyleState &state)
     m_failed->setVisible(state.styleListFailed && m_tiles.isEmpty());
     m_custom->setPath(state.customStylePath);
     m_more->setPointsDown(state.sheetOpen);
+}
+
+void PanelListview::retranslate()
+{
+    m_failedText->setText(m_texts->text(LangKey::style_load_fail_retry));
+    m_failed->adjustSize();
+    // The custom and more tiles paint their texts as they show.
+    m_custom->update();
+    m_more->update();
 }
 
 void PanelListview::rebuildPictures(const MoreStyleState &state)

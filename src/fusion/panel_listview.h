@@ -12,6 +12,7 @@ class ImageLoaderX;
 class MoreStyleBloc;
 class MoreStyleState;
 class QHBoxLayout;
+class QLabel;
 class StyleTile;
 
 // The style strip of the browser's style tab: the custom tile (a picture from disk), the first
@@ -31,6 +32,8 @@ public:
     ~PanelListview() override;
 
     void render(const MoreStyleState &state);
+    // Draws its texts again in the current language.
+    void retranslate();
 
     // For the tests: the picture tiles in row order, the custom and more tiles.
     QList<StyleTile *> pictureTiles() const;
@@ -54,6 +57,7 @@ private:
     MoreTile *m_more;
     CommonTap *m_moreTap;
     QWidget *m_failed;
+    QLabel *m_failedText;
     // The taps around the picture tiles, with the tiles' addresses.
     QList<CommonTap *> m_pictureTaps;
     QList<StyleTile *> m_tiles;

@@ -29,6 +29,12 @@ void RecordGeneratingTile::setChosen(bool chosen)
     update();
 }
 
+void RecordGeneratingTile::setText(const QString &text)
+{
+    m_text = text;
+    update();
+}
+
 void RecordGeneratingTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

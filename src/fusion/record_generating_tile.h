@@ -12,6 +12,7 @@ public:
     RecordGeneratingTile(QString text, int sidePx, QWidget *parent);
 
     void setChosen(bool chosen);
+    void setText(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

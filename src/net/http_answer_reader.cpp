@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
@@ -22,6 +23,11 @@ constexpr qsizetype pieceBytes = 16 << 10;
 QString cutReason()
 {
     return QStringLiteral("the connection was closed before the answer was whole");
+}
+
+QString unconfirmedEndReason()
+{
+    return QStringLiteral("the connection was closed without TLS close_notify, so the answer may be cut");
 }
 
 QString reasonOf(const error_code &ec)
@@ -69,6 +75,31 @@ std::optional<qint64> plainLength(string_view value)
     return length;
 }
 
+// Only chunked: every other transfer coding (gzip, deflate, compress) would leave the body in that
+// coding, which no caller reads, and none is asked for.
+bool onlyChunked(string_view value)
+{
+    bool any = false;
+    std::size_t at = 0;
+    while (at <= value.size()) {
+        std::size_t end = value.find(',', at);
+        if (end == string_view::npos)
+            end = value.size();
+        string_view coding = value.substr(at, end - at);
+        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+            coding.remove_prefix(1);
+        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+            coding.remove_suffix(1);
+        if (!coding.empty()) {
+            if (!boost::beast::iequals(coding, "chunked"))
+                return false;
+            any = true;
+        }
+        at = end + 1;
+    }
+    return any;
+}
+
 // Appends `piece` to a body kept up to `maxBytes` (the caller refuses a body that would pass it).
 // The room grows by doubling, never past the limit: QByteArray's own growth copies the whole body
 // into a block twice its size, which near a 512 MB limit holds 1 GB for a moment.
@@ -110,7 +141,8 @@ private:
         if (!m_reader.onField(name == http::field::content_type ? Field::contentType
                                   : name == http::field::location ? Field::location
                                   : name == http::field::content_length ? Field::contentLength
-                                                                        : Field::other,
+                                  : name == http::field::transfer_encoding ? Field::transferEncoding
+                                                                           : Field::other,
                               value.data(), qsizetype(value.size())))
             stop(ec);
     }
@@ -155,8 +187,9 @@ void HttpAnswerReader::startParser()
     m_parser = std::make_unique<Parser>(*this);
     m_parser->eager(true);
     m_parser->header_limit(std::uint32_t(maxHeadBytes - m_interimHeadBytes));
-    // A download's body has no limit. (The parser's own "no limit" refuses every declared length:
-    // it compares the length with an empty limit.)
+    // A sink's body is held to its own limit by the callbacks, once the status says whether the
+    // body goes there. (The parser's own "no limit" refuses every declared length: it compares the
+    // length with an empty limit.)
     m_parser->body_limit(m_options.sink ? std::numeric_limits<std::uint64_t>::max()
                                         : std::uint64_t(std::max<qint64>(0, m_options.maxBodyBytes)));
     m_parser->skip(m_options.headOnly);
@@ -268,6 +301,15 @@ void HttpAnswerReader::feedEnd()
         m_whole = true;
 }
 
+void HttpAnswerReader::feedCut()
+{
+    if (ended())
+        return;
+    // A body that would end with the connection is whole only when its end is known for one.
+    fail(Failure::cut, m_headRead && !m_parser->chunked() && !m_parser->content_length() ? unconfirmedEndReason()
+                                                                                         : cutReason());
+}
+
 bool HttpAnswerReader::onStatus(int status)
 {
     // Three digits from 000 to 099 are no status of any class.
@@ -299,6 +341,12 @@ bool HttpAnswerReader::onField(Field field, const char *value, qsizetype size)
         m_declaredLength = length;
         break;
     }
+    case Field::transferEncoding:
+        if (!onlyChunked(string_view(value, std::size_t(size)))) {
+            fail(Failure::malformed, QStringLiteral("the answer's transfer coding is not chunked"));
+            return false;
+        }
+        break;
     case Field::other:
         break;
     }
@@ -315,20 +363,21 @@ void HttpAnswerReader::onHeadEnd()
 
 bool HttpAnswerReader::onBodyStart(std::optional<quint64> length)
 {
-    if (m_toSink || !length)
+    if (!length)
         return true;
-    if (*length > quint64(m_options.maxBodyBytes)) {
+    if (*length > quint64(std::max<qint64>(0, bodyLimit()))) {
         fail(Failure::tooLarge, QStringLiteral("the answer is too large"));
         return false;
     }
-    m_body.reserve(qsizetype(*length));
+    if (!m_toSink)
+        m_body.reserve(qsizetype(*length));
     return true;
 }
 
 bool HttpAnswerReader::onChunkAnnounced(quint64 size)
 {
     // Refused as soon as its size is known, before the chunk itself is waited for.
-    if (!m_toSink && size > quint64(m_options.maxBodyBytes - m_bodyBytes)) {
+    if (size > quint64(std::max<qint64>(0, bodyLimit() - m_bodyBytes))) {
         fail(Failure::tooLarge, QStringLiteral("the answer is too large"));
         return false;
     }
@@ -339,16 +388,16 @@ bool HttpAnswerReader::onBodyBytes(const char *data, qsizetype size)
 {
     if (size == 0)
         return true;
+    if (size > bodyLimit() - m_bodyBytes) {
+        fail(Failure::tooLarge, QStringLiteral("the answer is too large"));
+        return false;
+    }
     if (m_toSink) {
         if (m_options.sink->write(data, size) != size) {
             fail(Failure::sinkFailed, m_options.sink->errorString());
             return false;
         }
     } else {
-        if (size > m_options.maxBodyBytes - m_bodyBytes) {
-            fail(Failure::tooLarge, QStringLiteral("the answer is too large"));
-            return false;
-        }
         appendWithin(m_body, data, size, m_options.maxBodyBytes);
     }
     m_bodyBytes += size;

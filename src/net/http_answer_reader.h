@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -21,20 +22,22 @@ public:
 
     enum class Failure {
         none,
-        malformed,  // the framing breaks the protocol (length, chunks, status line, fields)
+        malformed,  // the framing breaks the protocol (length, chunks, codings, status line, fields)
         tooLong,    // the head, a chunk's size line or the trailers pass maxHeadBytes
         tooLarge,   // the body passes its limit
-        cut,        // the connection closed before the answer was whole
+        cut,        // the connection ended before the answer was whole, or without confirming its end
         sinkFailed, // the sink took fewer bytes than it was given
     };
 
     struct Options {
         // The largest body kept in memory.
         qint64 maxBodyBytes = 0;
-        // Receives the body of a 2xx answer, without a limit; other bodies are kept as without it.
+        // Receives the body of a 2xx answer, up to maxSinkBytes; other bodies are kept as without it.
         QIODevice *sink = nullptr;
         // The answer to CONNECT: its head alone is read, what follows belongs to the tunnel.
         bool headOnly = false;
+        // The largest body the sink takes.
+        qint64 maxSinkBytes = std::numeric_limits<qint64>::max();
     };
 
     explicit HttpAnswerReader(Options options);
@@ -45,8 +48,13 @@ public:
     // Takes the next bytes of the connection. Bytes after a whole answer are left unread (see
     // extraBytes()).
     void feed(const char *data, qsizetype size);
-    // The connection closed: a body that runs to the close is whole now, any other answer is cut.
+    // The connection closed and its end is known for one: a body that runs to the close is whole
+    // now, any other answer is cut.
     void feedEnd();
+    // The connection ended without showing that its peer ended it (over TLS, a TCP close without
+    // close_notify, which anyone on the way can forge): every answer not yet whole is cut, a body
+    // that runs to the close too.
+    void feedCut();
 
     bool isWhole() const { return m_whole; }
     Failure failure() const { return m_failure; }
@@ -72,7 +80,7 @@ public:
 private:
     class Parser;
     friend class Parser;
-    enum class Field { contentType, location, contentLength, other };
+    enum class Field { contentType, location, contentLength, transferEncoding, other };
 
     // Feeds the parser from `data`, starting a fresh one after each interim answer; the bytes used.
     qsizetype parse(const char *data, qsizetype size);
@@ -85,6 +93,8 @@ private:
     bool onBodyStart(std::optional<quint64> length);
     bool onChunkAnnounced(quint64 size);
     bool onBodyBytes(const char *data, qsizetype size);
+    // The limit of the body under way: the sink's, or what is kept in memory.
+    qint64 bodyLimit() const { return m_toSink ? m_options.maxSinkBytes : m_options.maxBodyBytes; }
 
     Options m_options;
     std::unique_ptr<Parser> m_parser;

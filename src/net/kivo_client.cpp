@@ -8,6 +8,7 @@
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "core/timer_service.h"
+#include "net/background_save_file.h"
 #include "net/cancel_token.h"
 #include "net/download_request.h"
 #include "net/net_settings.h"
@@ -16,10 +17,7 @@
 #include "net/reply_timeouts.h"
 #include "net/socket_exchange.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QNetworkProxy>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -28,6 +26,8 @@
 namespace {
 
 constexpr int downloadSendTimeoutMs = 8000;
+// What a download keeps of an error answer's body, for its log line: an error page, not a file.
+constexpr qint64 downloadErrorBodyBytes = 64 << 10;
 
 // Direct connections unless the user set a proxy; the system's proxy is not consulted.
 QNetworkProxy userProxy()
@@ -266,6 +266,8 @@ QCoro::Task<KivoClient::Sent<QString>> KivoClient::tryDownload(std::shared_ptr<D
     exchange.overallMs = request->overallTimeout;
     exchange.cancelToken = request->cancelToken;
     exchange.downloadPath = request->downloadPath();
+    exchange.maxFileBytes = NetSettings::maxDownloadBytes();
+    exchange.maxReplyBytes = downloadErrorBodyBytes;
 
     LogX::i(QStringLiteral("file req url = ") + exchange.url, logTag());
     const Performed performed = co_await perform(std::move(exchange));
@@ -286,18 +288,30 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
 
     // A download is written beside its target as it arrives and takes the target's place only
     // once whole: a failure leaves the earlier file as it was.
-    std::unique_ptr<QSaveFile> sink;
+    std::unique_ptr<BackgroundSaveFile> sink;
     if (!exchange.downloadPath.isEmpty()) {
-        QDir().mkpath(QFileInfo(exchange.downloadPath).absolutePath());
-        sink = std::make_unique<QSaveFile>(exchange.downloadPath);
-        if (!sink->open(QIODevice::WriteOnly))
+        sink = std::make_unique<BackgroundSaveFile>(exchange.downloadPath);
+        if (!sink->openForWriting())
             co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
     }
     Performed performed = co_await performOnSocket(std::move(exchange), sink.get());
-    if (performed.failure)
+    // A download that brought nothing is no file: a 204 or an empty 200 must not replace one.
+    if (sink && !performed.failure && sink->taken() == 0)
+        performed.failure = NetXServerError(performed.answer.status,
+                                            QStringLiteral("the server sent no file (status %1)").arg(performed.answer.status));
+    // The file's tasks are awaited by name: GCC 12 mishandles temporaries inside a co_await.
+    if (performed.failure) {
+        if (sink) {
+            QCoro::Task<> dropped = sink->discard();
+            co_await dropped;
+        }
         co_return failed(std::move(*performed.failure));
-    if (sink && !sink->commit())
-        co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+    }
+    if (sink) {
+        QCoro::Task<bool> committed = sink->commit();
+        if (!co_await committed)
+            co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+    }
     co_return performed;
 }
 
@@ -322,6 +336,8 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
             request.overallMs = int(qMax<qint64>(1, exchange.overallMs - (TimerService::instance().nowMs() - started)));
         request.maxReplyBytes = maxBytes;
         request.sink = sink;
+        if (exchange.maxFileBytes > 0)
+            request.maxSinkBytes = exchange.maxFileBytes;
         if (sink && onReceiveProgress)
             request.progress = [this](qint64 received, qint64 total) {
                 ErrorGuard::run("download progress", [&] { onReceiveProgress(received, total); });
@@ -347,12 +363,19 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
         outcome.error = result.error;
         outcome.errorString = result.errorString;
         outcome.tooLarge = result.tooLarge;
-        outcome.maxBytes = maxBytes;
+        outcome.maxBytes = sink && exchange.maxFileBytes > 0 ? exchange.maxFileBytes : maxBytes;
         outcome.expired = result.expired;
         Performed performed;
         performed.failure = failureOf(outcome, exchange.answerErrorStatus);
-        if (performed.failure)
+        if (performed.failure) {
+            // What a download's server says of its failure, which no caller reads.
+            if (sink && !result.body.isEmpty())
+                LogX::e(QStringLiteral("file error url = ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                            + QStringLiteral(" | status = %1 | body = ").arg(result.status.value_or(0))
+                            + Redactor::excerpt(QByteArrayView(result.body)),
+                        logTag());
             co_return performed;
+        }
         performed.answer.status = result.status.value_or(0);
         performed.answer.contentType = std::move(result.contentType);
         performed.answer.body = std::move(result.body);
@@ -418,9 +441,6 @@ std::optional<NetXException> KivoClient::failureOf(const Outcome &outcome, bool 
                                statusOk ? QStringLiteral("the answer is larger than the limit of %1").arg(NumberText::byteSize(outcome.maxBytes))
                                         : statusText());
     const QNetworkReply::NetworkError error = outcome.error;
-    // An answer whose framing breaks the protocol is a bad answer, whatever its status said.
-    if (error == QNetworkReply::ProtocolFailure)
-        return NetXServerError(failureCode(NetXException::incorrectCode), outcome.errorString);
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         if (outcome.expired != ReplyTimeouts::Phase::none)
             return NetXTimeoutError(failureCode(NetXException::timeoutCode), ReplyTimeouts::phaseName(outcome.expired));

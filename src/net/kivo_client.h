@@ -72,6 +72,7 @@ private:
         qint64 maxReplyBytes = 0;
         std::shared_ptr<CancelToken> cancelToken;
         QString downloadPath; // set for downloads: the body goes there, whole or not at all
+        qint64 maxFileBytes = 0; // a download's limit
         std::shared_ptr<StreamedBody> streamedBody; // made while it is sent, in place of body
     };
     // How an exchange ended, whichever way it was sent.

@@ -16,6 +16,9 @@
 #ifndef PIXVANE_MAX_REPLY_MB
 #define PIXVANE_MAX_REPLY_MB 512
 #endif
+#ifndef PIXVANE_MAX_DOWNLOAD_MB
+#define PIXVANE_MAX_DOWNLOAD_MB 4096
+#endif
 
 namespace {
 
@@ -23,6 +26,14 @@ QString envOr(const char *name, const char *builtIn)
 {
     const QString value = QString::fromLocal8Bit(qgetenv(name));
     return value.isEmpty() ? QString::fromUtf8(builtIn) : value;
+}
+
+// A limit in MB from the environment, or the build's.
+qint64 megabytes(const char *variable, qint64 builtIn)
+{
+    bool set = false;
+    const qint64 mb = qEnvironmentVariable(variable).toLongLong(&set);
+    return (set && mb > 0 && mb < (qint64(1) << 40) ? mb : builtIn) << 20;
 }
 
 } // namespace
@@ -42,9 +53,12 @@ QString NetSettings::localEngineAddress()
 
 qint64 NetSettings::maxReplyBytes()
 {
-    bool set = false;
-    const qint64 mb = qEnvironmentVariable("PIXVANE_MAX_REPLY_MB").toLongLong(&set);
-    return (set && mb > 0 ? mb : qint64(PIXVANE_MAX_REPLY_MB)) << 20;
+    return megabytes("PIXVANE_MAX_REPLY_MB", PIXVANE_MAX_REPLY_MB);
+}
+
+qint64 NetSettings::maxDownloadBytes()
+{
+    return megabytes("PIXVANE_MAX_DOWNLOAD_MB", PIXVANE_MAX_DOWNLOAD_MB);
 }
 
 qint64 NetSettings::answerRoom(qint64 cap, qint64 held)

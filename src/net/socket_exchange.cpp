@@ -5,10 +5,13 @@
 #include "net/delete_later.h"
 #include "net/http_answer_reader.h"
 
+#include <QLocale>
 #include <QSslSocket>
 #include <QTcpSocket>
 
 #include <qcoro/qcorosignal.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +21,29 @@ constexpr qint64 queuedBytes = 8 << 20;
 // What one read of the socket takes at most, and what the socket holds for it: a fast peer's
 // bytes wait in the kernel, not in this process, while the thread is busy.
 constexpr qint64 readBufferBytes = 1 << 20;
+// What a sink may hold unwritten before the answer waits for it: a disk that falls behind holds
+// the peer back through the connection instead of filling this process.
+constexpr qint64 sinkAheadBytes = 8 << 20;
+
+// What every request says of its client, as Qt's network manager said it for the program before
+// its requests moved to their own exchange: some CDNs and firewalls refuse a request that names no
+// client. A request's own header of the same name goes in its place.
+const QList<QPair<QByteArray, QByteArray>> &clientHeaders()
+{
+    static const QList<QPair<QByteArray, QByteArray>> headers = [] {
+        const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+        QString languages;
+        if (locale == QLatin1String("C"))
+            languages = QStringLiteral("en,*");
+        else if (locale.startsWith(QLatin1String("en-")))
+            languages = locale + QStringLiteral(",*");
+        else
+            languages = locale + QStringLiteral(",en,*");
+        return QList<QPair<QByteArray, QByteArray>>{{"User-Agent", "Mozilla/5.0"},
+                                                    {"Accept-Language", languages.toLatin1()}};
+    }();
+    return headers;
+}
 
 QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
 {
@@ -83,6 +109,7 @@ void SocketExchange::start()
     HttpAnswerReader::Options answer;
     answer.maxBodyBytes = m_request.maxReplyBytes;
     answer.sink = m_request.sink;
+    answer.maxSinkBytes = m_request.maxSinkBytes;
     m_reader = std::make_unique<HttpAnswerReader>(answer);
     if (m_https)
         m_socket = std::make_unique<QSslSocket>();
@@ -106,7 +133,17 @@ void SocketExchange::start()
             ssl->setSslConfiguration(trusting);
         }
         connect(ssl, &QSslSocket::encrypted, this, &SocketExchange::onConnected);
+        // Told from inside the TLS layer's reading: the socket error that follows acts on it. A
+        // TLS backend that reports no alerts (QSsl::SupportedFeature::Alerts; OpenSSL does)
+        // cannot tell close_notify from a cut: there a body to the close is never whole, which
+        // costs nothing with peers that give their answers a length or chunks.
+        connect(ssl, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel, QSsl::AlertType type, const QString &) {
+            if (type == QSsl::AlertType::CloseNotify)
+                m_closeNotify = true;
+        });
     }
+    if (m_request.sink)
+        connect(m_request.sink, &QIODevice::bytesWritten, this, &SocketExchange::onSinkWritten);
     connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onTcpConnected);
     connect(m_socket.get(), &QTcpSocket::bytesWritten, this, &SocketExchange::onBytesWritten);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &SocketExchange::onReadyRead);
@@ -195,6 +232,11 @@ void SocketExchange::onConnected()
         + m_request.url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toUtf8() + "\r\n";
     for (const auto &[name, value] : std::as_const(m_request.headers))
         head += name + ": " + value + "\r\n";
+    for (const auto &[name, value] : clientHeaders()) {
+        if (std::none_of(m_request.headers.cbegin(), m_request.headers.cend(),
+                         [&name](const auto &given) { return given.first.compare(name, Qt::CaseInsensitive) == 0; }))
+            head += name + ": " + value + "\r\n";
+    }
     m_bodyLeft = m_request.body ? m_request.body->size() : 0;
     if (m_request.body || !m_request.content.isEmpty() || m_request.method != "GET")
         head += "Content-Length: " + QByteArray::number(m_request.body ? m_bodyLeft : m_request.content.size()) + "\r\n";
@@ -250,10 +292,15 @@ void SocketExchange::onBytesWritten()
     arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
 }
 
-bool SocketExchange::take(HttpAnswerReader &reader)
+bool SocketExchange::sinkFull() const
+{
+    return m_reader && m_reader->toSink() && m_request.sink->bytesToWrite() >= sinkAheadBytes;
+}
+
+bool SocketExchange::take(HttpAnswerReader &reader, bool all)
 {
     bool took = false;
-    while (!m_ended && !reader.ended()) {
+    while (!m_ended && !reader.ended() && (all || !sinkFull())) {
         const qint64 available = m_socket->bytesAvailable();
         if (available <= 0)
             break;
@@ -283,11 +330,16 @@ void SocketExchange::onReadyRead()
     // send phase keeps its own count and the body keeps flowing.
     if (m_phase == ReplyTimeouts::Phase::receive)
         arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
+    reportProgress();
+    settle();
+}
+
+void SocketExchange::reportProgress()
+{
     if (m_request.progress && m_reader->toSink() && m_reader->bodyBytes() != m_reported) {
         m_reported = m_reader->bodyBytes();
         m_request.progress(m_reported, m_reader->declaredLength().value_or(-1));
     }
-    settle();
 }
 
 void SocketExchange::settle()
@@ -319,24 +371,55 @@ void SocketExchange::settle()
 
 void SocketExchange::onDisconnected()
 {
-    if (m_ended)
-        return;
-    onReadyRead();
+    onStreamEnd();
+}
+
+void SocketExchange::onStreamEnd()
+{
     if (m_ended)
         return;
     if (m_tunnelReader) {
-        finish(QNetworkReply::ProxyConnectionClosedError, QStringLiteral("the proxy closed the connection"));
+        onTunnelAnswer();
+        if (!m_ended)
+            finish(QNetworkReply::ProxyConnectionClosedError, QStringLiteral("the proxy closed the connection"));
         return;
     }
-    m_reader->feedEnd();
+    // What the socket still holds is the answer's last: taken whatever the sink holds, which is
+    // no more than the socket's read buffer.
+    take(*m_reader, true);
+    reportProgress();
+    if (m_ended)
+        return;
+    if (m_https && !m_closeNotify)
+        m_reader->feedCut();
+    else
+        m_reader->feedEnd();
     settle();
 }
 
 void SocketExchange::onSocketError()
 {
-    if (m_ended || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
-        return; // the disconnection tells whether the answer was whole
+    if (m_ended)
+        return;
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        // The TLS layer reports close_notify so, and keeps the connection as the server left it:
+        // the answer ends here. A bare TCP close ends it when the socket says it is disconnected.
+        // Not from inside the TLS layer's own signal: it goes on with the socket after it.
+        if (m_closeNotify)
+            QMetaObject::invokeMethod(this, &SocketExchange::onStreamEnd, Qt::QueuedConnection);
+        return;
+    }
     finish(replyError(m_socket->error()), m_socket->errorString());
+}
+
+void SocketExchange::onSinkWritten()
+{
+    if (m_ended || m_tunnelReader || !m_reader->toSink())
+        return;
+    // A wait for the disk is no pause of the server's.
+    if (m_phase == ReplyTimeouts::Phase::receive)
+        arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
+    onReadyRead();
 }
 
 void SocketExchange::arm(ReplyTimeouts::Phase phase, int ms)
@@ -372,6 +455,8 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
     m_timer.reset();
     m_overall.reset();
     m_phase = ReplyTimeouts::Phase::none;
+    if (m_request.sink)
+        m_request.sink->disconnect(this);
     if (m_socket) {
         m_socket->disconnect(this);
         if (m_socket->state() != QAbstractSocket::UnconnectedState)

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,10 @@ class TimerHandle;
 // needs; here the body's parts are queued on the socket as they are made, a few megabytes ahead of
 // the peer, and leave as fast as it reads them.
 //
+// Over TLS an answer whose body runs to the end of the connection is whole only when the server
+// ended it with close_notify: a bare TCP close may come from anyone on the way and is taken as a
+// cut. close_notify ends the answer at once, whether or not the server then closes the connection.
+//
 // The time-outs are those of ReplyTimeouts (connect, then the longest pause while sending, then the
 // longest pause while waiting for and reading the answer, and the whole exchange), on the window's
 // timer service. A plain http request through an HTTP proxy goes to the proxy with the whole
@@ -62,9 +67,12 @@ public:
         int overallMs = 0; // the whole exchange; 0 for no limit
         // The largest body kept in memory.
         qint64 maxReplyBytes = 0;
-        // Receives the body of a 2xx answer as it arrives, without a limit (a download's file);
-        // the body of any other answer is kept as without it.
+        // Receives the body of a 2xx answer as it arrives, up to maxSinkBytes (a download's file);
+        // the body of any other answer is kept as without it. The answer is taken from the socket
+        // only while the sink holds less than a few MB it has not written yet (bytesToWrite()),
+        // and again when it says it wrote some (bytesWritten()).
         QIODevice *sink = nullptr;
+        qint64 maxSinkBytes = std::numeric_limits<qint64>::max();
         // Told the body bytes written to the sink so far and the size the answer declared (-1
         // when it declared none).
         std::function<void(qint64 received, qint64 total)> progress;
@@ -107,11 +115,20 @@ private:
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
+    // The server ended its side: a TCP close, or TLS's close_notify.
+    void onStreamEnd();
+    // The sink wrote some of what it held: the answer may flow again.
+    void onSinkWritten();
     void arm(ReplyTimeouts::Phase phase, int ms);
     // A timer that ends the exchange as `phase` after `ms`.
     std::unique_ptr<TimerHandle> expireAfter(ReplyTimeouts::Phase phase, int ms);
-    // Takes what the socket holds into `reader`; false when it held nothing.
-    bool take(HttpAnswerReader &reader);
+    // Takes what the socket holds into `reader`, while the sink has room unless `all`; false when
+    // it took nothing.
+    bool take(HttpAnswerReader &reader, bool all = false);
+    // The sink holds as much unwritten as it may.
+    bool sinkFull() const;
+    // Tells the request how much of the body went to the sink, when that changed.
+    void reportProgress();
     // Ends the exchange once the answer is whole or failed.
     void settle();
     void finish(QNetworkReply::NetworkError error = QNetworkReply::NoError, const QString &text = {});
@@ -129,6 +146,7 @@ private:
     bool m_https = false;
     bool m_tunnel = false;   // an https request through an HTTP proxy
     bool m_viaProxy = false; // a plain http request sent to an HTTP proxy
+    bool m_closeNotify = false; // the server ended the TLS session
     qint64 m_bodyLeft = 0; // body bytes not yet handed to the socket
     bool m_waitingForPart = false;
     Outcome m_outcome;

@@ -170,7 +170,7 @@ QCoro::Task<> ImageGenItemBloc::download()
     if (!alive)
         co_return;
     if (!path || path->isEmpty()) {
-        m_c.dialogs->toast(text("save_pic_cancel"));
+        m_c.dialogs->bottomToast(text("save_pic_cancel"));
         usage(QStringLiteral("save_pic"), QStringLiteral("fail"));
         co_return;
     }
@@ -181,12 +181,12 @@ QCoro::Task<> ImageGenItemBloc::download()
         co_return;
     if (!written) {
         LogX::w(QStringLiteral("保存图片失败：") + *path);
-        m_c.dialogs->toast(text("save_pic_fail"));
+        m_c.dialogs->bottomToast(text("save_pic_fail"));
         usage(QStringLiteral("save_pic"), QStringLiteral("fail"));
         co_return;
     }
     usage(QStringLiteral("save_pic"), QStringLiteral("success"));
-    m_c.dialogs->toast(text("save_pic_succ"));
+    m_c.dialogs->bottomToast(text("save_pic_succ"));
 }
 
 void ImageGenItemBloc::remove(const std::shared_ptr<ImageListItem> &item)

@@ -36,7 +36,10 @@ public:
 class IPanelDialogs {
 public:
     virtual ~IPanelDialogs() = default;
+    // A toast in the middle of the window.
     virtual void toast(const QString &text) = 0;
+    // A toast at the bottom of the window: a result tile's save tells its outcome there.
+    virtual void bottomToast(const QString &text) = 0;
     virtual void showAIFailDialog() = 0;
     virtual void showNoControlNetDialog() = 0;
     virtual void showUploadFailDialog() = 0;

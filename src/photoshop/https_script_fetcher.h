@@ -8,8 +8,9 @@
 // Fetches script files over HTTPS only, from the CDN this build is configured with and nowhere
 // else, redirects included, with the system's certificate authorities (plus `extraAuthorities`,
 // for a test CDN on loopback), on the program's own HTTP exchange. Anything but a 2xx answer, an
-// answer that stalls for 30 s, a body past maxScriptBytes, or a fetch that has not ended after
-// overallTimeoutMs is a failure.
+// answer that stalls for 30 s, a body past maxScriptBytes or cut short (one without a length ends
+// only with the CDN's close_notify), or a fetch that has not ended after overallTimeoutMs is a
+// failure: a script runs inside Photoshop, and a part of one may do anything.
 class HttpsScriptFetcher : public IScriptFetcher {
 public:
     // A script file is a few hundred KB; anything far larger is not one, and is not held.

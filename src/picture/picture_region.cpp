@@ -78,7 +78,7 @@ private:
 };
 
 struct PngRead {
-    QFile file;
+    QIODevice *device = nullptr;
     QRect region;
     QSize size;
     QImage result;
@@ -90,7 +90,7 @@ struct PngRead {
 void readBytes(png_structp png, png_bytep data, size_t length)
 {
     auto *read = static_cast<PngRead *>(png_get_io_ptr(png));
-    if (read->file.read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
+    if (read->device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
         png_error(png, "the file ended early");
 }
 
@@ -147,14 +147,12 @@ bool decodeRows(png_structp png, png_infop info, PngRead *read)
     return true;
 }
 
-std::optional<QImage> readPng(const QString &path, QRect region, QSize size)
+std::optional<QImage> readPng(QIODevice *device, QRect region, QSize size)
 {
     auto read = std::make_unique<PngRead>();
-    read->file.setFileName(path);
-    if (!read->file.open(QIODevice::ReadOnly))
-        return QImage();
+    read->device = device;
     png_byte signature[8];
-    if (read->file.peek(reinterpret_cast<char *>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+    if (device->peek(reinterpret_cast<char *>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         return std::nullopt;  // not a PNG
     read->region = region;
     read->size = size;
@@ -182,9 +180,9 @@ std::optional<QImage> readPng(const QString &path, QRect region, QSize size)
 }
 
 // Formats without row access: Qt cuts (JPEG: decodes only the part) and shrinks.
-QImage readWithQt(const QString &path, QRect region, QSize size)
+QImage readWithQt(QIODevice *device, QRect region, QSize size)
 {
-    QImageReader reader(path);
+    QImageReader reader(device);
     const QSize whole = reader.size();
     if (whole.isValid() && region != QRect(QPoint(), whole))
         reader.setClipRect(region);
@@ -209,8 +207,17 @@ QSize sizeOf(const QString &path)
 
 QImage read(const QString &path, QRect region, QSize size)
 {
-    const QSize whole = sizeOf(path);
-    if (!whole.isValid())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return read(&file, region, size);
+}
+
+QImage read(QIODevice *device, QRect region, QSize size)
+{
+    const qint64 start = device->pos();
+    const QSize whole = QImageReader(device).size();
+    if (!whole.isValid() || !device->seek(start))
         return {};
     region = region.intersected(QRect(QPoint(), whole));
     if (region.isEmpty())
@@ -220,9 +227,11 @@ QImage read(const QString &path, QRect region, QSize size)
     const qint64 limit = qint64(PictureLimits::decodeLimitMb()) * 1024 * 1024;
     if (qint64(size.width()) * size.height() * 4 > limit)
         return {};
-    if (const std::optional<QImage> png = readPng(path, region, size))
+    if (const std::optional<QImage> png = readPng(device, region, size))
         return *png;
-    return readWithQt(path, region, size);
+    if (!device->seek(start))
+        return {};
+    return readWithQt(device, region, size);
 }
 
 } // namespace PictureRegion

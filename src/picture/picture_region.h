@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QIODevice;
+
 // Reads a part of a picture file, shrunk to the size it is needed at, without holding the whole
 // picture: a PNG is decoded a row at a time and each row folded into the result (memory: the
 // result and one row), a JPEG decodes only the part at a reduced scale; other formats are decoded
@@ -19,5 +21,7 @@ QSize sizeOf(const QString &path);
 // size. A null picture when the file is not a readable picture, the region lies outside it, or the
 // result would exceed the program's decode limit.
 QImage read(const QString &path, QRect region, QSize size = QSize());
+// The same from a random-access device (a file, a buffer), read from its current position.
+QImage read(QIODevice *device, QRect region, QSize size = QSize());
 
 } // namespace PictureRegion

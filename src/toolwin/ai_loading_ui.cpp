@@ -149,17 +149,17 @@ AILoadingUI::AILoadingUI(BaseAIBloc &bloc, Collaborators collaborators, std::opt
     m_bar->setObjectName(QStringLiteral("progressBar"));
     m_bar->setFixedWidth(px(240));
     column->addWidget(m_bar, 0, Qt::AlignHCenter);
-    auto *cancelText = PanelLook::label(m_c.texts ? m_c.texts->text(LangKey::cancel) : QStringLiteral("cancel"), 14,
-                                        PanelLook::dimText);
-    QFont underlined = cancelText->font();
+    // The texts of the current language are set by each render.
+    m_cancelText = PanelLook::label(QString(), 14, PanelLook::dimText);
+    QFont underlined = m_cancelText->font();
     underlined.setUnderline(true);
-    cancelText->setFont(underlined);
+    m_cancelText->setFont(underlined);
     m_cancel = new CommonTap([this] {
         ErrorGuard::spawn("cancel question", [bloc = &m_bloc, alive = m_alive]() -> QCoro::Task<> {
             if (*alive)
                 co_await bloc->askCancelGeneration();
         });
-    }, cancelText);
+    }, m_cancelText);
     m_cancel->setObjectName(QStringLiteral("cancelLink"));
     m_cancel->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
@@ -174,13 +174,11 @@ AILoadingUI::AILoadingUI(BaseAIBloc &bloc, Collaborators collaborators, std::opt
     row->setSpacing(px(8));
     row->addStretch(1);
     row->addWidget(PanelLook::label(QStringLiteral("想要更快生成速度"), 14));
-    auto *link = PanelLook::label((m_c.texts ? m_c.texts->text(LangKey::click_to_know) : QStringLiteral("click_to_know"))
-                                      + QStringLiteral(" >"),
-                                  14, PanelLook::link);
+    m_fasterText = PanelLook::label(QString(), 14, PanelLook::link);
     auto *linkTap = new CommonTap([launch = m_c.launchWeb] {
         if (launch)
             launch(TipDialogWidgets::HelpLinks::section(QStringLiteral("faster-generation")));
-    }, link);
+    }, m_fasterText);
     linkTap->setObjectName(QStringLiteral("fasterLink"));
     linkTap->setCursor(Qt::PointingHandCursor);
     row->addWidget(linkTap);
@@ -262,6 +260,8 @@ void AILoadingUI::render()
     }
 
     m_state->setText(AIToolViewRules::stateText(facts, lang));
+    m_cancelText->setText(lang(langKeyName(LangKey::cancel)));
+    m_fasterText->setText(lang(langKeyName(LangKey::click_to_know)) + QStringLiteral(" >"));
     const bool bar = AIToolViewRules::showsProgressBar(facts.engineKind);
     m_bar->setVisible(bar);
     if (bar)

@@ -82,7 +82,9 @@ private:
     QLabel *m_state;
     ProgressPill *m_bar;
     QWidget *m_cancel;
+    QLabel *m_cancelText;
     QWidget *m_banner;
+    QLabel *m_fasterText;
     // Shared with the blur on its way, which may outlive the view.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -31,6 +31,17 @@ void AIWinTapBar::setSelected(int index)
     update();
 }
 
+void AIWinTapBar::setTitles(const QStringList &titles)
+{
+    if (titles == m_titles)
+        return;
+    const bool resized = titles.size() != m_titles.size();
+    m_titles = titles;
+    if (resized)
+        updateGeometry();
+    update();
+}
+
 QSize AIWinTapBar::sizeHint() const
 {
     return {PanelLook::px(designTabWidth) * int(m_titles.size()), PanelLook::px(designHeight)};

@@ -33,6 +33,8 @@ public:
     int selected() const { return m_selected; }
     void setSelected(int index);
     QStringList titles() const { return m_titles; }
+    // The tabs' texts in another language; the selection stays.
+    void setTitles(const QStringList &titles);
     // Where tab `index` lies; the filler follows the last one.
     QRectF tabRect(int index) const;
 

@@ -17,9 +17,10 @@ QString insertText(const std::shared_ptr<I18N> &texts)
 
 InsertBtn::InsertBtn(std::shared_ptr<I18N> texts, bool enabled, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent)
+    , m_texts(std::move(texts))
     , m_enabled(enabled)
-    , m_active(ButtonWidgets::primaryActiveButton(insertText(texts), designHeight, {}, onTap, designWidth))
-    , m_grey(ButtonWidgets::primaryNegativeGreyButton(insertText(texts), designHeight, {}, onTap, designWidth))
+    , m_active(ButtonWidgets::primaryActiveButton(insertText(m_texts), designHeight, {}, onTap, designWidth))
+    , m_grey(ButtonWidgets::primaryNegativeGreyButton(insertText(m_texts), designHeight, {}, onTap, designWidth))
 {
     setObjectName(QStringLiteral("insertBtn"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -40,6 +41,12 @@ void InsertBtn::setEnabledLook(bool enabled)
     m_enabled = enabled;
     m_active->setVisible(enabled);
     m_grey->setVisible(!enabled);
+}
+
+void InsertBtn::retranslate()
+{
+    m_active->setText(insertText(m_texts));
+    m_grey->setText(insertText(m_texts));
 }
 
 PillButton *InsertBtn::shown() const

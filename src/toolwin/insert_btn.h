@@ -25,8 +25,11 @@ public:
     void setEnabledLook(bool enabled);
     // The pill that shows now.
     PillButton *shown() const;
+    // Takes the text of the current language.
+    void retranslate();
 
 private:
+    std::shared_ptr<I18N> m_texts;
     bool m_enabled;
     PillButton *m_active;
     PillButton *m_grey;

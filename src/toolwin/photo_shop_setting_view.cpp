@@ -41,7 +41,8 @@ using DesignPixels::d;
 // The add button's face: the current tile's gradient on a 50-high pill, its text centred.
 class GradientBar : public QWidget {
 public:
-    explicit GradientBar(QString text)
+    // The text is read as the bar paints, in the language of that moment.
+    explicit GradientBar(std::function<QString()> text)
         : m_text(std::move(text))
     {
         setFixedHeight(d(50));
@@ -63,11 +64,11 @@ protected:
         const TextStyle style = Font_Semibold_600(20);
         painter.setFont(style.font);
         painter.setPen(style.color);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        painter.drawText(rect(), Qt::AlignCenter, m_text());
     }
 
 private:
-    QString m_text;
+    std::function<QString()> m_text;
 };
 
 } // namespace
@@ -123,7 +124,9 @@ PhotoShopSettingView::PhotoShopSettingView(std::shared_ptr<WindowController> con
     auto *addRow = new QHBoxLayout;
     addRow->setContentsMargins(d(155), d(12), d(155), d(27));
     m_add = new ImageTap([this] { m_bloc->add(AddOrModifyPSEvent{}); },
-                         new GradientBar(m_with.texts ? m_with.texts->text(LangKey::connect_new_photoshop) : QString()));
+                         new GradientBar([texts = m_with.texts] {
+                             return texts ? texts->text(LangKey::connect_new_photoshop) : QString();
+                         }));
     m_add->setObjectName(QStringLiteral("addButton"));
     addRow->addWidget(m_add);
     column->addLayout(addRow);
@@ -182,6 +185,8 @@ void PhotoShopSettingView::render()
         if (auto *face = bar->child())
             face->update();
     }
+    if (PSConfigDialog *dialog = configDialog())
+        dialog->retranslate();
 
     if (state.viewStat == ViewStat::LOADING) {
         m_stack->setCurrentWidget(m_loading);

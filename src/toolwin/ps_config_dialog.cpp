@@ -65,6 +65,11 @@ public:
     {
         setFixedSize(d(133), d(44));
     }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -91,6 +96,7 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     , m_request(std::move(request))
     , m_with(std::move(with))
     , m_originalPath(m_request.entry.path)
+    , m_originalName(m_request.entry.name)
 {
     setObjectName(QStringLiteral("psConfigDialog"));
     setFixedSize(d(377), d(347));
@@ -111,19 +117,21 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     column->addLayout(body);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(textLabel(text(LangKey::ps_install_config), Font_Regular_400(Qt::white, 16)));
+    m_title = textLabel(QString(), Font_Regular_400(Qt::white, 16));
+    titleRow->addWidget(m_title);
     titleRow->addStretch(1);
+    m_howToView = textLabel(QString(), Font_Regular_400(QColor::fromRgba(linkColour), 16));
     auto *link = new CommonTap(
         [this] {
             if (m_with.launchWeb && m_with.helpPage.isValid())
                 m_with.launchWeb(m_with.helpPage);
         },
-        textLabel(text(LangKey::how_to_view), Font_Regular_400(QColor::fromRgba(linkColour), 16)));
+        m_howToView);
     link->setObjectName(QStringLiteral("howToView"));
     titleRow->addWidget(link);
     body->addLayout(titleRow);
 
-    m_path = lineBox(text(LangKey::select_ps_install_path), 36);
+    m_path = lineBox(QString(), 36);
     m_path->setObjectName(QStringLiteral("pathBox"));
     m_path->setText(m_request.entry.path);
     // A long path shows from its start, where the drive and folders are.
@@ -147,9 +155,9 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     body->addWidget(m_path);
 
     body->addSpacing(d(6));
-    body->addWidget(textLabel(text(LangKey::ps_version_notes), Font_Regular_400(Qt::white, 16)));
-    const QString notesHint = m_request.entry.name.isEmpty() ? text(LangKey::ps_version_notes_hint) : m_request.entry.name;
-    m_notes = lineBox(notesHint, 12);
+    m_notesTitle = textLabel(QString(), Font_Regular_400(Qt::white, 16));
+    body->addWidget(m_notesTitle);
+    m_notes = lineBox(QString(), 12);
     m_notes->setObjectName(QStringLiteral("notesBox"));
     connect(m_notes, &QLineEdit::textChanged, this, [this](const QString &typed) { m_request.entry.name = typed; });
     body->addWidget(m_notes);
@@ -174,6 +182,20 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addStretch(1);
+    retranslate();
+}
+
+void PSConfigDialog::retranslate()
+{
+    const auto text = [this](LangKey key) { return m_with.texts ? m_with.texts->text(key) : QString(); };
+    m_title->setText(text(LangKey::ps_install_config));
+    m_howToView->setText(text(LangKey::how_to_view));
+    m_path->setPlaceholderText(text(LangKey::select_ps_install_path));
+    m_notesTitle->setText(text(LangKey::ps_version_notes));
+    m_notes->setPlaceholderText(m_originalName.isEmpty() ? text(LangKey::ps_version_notes_hint) : m_originalName);
+    if (m_delete)
+        static_cast<PictureButton *>(static_cast<ImageTap *>(m_delete)->child())->setText(text(LangKey::delete_));
+    static_cast<PictureButton *>(static_cast<ImageTap *>(m_save)->child())->setText(text(LangKey::save));
 }
 
 void PSConfigDialog::save()

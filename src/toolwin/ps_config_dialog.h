@@ -11,6 +11,7 @@
 #include <memory>
 
 class I18N;
+class QLabel;
 class QLineEdit;
 class UIX;
 
@@ -41,6 +42,8 @@ public:
 
     // Runs the pick of the file icon.
     QCoro::Task<> pick();
+    // Draws its texts in the current language.
+    void retranslate();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,6 +54,11 @@ private:
     PhotoShopSettingDialogs::ConfigRequest m_request;
     Collaborators m_with;
     QString m_originalPath;
+    // The note the entry came with stands in the empty box in place of the hint.
+    QString m_originalName;
+    QLabel *m_title = nullptr;
+    QLabel *m_howToView = nullptr;
+    QLabel *m_notesTitle = nullptr;
     QLineEdit *m_path = nullptr;
     QLineEdit *m_notes = nullptr;
     QWidget *m_delete = nullptr;

@@ -1,10 +1,8 @@
 #include "toolwin/render_image.h"
 
-#include "core/error_guard.h"
 #include "platform/screen_adapter2.h"
 #include "ui/pictures/image_loader_x.h"
-
-#include <QPointer>
+#include "ui/pictures/sized_picture.h"
 
 RenderImage::RenderImage(const QString &path, QSizeF designSize, std::optional<PictureView::Fit> fit,
                          std::shared_ptr<ImageLoaderX> loader, QWidget *parent)
@@ -23,20 +21,10 @@ RenderImage::RenderImage(const QString &path, QSizeF designSize, std::optional<P
     m_picture = new PictureView(shown, sized ? m_box : QSize(), this);
     placePicture();
 
-    QPointer<PictureView> view(m_picture);
-    const QSize target = sized ? m_box * devicePixelRatioF() : QSize();
-    ErrorGuard::spawn("RenderImage", [view, path, target, loader]() -> QCoro::Task<> {
-        auto loading = ImageLoaderX::loadCovering(loader, path, target);
-        const std::optional<QImage> picture = co_await loading;
-        if (!picture || !view)
-            co_return;
-        if (picture->isNull())
-            view->showError(QPixmap(), QSize());
-        else
-            view->showPicture(*picture, 0);
-        if (auto *box = qobject_cast<RenderImage *>(view->parentWidget()))
-            box->placePicture();
-    });
+    connect(m_picture, &PictureView::stateChanged, this, &RenderImage::placePicture);
+    // A box without a side shows the picture at its own size.
+    m_picture->showSized(std::make_unique<SizedPicture>(loader ? loader->handle() : ImageLoaderX::Handle(), path),
+                         QPixmap(), QPixmap(), QSize(), 0, !sized);
 }
 
 void RenderImage::resizeEvent(QResizeEvent *event)

@@ -32,10 +32,15 @@ AIWinTapBar *getAIWinTapBar(int selected, const QList<LangKey> &titles, std::fun
                             std::shared_ptr<I18N> texts, std::optional<QList<std::pair<QString, QString>>> iconPaths,
                             bool isTransparent)
 {
+    return new AIWinTapBar(selected, aiWinTapTitles(titles, texts), std::move(onTap), std::move(iconPaths), isTransparent);
+}
+
+QStringList aiWinTapTitles(const QList<LangKey> &titles, const std::shared_ptr<I18N> &texts)
+{
     QStringList shown;
     for (const LangKey key : titles)
         shown.append(texts ? texts->text(key) : langKeyName(key));
-    return new AIWinTapBar(selected, shown, std::move(onTap), std::move(iconPaths), isTransparent);
+    return shown;
 }
 
 QWidget *getWinMainBtn(const QString &text, QSizeF size, QMarginsF margin, std::function<void()> onTap)
@@ -51,6 +56,12 @@ QWidget *getWinMainBtn(const QString &text, QSizeF size, QMarginsF margin, std::
                             qRound(sd(margin.bottom())));
     row->addWidget(pill);
     return box;
+}
+
+void setWinMainBtnText(QWidget *button, const QString &text)
+{
+    if (auto *pill = button ? button->findChild<PillButton *>() : nullptr)
+        pill->setText(text);
 }
 
 QWidget *aiWindowToolbar(BaseAIBloc &bloc, std::shared_ptr<I18N> texts, std::shared_ptr<WindowController> controller,

@@ -4,6 +4,7 @@
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -34,9 +35,14 @@ AIWinTapBar *getAIWinTapBar(int selected, const QList<LangKey> &titles, std::fun
                             std::optional<QList<std::pair<QString, QString>>> iconPaths = std::nullopt,
                             bool isTransparent = false);
 
+// The tabs' texts in the current language; without `texts`, the keys.
+QStringList aiWinTapTitles(const QList<LangKey> &titles, const std::shared_ptr<I18N> &texts);
+
 // A grey button with fully rounded ends, a lighter border and white text, `size` and `margin` in
 // design units.
 QWidget *getWinMainBtn(const QString &text, QSizeF size, QMarginsF margin, std::function<void()> onTap);
+// Gives a button of getWinMainBtn another text (a language change).
+void setWinMainBtnText(QWidget *button, const QString &text);
 
 // The title bar of a tool window that generates: its close icon asks the cancel question while a
 // generation runs, and a confirmation cancels it (its task deleted on its server) before the

@@ -84,19 +84,28 @@ QSizeF ToastView::textSize(double width, int *lineCount) const
     return layoutLines(layout, width, m_font.pixelSize() * lineHeightFactor, lineCount);
 }
 
-double ToastView::balancedWidth(double limit) const
+double ToastView::balancedWidth(const QString &message, const QFont &font, Position position, double limit)
 {
     // A message one line too long for the box would leave its last word (or character) alone on a
     // line of its own: the lines share the words instead, as evenly as their count allows.
-    int lines = 0;
-    textSize(limit, &lines);
-    double fits = limit;
-    double tooNarrow = 0;
-    while (fits - tooNarrow > 1) {
-        const double middle = std::floor((fits + tooNarrow) / 2);
+    QTextLayout layout(message, font);
+    layout.setTextOption(textOption(position));
+    const double lineHeight = font.pixelSize() * lineHeightFactor;
+    const auto linesAt = [&](double width) {
         int count = 0;
-        textSize(middle, &count);
-        (count <= lines ? fits : tooNarrow) = middle;
+        layoutLines(layout, width, lineHeight, &count);
+        return count;
+    };
+    const int lines = linesAt(limit);
+    // The search runs on whole pixels only: the limit (the window less its margins, scaled) is
+    // seldom whole, and halving between it and a whole width can stop moving a pixel short of it.
+    int fits = int(std::floor(limit));
+    if (fits < 1 || linesAt(fits) > lines)
+        return limit;
+    int tooNarrow = 0;
+    while (fits - tooNarrow > 1) {
+        const int middle = tooNarrow + (fits - tooNarrow) / 2;
+        (linesAt(middle) <= lines ? fits : tooNarrow) = middle;
     }
     return fits;
 }
@@ -121,7 +130,7 @@ void ToastView::place()
     // At most 360 units wide, and never wider than the window.
     const double boxLimit = qMin(sd(maxBoxWidth), double(window->width()));
     const double textLimit = qMax(1.0, boxLimit - pad.left - pad.right);
-    m_lineWidth = balancedWidth(textLimit);
+    m_lineWidth = balancedWidth(m_message, m_font, m_position, textLimit);
     m_textSize = textSize(m_lineWidth);
     // The box holds the lines' whole width: drawn at that width, they break where they were measured.
     const QSize box(qCeil(m_lineWidth + pad.left + pad.right), qCeil(m_textSize.height() + pad.top + pad.bottom));

@@ -23,6 +23,12 @@ public:
     // The text's size in pixels.
     int fontPixelSize() const { return m_font.pixelSize(); }
     const QFont &textFont() const { return m_font; }
+    // The width the message's lines are laid out in.
+    double lineWidth() const { return m_lineWidth; }
+
+    // The narrowest whole-pixel line width, at most `limit`, that keeps `message` in as few lines
+    // as `limit` gives; `limit` itself when no whole-pixel width below it does.
+    static double balancedWidth(const QString &message, const QFont &font, Position position, double limit);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,9 +42,6 @@ private:
     Padding padding() const;
     // The message laid out in lines of `width`; answers the size it takes and the line count.
     QSizeF textSize(double width, int *lineCount = nullptr) const;
-    // The narrowest whole-pixel line width, at most `limit`, that keeps the message in as few
-    // lines as `limit` gives.
-    double balancedWidth(double limit) const;
     void place();
 
     QString m_message;

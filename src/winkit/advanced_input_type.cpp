@@ -56,14 +56,6 @@ QString text(AdvancedInputType type, double value)
     return QString::number(qint64(std::trunc(value)));
 }
 
-QString rangeText(double min, double max, bool wholeRange)
-{
-    auto bound = [wholeRange](double value) {
-        return wholeRange ? QString::number(qint64(value)) : NumberText::shortestDouble(value);
-    };
-    return QStringLiteral("请输入") + bound(min) + QStringLiteral("~") + bound(max) + QStringLiteral("范围的数");
-}
-
 } // namespace AdvancedInputTypes
 
 std::optional<qint64> AdvancedInputTypes::seedOf(const QString &text)

@@ -24,8 +24,5 @@ QString text(AdvancedInputType type, double value);
 // A typed seed: a whole number, optionally negative (surrounding blanks ignored); nothing for any
 // other text ("", "-" alone, a minus after a digit, a number too large).
 std::optional<qint64> seedOf(const QString &text);
-// The message for a typed number out of range: "请输入1~150范围的数"; the bounds of a whole-number
-// range without a fraction, others as short as they read.
-QString rangeText(double min, double max, bool wholeRange);
 
 } // namespace AdvancedInputTypes

@@ -497,7 +497,8 @@ TEST_F(HostedArtFusionX11, escapeInTheSaveDialog_cancelsTheSave_andNotTheWindow)
 }
 
 // The advanced dialog's style strength is typed key by key: "0.5" goes through its "0" (below the
-// range) untouched and is taken when confirmed; an arrow then steps from it.
+// range) untouched and is taken when confirmed; an arrow then steps from it; an emptied field is
+// the lowest strength.
 TEST_F(HostedArtFusionX11, aStrengthBelowOne_typedKeyByKey_isTaken)
 {
     const auto opened = open();
@@ -505,25 +506,40 @@ TEST_F(HostedArtFusionX11, aStrengthBelowOne_typedKeyByKey_isTaken)
     const auto dialog = clickUntil(*opened, "advanced", [](const Json &r) { return !r["controls"]["styleField"].is_null(); });
     ASSERT_TRUE(dialog) << "the advanced dialog did not open";
     const qulonglong fusionWindow = (*dialog)["nativeWindow"].get<qulonglong>();
-    const double beforeTyping = StartupTrace::nowMs();
-    ASSERT_TRUE(clickIn(fusionWindow, (*dialog)["controls"]["styleField"]));
-    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(pressKeys(QStringLiteral("BackSpace")));
-    ASSERT_TRUE(typeKeys(QStringLiteral("0.5")));
-    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
-    const auto taken = window(beforeTyping, [](const Json &r) {
-        return r["weight"] == Json(0.5) && r["advancedDialog"].value("styleText", "") == "0.5";
-    }, 10000);
-    ASSERT_TRUE(taken) << "0.5 was not taken";
     const qint64 fusionPid = pid();
-    for (const Json &r : trace.records()) {
-        EXPECT_FALSE(r.value("event", "") == "toast" && r.value("pid", qint64(0)) == fusionPid
-                     && r.value("ms", 0.0) > beforeTyping)
-            << r.dump();
-    }
+    // Empties the style field of `record`'s dialog, types `text` key by key and confirms it;
+    // answers the window's record that then shows `weight` as `shown`.
+    const auto enter = [&](const Json &record, const QString &text, double weight, const char *shown) -> std::optional<Json> {
+        const double before = StartupTrace::nowMs();
+        if (!clickIn(fusionWindow, record["controls"]["styleField"]) || !pressKeys(QStringLiteral("ctrl+a"))
+            || !pressKeys(QStringLiteral("BackSpace")) || (!text.isEmpty() && !typeKeys(text))
+            || !pressKeys(QStringLiteral("Return")))
+            return std::nullopt;
+        return window(before, [weight, shown](const Json &r) {
+            return r["weight"] == Json(weight) && r["advancedDialog"].value("styleText", "") == shown;
+        }, 10000);
+    };
+    // The window's toasts since `since`.
+    const auto toastsSince = [&](double since) {
+        QStringList texts;
+        for (const Json &r : trace.records())
+            if (r.value("event", "") == "toast" && r.value("pid", qint64(0)) == fusionPid && r.value("ms", 0.0) > since)
+                texts.append(QString::fromStdString(r.value("text", "")));
+        return texts;
+    };
+
+    const double beforeTyping = StartupTrace::nowMs();
+    const auto taken = enter(*dialog, QStringLiteral("0.5"), 0.5, "0.5");
+    ASSERT_TRUE(taken) << "0.5 was not taken";
+    EXPECT_EQ(toastsSince(beforeTyping), QStringList{});
 
     const auto stepped = clickUntil(*taken, "styleUp", [](const Json &r) {
         return r["weight"] == Json(0.6) && r["advancedDialog"].value("styleText", "") == "0.6";
     });
-    EXPECT_TRUE(stepped) << "the up arrow did not step from 0.5";
+    ASSERT_TRUE(stepped) << "the up arrow did not step from 0.5";
+
+    // Emptied and confirmed, the field takes the lowest strength without a word.
+    const double beforeEmptying = StartupTrace::nowMs();
+    EXPECT_TRUE(enter(*stepped, QString(), 0.1, "0.1")) << "the emptied field did not take 0.1";
+    EXPECT_EQ(toastsSince(beforeEmptying), QStringList{});
 }

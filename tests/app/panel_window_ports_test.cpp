@@ -1,11 +1,13 @@
-// What the generation panel asks of its window: the main window's show and minimise, and the save
-// dialog of a result tile.
+// What the generation panel asks of its window: the main window's show and minimise, the save
+// dialog of a result tile and the panel's toasts.
 #include "support/test_support.h"
 
 #include "app/panel_window_ports.h"
 #include "core/i18n.h"
 #include "core/sp.h"
 #include "ui/dialogs/save_file_dialog.h"
+#include "ui/toast_view.h"
+#include "ui/uix.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -159,4 +161,25 @@ TEST(PanelFleetWindowsTest, focusBringsAMinimisedWindowBack_whichHadNoFocus)
     EXPECT_FALSE(windows.hasFocus());
     windows.focus();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !windows.isMinimized() && window.isVisible(); }));
+}
+
+// The panel's two toasts reach the window where they belong: the insert's in the middle, a result
+// tile's save at the bottom.
+TEST(PanelUixDialogsTest, theCentredToastShowsInTheMiddle_andTheBottomToastAtTheBottom)
+{
+    QWidget window;
+    window.resize(350, 672);
+    window.show();
+    auto uix = std::make_shared<UIX>([&window] { return &window; }, nullptr);
+    PanelUixDialogs dialogs(uix, nullptr);
+
+    dialogs.bottomToast(QStringLiteral("saved"));
+    ASSERT_NE(uix->shownToast(), nullptr);
+    EXPECT_EQ(uix->shownToast()->message(), QStringLiteral("saved"));
+    EXPECT_EQ(uix->shownToast()->position(), ToastView::Position::bottom);
+
+    dialogs.toast(QStringLiteral("inserting"));
+    ASSERT_NE(uix->shownToast(), nullptr);
+    EXPECT_EQ(uix->shownToast()->message(), QStringLiteral("inserting"));
+    EXPECT_EQ(uix->shownToast()->position(), ToastView::Position::centre);
 }

@@ -98,6 +98,24 @@ TEST_F(EngineConfigTest, defaultsAreWrittenByteForByteWithRealsKeepingTheirPoint
                   + "}");
 }
 
+// A save that cannot read the file back (gone, or no longer a file) and then cannot write it
+// leaves the engine's settings in memory as they were: the next save can still write them.
+TEST_F(EngineConfigTest, aFailedSaveOverAnUnreadableFileKeepsTheSettingsInMemory)
+{
+    auto sd = engine(entry("stable_diffusion", "124"));
+    TestSupport::runTask(sd->loadConfig());
+    sd->getConfig()->stableDiffusion.host = "http://127.0.0.1:7861";
+    const StableDiffusionGlobalCfg before = *sd->getConfig();
+    // A folder where the file belongs: neither read nor written.
+    ASSERT_TRUE(QDir().mkpath(file("stable_diffusion_124.json")));
+    EXPECT_FALSE(TestSupport::runTask(sd->flushConfig()));
+    EXPECT_EQ(*sd->getConfig(), before);
+
+    ASSERT_TRUE(QDir(file("stable_diffusion_124.json")).removeRecursively());
+    ASSERT_TRUE(TestSupport::runTask(sd->flushConfig()));
+    EXPECT_TRUE(RawFile::read(file("stable_diffusion_124.json")).contains("http://127.0.0.1:7861"));
+}
+
 TEST_F(EngineConfigTest, theTrialEngineUsesServerMinus9)
 {
     auto server = engine(entry("server", "-9"), AIEngineKind::server);

@@ -6,6 +6,7 @@
 #include "model/raw_file.h"
 
 #include <QFile>
+#include <QTcpServer>
 
 #include <functional>
 
@@ -83,7 +84,6 @@ TEST_F(SdEngineControlNetTest, withoutASuitableModelTheUserIsToldTheModelIsMissi
     EXPECT_EQ(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).code,
               AIResultCode::no_controlnet_model)
         << "no style model";
-    EXPECT_EQ(run(AIOperateKey::expand_pic, expandMap()).code, AIResultCode::no_controlnet_model) << "no inpaint model";
     EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
 }
 
@@ -92,7 +92,6 @@ TEST_F(SdEngineControlNetTest, aMissingControlNetIsReportedFromTheModelListOrFro
     sd.setControlNet(SdControlNet::Version::missing);
     EXPECT_EQ(run(AIOperateKey::line_draft_coloring, coloringMap()).code, AIResultCode::no_controlnet);
     EXPECT_EQ(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).code, AIResultCode::no_controlnet);
-    EXPECT_EQ(run(AIOperateKey::repaint, expandMap()).code, AIResultCode::no_controlnet);
 
     // A model list answered by something else in front of the service: the generation's 422 tells.
     server.route("/controlnet/model_list", [](const RecordedRequest &) {
@@ -207,14 +206,59 @@ TEST_F(SdEngineControlNetTest, expandWithAnUpscaleChainsTheGeneratedPictureIntoT
     EXPECT_EQ(fileImage(aiPath()).size(), QSize(128, 96));
 }
 
-TEST_F(SdEngineControlNetTest, modelsNamedWithAHashTheServerLacksAreMatchedByName)
+// Art fusion, which reads the list anyway, takes the server's own spelling of its style model;
+// expand reads no list and names its inpaint model as it is.
+TEST_F(SdEngineControlNetTest, modelsNamedWithAHashTheServerLacksAreMatchedByNameWhereTheListIsRead)
 {
     sd.setControlNetModels({"control_v11p_sd15_canny [d14c016b]", "control_v11f1p_sd15_depth [cfd03158]",
                             "ip-adapter-plus_sd15 [836b5c2e]", "control_v11p_sd15_inpaint [11112222]"});
-    ASSERT_TRUE(run(AIOperateKey::expand_pic, expandMap()).isSuc());
-    EXPECT_EQ(units()[0]["model"], "control_v11p_sd15_inpaint [11112222]");
     ASSERT_TRUE(run(AIOperateKey::art_fusion, fusionMap(picture("style.png", {8, 8}))).isSuc());
     EXPECT_EQ(units()[0]["model"], "ip-adapter-plus_sd15 [836b5c2e]");
+    const qsizetype listed = sd.requests("/controlnet/model_list").size();
+    ASSERT_TRUE(run(AIOperateKey::expand_pic, expandMap()).isSuc());
+    EXPECT_EQ(units()[0]["model"], "control_v11p_sd15_inpaint [ebff9138]");
+    EXPECT_EQ(sd.requests("/controlnet/model_list").size(), listed);
+}
+
+// Expand never asks ControlNet for its model list, so it never says ControlNet or its model is
+// missing: whatever stops its generation, a service without ControlNet among them, is the plain
+// AI failure.
+TEST_F(SdEngineControlNetTest, expandNeverAsksForTheModelList_andEveryRefusalIsAFailure)
+{
+    QTcpServer vacated;
+    ASSERT_TRUE(vacated.listen(QHostAddress::LocalHost));
+    const QString nobodyListens = QStringLiteral("http://127.0.0.1:%1").arg(vacated.serverPort());
+    vacated.close();
+    const struct {
+        const char *name;
+        AIOperateKey op;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"expand without ControlNet", AIOperateKey::expand_pic, [this] { sd.setControlNet(SdControlNet::Version::missing); }},
+        {"repaint without ControlNet", AIOperateKey::repaint, [this] { sd.setControlNet(SdControlNet::Version::missing); }},
+        {"the generation refused", AIOperateKey::expand_pic,
+         [this] { sd.setFault("/sdapi/v1/txt2img", SdWebuiDouble::Fault::status500); }},
+        {"a service that hangs up", AIOperateKey::expand_pic,
+         [this] { sd.setFault("/sdapi/v1/txt2img", SdWebuiDouble::Fault::closeWithoutAnswer); }},
+        {"nobody listening", AIOperateKey::expand_pic, [&] { writeConfig(nobodyListens); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(aiPath());
+        c.arrange();
+        const qsizetype generations = sd.requests("/sdapi/v1/txt2img").size();
+        const AITaskResult result = run(c.op, expandMap());
+        EXPECT_EQ(result.code, AIResultCode::fail);
+        EXPECT_EQ(result.msg, "data is null");
+        EXPECT_FALSE(QFile::exists(aiPath()));
+        if (QString(c.name) != "nobody listening") {
+            EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), generations + 1) << "the generation was asked for";
+        }
+        sd.setControlNet(SdControlNet::Version::current);
+        sd.setFault("/sdapi/v1/txt2img", SdWebuiDouble::Fault::none);
+        writeConfig();
+    }
+    EXPECT_TRUE(sd.requests("/controlnet/model_list").isEmpty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "enginewin/ai_engine_list_page.h"
 #include "enginewin/ai_engine_list_view.h"
 #include "enginewin/engine_cards.h"
+#include "support/language_switch.h"
 #include "support/test_support.h"
 #include "ui/loading/loading_manager.h"
 
@@ -263,4 +264,38 @@ TEST_F(AiEngineListTest, cardsAndPictureButtons_takeThePress_soThatTheTapComesBa
         QCoreApplication::sendEvent(widget, &press);
         EXPECT_TRUE(press.isAccepted()) << widget->metaObject()->className();
     }
+}
+
+// A language switch draws every text of the window again in the new language, from one Chinese
+// script to the other too (the window's title is the same in both): the window then shows what a
+// window opened in that language shows.
+TEST_F(AiEngineListTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
+{
+    writeList({trialEntry(true), sdEntry("91", server.baseUrl())});
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        open();
+        if (!switchTo.isEmpty()) {
+            LanguageSwitch::send(10, switchTo);
+            TestSupport::settle();
+        }
+        // The grid fills itself a turn after the screen is built.
+        const bool listed = waitUntil([&] {
+            const QList<EngineCard *> cards = page->view()->cards();
+            return cards.size() == 2 && cards.first()->isVisible() && cards.last()->isVisible();
+        });
+        EXPECT_TRUE(listed) << "the engine cards";
+        if (!listed)
+            return std::nullopt;
+        TestSupport::settle();
+        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        page.reset();
+        TestSupport::settle();
+        return seen;
+    };
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts,
+        {{"engine list",
+          {LangKey::engine_list, LangKey::engine_trial, LangKey::engine_sd, LangKey::connect_new_engine,
+           LangKey::how_add_engine}}},
+        shown);
 }

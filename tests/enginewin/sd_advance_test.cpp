@@ -12,6 +12,7 @@
 #include "enginewin/sd_advance_page.h"
 #include "enginewin/sd_advance_view.h"
 #include "hotkey/hot_key_tools.h"
+#include "support/language_switch.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "ui/controls/dropdown_btn.h"
@@ -464,6 +465,29 @@ TEST_F(SdAdvanceTest, theMainWindowsLanguageAndFocusCallsReachTheWindow)
     }));
     EXPECT_EQ(view().seedInput()->placeholderText(), "Enter a seed");
     EXPECT_EQ(view().input(AdvancedInputType::sampling_step)->text(), "25") << "the rebuilt inputs show the values";
+}
+
+// A language switch draws every text of the window again in the new language: the window then
+// shows what a window opened in that language shows.
+TEST_F(SdAdvanceTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
+{
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        open(Json{{"currentOperate", "repaint"}});
+        if (!switchTo.isEmpty()) {
+            LanguageSwitch::send(20, switchTo);
+            TestSupport::settle();
+        }
+        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        page.reset();
+        TestSupport::settle();
+        return seen;
+    };
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts,
+        {{"settings",
+          {LangKey::advanced, LangKey::model, LangKey::sampling_method, LangKey::sampling_steps, LangKey::text_strength,
+           LangKey::random_seed, LangKey::pic_diff, LangKey::advance_introduction}}},
+        shown);
 }
 
 // Without a current engine the window makes the cloud trial engine the current one.

@@ -162,6 +162,21 @@ TEST_F(CropImageBlocTest, aGeneration_sendsTheExpandSizeAndThreePictures_andPuts
     EXPECT_EQ(main.promptHistory->added[0]["promptArr"].size(), 2u);
 }
 
+// A service without ControlNet refuses the expand itself, which the window tells as any failed
+// generation; ControlNet's model list is never asked for.
+TEST_F(CropImageBlocTest, onAServiceWithoutControlNet_theGenerationEndsWithTheAIFailureNotice)
+{
+    sd.setControlNet(SdControlNet::Version::missing);
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    widenFrame();
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    EXPECT_EQ(dialogs->shown, QStringList{"ai_fail"});
+    EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 1);
+    EXPECT_TRUE(sd.requests("/controlnet/model_list").isEmpty());
+    EXPECT_TRUE(store->getHistoryList().isEmpty());
+}
+
 // A folder whose result the history keeps is never written again: not by the next generation,
 // not after a failed connection test cancelled into Normal, not by a window opened on it again.
 TEST_F(CropImageBlocTest, aGenerationAfterAStoredResult_worksInANewFolder_andLeavesTheStoredOneByteForByte)

@@ -12,10 +12,13 @@
 #include "expand/crop_result_view.h"
 #include "expand/edit_data.h"
 #include "expand/extend_image_manager.h"
+#include "expand/extend_image_panel_page.h"
+#include "expand/extend_image_panel_view.h"
 #include "expand/extend_prompt_box.h"
 #include "expand/get_crop_frame_ui.h"
 #include "expand/uix_crop_window_ports.h"
 #include "platform/screen_adapter2.h"
+#include "support/language_switch.h"
 #include "support/test_support.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/dialogs/dialog_overlay.h"
@@ -357,4 +360,70 @@ TEST_F(CropImageViewTest, aFramedWindowRelaysAtOnce_aFocusRefreshesTheEngines)
     view->onWindowFocus();
     EXPECT_TRUE(pumpUntil([&] { return refreshes == 1; }));
     listening.cancel();
+}
+
+// A language switch while the window is open draws every text of the window again in the new
+// language: the title bar, the guide, the settings tab (the prompt box, its tabs and the buttons),
+// the history tab with the latest result under the pointer, and the advanced dialog. The window
+// then shows what a window opened in that language shows.
+TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
+{
+    SP::init();
+    texts = std::make_shared<I18N>(std::make_shared<SP>());
+    texts->initCurrentLang();
+    TestSupport::runTask(texts->LoadLangCfg());
+    guide = 4;
+    ASSERT_NO_FATAL_FAILURE(open());
+    view.reset();
+    // The window's latest result, for the history tab and its generate-again pill.
+    widenFrame();
+    ASSERT_TRUE(generate());
+    ASSERT_TRUE(pumpUntil([this] { return state().selectedTab == 1 && state().selectedItem; }));
+    guide = 0;
+
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        view = std::make_unique<CropImageView>(*bloc, nullptr, CropImageView::Services{texts, nullptr, nullptr, {}, {}});
+        view->resize(1271, 900);
+        view->show();
+        CropAdvanceDialog dialog(*bloc, texts);
+        dialog.show();
+        if (!switchTo.isEmpty())
+            LanguageSwitch::send(CropImageBloc::windowId, switchTo);
+        const auto reached = [&](const std::function<bool()> &done, const char *what) {
+            const bool there = pumpUntil(done);
+            EXPECT_TRUE(there) << what;
+            settle();
+            return there;
+        };
+        bloc->add(SelectTabEvent{{}, 0});
+        if (!reached([this] { return view->panel()->view()->shownBody() == 0 && view->guide()->isVisible(); },
+                     "the settings tab with the guide"))
+            return std::nullopt;
+        QList<PaintedTexts> seen{PaintedTexts(view.get())};
+        bloc->add(SelectTabEvent{{}, 1});
+        bloc->add(ChangeResultLayerOnMouseStateEvent{});
+        if (!reached([this] { return view->resultView()->isVisible() && state().resultLayerHover == 1; },
+                     "the history tab with the result under the pointer"))
+            return std::nullopt;
+        seen << PaintedTexts(view.get()) << PaintedTexts(&dialog);
+        bloc->add(ChangeResultLayerOnMouseStateEvent{});
+        if (!reached([this] { return state().resultLayerHover != 1; }, "the pointer off the result"))
+            return std::nullopt;
+        view.reset();
+        TestSupport::settle();
+        return seen;
+    };
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts,
+        {{"settings tab",
+          {LangKey::expand_pic, LangKey::tab_extend_img_setting, LangKey::tab_extend_img_list, LangKey::positive,
+           LangKey::negative, LangKey::prompt_tip, LangKey::advanced, LangKey::generate, LangKey::extend_guide_1_1,
+           LangKey::extend_guide_2_1}},
+         {"history tab",
+          {LangKey::expand_pic, LangKey::tab_extend_img_setting, LangKey::tab_extend_img_list, LangKey::insert_ps,
+           LangKey::generate_again}},
+         {"advanced dialog",
+          {LangKey::advanced, LangKey::model, LangKey::sampling_method, LangKey::sampling_steps, LangKey::text_strength,
+           LangKey::random_seed, LangKey::advance_introduction}}},
+        shown);
 }

@@ -1,5 +1,6 @@
 #include "crop_window_fixture.h"
 
+#include "core/i18n.h"
 #include "core/run_secret.h"
 #include "expand/edit_data.h"
 #include "expand/extend_image_manager.h"
@@ -107,6 +108,10 @@ CropImageBloc::Collaborators CropWindowFixture::collaborators()
     c.cycle.channel = channel;
     c.cycle.dialogs = dialogs;
     c.cycle.lang = [](const QString &key) { return key; };
+    if (texts) {
+        c.cycle.texts = texts;
+        c.cycle.lang = texts->lookup();
+    }
     c.store = store;
     c.ps = ps;
     c.link = link;

@@ -17,6 +17,7 @@
 #include <memory>
 
 class ExtendImageManager;
+class I18N;
 class LoadingManager;
 class PsEventService;
 class UIX;
@@ -128,6 +129,8 @@ protected:
     std::shared_ptr<LoadingManager> loading;
     std::unique_ptr<CropImageBloc> bloc;
     int guide = 0;
+    // The window's language tables; none: the texts are the keys.
+    std::shared_ptr<I18N> texts;
     // The window is frameless with its own resize grips.
     bool grips = false;
 };

@@ -113,7 +113,7 @@ TEST_F(AdvanceDialogTest, aTypedStrengthIsHeldToItsRangeOnlyOnceTheFieldIsConfir
         {"0.5 confirmed", false, "0.5", true, "0.5", 0.5, {}},
         {"3 confirmed", false, "3", true, "2.0", 2.0, styleRange},
         {"0 left", false, "0", false, "0.1", 0.1, styleRange},
-        {"emptied and left", false, "", false, "0.1", 0.1, styleRange},
+        {"emptied and left", false, "", false, "0.1", 0.1, {}},
         {"300 confirmed", true, "300", true, "255", 255, detailRange},
         {"emptied detail left", true, "", false, "1", 1, detailRange},
     };

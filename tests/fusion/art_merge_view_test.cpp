@@ -6,6 +6,7 @@
 #include "core/i18n.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/engine_file_gate.h"
+#include "fusion/advance_dialog.h"
 #include "fusion/art_merge_view.h"
 #include "fusion/art_style_manager.h"
 #include "fusion/fusion_picture.h"
@@ -13,6 +14,7 @@
 #include "fusion/more_style_events.h"
 #include "fusion/more_style_panel.h"
 #include "net/picture_downloads.h"
+#include "support/language_switch.h"
 #include "support/test_support.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
@@ -20,6 +22,7 @@
 #include "ui/pictures/image_loader_x.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
@@ -287,4 +290,82 @@ TEST_F(ArtMergeViewTest, theVeilCoversTheWholeResultAndTheRecordTilesSitInTheMid
     const QWidget *band = browser->historyScroll();
     const int tileMiddle = tile->mapTo(band, tile->rect().center()).y();
     EXPECT_LE(std::abs(tileMiddle - band->rect().center().y()), 1);
+}
+
+// A language switch while the window is open draws every text of the window again in the new
+// language: the title bar, the panels, the empty result, both tabs of the style band with their
+// buttons, a record over the result with its insert layer, and the advanced dialog. The window
+// then shows what a window opened in that language shows.
+TEST_F(ArtMergeViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
+{
+    pageTexts = texts;
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    // A record, so that the band has its record tab.
+    ImageListItem record;
+    record.pid = QStringLiteral("1700000000001");
+    record.params.pid = record.pid;
+    record.params.outputFolder = usrPath + QStringLiteral("/record/");
+    record.params.ai_file_name = QStringLiteral("ai.png");
+    QDir().mkpath(record.params.outputFolder);
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(record.aiImg()));
+    ASSERT_TRUE(styles->insertHistory(record));
+
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        showView();
+        // The host shows already: a view made in it since shows once told to.
+        view->show();
+        MoreStylePanel *browser = view->browser();
+        const auto reached = [&](const std::function<bool()> &done, const char *what) {
+            const bool there = pumpUntil(done);
+            EXPECT_TRUE(there) << what;
+            return there;
+        };
+        if (!reached([&] { return browser->bloc().state().viewStat == ViewStat::INITED; }, "the style band started"))
+            return std::nullopt;
+        AdvanceDialog dialog(browser->bloc(), {texts, {}, {}});
+        dialog.show();
+        if (!switchTo.isEmpty())
+            LanguageSwitch::send(40, switchTo);
+        TestSupport::drainEvents(20);
+        QList<PaintedTexts> seen{PaintedTexts(host.get())};
+        // The record over the result, the pointer on it.
+        browser->bloc().selectHistoryItem(styles->getHistoryList().first());
+        browser->bloc().add(ChangePanelEvent{1});
+        if (!reached([&] { return view->resultShown() == "result" && browser->insertButton()->isVisible(); },
+                     "the record tab with the record"))
+            return std::nullopt;
+        enter(view->insertLayer());
+        if (!reached([&] { return view->insertButton()->isVisible(); }, "the insert layer"))
+            return std::nullopt;
+        TestSupport::drainEvents(20);
+        seen << PaintedTexts(host.get()) << PaintedTexts(&dialog);
+        // The shared store and logic as they were, for the next window.
+        leave(view->insertLayer());
+        browser->bloc().selectHistoryItem(std::nullopt);
+        browser->bloc().add(ChangePanelEvent{0});
+        if (!reached([&] { return !view->insertButton()->isVisible() && browser->bloc().state().selectedTab == 0; },
+                     "the style tab again"))
+            return std::nullopt;
+        delete view;
+        view = nullptr;
+        TestSupport::settle();
+        return seen;
+    };
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts,
+        {{"style tab",
+          {LangKey::art_merge, LangKey::origin_pic, LangKey::fusion_style, LangKey::fusion_result,
+           LangKey::click_to_generate, LangKey::start_your_fusion, LangKey::choose_merge_style, LangKey::fusion_record,
+           LangKey::custom, LangKey::more_style, LangKey::advanced, LangKey::generate}},
+         {"record tab",
+          {LangKey::art_merge, LangKey::fusion_result, LangKey::choose_merge_style, LangKey::fusion_record,
+           LangKey::insert_ps}},
+         {"advanced dialog",
+          {LangKey::advanced, LangKey::model_select, LangKey::model_canny, LangKey::model_canny_instructions,
+           LangKey::model_softEdge, LangKey::model_softEdge_instructions, LangKey::model_depth,
+           LangKey::model_depth_instructions, LangKey::style_strength, LangKey::detail_strength,
+           LangKey::advance_introduction}}},
+        shown);
 }

@@ -132,8 +132,9 @@ TEST_F(MoreStyleBlocTest, theStrengthsFollowTheSliderTheStepsAndTheTypedNumbersW
         {"detail typed empty", [] {}, [&] { handle(typed(T::detail_strength, "  ")); }, -1, 1, detailRange, true},
         {"detail typed 17.9", [] {}, [&] { handle(typed(T::detail_strength, "17.9")); }, -1, 17, {}, true},
         {"style typed 0", [] {}, [&] { handle(typed(T::style_strength, "0")); }, 0.1, -1, styleRange, true},
-        {"style typed empty", [] {}, [&] { handle(typed(T::style_strength, "")); }, 0.1, -1, styleRange, true},
-        {"style typed blanks", [&] { handle(slide(T::style_strength, 0.7)); }, [&] { handle(typed(T::style_strength, "  ")); }, 0.1, -1, styleRange, true},
+        // An emptied style strength is the lowest one, and within the range: no toast.
+        {"style typed empty", [&] { handle(slide(T::style_strength, 0.7)); }, [&] { handle(typed(T::style_strength, "")); }, 0.1, -1, {}, true},
+        {"style typed blanks", [&] { handle(slide(T::style_strength, 0.7)); }, [&] { handle(typed(T::style_strength, "  ")); }, 0.1, -1, {}, true},
         {"style typed 2.5", [] {}, [&] { handle(typed(T::style_strength, "2.5")); }, 2.0, -1, styleRange, true},
         {"style typed 1.2.3", [&] { handle(slide(T::style_strength, 0.7)); }, [&] { bloc->add(typed(T::style_strength, "1.2.3")); }, 0.7, -1, {}, false},
         // While the field is being typed in, a number on its way is left alone; one within the

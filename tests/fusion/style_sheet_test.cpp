@@ -22,7 +22,21 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
+
+// The view's picture just covers it in device pixels: one side meets the view's, the other reaches
+// at least as far.
+testing::AssertionResult decodedForItsSize(const PictureView *view)
+{
+    const QSize picture = view->picture().size();
+    const QSize box = (QSizeF(view->size()) * view->devicePixelRatioF()).toSize();
+    if (picture.expandedTo(box) == picture && (picture.width() == box.width() || picture.height() == box.height()))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "a picture of " << picture.width() << "x" << picture.height()
+                                       << " for a view of " << box.width() << "x" << box.height();
+}
 
 class StyleSheetTest : public FusionFixture {
 protected:
@@ -124,9 +138,13 @@ TEST_F(StyleSheetTest, theStripShowsTheFirstSevenPicturesAndFramesTheChosenOne)
     strip.render(bloc->state());
     for (int i = 0; i < tiles.size(); ++i)
         EXPECT_EQ(tiles[i]->isSelected(), i == 3) << i;
-    // The thumbnails come from the CDN in the strip's size.
+    // The thumbnails come from the CDN in the strip's size and are decoded at the tile's.
     ASSERT_TRUE(pumpUntil([&] { return tiles[3]->picture()->state() == PictureView::State::loaded; }));
-    EXPECT_EQ(tiles[3]->picture()->picture().size(), QSize(82, 82));
+    EXPECT_TRUE(decodedForItsSize(tiles[3]->picture()));
+    const QList<RecordedRequest> fetched = cdn->requests();
+    EXPECT_TRUE(std::any_of(fetched.begin(), fetched.end(), [](const RecordedRequest &request) {
+        return request.rawQuery.contains("imageView2/1/w/82/h/82");
+    }));
 }
 
 // A style list the backend does not give leaves no silent empty strip: a line between the custom
@@ -230,7 +248,7 @@ TEST_F(StyleSheetTest, aGridPictureIsChosenFramedAndClosesTheSheetWhichReopensOn
     QWidget *tile = gridTiles(sheet).at(1);
     auto *styleTile = tile->findChild<StyleTile *>();
     ASSERT_TRUE(pumpUntil([&] { return styleTile->picture()->state() == PictureView::State::loaded; }));
-    EXPECT_EQ(styleTile->picture()->picture().size(), QSize(110, 110));
+    EXPECT_TRUE(decodedForItsSize(styleTile->picture()));
     tap(tile);
     ASSERT_TRUE(pumpUntil([&] { return !bloc->state().sheetOpen; }));
     EXPECT_EQ(bloc->state().selectedStyle.img, QStringLiteral("水彩 晨雾.png"));

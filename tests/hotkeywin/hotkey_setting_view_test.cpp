@@ -1,5 +1,6 @@
 #include "hotkey_window_fixture.h"
 
+#include "core/base_window_bloc.h"
 #include "core/i18n.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
@@ -12,6 +13,7 @@
 #include "hotkeywin/hotkey_list_view.h"
 #include "hotkeywin/hotkey_row_view.h"
 #include "hotkeywin/hotkey_setting_page.h"
+#include "support/language_switch.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
@@ -62,7 +64,9 @@ protected:
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new HotkeySettingPage(controller, RouteSettings{QStringLiteral("HOTKEY"), nullptr}, collaborators(), texts,
+        HotkeySettingBloc::Collaborators with = collaborators();
+        with.reloadLang = ToolWindowRules::reloaderOf(texts);
+        page = new HotkeySettingPage(controller, RouteSettings{QStringLiteral("HOTKEY"), nullptr}, std::move(with), texts,
                                      std::move(hooks));
         layout->addWidget(page);
         window->resize(655, 590);
@@ -255,6 +259,33 @@ TEST_F(HotkeyViewTest, rowsKeepTheActionsChineseNames_theButtonsFollowTheLanguag
         names << shown().hotkeyData.list[shownRow->index()].name;
     EXPECT_EQ(names.first(), QStringLiteral("显示/最小化Pixvane(全局)"));
     EXPECT_EQ(names[text2picRow], QStringLiteral("文生图"));
+}
+
+// A language switch draws the window's texts of the language tables again in the new language (the
+// title, the actions' names and the restore link are Chinese in every language): the window then
+// shows what a window opened in that language shows.
+TEST_F(HotkeyViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
+{
+    const int rows = int(HotkeyConfiguration::getDefault().list.size());
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        open();
+        if (!switchTo.isEmpty()) {
+            LanguageSwitch::send(windowId, switchTo);
+            settle();
+        }
+        // The list fills itself a turn after the screen is built.
+        const bool listed = TestSupport::waitUntil([&] { return page->view()->list()->rows().size() == rows; });
+        EXPECT_TRUE(listed) << "the rows";
+        if (!listed)
+            return std::nullopt;
+        settle();
+        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        EXPECT_TRUE(seen.first().shows(QString::fromUtf16(HotkeySettingView::restoreText)));
+        window.reset();
+        TestSupport::settle();
+        return seen;
+    };
+    LanguageSwitch::expectSwitchedAsOpened(*texts, {{"hot keys", {LangKey::cancel, LangKey::save}}}, shown);
 }
 
 TEST_F(HotkeyViewTest, theTitleBarsCloseButton_andCancel_closeAsOneAction)

@@ -1,7 +1,8 @@
 // Crafted answers of hostile or broken peers (a service on the user's network, a proxy, a broken
-// CDN or backend) through the real client over loopback: each ends as it should, with the client
-// letting go of the connection at once and its memory within the reply cap and 64 MB, what is made
-// of the answer once read (its JSON values, its text) included.
+// CDN or backend, someone on the way of a TLS connection) through the real client over loopback:
+// each ends as it should, with the client letting go of the connection at once and its memory
+// within the reply cap and 64 MB, what is made of the answer once read (its JSON values, its
+// text) included.
 #include "net_fixture.h"
 
 #include "core/sp.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,6 +35,8 @@ constexpr qint64 cap = 96 * MB;
 constexpr qint64 slack = 64 * MB;
 // How much an answer without end may send before the peer gives up and closes.
 constexpr qint64 endless = cap + 2 * slack;
+// The largest file a download writes here: below what an endless answer sends.
+constexpr qint64 fileLimit = 128 * MB;
 
 // Under AddressSanitizer freed memory stays resident for a while: the peak is the allocator's.
 #if defined(__SANITIZE_ADDRESS__)
@@ -87,10 +91,22 @@ enum class Way {
     download,      // a download to a file
     viaProxy,      // an https GET through the user's proxy, which is the peer
     otherScheme,   // an ftp address that reaches the peer's port
+    httpsGet,      // a GET over TLS
+    httpsDownload, // a download over TLS
     json,          // a GET read as JSON (an engine's model list)
     text,          // a GET read as text
     usageLog,      // an event of the usage log, which drops the answer: `reason` is what it logs
 };
+
+bool isDownload(Way way)
+{
+    return way == Way::download || way == Way::httpsDownload;
+}
+
+bool overTls(Way way)
+{
+    return way == Way::httpsGet || way == Way::httpsDownload;
+}
 
 struct Row {
     const char *name;
@@ -139,6 +155,11 @@ RawAnswerPeer::Script swelling(const QByteArray &unit, qint64 size)
     return {jsonHead(1 + fill + tail.size()) + "[", {}, unit.repeated(int((64 << 10) / unit.size())), fill, tail};
 }
 
+RawAnswerPeer::Script answeredOverTls(QByteArray answer, RawAnswerPeer::TlsEnd end)
+{
+    return {std::move(answer), {}, {}, 0, {}, false, true, end};
+}
+
 QByteArray manyHeaders(int count)
 {
     QByteArray head = "HTTP/1.1 200 OK\r\n";
@@ -155,11 +176,11 @@ const Row rows[] = {
      NetXErrorType::incorrect, "larger than the limit", slack},
     // Lines without end where a chunk's size, extension or trailers go.
     {"endless chunk-size line", endlessAfter(chunkedHead + "1", QByteArray(4096, '0')), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "chunk's size line or the trailers are too long", slack},
+     NetXErrorType::unknown, "chunk's size line or the trailers are too long", slack},
     {"endless chunk extension", endlessAfter(chunkedHead + "5;name=", QByteArray(4096, 'e')), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "chunk's size line or the trailers are too long", slack},
+     NetXErrorType::unknown, "chunk's size line or the trailers are too long", slack},
     {"endless trailer section", endlessAfter(chunkedHead + "1\r\nA\r\n0\r\n", "X-Trailer: tttttttttttttttt\r\n"),
-     Way::get, {}, {}, 0, NetXErrorType::incorrect, "chunk's size line or the trailers are too long", slack},
+     Way::get, {}, {}, 0, NetXErrorType::unknown, "chunk's size line or the trailers are too long", slack},
     // One chunk as large as the cap is read as it comes, into one buffer.
     {"one chunk of exactly the cap",
      {chunkedHead + QByteArray::number(cap, 16) + "\r\n", {}, pattern, cap, "\r\n0\r\n\r\n", false, false}, Way::get,
@@ -172,28 +193,29 @@ const Row rows[] = {
      {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {}, 0, {}, false, false},
      Way::streamedPost, 200, "ok", 2},
     {"interim answers without end", endlessAfter({}, "HTTP/1.1 100 Continue\r\n\r\n"), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "more than 8 interim answers", 8 * MB},
-    // Malformed framing is a bad answer, never a whole empty one.
+     NetXErrorType::unknown, "more than 8 interim answers", 8 * MB},
+    // Malformed framing fails as the request layer's other failures do, never as a whole empty answer.
     {"length -1", answered("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n"), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "length is malformed"},
+     NetXErrorType::unknown, "length is malformed"},
     {"length past 2^64", answered("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n"), Way::get, {}, {},
-     0, NetXErrorType::incorrect, "length is malformed"},
+     0, NetXErrorType::unknown, "length is malformed"},
     {"length 12abc", answered("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n"), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "length is malformed"},
+     NetXErrorType::unknown, "length is malformed"},
     {"length 36, 36", answered("HTTP/1.1 200 OK\r\nContent-Length: 36, 36\r\n\r\n" + QByteArray(36, 'x')), Way::get,
-     {}, {}, 0, NetXErrorType::incorrect, "length is malformed or given twice"},
+     {}, {}, 0, NetXErrorType::unknown, "length is malformed or given twice"},
     {"two different lengths", answered("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde"),
-     Way::get, {}, {}, 0, NetXErrorType::incorrect, "length is malformed or given twice"},
+     Way::get, {}, {}, 0, NetXErrorType::unknown, "length is malformed or given twice"},
     {"chunk size +24", answered(chunkedHead + "+24\r\n" + QByteArray(36, 'x') + "\r\n0\r\n\r\n"), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "chunk of the answer is malformed"},
+     NetXErrorType::unknown, "chunk of the answer is malformed"},
     {"chunk size 0x24", answered(chunkedHead + "0x24\r\n" + QByteArray(36, 'x') + "\r\n0\r\n\r\n"), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "chunk of the answer is malformed"},
-    // A download is written to its file as it comes; a failed one's error body is capped.
+     NetXErrorType::unknown, "chunk of the answer is malformed"},
+    // A download is written to its file as it comes, up to its limit; a failed one's error body is
+    // kept only for its log line.
     {"download of one endless chunk", endlessAfter(chunkedHead + "10000000000\r\n", pattern), Way::download, {}, {}, 0,
-     NetXErrorType::unknown, "closed before the answer was whole", 0, slack},
+     NetXErrorType::incorrect, "larger than the limit of 128 MB", fileLimit + slack, slack},
     {"download whose error body is one endless chunk",
      endlessAfter("HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n10000000000\r\n", pattern),
-     Way::download, {}, {}, 0, NetXErrorType::incorrect, "status 500", cap + slack},
+     Way::download, {}, {}, 0, NetXErrorType::incorrect, "status 500", slack, slack},
     // A proxy's answer to CONNECT is read within the head's limit.
     {"proxy's endless answer to CONNECT",
      endlessAfter("HTTP/1.1 200 Connection established\r\n", "X-Pad: pppppppppppppppppppppppp\r\n"), Way::viaProxy, {}, {},
@@ -221,8 +243,8 @@ const Row rows[] = {
 
     // Answers the client held before, which must keep holding.
     {"endless head", endlessAfter("HTTP/1.1 200 OK\r\n", "X-Pad: hhhhhhhhhhhhhhhhhhhhhhhh\r\n"), Way::get, {}, {}, 0,
-     NetXErrorType::incorrect, "head is too long", slack},
-    {"7,000 headers", answered(manyHeaders(7000)), Way::get, {}, {}, 0, NetXErrorType::incorrect, "head is too long"},
+     NetXErrorType::unknown, "head is too long", slack},
+    {"7,000 headers", answered(manyHeaders(7000)), Way::get, {}, {}, 0, NetXErrorType::unknown, "head is too long"},
     {"an answer dripped a byte at a time",
      {"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", {}, "d", 1000000, {}, true, false}, Way::get, {}, {}, 0,
      NetXErrorType::timeout, "overall time-out", 0, cap + slack, 2000},
@@ -230,7 +252,7 @@ const Row rows[] = {
      NetXErrorType::unknown, "closed before the answer was whole"},
     {"a length with chunks",
      answered("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"),
-     Way::get, {}, {}, 0, NetXErrorType::incorrect, "goes with a length"},
+     Way::get, {}, {}, 0, NetXErrorType::unknown, "goes with a length"},
     {"chunks with extensions and trailers",
      answered(chunkedHead + "3;x=\"y\"\r\nabc\r\n1\r\nd\r\n0\r\nX-Sum: 1\r\nX-End: 2\r\n\r\n", false), Way::get, 200,
      "abcd", 4},
@@ -247,9 +269,11 @@ protected:
     {
         NetFixture::SetUp();
         qputenv("PIXVANE_MAX_REPLY_MB", QByteArray::number(cap / MB));
+        qputenv("PIXVANE_MAX_DOWNLOAD_MB", QByteArray::number(fileLimit / MB));
     }
     void TearDown() override
     {
+        qunsetenv("PIXVANE_MAX_DOWNLOAD_MB");
         qunsetenv("PIXVANE_MAX_REPLY_MB");
         NetFixture::TearDown();
     }
@@ -298,10 +322,11 @@ protected:
         std::shared_ptr<NetXAbsRequest> request;
         switch (row.way) {
         case Way::get:
+        case Way::httpsGet:
         case Way::viaProxy:
         case Way::otherScheme:
             request = std::make_shared<GetRequest>(
-                row.way == Way::get ? peer.url(QStringLiteral("/p.png"))
+                row.way == Way::get || row.way == Way::httpsGet ? peer.url(QStringLiteral("/p.png"))
                 : row.way == Way::viaProxy ? QStringLiteral("https://images.pixvane.invalid/p.png")
                                            : QStringLiteral("ftp://127.0.0.1:%1/p.png").arg(peer.port()));
             break;
@@ -322,7 +347,8 @@ protected:
             request = post;
             break;
         }
-        case Way::download: {
+        case Way::download:
+        case Way::httpsDownload: {
             auto download = std::make_shared<DownloadRequest>(peer.url(QStringLiteral("/setup.exe")), downloadPath());
             co_return resultOf(co_await client.tryDownload(download));
         }
@@ -350,11 +376,17 @@ TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
 {
     const Row &row = GetParam();
     RawAnswerPeer peer(row.script);
-    ASSERT_TRUE(peer.listen());
+    std::optional<DownloadDouble::TrustScope> trust;
+    if (overTls(row.way)) {
+        trust.emplace();
+        ASSERT_TRUE(peer.listenTls(DownloadDouble::authority(), DownloadDouble::key()));
+    } else {
+        ASSERT_TRUE(peer.listen());
+    }
     if (row.way == Way::viaProxy)
         SP::set(QString::fromLatin1(SpKeys::proxyIp), QStringLiteral("127.0.0.1:%1").arg(peer.port()));
     const QByteArray earlier = "the installer downloaded before";
-    if (row.way == Way::download) {
+    if (isDownload(row.way)) {
         QDir().mkpath(TestSupport::dataDir() + QStringLiteral("/dl"));
         QFile file(downloadPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -375,8 +407,10 @@ TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
     } else if (row.status) {
         ASSERT_FALSE(result.failure) << result.failure->msg().toStdString();
         EXPECT_EQ(result.status, *row.status);
-        EXPECT_EQ(result.body.size(), row.bodySize);
-        EXPECT_TRUE(result.body == repeated(row.bodyPiece, row.bodySize)) << "the body is not the one sent";
+        if (!isDownload(row.way)) {
+            EXPECT_EQ(result.body.size(), row.bodySize);
+            EXPECT_TRUE(result.body == repeated(row.bodyPiece, row.bodySize)) << "the body is not the one sent";
+        }
     } else {
         ASSERT_TRUE(result.failure) << "an answer of " << result.body.size() << " bytes";
         EXPECT_EQ(result.failure->errorType(), row.failure) << result.failure->msg().toStdString();
@@ -391,10 +425,14 @@ TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
     }
     EXPECT_TRUE(TestSupport::waitUntil([&] { return peer.openConnections() == 0 || !row.script.close; }));
 
-    if (row.way == Way::download) {
+    if (isDownload(row.way)) {
+        // A whole download takes the earlier file's place; a failed one leaves it as it was.
         QFile file(downloadPath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), earlier);
+        EXPECT_TRUE(file.readAll() == (row.status ? repeated(row.bodyPiece, row.bodySize) : earlier));
+        EXPECT_EQ(QDir(QFileInfo(downloadPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("setup.exe")})
+            << "a partial file stayed behind";
     }
     if (row.way == Way::typedFormPost) {
         const QList<QByteArray> lines = peer.heads().toLower().split('\n');
@@ -408,12 +446,68 @@ TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileAnswerTest, testing::ValuesIn(rows), [](const testing::TestParamInfo<Row> &info) {
+std::string rowName(const testing::TestParamInfo<Row> &info)
+{
     std::string name;
     for (const char *c = info.param.name; *c; ++c)
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileAnswerTest, testing::ValuesIn(rows), rowName);
+
+const QByteArray toTheClose = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+const QByteArray script = "var doc = app.activeDocument; doc.selection.selectAll(); // the whole script";
+
+// How a connection ends tells whether a body that runs to its end is whole: over TLS only
+// close_notify does, and it ends the answer at once. What a download takes for its file.
+const Row endsAndFilesRows[] = {
+    {"https answer to the close, cut without close_notify",
+     answeredOverTls(toTheClose + script, RawAnswerPeer::TlsEnd::bare), Way::httpsGet, {}, {}, 0,
+     NetXErrorType::unknown, "without TLS close_notify"},
+    {"https download to the close, cut without close_notify",
+     answeredOverTls(toTheClose + script, RawAnswerPeer::TlsEnd::bare), Way::httpsDownload, {}, {}, 0,
+     NetXErrorType::unknown, "without TLS close_notify"},
+    {"https answer to the close, ended by close_notify",
+     answeredOverTls(toTheClose + script, RawAnswerPeer::TlsEnd::closeNotify), Way::httpsGet, 200, script,
+     script.size()},
+    {"https answer ended by close_notify, the connection kept open",
+     answeredOverTls(toTheClose + script, RawAnswerPeer::TlsEnd::closeNotifyKeptOpen), Way::httpsGet, 200, script,
+     script.size()},
+    {"https download ended by close_notify, the connection kept open",
+     answeredOverTls(toTheClose + script, RawAnswerPeer::TlsEnd::closeNotifyKeptOpen), Way::httpsDownload, 200,
+     script, script.size()},
+    // (A length that the TLS close cuts short is cut whichever way the connection ends.)
+    {"https answer with a length, ended by close_notify before it",
+     answeredOverTls("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + script, RawAnswerPeer::TlsEnd::closeNotifyKeptOpen),
+     Way::httpsGet, {}, {}, 0, NetXErrorType::unknown, "closed before the answer was whole"},
+    // A transfer coding other than chunked would leave the file in that coding.
+    {"download in gzip, chunked",
+     answered("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n10\r\n\x1f\x8b\x08"
+              "gzipped bytes\r\n0\r\n\r\n"),
+     Way::download, {}, {}, 0, NetXErrorType::unknown, "transfer coding is not chunked"},
+    {"download in chunked, gzip", answered("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + script),
+     Way::download, {}, {}, 0, NetXErrorType::unknown, "transfer coding is not chunked"},
+    // An error answer's body is kept only for the log line.
+    {"download whose error body runs on without end",
+     endlessAfter("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n", pattern), Way::download, {},
+     {}, 0, NetXErrorType::incorrect, "status 503", slack, slack},
+    // An answer without a body is no file.
+    {"204 to a download", answered("HTTP/1.1 204 No Content\r\n\r\n"), Way::download, {}, {}, 0,
+     NetXErrorType::incorrect, "no file (status 204)"},
+    {"empty 200 to a download", answered("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), Way::download, {}, {}, 0,
+     NetXErrorType::incorrect, "no file (status 200)"},
+    // A file past the limit is refused as soon as its length says so.
+    {"download announcing more than its limit",
+     endlessAfter("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(fileLimit + 1) + "\r\n\r\n", pattern),
+     Way::download, {}, {}, 0, NetXErrorType::incorrect, "larger than the limit of 128 MB", slack, slack},
+    {"download of the limit exactly",
+     {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(fileLimit) + "\r\n\r\n", {}, pattern, fileLimit, {},
+      false, true},
+     Way::download, 200, pattern, fileLimit, NetXErrorType::unknown, "", 0, slack},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndsAndFiles, HostileAnswerTest, testing::ValuesIn(endsAndFilesRows), rowName);
 
 // A proxy that opens the tunnel asked for and then passes bytes both ways, as real proxies do.
 class TunnelProxy : public QObject {

@@ -1,6 +1,8 @@
 // The HTTP answer reader against a few thousand mutations of valid answers (cut short, sizes and
-// lengths changed, bytes inserted, dropped and repeated), fed in pieces of random sizes: whatever
-// the bytes, each answer ends whole and right, or as a failure with its reason, within its limits.
+// lengths changed, bytes inserted, dropped and repeated), fed in pieces of random sizes and ended
+// by a close that is known for one or not: whatever the bytes, each answer ends whole and right,
+// or as a failure with its reason, within its limits. And the rules a mutation seldom reaches:
+// which transfer codings are read, what an unconfirmed close leaves whole, a sink's limit.
 #include "net/http_answer_reader.h"
 
 #include <QBuffer>
@@ -9,6 +11,7 @@
 
 #include <cctype>
 #include <iterator>
+#include <limits>
 #include <random>
 
 namespace {
@@ -124,15 +127,21 @@ public:
         return bytes;
     }
 
-    // Feeds `bytes` to `reader` in pieces of random sizes, then the connection's end.
-    void feed(HttpAnswerReader &reader, const QByteArray &bytes)
+    // Feeds `bytes` to `reader` in pieces of random sizes, then the connection's end, confirmed or
+    // not. Whether the answer was whole before the end.
+    bool feed(HttpAnswerReader &reader, const QByteArray &bytes, bool confirmedEnd = true)
     {
         for (qsizetype at = 0; at < bytes.size() && !reader.ended();) {
             const qsizetype piece = qMin<qsizetype>(below(3) == 0 ? 1 + below(8) : 1 + below(4096), bytes.size() - at);
             reader.feed(bytes.constData() + at, piece);
             at += piece;
         }
-        reader.feedEnd();
+        const bool wholeBeforeEnd = reader.isWhole();
+        if (confirmedEnd)
+            reader.feedEnd();
+        else
+            reader.feedCut();
+        return wholeBeforeEnd;
     }
 
 private:
@@ -184,19 +193,25 @@ TEST(HttpAnswerReaderTest, mutatedAnswersEndWholeOrWithTheirReasonWithinTheirLim
         const QByteArray bytes = random.mutate(sample.bytes);
         const qint64 cap = random.below(2) == 0 ? smallCap : qint64(1) << 20;
         const bool sunk = random.below(4) == 0;
-        SCOPED_TRACE(testing::Message() << "mutation " << i << ": " << bytes.left(160).toStdString());
+        const qint64 sinkLimit = random.below(2) == 0 ? smallCap : std::numeric_limits<qint64>::max();
+        const bool confirmedEnd = random.below(3) != 0;
+        SCOPED_TRACE(testing::Message() << "mutation " << i << (confirmedEnd ? "" : " (unconfirmed end)") << ": "
+                                        << bytes.left(160).toStdString());
 
         // Fed in random pieces, and at once: a reader's verdict does not depend on how the bytes came.
         QBuffer sink;
         sink.open(QIODevice::WriteOnly);
-        HttpAnswerReader pieces({cap, sunk ? &sink : nullptr});
-        random.feed(pieces, bytes);
+        HttpAnswerReader pieces({cap, sunk ? &sink : nullptr, false, sinkLimit});
+        const bool wholeBeforeEnd = random.feed(pieces, bytes, confirmedEnd);
         const Read read = outcome(pieces, &sink);
         QBuffer sinkAtOnce;
         sinkAtOnce.open(QIODevice::WriteOnly);
-        HttpAnswerReader atOnce({cap, sunk ? &sinkAtOnce : nullptr});
+        HttpAnswerReader atOnce({cap, sunk ? &sinkAtOnce : nullptr, false, sinkLimit});
         atOnce.feed(bytes.constData(), bytes.size());
-        atOnce.feedEnd();
+        if (confirmedEnd)
+            atOnce.feedEnd();
+        else
+            atOnce.feedCut();
         const Read reference = outcome(atOnce, &sinkAtOnce);
 
         // (A head that is not HTTP may be refused at once or, when it came in pieces, once the
@@ -209,13 +224,16 @@ TEST(HttpAnswerReaderTest, mutatedAnswersEndWholeOrWithTheirReasonWithinTheirLim
             EXPECT_LE(*read.status, 999);
             EXPECT_EQ(read.status, reference.status);
             EXPECT_TRUE(read.body == reference.body);
-            if (!pieces.toSink()) {
-                EXPECT_LE(read.body.size(), cap);
-            }
+            EXPECT_LE(read.body.size(), pieces.toSink() ? sinkLimit : cap);
         } else {
             ++failed;
         }
-        if (bytes == sample.bytes && (sunk || sample.body.size() <= cap)) {
+        // An end not known for one completes nothing: what is whole was whole before it.
+        if (!confirmedEnd) {
+            EXPECT_EQ(read.whole, wholeBeforeEnd);
+        }
+        const bool toSink = sunk && sample.status < 300;
+        if (bytes == sample.bytes && confirmedEnd && sample.body.size() <= (toSink ? sinkLimit : cap)) {
             EXPECT_TRUE(read.whole);
             EXPECT_TRUE(read.body == sample.body);
         }
@@ -223,6 +241,114 @@ TEST(HttpAnswerReaderTest, mutatedAnswersEndWholeOrWithTheirReasonWithinTheirLim
     // The mutations reach both ends.
     EXPECT_GT(whole, 400);
     EXPECT_GT(failed, 400);
+}
+
+// Only the chunked coding is read: any other (gzip, deflate) would hand its caller, or a download's
+// file, the body still in that coding.
+TEST(HttpAnswerReaderTest, onlyTheChunkedTransferCodingIsRead)
+{
+    struct Case {
+        const char *fields;
+        bool read;
+    };
+    const Case cases[] = {
+        {"Transfer-Encoding: chunked\r\n", true},
+        {"Transfer-Encoding: Chunked\r\n", true},
+        {"Transfer-Encoding:  chunked \r\n", true},
+        {"Transfer-Encoding: gzip, chunked\r\n", false},
+        {"Transfer-Encoding: deflate,chunked\r\n", false},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", false},
+        {"Transfer-Encoding: chunked, gzip\r\n", false},
+        {"Transfer-Encoding: identity\r\n", false},
+        {"Transfer-Encoding: chunkedx\r\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fields);
+        const QByteArray answer = "HTTP/1.1 200 OK\r\n" + QByteArray(c.fields) + "\r\n5\r\nhello\r\n0\r\n\r\n";
+        HttpAnswerReader reader({1 << 20});
+        reader.feed(answer.constData(), answer.size());
+        reader.feedEnd();
+        if (c.read) {
+            ASSERT_TRUE(reader.isWhole()) << reader.reason().toStdString();
+            EXPECT_EQ(reader.takeBody(), "hello");
+        } else {
+            EXPECT_EQ(reader.failure(), HttpAnswerReader::Failure::malformed);
+            EXPECT_EQ(reader.reason(), QStringLiteral("the answer's transfer coding is not chunked"));
+        }
+    }
+}
+
+// A body that runs to the close is whole only when the close is known for one; an answer with its
+// own end is whole however the connection then ends, and one short of it is cut either way.
+TEST(HttpAnswerReaderTest, aCloseNotKnownForOneCompletesNothing)
+{
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool wholeOnConfirmedEnd;
+        bool wholeOnUnconfirmedEnd;
+    };
+    const Case cases[] = {
+        {"to the close", "HTTP/1.1 200 OK\r\n\r\nthe whole script", true, false},
+        {"to the close, no body yet", "HTTP/1.1 200 OK\r\n\r\n", true, false},
+        {"a length, all of it", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", true, true},
+        {"a length, short of it", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabcd", false, false},
+        {"chunks, to the last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", true, true},
+        {"chunks, short of the last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", false, false},
+        {"no body", "HTTP/1.1 204 No Content\r\n\r\n", true, true},
+        {"half a head", "HTTP/1.1 200 OK\r\nContent-", false, false},
+    };
+    for (const Case &c : cases) {
+        for (const bool confirmed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (confirmed ? ", confirmed" : ", unconfirmed"));
+            HttpAnswerReader reader({1 << 20});
+            reader.feed(c.answer.constData(), c.answer.size());
+            if (confirmed)
+                reader.feedEnd();
+            else
+                reader.feedCut();
+            EXPECT_EQ(reader.isWhole(), confirmed ? c.wholeOnConfirmedEnd : c.wholeOnUnconfirmedEnd);
+            if (!reader.isWhole()) {
+                EXPECT_EQ(reader.failure(), HttpAnswerReader::Failure::cut);
+                EXPECT_TRUE(reader.takeBody().isEmpty());
+            }
+        }
+    }
+}
+
+// A sink takes a 2xx body up to its own limit, refused as soon as a length or chunk passes it; an
+// error answer's body stays within the memory limit.
+TEST(HttpAnswerReaderTest, aSinkTakesNoMoreThanItsLimit)
+{
+    constexpr qint64 limit = 10;
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        qint64 sunkAtMost; // what the sink may have taken before the refusal
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a length of the limit", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", 10, true},
+        {"a length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789A", 0, false},
+        {"chunks past the limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n6789AB\r\n0\r\n\r\n", 6, false},
+        {"to the close, past the limit", "HTTP/1.1 200 OK\r\n\r\n0123456789A", 10, false},
+        {"an error body past the sink's limit, within memory's",
+         "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 20\r\n\r\n0123456789ABCDEFGHIJ", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        HttpAnswerReader reader({1 << 20, &sink, false, limit});
+        reader.feed(c.answer.constData(), c.answer.size());
+        reader.feedEnd();
+        EXPECT_EQ(reader.isWhole(), c.whole) << reader.reason().toStdString();
+        if (!c.whole) {
+            EXPECT_EQ(reader.failure(), HttpAnswerReader::Failure::tooLarge);
+        }
+        EXPECT_LE(sink.data().size(), c.sunkAtMost);
+    }
 }
 
 } // namespace

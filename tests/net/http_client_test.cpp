@@ -12,6 +12,7 @@
 #include "net/netx_exception.h"
 #include "net/post_request.h"
 #include "parts_body.h"
+#include "raw_answer_peer.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,33 @@ TEST_F(HttpClientTest, getSendsOnlyWhatItsUrlHolds)
     EXPECT_EQ(seen.method, "GET");
     EXPECT_EQ(seen.target, "/cdn/a.txt?v=3");
     EXPECT_TRUE(seen.body.isEmpty());
+}
+
+// Every request names its client and the languages it reads, as the program's requests did through
+// Qt's network manager: some CDNs refuse a request without them. A request's own header goes in
+// their place, once.
+TEST_F(HttpClientTest, everyRequestNamesItsClient)
+{
+    cdn->addFile(QStringLiteral("a.bin"), "file");
+    drive(netx.sendBytes(std::make_shared<GetRequest>(cdn->url(QStringLiteral("a.bin")))));
+    drive(netx.sendText(post()));
+    drive(netx.download(std::make_shared<DownloadRequest>(cdn->url(QStringLiteral("a.bin")),
+                                                          TestSupport::dataDir() + QStringLiteral("/dl/a.bin"))));
+    ASSERT_EQ(server.requests().size(), 3);
+    for (const RecordedRequest &seen : server.requests()) {
+        SCOPED_TRACE(seen.target.toStdString());
+        EXPECT_EQ(seen.header("user-agent"), "Mozilla/5.0");
+        // The system's language, then any.
+        EXPECT_TRUE(seen.header("accept-language").endsWith(",*")) << seen.header("accept-language").toStdString();
+    }
+
+    RawAnswerPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {}, {}, 0, {}, false, true});
+    ASSERT_TRUE(peer.listen());
+    auto withOwnAgent = std::make_shared<GetRequest>(peer.url(QStringLiteral("/a.bin")));
+    withOwnAgent->headers["user-agent"] = "Engine/2";
+    drive(netx.sendBytes(withOwnAgent));
+    EXPECT_EQ(peer.heads().toLower().count("user-agent:"), 1) << peer.heads().toStdString();
+    EXPECT_TRUE(peer.heads().contains("user-agent: Engine/2\r\n")) << peer.heads().toStdString();
 }
 
 TEST_F(HttpClientTest, postBodyFollowsTheContentType)
@@ -223,6 +251,8 @@ TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
     closed.close();
+    RawAnswerPeer malformed({"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n", {}, {}, 0, {}, false, true});
+    ASSERT_TRUE(malformed.listen());
 
     struct Case {
         const char *name;
@@ -243,6 +273,9 @@ TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
         {"404", BackendDouble::Fault::status404, {}, false, NetXErrorType::incorrect, 404, 500, "net_error_try4"},
         {"500", BackendDouble::Fault::status500, {}, false, NetXErrorType::incorrect, 500, 500, "net_error_try4"},
         {"refused", BackendDouble::Fault::none, refusedUrl, false, NetXErrorType::unknown, -10000, -10000, nullptr},
+        // Not an answer with an error status but no answer at all: a failure of its own, no toast.
+        {"malformed", BackendDouble::Fault::none, malformed.url(QStringLiteral("/x")), false, NetXErrorType::unknown,
+         -10000, -10000, nullptr},
         {"cancelled", BackendDouble::Fault::stallBeforeHeaders, {}, true, NetXErrorType::interrupt, -99999, -999, nullptr},
     };
     for (const Case &c : cases) {

@@ -78,9 +78,15 @@ TEST_F(SocketExchangeTest, theRequestGoesOutAsOneHttp11PostWithItsPartsInOrder)
     body += "\"}";
     const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>(body, 65536));
     EXPECT_EQ(outcome.error, QNetworkReply::NoError) << outcome.errorString.toStdString();
+    // The client's name and languages follow the request's own headers; the languages are the
+    // system's.
+    const qsizetype languagesAt = peer.received.indexOf("\r\nAccept-Language: ") + 19;
+    const QByteArray languages = peer.received.mid(languagesAt, peer.received.indexOf("\r\n", languagesAt) - languagesAt);
+    EXPECT_TRUE(languages.endsWith(",*")) << languages.toStdString();
     const QByteArray head = "POST /sdapi/v1/txt2img?x=1 HTTP/1.1\r\nHost: " + peer.url({}).authority().toUtf8()
-        + "\r\nContent-Type: application/json; charset=utf-8\r\naccept: application/json\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        + "\r\nContent-Type: application/json; charset=utf-8\r\naccept: application/json\r\nUser-Agent: Mozilla/5.0"
+          "\r\nAccept-Language: "
+        + languages + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(peer.received, head + body);
 }
 

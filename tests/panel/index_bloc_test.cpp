@@ -611,27 +611,33 @@ TEST_F(IndexBlocTest, smallHandlersOfThePanel)
     EXPECT_EQ(dialogs->shown, QStringList{"toast:tip_engine_not_init"});
 }
 
-// Photoshop's refusals and a web service without ControlNet end the generation with their notice.
+// Photoshop's refusals and a web service without ControlNet end the generation with their notice:
+// colouring, which asks for ControlNet's models, says ControlNet is missing; repaint, which does
+// not ask, meets the service's refusal as any failed generation.
 TEST_F(IndexBlocTest, refusalsOfPhotoshopAndOfTheWebServiceEndNormalWithTheirNotice)
 {
     const struct {
         const char *name;
+        AIOperateKey op;
         PsSimulator::Fault fault;
         bool controlNet;
         QString notice;
         QString usage;
     } cases[] = {
-        {"no selection", PsSimulator::Fault::code1002, true, "toast:select_please_inpaint", {}},
-        {"plug-in failure", PsSimulator::Fault::code1999, true, "toast:插件内部错误: the layer is locked",
+        {"no selection", AIOperateKey::repaint, PsSimulator::Fault::code1002, true, "toast:select_please_inpaint", {}},
+        {"plug-in failure", AIOperateKey::repaint, PsSimulator::Fault::code1999, true, "toast:插件内部错误: the layer is locked",
          "generate:fail state-getConfig code--1999 msg-插件内部错误: the layer is locked"},
-        {"no ControlNet", PsSimulator::Fault::none, false, "no_controlnet", "generate:fail msg-repaint-no controlnet"},
+        {"no ControlNet", AIOperateKey::line_draft_coloring, PsSimulator::Fault::none, false, "no_controlnet",
+         "generate:fail msg-line_draft_coloring-no controlnet"},
+        {"repaint without ControlNet", AIOperateKey::repaint, PsSimulator::Fault::none, false, "ai_fail",
+         "generate:fail msg-repaint-data is null"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         startPhotoshop(QRect(100, 100, 200, 150), photoshop ? photoshop->port() : 0, c.fault);
         sd.setControlNet(c.controlNet ? SdControlNet::Version::current : SdControlNet::Version::missing);
         makePanel();
-        holder().aiParams.operateKey = AIOperateKey::repaint;
+        holder().aiParams.operateKey = c.op;
         usage->sent.clear();
         dialogs->shown.clear();
         ASSERT_TRUE(generate());

@@ -23,6 +23,7 @@
 
 struct PanelDialogs : IPanelDialogs {
     void toast(const QString &text) override { shown.append("toast:" + text); }
+    void bottomToast(const QString &text) override { shown.append("bottom toast:" + text); }
     void showAIFailDialog() override { shown.append("ai_fail"); }
     void showNoControlNetDialog() override { shown.append("no_controlnet"); }
     void showUploadFailDialog() override { shown.append("upload_fail"); }

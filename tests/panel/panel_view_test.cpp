@@ -452,7 +452,7 @@ TEST_F(PanelViewTest, saveTellsSuccessOnlyOnceTheCopyIsWritten)
     tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     EXPECT_EQ(usage->sent, QStringList{"save_pic:success"});
-    EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_succ"});
+    EXPECT_EQ(dialogs->shown, QStringList{"bottom toast:save_pic_succ"});
     EXPECT_EQ(savePaths->suggested, QStringList{"pixvane_42.png"});
     QFile written(existing);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -465,7 +465,7 @@ TEST_F(PanelViewTest, saveTellsSuccessOnlyOnceTheCopyIsWritten)
     tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     EXPECT_EQ(usage->sent, QStringList{"save_pic:fail"});
-    EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_fail"});
+    EXPECT_EQ(dialogs->shown, QStringList{"bottom toast:save_pic_fail"});
 
     // Cancelled.
     usage->sent.clear();
@@ -474,7 +474,7 @@ TEST_F(PanelViewTest, saveTellsSuccessOnlyOnceTheCopyIsWritten)
     tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     EXPECT_EQ(usage->sent, QStringList{"save_pic:fail"});
-    EXPECT_EQ(dialogs->shown, QStringList{"toast:save_pic_cancel"});
+    EXPECT_EQ(dialogs->shown, QStringList{"bottom toast:save_pic_cancel"});
 }
 
 TEST_F(PanelViewTest, aRepaintIsSavedAsItsSelectionAndDeletingTheNewestEndsGenerateAgain)

@@ -116,4 +116,45 @@ TEST_F(HttpsScriptFetcherTest, aDrippingFileEndsAtTheOverallLimit)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return cdn.openConnections() == 0; }));
 }
 
+// A script that runs to the end of its connection is the CDN's whole file only when the CDN ended
+// the TLS session: a bare TCP close may be a cut (or someone on the way), and a cut script must not
+// reach Photoshop. close_notify ends the file at once, even while the connection stays open. The
+// fetch names its client as every request does.
+TEST_F(HttpsScriptFetcherTest, aScriptToTheCloseIsWholeOnlyWhenTheCdnEndedTheSession)
+{
+    const QByteArray script = "var doc = app.activeDocument;\ndoc.selection.selectAll();\n";
+    struct Case {
+        const char *name;
+        RawAnswerPeer::TlsEnd end;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"close_notify, then the TCP close", RawAnswerPeer::TlsEnd::closeNotify, true},
+        {"close_notify, the connection kept open", RawAnswerPeer::TlsEnd::closeNotifyKeptOpen, true},
+        {"a TCP close without close_notify", RawAnswerPeer::TlsEnd::bare, false},
+    };
+    // The clock stands still: no time-out ends a fetch here.
+    VirtualTimerService clock;
+    clock.install();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawAnswerPeer peer({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + script, {}, {}, 0, {}, false, true, c.end});
+        ASSERT_TRUE(peer.listenTls(TlsCdnDouble::authority(), TlsCdnDouble::key()));
+        qputenv("PIXVANE_CDN_URL", peer.url({}).toUtf8());
+
+        const std::optional<QByteArray> fetched =
+            TestSupport::runTask(fetcher.fetch(QUrl(peer.url(QStringLiteral("/jsx/release/12/ps.jsx?v=23")))), 30000);
+
+        if (c.whole) {
+            ASSERT_TRUE(fetched.has_value());
+            EXPECT_EQ(*fetched, script);
+        } else {
+            EXPECT_FALSE(fetched.has_value()) << fetched.value_or(QByteArray()).toStdString();
+        }
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return peer.openConnections() == 0; }));
+        EXPECT_TRUE(peer.heads().contains("\r\nUser-Agent: Mozilla/5.0\r\n")) << peer.heads().toStdString();
+        EXPECT_TRUE(peer.heads().contains("\r\nAccept-Language: ")) << peer.heads().toStdString();
+    }
+}
+
 } // namespace

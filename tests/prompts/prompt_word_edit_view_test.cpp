@@ -20,6 +20,7 @@
 #include "prompts/prompt_word_list_view.h"
 #include "prompts/prompt_word_tab_list.h"
 #include "prompts/prompt_word_tile.h"
+#include "support/language_switch.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -415,4 +416,30 @@ TEST_F(PromptWordEditViewTest, theHistoryTab_showsThePreviewedEntry_whoseUseButt
     ASSERT_TRUE(until([&] { return windowController->closed == 1; }));
     ASSERT_EQ(link->calls.size(), 1u);
     EXPECT_EQ(Json::parse(link->calls[0].args.get<std::string>())["negativePromptArr"].size(), 2u);
+}
+
+// A language switch draws every text of the window again in the new language: the window then
+// shows what a window opened in that language shows.
+TEST_F(PromptWordEditViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
+{
+    backend->setPromptWords(11, {libraryWord(1, "cat", "猫"), libraryWord(2, "dog", "狗")});
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        page = openPage(launch(false, 1));
+        EXPECT_TRUE(until([&] { return listShows(2); })) << "the library's words";
+        if (!listShows(2))
+            return std::nullopt;
+        if (!switchTo.isEmpty())
+            LanguageSwitch::send(50, switchTo);
+        drainEvents();
+        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        page.reset();
+        drainEvents();
+        return seen;
+    };
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts,
+        {{"library tab",
+          {LangKey::prompt_word_edit, LangKey::words, LangKey::generate_record, LangKey::prompt_search_tip,
+           LangKey::positive, LangKey::negative, LangKey::prompt_edit_tip, LangKey::copy_1, LangKey::use_prompt_word}}},
+        shown);
 }

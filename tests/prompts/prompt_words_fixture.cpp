@@ -19,7 +19,10 @@
 QCoro::Task<QList<PromptTypeItem>> RecordingPromptLink::getPromptTypeList()
 {
     ++categoryRequests;
-    co_return categories;
+    // A copy: co_return of a member moves it out (QCoro takes any non-const lvalue as movable),
+    // and the next window would get no categories.
+    QList<PromptTypeItem> answer = categories;
+    co_return answer;
 }
 
 void RecordingPromptLink::sendAliLog(const QString &event, const QString &value)

@@ -7,6 +7,7 @@
 #include "engine/stable_diffusion_engine.h"
 #include "platform/screen_adapter2.h"
 #include "support/recording_window_controller.h"
+#include "support/language_switch.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "toolwin/ai_loading_ui.h"
@@ -98,6 +99,9 @@ protected:
         c.holder = holder;
         c.dialogs = dialogs;
         c.lang = [this](const QString &key) { return texts->textSpecial(key); };
+        // Reloaded on the main window's language switch, as an art fusion window's are.
+        c.texts = texts;
+        c.windowId = windowId;
         bloc = std::make_unique<ViewsBloc>(std::move(c));
     }
     void TearDown() override { bloc.reset(); }
@@ -140,6 +144,7 @@ protected:
     }
     QString text(LangKey key) const { return texts->text(key); }
 
+    static constexpr int windowId = 40;
     VirtualTimerService clock;
     std::shared_ptr<I18N> texts;
     std::shared_ptr<AIPanelManager> holder = std::make_shared<AIPanelManager>(EventBus::instance(), LangLookup{},
@@ -218,6 +223,25 @@ TEST_F(AIToolViewsTest, theStateTextFollowsTheQueueAndTheUpload)
     QTest::mouseClick(link, Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].fragment(), "faster-generation");
+}
+
+// A language switch during a long generation draws the generation view's texts again: the state,
+// the cancel link and the banner's link, as a view opened in the language shows them.
+TEST_F(AIToolViewsTest, aLanguageSwitchDrawsTheGenerationViewsTextsInTheNewLanguage)
+{
+    useEngine(AIEngineKind::server);
+    setState(EnumAIState::Generating, 0.4);
+    bloc->setLongTimeTip(true);
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        auto view = loadingView();
+        if (!switchTo.isEmpty()) {
+            LanguageSwitch::send(windowId, switchTo);
+            drainEvents();
+        }
+        return QList<PaintedTexts>{PaintedTexts(view.get())};
+    };
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts, {{"generation view", {LangKey::art_generating, LangKey::cancel, LangKey::click_to_know}}}, shown);
 }
 
 // Without a picture the box shows a grey placeholder of 512 x 682 in its middle.

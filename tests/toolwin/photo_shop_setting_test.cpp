@@ -7,6 +7,7 @@
 #include "fleet/recording_transport.h"
 #include "fleet/window_fleet.h"
 #include "photoshop/photoshop_setting_manager.h"
+#include "support/language_switch.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
 #include "toolwin/photo_shop_item_view.h"
@@ -283,4 +284,35 @@ TEST_F(PsSettingFixture, windowMessages_forAnotherWindowAreIgnored)
     EXPECT_EQ(texts->currentLang(), Lang::zh_CN);
     deliver("change_lang", Json{{"windowId", 30}, {"lang", "en_US"}});
     EXPECT_TRUE(waitUntil([&] { return texts->currentLang() == Lang::en_US; }));
+}
+
+// A language switch draws every text of the window again in the new language, those of the open
+// installation dialog too: the window then shows what a window opened in that language shows.
+TEST_F(PsSettingFixture, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
+{
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
+        open();
+        EXPECT_EQ(page->tiles().size(), 1);
+        if (page->tiles().size() != 1)
+            return std::nullopt;
+        tap(static_cast<PhotoShopItemView *>(page->tiles()[0])->editIcon());
+        EXPECT_NE(dialog(), nullptr) << "the installation dialog";
+        if (!dialog())
+            return std::nullopt;
+        if (!switchTo.isEmpty()) {
+            LanguageSwitch::send(30, switchTo);
+            drainEvents();
+        }
+        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        window.reset();
+        drainEvents();
+        return seen;
+    };
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts,
+        {{"list with the installation dialog",
+          {LangKey::photoshop_connection_list, LangKey::connect_new_photoshop, LangKey::ps_install_config,
+           LangKey::how_to_view, LangKey::ps_version_notes, LangKey::save}}},
+        shown);
 }

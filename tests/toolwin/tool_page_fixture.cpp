@@ -1,6 +1,7 @@
 #include "tool_page_fixture.h"
 
 #include "core/error_guard.h"
+#include "core/i18n.h"
 #include "core/run_secret.h"
 #include "core/timer_service.h"
 #include "engine/ai_utils.h"
@@ -172,6 +173,10 @@ void ToolPageFixture::makePage(AIEngineKind kind)
     c.ownLog = std::make_shared<OwnLog>(ownLog);
     c.dialogs = dialogs;
     c.lang = [](const QString &key) { return key; };
+    if (pageTexts) {
+        c.texts = pageTexts;
+        c.lang = pageTexts->lookup();
+    }
     c.windowId = 40;
     c.operation = AIOperateKey::art_fusion;
     c.closeWaitMs = closeWaitMs;

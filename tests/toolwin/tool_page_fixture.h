@@ -119,4 +119,6 @@ protected:
     QString stylePicture;
     // The close's wait for an engine call on its way, for the pages made from now on.
     int closeWaitMs = BaseAIBloc::Collaborators{}.closeWaitMs;
+    // The window's language tables, for the pages made from now on; none: the texts are the keys.
+    std::shared_ptr<I18N> pageTexts;
 };

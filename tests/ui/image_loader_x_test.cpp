@@ -1,6 +1,8 @@
+#include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "net/picture_downloads.h"
 #include "platform/screen_adapter2.h"
+#include "support/peak_memory.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/pictures/image_loader_x.h"
@@ -14,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 using TestSupport::waitUntil;
 
@@ -54,6 +61,15 @@ struct LoaderFixture : testing::Test {
         });
     }
 
+    // A view of the loader's, shown at `side` px square as a tile is: a view decodes its picture
+    // once it has a size.
+    static std::unique_ptr<PictureView> shown(PictureView *view, int side = 40)
+    {
+        view->resize(side, side);
+        view->show();
+        return std::unique_ptr<PictureView>(view);
+    }
+
     // Waits for the view to leave its loading state; the view is the test's.
     static PictureView::State settled(std::unique_ptr<PictureView> &view)
     {
@@ -70,7 +86,7 @@ struct LoaderFixture : testing::Test {
 TEST_F(LoaderFixture, aSecondLoadOfOneAddressReadsTheDisk)
 {
     const QString url = server.baseUrl() + QStringLiteral("/red.png");
-    std::unique_ptr<PictureView> first(loader->loadImage(url, QStringLiteral("placeholder.png")));
+    std::unique_ptr<PictureView> first = shown(loader->loadImage(url, QStringLiteral("placeholder.png")));
     EXPECT_EQ(first->state(), PictureView::State::loading);
     EXPECT_FALSE(first->stand().isNull()) << "the placeholder shows while it loads";
     ASSERT_EQ(settled(first), PictureView::State::loaded);
@@ -85,7 +101,7 @@ TEST_F(LoaderFixture, aSecondLoadOfOneAddressReadsTheDisk)
 
     // A new loader (the next start of the window) reads the same cache.
     loader = std::make_unique<ImageLoaderX>(folder.filePath(QStringLiteral("cache")), PictureDownloads::downloader());
-    std::unique_ptr<PictureView> third(loader->loadImage(url, {}));
+    std::unique_ptr<PictureView> third = shown(loader->loadImage(url, {}));
     ASSERT_EQ(settled(third), PictureView::State::loaded);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/red.png")).size(), 1);
 }
@@ -111,7 +127,7 @@ TEST_F(LoaderFixture, aFailedDownloadShowsTheErrorViewAndCachesNothing)
         SCOPED_TRACE(c.name);
         const QString path = QStringLiteral("/") + QLatin1String(c.name).toString().replace(' ', '_');
         server.route(path, [answer = c.answer](const RecordedRequest &) { return answer; });
-        std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + path, QStringLiteral("placeholder.png")));
+        std::unique_ptr<PictureView> view = shown(loader->loadImage(server.baseUrl() + path, QStringLiteral("placeholder.png")));
         ASSERT_EQ(settled(view), PictureView::State::failed);
         EXPECT_EQ(view->stand().toImage().pixelColor(0, 0), QColor(Qt::blue)) << "the placeholder is the error view";
         EXPECT_TRUE(cacheFiles().isEmpty());
@@ -123,7 +139,7 @@ TEST_F(LoaderFixture, aFailedDownloadShowsTheErrorViewAndCachesNothing)
         answer.body = pngOf(Qt::green);
         return answer;
     });
-    std::unique_ptr<PictureView> again(loader->loadImage(server.baseUrl() + QStringLiteral("/not_found"), {}));
+    std::unique_ptr<PictureView> again = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/not_found"), {}));
     EXPECT_EQ(settled(again), PictureView::State::loaded);
 }
 
@@ -156,7 +172,7 @@ TEST_F(LoaderFixture, aPictureLargerThanTheCapIsCutOffAndFails)
             return answer;
         });
         const qint64 before = server.streamedBytes();
-        std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + path, QStringLiteral("placeholder.png")));
+        std::unique_ptr<PictureView> view = shown(loader->loadImage(server.baseUrl() + path, QStringLiteral("placeholder.png")));
         ASSERT_TRUE(waitUntil([&] { return view->state() != PictureView::State::loading; }, 60000));
         EXPECT_EQ(view->state(), PictureView::State::failed);
         EXPECT_TRUE(cacheFiles().isEmpty());
@@ -178,8 +194,8 @@ TEST_F(LoaderFixture, aDrippingPictureEndsAtTheOverallLimitWithTheErrorView)
         answer.stall = HttpDoubleServer::Stall::held;
         return answer;
     });
-    std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + QStringLiteral("/drip.png"),
-                                                        QStringLiteral("placeholder.png")));
+    std::unique_ptr<PictureView> view = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/drip.png"),
+                                                                QStringLiteral("placeholder.png")));
     ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
 
     const int limit = PictureDownloads::overallTimeoutMs;
@@ -202,10 +218,10 @@ TEST_F(LoaderFixture, anAddressIsANetworkPictureAFileOrTheErrorView)
     // "http" without "s", a plain file path, and no address at all.
     const QString url = server.baseUrl() + QStringLiteral("/red.png");
     ASSERT_TRUE(url.startsWith(QLatin1String("http://")));
-    std::unique_ptr<PictureView> network(loader->loadImage(url, QStringLiteral("placeholder.png")));
+    std::unique_ptr<PictureView> network = shown(loader->loadImage(url, QStringLiteral("placeholder.png")));
     EXPECT_EQ(settled(network), PictureView::State::loaded);
 
-    std::unique_ptr<PictureView> file(loader->loadImage(placeholderFile, QStringLiteral("placeholder.png")));
+    std::unique_ptr<PictureView> file = shown(loader->loadImage(placeholderFile, QStringLiteral("placeholder.png")), 4);
     ASSERT_EQ(settled(file), PictureView::State::loaded);
     EXPECT_EQ(file->picture().pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(file->fit(), PictureView::Fit::cover);
@@ -233,7 +249,7 @@ TEST_F(LoaderFixture, aViewDroppedWhileItLoadsIsLeftAlone)
         answer.delayMs = 200;
         return answer;
     });
-    delete loader->loadImage(server.baseUrl() + QStringLiteral("/slow.png"), {});
+    shown(loader->loadImage(server.baseUrl() + QStringLiteral("/slow.png"), {})).reset();
     EXPECT_TRUE(waitUntil([&] { return cacheFiles().size() == 1; }));
 }
 
@@ -248,11 +264,183 @@ TEST_F(LoaderFixture, aLoaderThatGoesEndsItsDownloads)
         answer.stall = HttpDoubleServer::Stall::held;
         return answer;
     });
-    std::unique_ptr<PictureView> view(loader->loadImage(server.baseUrl() + QStringLiteral("/held.png"), {}));
+    std::unique_ptr<PictureView> view = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/held.png"), {}));
     ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
     loader.reset();
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
     EXPECT_TRUE(cacheFiles().isEmpty());
+}
+
+// The network as the loader meets it, without a double's socket buffers in this process's peak:
+// each body comes a moment after it was asked for, as a fresh copy, as a download's does. It notes
+// how many downloads were under way at once.
+struct FakeNetwork {
+    QByteArray body;
+    int requests = 0;
+    int underWay = 0;
+    int mostUnderWay = 0;
+
+    ImageLoaderX::Download download()
+    {
+        return [this](QString) -> QCoro::Task<std::optional<QByteArray>> {
+            ++requests;
+            mostUnderWay = std::max(mostUnderWay, ++underWay);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            --underWay;
+            co_return QByteArray(body.constData(), body.size());
+        };
+    }
+};
+
+struct HostileTiles {
+    const char *name;
+    QByteArray (*body)();
+    // How each tile ends: its picture at the tile's size, or the error view.
+    PictureView::State outcome;
+};
+
+void PrintTo(const HostileTiles &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HostileTilesTest : public testing::TestWithParam<HostileTiles> {
+protected:
+    QTemporaryDir folder;
+};
+
+// A style sheet of 20 tiles from a hostile CDN: the window's memory stays within 200 MB above what
+// it held, whatever the pictures decode to, and each tile that shows holds a picture of its size.
+TEST_P(HostileTilesTest, twentyTilesDecodeAtTheirSizeWithinTheBound)
+{
+    constexpr int tiles = 20;
+    constexpr int side = 110;
+    constexpr qint64 bound = qint64(200) << 20;
+    const HostileTiles &row = GetParam();
+    FakeNetwork network;
+    network.body = row.body();
+    ImageLoaderX loader(folder.filePath(QStringLiteral("cache")), network.download());
+
+    std::vector<std::unique_ptr<PictureView>> views;
+    const qint64 rise = PeakMemory::riseDuring([&] {
+        for (int i = 0; i < tiles; ++i) {
+            views.emplace_back(loader.loadImage(QStringLiteral("https://cdn.test/style/%1.png").arg(i), {}));
+            views.back()->resize(side, side);
+            views.back()->show();
+        }
+        waitUntil([&] {
+            return std::none_of(views.begin(), views.end(),
+                                [](const auto &view) { return view->state() == PictureView::State::loading; });
+        }, 120000);
+    });
+
+    EXPECT_LE(network.mostUnderWay, ImageLoaderX::downloadsAtOnce);
+    for (const auto &view : views) {
+        ASSERT_EQ(view->state(), row.outcome);
+        if (row.outcome == PictureView::State::loaded) {
+            EXPECT_EQ(view->picture().size(), (QSizeF(view->size()) * view->devicePixelRatioF()).toSize());
+        }
+    }
+    if (PeakMemory::meaningful) {
+        EXPECT_LT(rise, bound) << "the peak rose " << (rise >> 20) << " MB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, HostileTilesTest,
+    testing::Values(HostileTiles{"decodeBombs", HostilePictures::decodeBombPng, PictureView::State::loaded},
+                    HostileTiles{"picturesNearTheDownloadCap", HostilePictures::nearCapPng, PictureView::State::loaded},
+                    // A progressive JPEG is decoded whole to be shrunk: past the bound it is refused.
+                    HostileTiles{"progressiveDecodeBombs", HostilePictures::progressiveDecodeBombJpeg, PictureView::State::failed}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The window's tiles stay within their budget, the least recently drawn let go first; a view whose
+// tile went draws it again, decoded from the disk cache at the view's size.
+TEST_F(LoaderFixture, theTilesStayWithinTheWindowsBudget_andOneLetGoIsDecodedAgainFromTheDisk)
+{
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
+    for (int i = 0; i < 6; ++i) {
+        server.route(QStringLiteral("/tile%1.png").arg(i), [colour = colours[i]](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.contentType = "image/png";
+            answer.body = pngOf(colour, {400, 400});
+            return answer;
+        });
+    }
+    constexpr int side = 40;
+    constexpr qint64 tileBytes = qint64(side) * side * 4;
+    loader = std::make_unique<ImageLoaderX>(folder.filePath(QStringLiteral("cache")), PictureDownloads::downloader(),
+                                            nullptr, 3 * tileBytes + tileBytes / 2);
+    // A row of tiles in one window, as a sheet shows them.
+    QWidget window;
+    window.resize(6 * side + 200, 200);
+    window.show();
+    QList<PictureView *> views;
+    QStringList addresses;
+    for (int i = 0; i < 6; ++i) {
+        addresses.append(server.baseUrl() + QStringLiteral("/tile%1.png").arg(i));
+        views.append(loader->loadImage(addresses.back(), {}));
+        views.back()->setParent(&window);
+        views.back()->setGeometry(i * side, 0, side, side);
+        views.back()->show();
+        ASSERT_TRUE(waitUntil([&] { return views.back()->state() == PictureView::State::loaded; }));
+    }
+    const QSize pixels = (QSizeF(side, side) * views.front()->devicePixelRatioF()).toSize();
+    EXPECT_LE(loader->heldTileBytes(), loader->tileBudgetBytes());
+    const auto letGo = [&] {
+        qsizetype i = 0;
+        while (i < addresses.size() && !loader->held(addresses.at(i), pixels).isNull())
+            ++i;
+        return i;
+    };
+    const qsizetype gone = letGo();
+    ASSERT_LT(gone, addresses.size()) << "no tile was let go";
+
+    // Drawn again: decoded from the disk, at the view's size, without a new download.
+    views.at(gone)->repaint();
+    ASSERT_TRUE(waitUntil([&] { return !loader->held(addresses.at(gone), pixels).isNull(); }));
+    EXPECT_EQ(loader->held(addresses.at(gone), pixels).size(), pixels);
+    EXPECT_TRUE(waitUntil([&] {
+        return views.at(gone)->grab().toImage().pixelColor(side / 2, side / 2) == colours[gone];
+    }));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(server.requestsTo(QStringLiteral("/tile%1.png").arg(i)).size(), 1);
+    EXPECT_LE(loader->heldTileBytes(), loader->tileBudgetBytes());
+
+    // A tile larger than the whole budget is kept by its view: it draws without being decoded again.
+    auto *large = loader->loadImage(server.baseUrl() + QStringLiteral("/tile5.png"), {});
+    large->setParent(&window);
+    large->setGeometry(6 * side, 0, 200, 200);
+    large->show();
+    ASSERT_TRUE(waitUntil([&] { return large->state() == PictureView::State::loaded; }));
+    EXPECT_TRUE(waitUntil([&] { return large->grab().toImage().pixelColor(100, 100) == QColor(Qt::yellow); }));
+    EXPECT_EQ(large->picture().size(), (QSizeF(200, 200) * large->devicePixelRatioF()).toSize());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/tile5.png")).size(), 1);
+}
+
+// A view decodes again when it grows past what it has by a quarter; one that shrinks draws what it has.
+TEST_F(LoaderFixture, aViewThatGrowsIsDecodedAgainAtItsNewSize)
+{
+    server.route(QStringLiteral("/large.png"), [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::red, {800, 400});
+        return answer;
+    });
+    auto view = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/large.png"), {}), 40);
+    ASSERT_EQ(settled(view), PictureView::State::loaded);
+    const double ratio = view->devicePixelRatioF();
+    EXPECT_EQ(view->picture().size(), (QSizeF(80, 40) * ratio).toSize());
+
+    view->resize(45, 45);
+    TestSupport::drainEvents();
+    EXPECT_EQ(view->picture().size(), (QSizeF(80, 40) * ratio).toSize());
+    view->resize(100, 100);
+    ASSERT_TRUE(waitUntil([&] { return view->picture().size() == (QSizeF(200, 100) * ratio).toSize(); }));
+    view->resize(30, 30);
+    TestSupport::drainEvents();
+    EXPECT_EQ(view->picture().size(), (QSizeF(200, 100) * ratio).toSize());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/large.png")).size(), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/uix.h"
 #include "ui_test_support.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
@@ -355,4 +356,63 @@ TEST(TipTitleTest, hoveringTheIconShowsTheTipBesideItEvenWhenTheTipIsEmpty)
     TipTitle empty(QStringLiteral("Seed"), {}, {});
     empty.show();
     EXPECT_TRUE(empty.icon()->isVisible());
+}
+
+// The results' title and its tip in each language, at display scales, with the title at the
+// window's left, near its right edge, at its bottom and in a window narrower than a tip: the tip
+// shows whole, clear of the window's edges and of the icon it explains.
+TEST(TipTitleTest, theTipStaysInsideTheWindowAndOffItsIconInEveryLanguageScaleAndPlace)
+{
+    struct Texts {
+        const char *title;
+        const char *tip;
+    };
+    const Texts languages[] = {
+        {"Generated pictures", "Click a picture to insert it into Photoshop or download it"},
+        {"生成图片", "点击图片可插入PS，也可以下载保存"},
+        {"生成圖片", "點擊圖片可插入PS，也可以下載儲存"},
+    };
+    struct Place {
+        const char *name;
+        QSize window;
+        // Where the title's row starts, as the window's width and height less these.
+        int fromRight, fromBottom;
+    };
+    const Place places[] = {
+        {"at the left", {358, 687}, 300, 400},
+        {"near the right edge", {358, 687}, 190, 400},
+        {"near the bottom right", {358, 687}, 190, 40},
+        {"in a narrow window", {150, 300}, 140, 150},
+    };
+    const int clearance = 4;
+    for (const double scale : {0.8, 0.81816, 1.25}) {
+        const ScaleScope scope(scale);
+        for (const Texts &texts : languages) {
+            for (const Place &place : places) {
+                SCOPED_TRACE(testing::Message() << scale << " " << texts.title << " " << place.name);
+                QWidget window;
+                window.resize(place.window);
+                auto *title = new TipTitle(QString::fromUtf8(texts.title), QString::fromUtf8(texts.tip), {}, &window);
+                title->move(place.window.width() - place.fromRight, place.window.height() - place.fromBottom);
+                title->resize(title->sizeHint());
+                window.show();
+                QEvent enter(QEvent::Enter);
+                QCoreApplication::sendEvent(title->icon(), &enter);
+                const auto *tip = qobject_cast<const QLabel *>(title->shownTip());
+                ASSERT_NE(tip, nullptr);
+                const QRect shown = tip->geometry();
+                EXPECT_TRUE(window.rect().adjusted(clearance, clearance, -clearance, -clearance).contains(shown))
+                    << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+                const QRect icon(title->icon()->mapTo(&window, QPoint(0, 0)), title->icon()->size());
+                EXPECT_FALSE(shown.intersects(icon));
+                // Every word of the tip fits in the box, as the label wraps it.
+                const QRect room = tip->contentsRect();
+                const QRect text = tip->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                   Qt::TextWordWrap, tip->text());
+                EXPECT_EQ(tip->text(), QString::fromUtf8(texts.tip));
+                EXPECT_LE(text.width(), room.width());
+                EXPECT_LE(text.height(), room.height());
+            }
+        }
+    }
 }

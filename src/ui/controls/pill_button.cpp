@@ -18,6 +18,14 @@ PillButton::PillButton(QString text, Look look, std::function<void()> onTap, QWi
     setFixedSize(sizeHint());
 }
 
+void PillButton::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
 QSizeF PillButton::stackSize() const
 {
     return m_look.ringSize ? m_look.faceSize.expandedTo(*m_look.ringSize) : m_look.faceSize;

@@ -31,6 +31,8 @@ public:
     PillButton(QString text, Look look, std::function<void()> onTap, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
+    // A new text in the same look (a language change): the size stays.
+    void setText(const QString &text);
     const Look &look() const { return m_look; }
     bool isPressed() const { return m_pressed; }
     // Where the face and the text box lie in the widget (unpressed).

@@ -10,10 +10,14 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double iconSize = 16;
 constexpr double tipMaxWidth = 240;
+// The tip's distance from the window's edges.
+constexpr double windowMargin = 8;
 
 } // namespace
 
@@ -87,17 +91,27 @@ void TipTitle::showTip()
                                     .arg(qRound(sd(6))));
     }
     m_bubble->setText(m_tip);
-    // One line while it fits, wrapped at the widest a tip may be otherwise.
+    // One line while it fits, wrapped at the widest a tip may be otherwise, and never wider than the
+    // window less a margin on each side: a box that runs to the window's edge reads as cut off.
+    const int margin = qRound(sd(windowMargin));
     const QMargins margins = m_bubble->contentsMargins();
     const int natural = QFontMetrics(m_bubble->font()).horizontalAdvance(m_tip) + margins.left() + margins.right() + 1;
-    const int width = qMin(natural, qRound(sd(tipMaxWidth)));
+    const int width = qMax(1, std::min({natural, qRound(sd(tipMaxWidth)), layer->width() - 2 * margin}));
     m_bubble->setFixedWidth(width);
     m_bubble->setFixedHeight(m_bubble->heightForWidth(width));
-    // Beside the icon, on its right, kept inside the window.
-    QPoint at = m_icon->mapTo(layer, QPoint(m_icon->width() + qRound(sd(6)), 0));
-    at.setY(at.y() + (m_icon->height() - m_bubble->height()) / 2);
-    at.setX(qMin(at.x(), layer->width() - m_bubble->width()));
-    at.setY(qBound(0, at.y(), qMax(0, layer->height() - m_bubble->height())));
+    const int height = m_bubble->height();
+    // Beside the icon, on its right. Where the window ends first, under the icon (over it at the
+    // window's bottom) and moved left as far as it needs: never over the icon or its title.
+    const QRect icon(m_icon->mapTo(layer, QPoint(0, 0)), m_icon->size());
+    const int gap = qRound(sd(6));
+    QPoint at(icon.right() + 1 + gap, icon.center().y() - height / 2);
+    if (at.x() + width > layer->width() - margin) {
+        at.setX(layer->width() - margin - width);
+        const int below = icon.bottom() + 1 + gap;
+        at.setY(below + height <= layer->height() - margin ? below : icon.top() - gap - height);
+    }
+    at.setX(qMax(margin, at.x()));
+    at.setY(qBound(margin, at.y(), qMax(margin, layer->height() - margin - height)));
     m_bubble->move(at);
     m_bubble->show();
     m_bubble->raise();

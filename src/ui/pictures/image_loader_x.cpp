@@ -1,73 +1,78 @@
 #include "ui/pictures/image_loader_x.h"
 
 #include "core/app_paths.h"
-#include "core/error_guard.h"
 #include "core/log_x.h"
+#include "picture/picture_covering.h"
+#include "picture/picture_limits.h"
 #include "platform/screen_adapter2.h"
+#include "ui/pictures/sized_picture.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImageReader>
-#include <QPointer>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 namespace {
 
-QImage decode(const QByteArray &bytes)
+// The workers that decode the tiles: two at a time, so that the pictures decoded whole cost at
+// most two of them at once.
+QThreadPool &tileWorkers()
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
+    static QThreadPool *workers = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(2);
+        return pool;
+    }();
+    return *workers;
 }
 
-// Decodes a download and, only when it is a picture, keeps its bytes in the cache.
-QImage decodeAndKeep(const QByteArray &bytes, const QString &cacheFile)
+qint64 fileWholeLimit()
 {
-    QImage picture = decode(bytes);
-    if (picture.isNull())
+    return qint64(PictureLimits::decodeLimitMb()) << 20;
+}
+
+QImage decodeFileCovering(const QString &path, QSize pixels)
+{
+    return PictureCovering::read(path, pixels, fileWholeLimit());
+}
+
+QImage decodeCached(const QString &path, QSize pixels)
+{
+    return PictureCovering::read(path, pixels, ImageLoaderX::wholeNetworkPictureBytes);
+}
+
+// Decodes a download and, only when it is a picture, keeps its bytes in the cache; a cache file of
+// the address that could not be read goes.
+QImage decodeAndKeep(const QByteArray &bytes, const QString &cacheFile, QSize pixels)
+{
+    QImage picture = PictureCovering::read(bytes, pixels, ImageLoaderX::wholeNetworkPictureBytes);
+    if (picture.isNull()) {
+        QFile::remove(cacheFile);
         return picture;
+    }
     QSaveFile file(cacheFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         LogX::w(QStringLiteral("ImageLoaderX: the picture could not be cached: ") + cacheFile);
     return picture;
 }
 
-QImage readPicture(const QString &path)
+QString tileKey(const QString &address, QSize pixels)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-// The file's picture at no more than what covers `target`, its aspect kept.
-QImage readCovering(const QString &path, QSize target)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize own = reader.size();
-    if (target.width() > 0 && target.height() > 0 && own.width() > target.width() && own.height() > target.height())
-        reader.setScaledSize(own.scaled(target, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
-}
-
-bool isNetworkAddress(const QString &address)
-{
-    return address.startsWith(QLatin1String("http"));
+    return address + QLatin1Char('\n') + QString::number(pixels.width()) + QLatin1Char('x')
+        + QString::number(pixels.height());
 }
 
 } // namespace
 
-ImageLoaderX::ImageLoaderX(QString cacheDir, Download download, std::function<QString(const QString &)> assetFile)
+ImageLoaderX::ImageLoaderX(QString cacheDir, Download download, std::function<QString(const QString &)> assetFile,
+                           qint64 tileBudgetBytes)
     : m_cacheDir(std::move(cacheDir))
     , m_download(std::move(download))
     , m_assetFile(std::move(assetFile))
+    , m_tiles(tileBudgetBytes)
 {
 }
 
@@ -76,25 +81,74 @@ ImageLoaderX::~ImageLoaderX()
     *m_alive = false;
 }
 
+ImageLoaderX::Handle ImageLoaderX::handle() const
+{
+    Handle handle;
+    handle.m_loader = const_cast<ImageLoaderX *>(this);
+    handle.m_alive = m_alive;
+    return handle;
+}
+
+bool ImageLoaderX::isNetworkAddress(const QString &address)
+{
+    return address.startsWith(QLatin1String("http"));
+}
+
 QString ImageLoaderX::cacheFileOf(const QString &url) const
 {
     const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex();
     return m_cacheDir + QLatin1Char('/') + QString::fromLatin1(digest);
 }
 
-QCoro::Task<QImage> ImageLoaderX::readFile(QString file)
+qint64 ImageLoaderX::heldTileBytes() const
 {
-    co_return co_await QtConcurrent::run(readPicture, file);
+    return m_tiles.totalCost();
 }
 
-QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
+qint64 ImageLoaderX::tileBudgetBytes() const
+{
+    return m_tiles.maxCost();
+}
+
+QImage ImageLoaderX::held(const QString &address, QSize pixels)
+{
+    const QImage *tile = m_tiles.object(tileKey(address, pixels));
+    return tile ? *tile : QImage();
+}
+
+QCoro::Task<QImage> ImageLoaderX::decodeFile(QString path, QSize pixels)
+{
+    co_return co_await QtConcurrent::run(&tileWorkers(), decodeFileCovering, path, pixels);
+}
+
+QCoro::Task<QImage> ImageLoaderX::picture(QString address, QSize pixels)
+{
+    if (QImage tile = held(address, pixels); !tile.isNull())
+        co_return tile;
+    const std::shared_ptr<bool> alive = m_alive;
+    // Two statements: GCC 12 miscompiles a co_await in each branch of a conditional.
+    QImage decoded;
+    if (isNetworkAddress(address)) {
+        auto fetching = fetch(address, pixels);
+        decoded = co_await fetching;
+    } else {
+        auto decoding = decodeFile(address, pixels);
+        decoded = co_await decoding;
+    }
+    if (!*alive || decoded.isNull())
+        co_return decoded;
+    m_tiles.insert(tileKey(address, pixels), new QImage(decoded), decoded.sizeInBytes());
+    co_return decoded;
+}
+
+QCoro::Task<QImage> ImageLoaderX::fetch(QString url, QSize pixels)
 {
     // Copies: the loader may be gone when the waits below end.
     const QString cacheFile = cacheFileOf(url);
     const QString cacheDir = m_cacheDir;
     const std::shared_ptr<bool> alive = m_alive;
     if (QFile::exists(cacheFile)) {
-        QImage cached = co_await readFile(cacheFile);
+        QImage cached = co_await QtConcurrent::run(&tileWorkers(), decodeCached, cacheFile, pixels);
         if (!cached.isNull())
             co_return cached;
         // A damaged cache file is fetched again; the download replaces it.
@@ -102,15 +156,18 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url)
     }
     if (!*alive || !m_download)
         co_return QImage();
-    const std::optional<QByteArray> body = co_await m_download(url);
+    // The turn is held until the body is decoded and written: it bounds the bodies in memory.
+    const TurnGate::Turn turn = co_await m_downloads.take();
+    if (!*alive)
+        co_return QImage();
+    std::optional<QByteArray> body = co_await m_download(url);
     if (!*alive || !body)
         co_return QImage();
-    const QByteArray bytes = *body;
     if (!AppPaths::ensureDir(cacheDir))
         LogX::w(QStringLiteral("ImageLoaderX: no cache folder: ") + cacheDir);
-    QImage picture = co_await QtConcurrent::run(decodeAndKeep, bytes, cacheFile);
+    QImage picture = co_await QtConcurrent::run(&tileWorkers(), decodeAndKeep, *std::move(body), cacheFile, pixels);
     if (picture.isNull())
-        LogX::w(QStringLiteral("ImageLoaderX: the download is no picture"));
+        LogX::w(QStringLiteral("ImageLoaderX: the download is no picture, or too large a one: ") + url);
     co_return picture;
 }
 
@@ -122,10 +179,10 @@ QCoro::Task<std::optional<QImage>> ImageLoaderX::loadCovering(std::shared_ptr<Im
     if (isNetworkAddress(address)) {
         if (!loader)
             co_return std::nullopt;
-        auto fetching = loader->fetch(address);
+        auto fetching = loader->fetch(address, covering);
         picture = co_await fetching;
     } else {
-        QFuture<QImage> decoding = QtConcurrent::run(readCovering, address, covering);
+        auto decoding = decodeFile(address, covering);
         picture = co_await decoding;
     }
     co_return picture;
@@ -141,8 +198,8 @@ PictureView *ImageLoaderX::loadImage(const QString &address, const QString &plac
         return view;
     }
     const bool network = isNetworkAddress(address);
-    view->showLoading(network ? placeholderPicture : QPixmap());
-    loadInto(view, address, network, placeholderPicture, QSize(), network ? fadeInMs : 0);
+    view->showSized(std::make_unique<SizedPicture>(handle(), address), network ? placeholderPicture : QPixmap(),
+                    placeholderPicture, QSize(), network ? fadeInMs : 0);
     return view;
 }
 
@@ -151,32 +208,10 @@ PictureView *ImageLoaderX::loadImageWithoutPlaceholder(const QString &address, P
 {
     const QSize size(width ? qRound(sd(*width)) : 0, height ? qRound(sd(*height)) : 0);
     auto *view = new PictureView(fit, size);
-    if (address.isEmpty()) {
+    if (!isNetworkAddress(address)) {
         view->showError(QPixmap(), size);
         return view;
     }
-    view->showLoading(QPixmap());
-    loadInto(view, address, true, QPixmap(), size, 0);
+    view->showSized(std::make_unique<SizedPicture>(handle(), address), QPixmap(), QPixmap(), size, 0);
     return view;
-}
-
-void ImageLoaderX::loadInto(PictureView *view, QString address, bool network, QPixmap failure, QSize failureSize,
-                            int fadeMs)
-{
-    ErrorGuard::spawn("ImageLoaderX::load", [this, alive = m_alive, target = QPointer<PictureView>(view),
-                                              address = std::move(address), network, failure = std::move(failure),
-                                              failureSize, fadeMs]() -> QCoro::Task<> {
-        // Two statements: GCC 12 miscompiles a co_await in each branch of a conditional.
-        QImage picture;
-        if (network)
-            picture = co_await fetch(address);
-        else
-            picture = co_await QtConcurrent::run(readPicture, address);
-        if (!target)
-            co_return;
-        if (picture.isNull())
-            target->showError(failure, failureSize);
-        else
-            target->showPicture(picture, fadeMs);
-    });
 }

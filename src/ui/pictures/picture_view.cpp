@@ -1,5 +1,7 @@
 #include "ui/pictures/picture_view.h"
 
+#include "ui/pictures/sized_picture.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -15,9 +17,20 @@ PictureView::PictureView(Fit fit, QSize size, QWidget *parent)
         setFixedHeight(size.height());
 }
 
+PictureView::~PictureView() = default;
+
+QImage PictureView::picture() const
+{
+    if (m_state != State::loaded)
+        return {};
+    return m_sized ? m_sized->picture() : m_picture;
+}
+
 QSize PictureView::sizeHint() const
 {
-    const QSize natural = m_state == State::loaded ? m_picture.size() : m_stand.size();
+    QSize natural = m_stand.size();
+    if (m_state == State::loaded)
+        natural = m_sized ? m_sized->pictureSize() : m_picture.size();
     return {m_size.width() > 0 ? m_size.width() : natural.width(), m_size.height() > 0 ? m_size.height() : natural.height()};
 }
 
@@ -28,19 +41,10 @@ void PictureView::showLoading(const QPixmap &placeholder)
 
 void PictureView::showPicture(const QImage &picture, int fadeMs)
 {
+    m_sized.reset();
     m_state = State::loaded;
     m_picture = picture;
-    if (fadeMs > 0) {
-        if (!m_fade) {
-            m_fade = new QVariantAnimation(this);
-            connect(m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        }
-        m_fade->stop();
-        m_fade->setStartValue(0.0);
-        m_fade->setEndValue(1.0);
-        m_fade->setDuration(fadeMs);
-        m_fade->start();
-    }
+    fade(fadeMs);
     updateGeometry();
     update();
     emit stateChanged(m_state);
@@ -51,6 +55,65 @@ void PictureView::showError(const QPixmap &picture, QSize pictureSize)
     showStand(State::failed, picture, pictureSize.isValid() && !pictureSize.isEmpty() ? pictureSize : picture.size());
 }
 
+void PictureView::showSized(std::unique_ptr<SizedPicture> picture, const QPixmap &placeholder, const QPixmap &failure,
+                            QSize failureSize, int fadeMs, bool natural)
+{
+    m_picture = QImage();
+    m_sized = std::move(picture);
+    m_failure = failure;
+    m_failureSize = failureSize;
+    m_fadeMs = fadeMs;
+    m_natural = natural;
+    m_sized->setChanged([this] { sizedChanged(); });
+    showLoading(placeholder);
+    fitSized();
+}
+
+void PictureView::fitSized()
+{
+    // Not before the view has its size: the default size of a widget is no size it shows at. A
+    // fixed size is its size from the start (a minimum and maximum size do not count as resized).
+    const bool fixed = m_size.width() > 0 && m_size.height() > 0;
+    if (!m_sized || !(m_natural || fixed || testAttribute(Qt::WA_Resized)))
+        return;
+    m_sized->fit(m_natural ? QSize() : (QSizeF(size()) * devicePixelRatioF()).toSize());
+}
+
+void PictureView::sizedChanged()
+{
+    switch (m_sized->state()) {
+    case SizedPicture::State::loading:
+        return;
+    case SizedPicture::State::failed:
+        showError(m_failure, m_failureSize);
+        return;
+    case SizedPicture::State::loaded:
+        break;
+    }
+    if (m_state != State::loaded) {
+        m_state = State::loaded;
+        fade(m_fadeMs);
+        updateGeometry();
+        emit stateChanged(m_state);
+    }
+    update();
+}
+
+void PictureView::fade(int fadeMs)
+{
+    if (fadeMs <= 0)
+        return;
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    m_fade->stop();
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(fadeMs);
+    m_fade->start();
+}
+
 void PictureView::showStand(State state, const QPixmap &picture, QSize pictureSize)
 {
     m_state = state;
@@ -59,6 +122,12 @@ void PictureView::showStand(State state, const QPixmap &picture, QSize pictureSi
     updateGeometry();
     update();
     emit stateChanged(m_state);
+}
+
+void PictureView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSized();
 }
 
 void PictureView::paintEvent(QPaintEvent *)
@@ -78,14 +147,15 @@ void PictureView::paintEvent(QPaintEvent *)
 
 void PictureView::drawPicture(QPainter &painter)
 {
-    if (m_picture.isNull())
+    const QImage picture = this->picture();
+    if (picture.isNull())
         return;
     if (m_fade && m_fade->state() == QAbstractAnimation::Running)
         painter.setOpacity(m_fade->currentValue().toDouble());
     const QRectF area(rect());
-    const QSizeF source(m_picture.size());
+    const QSizeF source(picture.size());
     if (m_fit == Fit::fill) {
-        painter.drawImage(area, m_picture);
+        painter.drawImage(area, picture);
         return;
     }
     // Cover fills the box and cuts what overflows; contain shows the whole picture inside it.
@@ -93,7 +163,7 @@ void PictureView::drawPicture(QPainter &painter)
     QRectF target(QPointF(0, 0), scaled);
     target.moveCenter(area.center());
     painter.setClipRect(area);
-    painter.drawImage(target, m_picture);
+    painter.drawImage(target, picture);
 }
 
 #include "moc_picture_view.cpp"

@@ -21,6 +21,20 @@ qint64 queued(QTcpSocket *socket)
     return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
 }
 
+// Cuts the connection once every byte is with the kernel, so that the client gets all of them and
+// then a bare close: an abort drops what the socket still holds, and sends no close_notify.
+void cutOnceSent(QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->flush();
+    if (queued(socket) > 0) {
+        QTimer::singleShot(1, socket, [socket] { cutOnceSent(socket); });
+        return;
+    }
+    socket->abort();
+}
+
 } // namespace
 
 RawAnswerPeer::RawAnswerPeer(Script script)
@@ -45,6 +59,11 @@ RawAnswerPeer::~RawAnswerPeer()
         socket->abort();
         delete socket;
     }
+    for (QTcpSocket *socket : std::as_const(m_relayed)) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
 }
 
 bool RawAnswerPeer::listen()
@@ -65,12 +84,37 @@ bool RawAnswerPeer::listenTls(const QSslCertificate &certificate, const QSslKey 
     connect(server, &QTcpServer::pendingConnectionAvailable, this, &RawAnswerPeer::accept);
     m_server = server;
     m_tls = true;
-    return m_server->listen(QHostAddress::LocalHost);
+    if (!m_server->listen(QHostAddress::LocalHost))
+        return false;
+    if (m_script.tlsEnd != TlsEnd::closeNotifyKeptOpen)
+        return true;
+    m_front = new QTcpServer(this);
+    connect(m_front, &QTcpServer::newConnection, this, &RawAnswerPeer::relay);
+    return m_front->listen(QHostAddress::LocalHost);
 }
 
 quint16 RawAnswerPeer::port() const
 {
-    return m_server->serverPort();
+    return m_front ? m_front->serverPort() : m_server->serverPort();
+}
+
+void RawAnswerPeer::relay()
+{
+    while (QTcpSocket *client = m_front->nextPendingConnection()) {
+        m_relayed.append(client);
+        auto *upstream = new QTcpSocket(client);
+        connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] { upstream->write(client->readAll()); });
+        connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
+        connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+        // The server's close is not passed on; the client's ends both.
+        connect(client, &QTcpSocket::disconnected, this, [this, client] {
+            QMetaObject::invokeMethod(this, [this, client] {
+                if (m_relayed.removeOne(client))
+                    client->deleteLater();
+            }, Qt::QueuedConnection);
+        });
+        upstream->connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    }
 }
 
 QString RawAnswerPeer::url(const QString &pathAndQuery) const
@@ -170,5 +214,18 @@ void RawAnswerPeer::pump(Connection &connection)
     m_written += m_script.tail.size();
     socket->write(m_script.tail);
     if (m_script.close)
+        close(connection);
+}
+
+void RawAnswerPeer::close(Connection &connection)
+{
+    QTcpSocket *socket = connection.socket;
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (!m_tls || m_script.tlsEnd != TlsEnd::bare) {
         socket->disconnectFromHost();
+        return;
+    }
+    // From a later turn: a TLS socket is not to be flushed or aborted inside its own signals.
+    QMetaObject::invokeMethod(socket, [socket] { cutOnceSent(socket); }, Qt::QueuedConnection);
 }

@@ -14,7 +14,8 @@
 //   ps-sim --select L,T,R,B|none [--port N]
 //       Selects that rectangle in the front document of the simulator listening on N (without
 //       --port: PIXVANE_PS_PORT, else 61201), as a user would with the marquee; "none" deselects.
-//       Exits 0 once the simulator took the script, 1 when it is not there.
+//       Exits 0 once the selection is made, 1 when the simulator is not there or has no document
+//       open.
 //   ps-sim --front ID [--port N]
 //       Brings the open document with that id (the <id> of its "document-<id>.png" in the record
 //       folder, the "id" of state.json) to the front of the simulator listening on N, as a click on
@@ -61,9 +62,9 @@ int sendEvent(const QString &name, const QString &data, int port)
     return 0;
 }
 
-// A user's selection, made by a script as Photoshop's scripting makes one: in pixels whatever the
-// ruler unit, which is left as it was.
-QString selectScript(const std::optional<QRect> &rect)
+// A user's selection, made as Photoshop's scripting makes one: in pixels whatever the ruler unit,
+// which is left as it was. Sets `said` for scriptWithAnswer().
+QString selectAction(const std::optional<QRect> &rect)
 {
     QString action = QStringLiteral("doc.selection.deselect();");
     if (rect) {
@@ -71,41 +72,48 @@ QString selectScript(const std::optional<QRect> &rect)
         action = QStringLiteral("doc.selection.select([[%1, %2], [%3, %2], [%3, %4], [%1, %4]]);")
                      .arg(left).arg(top).arg(right).arg(bottom);
     }
-    return QStringLiteral("(function () {\n"
-                          "    var units = app.preferences.rulerUnits;\n"
-                          "    app.preferences.rulerUnits = Units.PIXELS;\n"
-                          "    try {\n"
-                          "        var doc = app.activeDocument;\n"
-                          "        %1\n"
-                          "    } finally {\n"
-                          "        app.preferences.rulerUnits = units;\n"
-                          "    }\n"
-                          "})();\n")
+    return QStringLiteral("var units = app.preferences.rulerUnits;\n"
+                          "app.preferences.rulerUnits = Units.PIXELS;\n"
+                          "try {\n"
+                          "    var doc = app.activeDocument;\n"
+                          "    %1\n"
+                          "    said = 'done';\n"
+                          "} finally {\n"
+                          "    app.preferences.rulerUnits = units;\n"
+                          "}\n")
         .arg(action);
 }
 
-// Brings the document `id` to the front. Photoshop's scripting has no way to answer a script's
-// sender, so the script writes what it did into `answerFile`, as the plug-in's callback file, one
-// line whose end says the answer is whole.
-QString frontScript(int id, const QString &answerFile)
+// Brings the document `id` to the front, as a click on its tab would. Sets `said` for
+// scriptWithAnswer(): the open documents when there is no such one.
+QString frontAction(int id)
+{
+    return QStringLiteral("var open = [];\n"
+                          "var found = null;\n"
+                          "for (var i = 0; i < app.documents.length; i++) {\n"
+                          "    var doc = app.documents[i];\n"
+                          "    open.push(doc.id + ' (' + doc.name + ')');\n"
+                          "    if (doc.id === %1)\n"
+                          "        found = doc;\n"
+                          "}\n"
+                          "if (found) {\n"
+                          "    app.activeDocument = found;\n"
+                          "    said = 'done';\n"
+                          "} else {\n"
+                          "    said = 'no document %1; open: ' + (open.length ? open.join(', ') : 'none');\n"
+                          "}\n")
+        .arg(id);
+}
+
+// `action` as a script that writes what it did into `answerFile`: Photoshop's scripting has no way
+// to answer a script's sender, so the answer is a file, as the plug-in's callback file is, one line
+// whose end says the answer is whole. `action` sets `said` to "done" or to what went wrong.
+QString scriptWithAnswer(const QString &action, const QString &answerFile)
 {
     return QStringLiteral("(function () {\n"
                           "    var said;\n"
                           "    try {\n"
-                          "        var open = [];\n"
-                          "        var found = null;\n"
-                          "        for (var i = 0; i < app.documents.length; i++) {\n"
-                          "            var doc = app.documents[i];\n"
-                          "            open.push(doc.id + ' (' + doc.name + ')');\n"
-                          "            if (doc.id === %1)\n"
-                          "                found = doc;\n"
-                          "        }\n"
-                          "        if (found) {\n"
-                          "            app.activeDocument = found;\n"
-                          "            said = 'front';\n"
-                          "        } else {\n"
-                          "            said = 'no document %1; open: ' + (open.length ? open.join(', ') : 'none');\n"
-                          "        }\n"
+                          "%1"
                           "    } catch (e) {\n"
                           "        said = 'failed: ' + e;\n"
                           "    }\n"
@@ -114,8 +122,7 @@ QString frontScript(int id, const QString &answerFile)
                           "    answer.write(said + '\\n');\n"
                           "    answer.close();\n"
                           "})();\n")
-        .arg(id)
-        .arg(QString::fromStdString(nlohmann::ordered_json(answerFile.toStdString()).dump()));
+        .arg(action, QString::fromStdString(nlohmann::ordered_json(answerFile.toStdString()).dump()));
 }
 
 int sendScript(const QString &script, int port)
@@ -138,33 +145,34 @@ int sendScript(const QString &script, int port)
     return 0;
 }
 
-// Sends the script that brings document `id` to the front and waits for its answer.
-int bringToFront(int id, int port)
+// Sends `action` (see scriptWithAnswer()) and waits until it has run: the simulator runs the
+// scripts it gets one after the other, and a long one (an upscale) may be running still, so a
+// sender that left once the script was taken would leave before anything changed. 0 once done.
+int runAndWait(const QString &action, int port)
 {
     QTemporaryDir folder;
-    const QString answerFile = folder.filePath(QStringLiteral("front.txt"));
-    if (!folder.isValid() || sendScript(frontScript(id, answerFile), port) != 0)
+    const QString answerFile = folder.filePath(QStringLiteral("answer.txt"));
+    if (!folder.isValid() || sendScript(scriptWithAnswer(action, answerFile), port) != 0)
         return 1;
-    // The simulator runs the scripts it gets one after the other: a long one (an upscale) may be
-    // running still.
+    // The answer's line, once whole; empty until then.
     const auto answered = [&answerFile] {
         QFile answer(answerFile);
         const QByteArray text = answer.open(QIODevice::ReadOnly) ? answer.readAll() : QByteArray();
-        return text.endsWith('\n') ? std::optional<QByteArray>(text.trimmed()) : std::nullopt;
+        return text.endsWith('\n') ? text : QByteArray();
     };
     QDeadlineTimer deadline(60000);
-    std::optional<QByteArray> said;
-    while (!(said = answered()) && !deadline.hasExpired())
+    QByteArray said = answered();
+    for (; said.isEmpty() && !deadline.hasExpired(); said = answered())
         QThread::msleep(50);
-    if (!said) {
+    if (said.isEmpty()) {
         std::fprintf(stderr, "the simulator on port %d did not run the script within a minute\n", port);
         return 1;
     }
-    if (*said != "front") {
-        std::fprintf(stderr, "%s\n", said->constData());
+    said = said.trimmed();
+    if (said != "done") {
+        std::fprintf(stderr, "%s\n", said.constData());
         return 1;
     }
-    std::fprintf(stdout, "document %d is in front\n", id);
     return 0;
 }
 
@@ -230,7 +238,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bad selection: L,T,R,B or none\n");
             return 2;
         }
-        return sendScript(selectScript(bounds == QLatin1String("none") ? std::nullopt : std::optional<QRect>(rect)), port);
+        if (runAndWait(selectAction(bounds == QLatin1String("none") ? std::nullopt : std::optional<QRect>(rect)), port) != 0)
+            return 1;
+        std::fprintf(stdout, "selection made in the simulator on port %d\n", port);
+        return 0;
     }
 
     if (parser.isSet(QStringLiteral("front"))) {
@@ -240,7 +251,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bad document id: a number, as in document-<id>.png\n");
             return 2;
         }
-        return bringToFront(id, port);
+        if (runAndWait(frontAction(id), port) != 0)
+            return 1;
+        std::fprintf(stdout, "document %d is in front\n", id);
+        return 0;
     }
 
     PsSimulator::Options options;

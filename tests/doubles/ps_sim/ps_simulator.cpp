@@ -115,6 +115,22 @@ Json describe(const SimPhotoshop &photoshop)
     return {{"active", active ? active->id() : 0}, {"rulerUnits", photoshop.rulerUnits}, {"documents", documents}};
 }
 
+// The highest number of a script already kept in `scriptsDir` ("<n>.jsx"), 0 when there is none.
+// A simulator started again into the same folder (the demo's "打开" after the first one ended)
+// numbers on from there instead of writing over the earlier run's scripts.
+qsizetype lastKeptScript(const QString &scriptsDir)
+{
+    qsizetype last = 0;
+    const QStringList names = QDir(scriptsDir).entryList({QStringLiteral("*.jsx")}, QDir::Files);
+    for (const QString &name : names) {
+        bool numeric = false;
+        const qsizetype number = name.chopped(4).toLongLong(&numeric);
+        if (numeric && number > last)
+            last = number;
+    }
+    return last;
+}
+
 } // namespace
 
 struct PsSimulator::Impl : public JsxCommand::CallbackService {
@@ -125,6 +141,7 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
     mutable std::mutex mutex;  // the queue, the scripts received and the runs
     mutable std::condition_variable changed;
     QStringList scripts;
+    qsizetype keptBefore = 0;  // scripts an earlier run left in the record folder
     std::deque<QString> queue;
     bool running = false;
     bool stopping = false;
@@ -139,6 +156,8 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
         : options(std::move(o))
         , photoshop(options.scene.build())
     {
+        if (!options.recordDir.isEmpty())
+            keptBefore = lastKeptScript(options.recordDir + QStringLiteral("/scripts"));
     }
 
     grpc::ServerUnaryReactor *DoCommand(grpc::CallbackServerContext *context, const DoCommandRequest *request,
@@ -153,7 +172,7 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
             {
                 std::lock_guard lock(mutex);
                 scripts.append(script);
-                record(scripts.size(), script);
+                record(keptBefore + scripts.size(), script);
             }
             enqueue(script);
             response->set_result(0);

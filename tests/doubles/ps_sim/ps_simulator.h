@@ -35,8 +35,9 @@ public:
         int delayMs = 300;
         SimScene scene = SimScene::single({1024, 768}, {100, 120, 400, 300});
         QString pluginMessage = QStringLiteral("插件内部错误: the script stopped");
-        // When set: every script received is kept as scripts/<n>.jsx, and state.json describes
-        // the open documents after each script.
+        // When set: every script received is kept as scripts/<n>.jsx, numbered on from the
+        // scripts an earlier run left there, and state.json describes the open documents after
+        // each script.
         QString recordDir;
     };
 

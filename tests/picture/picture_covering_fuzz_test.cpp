@@ -1,0 +1,166 @@
+// Thousands of damaged pictures through the read of the pictures the window shows from outside
+// (a CDN's tiles, pictures a user picked), seeded so that every run reads the same inputs. Each is
+// read at the size asked or refused; none may crash the read, take it past its limits, or move a
+// device it only looked at. The sanitizer pass runs this under AddressSanitizer and
+// UndefinedBehaviorSanitizer.
+#include "picture/picture_covering.h"
+#include "picture/picture_limits.h"
+
+#include "hostile_pictures.h"
+#include "support/byte_mutator.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QLoggingCategory>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr qint64 wholeLimit = 64 * 1024;
+
+// Small pictures of every kind the read tells apart: PNG in each colour type, JPEG baseline,
+// progressive and turned by its tag, and formats Qt decodes whole.
+QList<QByteArray> pictureSeeds()
+{
+    QImage colours(40, 24, QImage::Format_ARGB32);
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, qRgba(x * 6, y * 10, 255 - x * 6, 128 + y * 5));
+    const QImage opaque = colours.convertToFormat(QImage::Format_RGB32);
+    return {HostilePictures::encoded(colours, "png"),
+            HostilePictures::encoded(opaque, "png"),
+            HostilePictures::encoded(opaque.convertToFormat(QImage::Format_Indexed8), "png"),
+            HostilePictures::encoded(opaque.convertToFormat(QImage::Format_Grayscale8), "png"),
+            HostilePictures::encoded(colours.convertToFormat(QImage::Format_RGBA64), "png"),
+            HostilePictures::encoded(opaque, "jpeg", 80),
+            HostilePictures::encoded(opaque, "jpeg", 80, true),
+            HostilePictures::encoded(opaque, "jpeg", 80, false, QImageIOHandler::TransformationRotate90),
+            HostilePictures::encoded(opaque, "bmp"),
+            // Qt writes no GIF: one of a single pixel.
+            QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b")};
+}
+
+// Bytes that mean something to the read: PNG chunk types and the interlace flag, sizes at and past
+// the limits, JPEG markers (frames of each kind, a scan, lengths too short and too long).
+QList<QByteArray> pictureTokens()
+{
+    QList<QByteArray> tokens = {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", "eXIf", QByteArray(1, '\x01'),
+                                QByteArray::fromHex("00002000"), QByteArray::fromHex("00010000"),
+                                QByteArray::fromHex("ffffffff"), QByteArray::fromHex("00000000"),
+                                QByteArray::fromHex("ffd8"), QByteArray::fromHex("ffc0"), QByteArray::fromHex("ffc1"),
+                                QByteArray::fromHex("ffc2"), QByteArray::fromHex("ffc4"), QByteArray::fromHex("ffda"),
+                                QByteArray::fromHex("ffd9"), QByteArray::fromHex("ffe1ffff"),
+                                QByteArray::fromHex("ffe10001"), QByteArray::fromHex("ffffffffff")};
+    return tokens;
+}
+
+// A damaged PNG's chunk checksums made right again, so that the read goes past them to what the
+// damage changed.
+QByteArray withChunkSums(QByteArray bytes)
+{
+    const auto crc32 = [](const char *data, qsizetype size) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (qsizetype i = 0; i < size; ++i) {
+            crc ^= uchar(data[i]);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    qsizetype at = 8;
+    while (at + 12 <= bytes.size()) {
+        const quint32 length = (quint32(uchar(bytes[at])) << 24) | (quint32(uchar(bytes[at + 1])) << 16)
+            | (quint32(uchar(bytes[at + 2])) << 8) | quint32(uchar(bytes[at + 3]));
+        if (length > quint32(bytes.size() - at - 12))
+            break;
+        const qsizetype end = at + 8 + qsizetype(length);
+        const quint32 sum = crc32(bytes.constData() + at + 4, 4 + qsizetype(length));
+        for (int i = 0; i < 4; ++i)
+            bytes[end + i] = char(sum >> (24 - 8 * i));
+        at = end + 4;
+    }
+    return bytes;
+}
+
+void expectReadAtItsSizeOrRefused(const QByteArray &input, QSize box)
+{
+    QBuffer buffer;
+    buffer.setData(input);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const bool whole = PictureCovering::decodesWhole(&buffer);
+    EXPECT_EQ(buffer.pos(), 0) << "the look at the header moved the device";
+
+    const QImage picture = PictureCovering::read(input, box, wholeLimit);
+    if (picture.isNull())
+        return;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize own = reader.size();
+    ASSERT_TRUE(own.isValid()) << "a picture read whose header gives no size";
+    EXPECT_LE(qint64(own.width()) * own.height() * 4, qint64(PictureLimits::decodeLimitMb()) << 20);
+    if (whole) {
+        // What Qt's reader makes of it whole (within the bound, if the read is right).
+        QBuffer again;
+        again.setData(input);
+        again.open(QIODevice::ReadOnly);
+        EXPECT_LE(QImageReader(&again).read().sizeInBytes(), wholeLimit) << "decoded whole past the caller's bound";
+    }
+    const bool quarter = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    EXPECT_EQ(picture.size(), PictureCovering::sizeFor(quarter ? own.transposed() : own, box));
+}
+
+void fuzzRead(std::uint32_t seed, int rounds)
+{
+    ByteMutator mutator(seed, pictureTokens());
+    const QList<QByteArray> seeds = pictureSeeds();
+    const QSize boxes[] = {{16, 16}, {1, 1}, {}, {40, 6}};
+    for (const QByteArray &valid : seeds) {
+        SCOPED_TRACE(ByteMutator::shown(valid));
+        ASSERT_FALSE(PictureCovering::read(valid, QSize(16, 16), wholeLimit).isNull());
+    }
+    for (int round = 0; round < rounds; ++round) {
+        QByteArray input = seeds.at(mutator.below(seeds.size()));
+        for (qsizetype again = mutator.below(3); again >= 0; --again)
+            input = mutator.mutate(input);
+        if (input.startsWith("\x89PNG") && mutator.below(2) == 0)
+            input = withChunkSums(input);
+        const QSize box = boxes[mutator.below(std::size(boxes))];
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": "
+                     + ByteMutator::shown(input));
+        expectReadAtItsSizeOrRefused(input, box);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Qt's readers warn of every damaged picture they meet: thousands of lines that say nothing here.
+class PictureCoveringFuzz : public ::testing::Test {
+protected:
+    void SetUp() override { QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false")); }
+    void TearDown() override { QLoggingCategory::setFilterRules(QString()); }
+};
+
+} // namespace
+
+TEST_F(PictureCoveringFuzz, damagedPictures_areReadAtTheSizeAskedOrRefused)
+{
+    fuzzRead(20240701, 8000);
+}
+
+TEST_F(PictureCoveringFuzz, everyCutOfAPicture_isReadAtTheSizeAskedOrRefused)
+{
+    // A download cut short anywhere: in the header, between chunks or markers, inside the rows.
+    for (const QByteArray &whole : pictureSeeds()) {
+        for (qsizetype size = 0; size < whole.size(); size += 1 + size / 16) {
+            SCOPED_TRACE(ByteMutator::shown(whole.left(size)));
+            expectReadAtItsSizeOrRefused(whole.left(size), QSize(16, 16));
+            if (testing::Test::HasFailure())
+                return;
+        }
+    }
+}

@@ -1,0 +1,194 @@
+#include "picture/picture_covering.h"
+#include "picture/picture_limits.h"
+
+#include "hostile_pictures.h"
+#include "support/peak_memory.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr qint64 MB = qint64(1) << 20;
+
+// A PNG of `side` px square written a row at a time (the test holds no whole picture): blue with a
+// white band across its upper half's middle, in the given colour type, bit depth and interlacing.
+bool writePng(const QString &path, int side, int colourType, int depth, bool interlaced)
+{
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{20, 40, 200}, {255, 255, 255}};
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, 2);
+    png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const int channels = png_get_channels(png, info);
+    std::vector<png_byte> blue(rowBytes, 0);
+    std::vector<png_byte> white(rowBytes, 0xFF);
+    if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) {
+        const int bytes = depth / 8;
+        for (size_t x = 0; x + size_t(channels * bytes) <= rowBytes; x += size_t(channels * bytes)) {
+            const png_byte rgb[3] = {20, 40, 200};
+            for (int c = 0; c < channels; ++c)
+                for (int b = 0; b < bytes; ++b)
+                    blue[x + size_t(c * bytes + b)] = c < 3 ? rgb[c] : 0xFF;
+        }
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < side; ++y)
+            png_write_row(png, (y >= side / 4 && y < side / 2 ? white : blue).data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// The same picture through Qt's writer, for the formats libpng does not write.
+bool writeWithQt(const QString &path, int side, const char *format, bool progressive)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(QColor(20, 40, 200));
+    for (int y = side / 4; y < side / 2; ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(picture.scanLine(y)), side, qRgb(255, 255, 255));
+    QImageWriter writer(path, format);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(picture);
+}
+
+struct Kind {
+    const char *name;
+    std::function<bool(const QString &path, int side)> write;
+    bool decodedWhole;
+};
+
+class PictureCoveringKinds : public ::testing::TestWithParam<Kind> {
+protected:
+    QTemporaryDir folder;
+};
+
+// A picture of 4096 px a side shown in a tile of 100 px: every kind comes back at the tile's size
+// with its colours. The kinds read a band at a time hold little more than the tile; the others are
+// decoded whole, so they are refused where the caller's bound for that is below the whole.
+TEST_P(PictureCoveringKinds, aLargePictureIsReadAtTheTilesSize_orRefusedWhereItWouldBeDecodedWhole)
+{
+    constexpr int side = 4096;
+    const Kind &kind = GetParam();
+    const QString path = folder.filePath(QStringLiteral("picture"));
+    ASSERT_TRUE(kind.write(path, side));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PictureCovering::decodesWhole(&file), kind.decodedWhole);
+    EXPECT_EQ(file.pos(), 0) << "the look at the header moved the device";
+    file.close();
+
+    QImage tile;
+    const qint64 rise = PeakMemory::riseDuring([&] { tile = PictureCovering::read(path, QSize(100, 100), 16 * MB); });
+    if (kind.decodedWhole) {
+        EXPECT_TRUE(tile.isNull());
+        tile = PictureCovering::read(path, QSize(100, 100), qint64(PictureLimits::decodeLimitMb()) * MB);
+    } else if (PeakMemory::meaningful) {
+        EXPECT_LT(rise, 8 * MB) << "the read held " << rise / MB << " MB";
+    }
+    ASSERT_EQ(tile.size(), QSize(100, 100));
+    const QColor blue = tile.pixelColor(50, 10);
+    const QColor white = tile.pixelColor(50, 37);
+    EXPECT_NEAR(blue.red(), 20, 8);
+    EXPECT_NEAR(blue.blue(), 200, 8);
+    EXPECT_GT(white.green(), 240);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PictureCoveringKinds,
+    ::testing::Values(
+        Kind{"pngRgb", [](const QString &p, int s) { return writePng(p, s, PNG_COLOR_TYPE_RGB, 8, false); }, false},
+        Kind{"pngRgba", [](const QString &p, int s) { return writePng(p, s, PNG_COLOR_TYPE_RGB_ALPHA, 8, false); }, false},
+        Kind{"pngPalette", [](const QString &p, int s) { return writePng(p, s, PNG_COLOR_TYPE_PALETTE, 1, false); }, false},
+        Kind{"png16Bit", [](const QString &p, int s) { return writePng(p, s, PNG_COLOR_TYPE_RGB, 16, false); }, false},
+        Kind{"pngInterlaced", [](const QString &p, int s) { return writePng(p, s, PNG_COLOR_TYPE_RGB, 8, true); }, true},
+        Kind{"jpegBaseline", [](const QString &p, int s) { return writeWithQt(p, s, "jpeg", false); }, false},
+        Kind{"jpegProgressive", [](const QString &p, int s) { return writeWithQt(p, s, "jpeg", true); }, true},
+        Kind{"bmp", [](const QString &p, int s) { return writeWithQt(p, s, "bmp", false); }, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_andIsNeverLargerThanThePicture)
+{
+    const struct {
+        QSize own;
+        QSize box;
+        QSize expected;
+    } cases[] = {
+        {{4000, 3000}, {100, 100}, {133, 100}},  // the shorter side meets the box
+        {{3000, 4000}, {200, 100}, {200, 266}},
+        {{400, 300}, {400, 300}, {400, 300}},    // already the box's size
+        {{150, 90}, {100, 100}, {150, 90}},      // a side under the box: the picture as it is
+        {{4000, 3000}, {}, {4000, 3000}},        // no box: its own size
+        {{4000, 3000}, {0, 100}, {4000, 3000}},
+        {{10000, 2}, {100, 100}, {10000, 2}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(PictureCovering::sizeFor(c.own, c.box), c.expected)
+            << c.own.width() << "x" << c.own.height() << " in " << c.box.width() << "x" << c.box.height();
+    }
+}
+
+TEST(PictureCovering, aPictureTurnedByItsTagCoversTheBoxAsItShows)
+{
+    // Stored 400 x 200, left half red; tagged to show turned a quarter clockwise: 200 x 400, red on top.
+    QImage stored(400, 200, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    for (int y = 0; y < 200; ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(stored.scanLine(y)), 200, qRgb(255, 0, 0));
+    const QByteArray bytes =
+        HostilePictures::encoded(stored, "jpeg", 95, false, QImageIOHandler::TransformationRotate90);
+
+    const QImage shown = PictureCovering::read(bytes, QSize(50, 50), 16 * MB);
+    ASSERT_EQ(shown.size(), QSize(50, 100));
+    EXPECT_GT(shown.pixelColor(25, 20).red(), 200);
+    EXPECT_GT(shown.pixelColor(25, 80).blue(), 200);
+}
+
+TEST(PictureCovering, bytesThatAreNoWholePicture_orAPictureOverTheDecodeLimit_giveNothing)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QByteArray small = HostilePictures::encoded(picture, "png");
+    ASSERT_FALSE(PictureCovering::read(small, QSize(10, 10), MB).isNull());
+    const QByteArray cases[] = {QByteArray(), QByteArray("<html>not a picture</html>"), small.left(small.size() / 2)};
+    for (const QByteArray &bytes : cases)
+        EXPECT_TRUE(PictureCovering::read(bytes, QSize(10, 10), MB).isNull()) << bytes.size() << " bytes";
+    EXPECT_TRUE(PictureCovering::read(QStringLiteral("/nonexistent/picture.png"), QSize(10, 10), MB).isNull());
+
+    // A whole picture of a few hundred KB just past the decode limit, which a read a row at a time
+    // could fold down: refused before a row is read, as it would take a worker seconds.
+    QTemporaryDir folder;
+    const QString past = folder.filePath(QStringLiteral("past.png"));
+    ASSERT_TRUE(writePng(past, 8300, PNG_COLOR_TYPE_PALETTE, 1, false));
+    ASSERT_GT(qint64(8300) * 8300 * 4, qint64(PictureLimits::decodeLimitMb()) * MB);
+    EXPECT_TRUE(PictureCovering::read(past, QSize(10, 10), MB).isNull());
+}
+
+} // namespace
