@@ -1,8 +1,9 @@
 // The network layer's own costs: encoding a cloud job's form body, reading large envelopes, a
 // whole request over loopback against the backend double, a picture-sized reply with and without
 // its log lines, the peak memory of a large download and that of an answer without end (or of
-// crafted framing) along every way an answer is read, and that of a window's picture tiles from a
-// hostile CDN.
+// crafted framing) along every way an answer is read, what is made of an answer after it is read
+// (its JSON values, its text) with the longest the window's loop waited meanwhile, and that of a
+// window's picture tiles from a hostile CDN.
 #include "backend_double.h"
 #include "bench_main.h"
 #include "bench_memory.h"
@@ -10,6 +11,8 @@
 #include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "model/prompt_word_list.h"
+#include "net/ali_log.h"
+#include "net/backend_call.h"
 #include "net/base_response.h"
 #include "net/cancel_token.h"
 #include "net/download_request.h"
@@ -27,6 +30,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -38,9 +42,11 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
 #include <malloc.h>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <benchmark/benchmark.h>
 
@@ -65,12 +71,12 @@ void BM_EnvelopeOfPromptList(benchmark::State &state)
     Json list = Json::array();
     for (int i = 0; i < state.range(0); ++i)
         list.push_back(Json{{"id", i}, {"level", i % 3}, {"key", "best quality, masterpiece"}, {"name", "最佳质量"}});
-    const QString body = QString::fromStdString(Json{{"code", 1}, {"msg", "success"}, {"data", {{"list", list}, {"page_size", 20}}}}.dump());
+    const QByteArray body = QByteArray::fromStdString(Json{{"code", 1}, {"msg", "success"}, {"data", {{"list", list}, {"page_size", 20}}}}.dump());
     for (auto _ : state) {
         const auto response = BaseResponse<PromptWordList>::fromJson(body, &PromptWordList::fromJson);
         benchmark::DoNotOptimize(response.data->list.size());
     }
-    state.SetBytesProcessed(state.iterations() * body.size() * 2);
+    state.SetBytesProcessed(state.iterations() * body.size());
 }
 BENCHMARK(BM_EnvelopeOfPromptList)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -239,12 +245,16 @@ constexpr const char *endlessChildFlag = "--endless-reply-child";
 
 // The ways an answer is asked for: a GET, a backend call's form POST, an engine's POST whose body is
 // made while it is sent, a download to a file, and the script fetcher (with its own cap of 16 MB).
-enum class ReplyPath { get, formPost, streamedPost, download, fetcher };
+// Then the ways past the reader: a GET read as JSON (an engine's model list), a backend call read
+// as its envelope (the login), the usage log, which drops its answer, and a GET read as text.
+enum class ReplyPath { get, formPost, streamedPost, download, fetcher, json, backendPost, usageLog, text };
 // How an answer without end comes: announcing a length far past any cap, ending with the
 // connection, in chunks of 64 KB, in one chunk announced larger than any answer, as a chunk-size
 // line without end, as interim answers without end, or under an error status as one endless chunk
 // or without length (the crafted ones end after the cap and 256 MB, for a client that reads on);
-// and one whole answer: a single chunk of exactly the cap.
+// and one whole answer: a single chunk of exactly the cap. Then JSON answers within the cap that
+// swell once read: an array of 30 MB (half the cap when that is less) of empty objects, of empty
+// texts, of numbers.
 enum class ReplyFraming {
     declaredLength,
     withoutLength,
@@ -255,6 +265,9 @@ enum class ReplyFraming {
     interims,
     errorChunk,
     errorWithoutLength,
+    tinyObjects,
+    emptyTexts,
+    numbers,
 };
 
 const char *pathName(ReplyPath path)
@@ -270,6 +283,14 @@ const char *pathName(ReplyPath path)
         return "download";
     case ReplyPath::fetcher:
         return "script-fetcher";
+    case ReplyPath::json:
+        return "json";
+    case ReplyPath::backendPost:
+        return "backend-post";
+    case ReplyPath::usageLog:
+        return "usage-log";
+    case ReplyPath::text:
+        return "text";
     }
     return "";
 }
@@ -293,11 +314,109 @@ Ended endingOf(const std::optional<NetXException> &failure)
     }
 }
 
+// A request's end by its failure; one that ended otherwise than whole or as a bad answer says how
+// on stderr, unless it was cancelled on purpose.
+Ended endedOf(const std::optional<NetXException> &failure, bool cancelled = false)
+{
+    const Ended ended = endingOf(failure);
+    if (ended == Ended::otherwise && !cancelled)
+        std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(failure->msg()));
+    return ended;
+}
+
+// The longest the event loop went without turning while it runs: a timer every few ms notes the
+// widest gap between its ticks, as input would wait that long.
+class LoopHold {
+public:
+    LoopHold()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(); });
+        m_timer.start(tickMs);
+    }
+    qint64 longestMs()
+    {
+        note();
+        return m_longest;
+    }
+
+private:
+    static constexpr int tickMs = 5;
+    void note()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = qMax(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Sockets the process holds.
+int openSockets()
+{
+    int sockets = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        if (::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1) > 0
+            && qstrncmp(target, "socket:", 7) == 0)
+            ++sockets;
+    }
+    return sockets;
+}
+
+// Asks `url` along one of the ways past the reader, with a reply cap of `cap`.
+QCoro::Task<Ended> askPastTheReader(ReplyPath path, QString url, qint64 cap)
+{
+    if (path == ReplyPath::usageLog) {
+        // The usage log sends with the client's default cap and keeps nothing of the answer: the
+        // event is over once its connection is gone.
+        const QUrl address(url);
+        qputenv("PIXVANE_LOG_URL", address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString().toUtf8());
+        qputenv("PIXVANE_MAX_REPLY_MB", QByteArray::number(cap >> 20));
+        const int before = openSockets();
+        AliLog log(nullptr);
+        log.Send(QStringLiteral("bench"));
+        while (openSockets() <= before)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        while (openSockets() > before)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        co_return Ended::otherwise;
+    }
+    if (path == ReplyPath::backendPost) {
+        auto post = std::make_shared<PostRequest>(url, QString::fromLatin1(PostRequest::formContentType), false, false, true);
+        post->addParam(QStringLiteral("account"), "bench");
+        post->maxReplyBytes = cap;
+        post->overallTimeout = 0;
+        auto posting = BackendCall::post<Json>(NetX(), post, {}, false);
+        const BaseResponse<Json> response = co_await posting;
+        co_return response.isBadAnswer() ? Ended::badAnswer : response.isOK() ? Ended::whole : Ended::otherwise;
+    }
+    auto request = std::make_shared<GetRequest>(url);
+    request->printLog = false;
+    request->maxReplyBytes = cap;
+    request->overallTimeout = 0;
+    KivoClient client;
+    if (path == ReplyPath::json) {
+        auto sending = client.trySendJson(request);
+        const KivoClient::Sent<Json> sent = co_await sending;
+        co_return endedOf(sent.failure);
+    }
+    auto sending = client.trySendText(request);
+    const KivoClient::Sent<QString> sent = co_await sending;
+    co_return endedOf(sent.failure);
+}
+
 // The child of BM_EndlessReplyPeakRss: asks argv[2] for an answer that never ends, with a reply cap
 // of argv[3] MB, along the path named by argv[4]. Prints its resident memory before the request and
-// its peak, in kB, and how the request ended (Ended; the way it ended otherwise on stderr). A
-// download of an endless body ends at its own limit, set to the cap here (or is cancelled once
-// twice the cap is on disk): its memory stays flat.
+// its peak, in kB, how the request ended (Ended; the way it ended otherwise on stderr) and the
+// longest its event loop waited meanwhile, in ms. A download of an endless body ends at its own
+// limit, set to the cap here (or is cancelled once twice the cap is on disk): its memory stays flat.
 int endlessChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -308,7 +427,15 @@ int endlessChild(int argc, char **argv)
     QTemporaryDir folder;
     const qint64 before = BenchMemory::statusKb("VmRSS");
     Ended ended = Ended::otherwise;
+    LoopHold hold;
     finish([&]() -> QCoro::Task<> {
+        for (const ReplyPath past : {ReplyPath::json, ReplyPath::backendPost, ReplyPath::usageLog, ReplyPath::text}) {
+            if (path == pathName(past)) {
+                auto asking = askPastTheReader(past, url, cap);
+                ended = co_await asking;
+                co_return;
+            }
+        }
         if (path == pathName(ReplyPath::fetcher)) {
             HttpsScriptFetcher fetcher({DownloadDouble::authority()});
             const std::optional<QByteArray> script = co_await fetcher.fetch(QUrl(url));
@@ -325,9 +452,7 @@ int endlessChild(int argc, char **argv)
                     request->cancelToken->cancel();
             };
             const KivoClient::Sent<QString> sent = co_await client.tryDownload(request);
-            ended = endingOf(sent.failure);
-            if (ended == Ended::otherwise && !request->cancelToken->isCancelled())
-                std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
+            ended = endedOf(sent.failure, request->cancelToken->isCancelled());
             co_return;
         }
         std::shared_ptr<NetXAbsRequest> request;
@@ -347,13 +472,24 @@ int endlessChild(int argc, char **argv)
         request->maxReplyBytes = cap;
         request->overallTimeout = 0;
         const KivoClient::Sent<QByteArray> sent = co_await client.trySendBytes(request);
-        ended = endingOf(sent.failure);
-        if (ended == Ended::otherwise)
-            std::fprintf(stderr, "ended otherwise: %s\n", qPrintable(sent.failure->msg()));
+        ended = endedOf(sent.failure);
     }());
-    std::printf("%lld %lld %d\n", static_cast<long long>(before), static_cast<long long>(BenchMemory::statusKb("VmHWM")),
-                int(ended));
+    std::printf("%lld %lld %d %lld\n", static_cast<long long>(before),
+                static_cast<long long>(BenchMemory::statusKb("VmHWM")), int(ended),
+                static_cast<long long>(hold.longestMs()));
     return 0;
+}
+
+// The answer of a swelling framing: an array of one value over and over, `bytes` long in all.
+RawAnswerPeer::Script swellingAnswer(ReplyFraming framing, qint64 cap)
+{
+    const QByteArray unit = framing == ReplyFraming::tinyObjects ? "{}," : framing == ReplyFraming::emptyTexts ? "\"\"," : "0,";
+    const qint64 bytes = qMin<qint64>(qint64(30) << 20, cap / 2);
+    const qint64 fill = (bytes - 2 - unit.size()) / unit.size() * unit.size();
+    const QByteArray tail = unit.chopped(1) + "]";
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(1 + fill + tail.size()) + "\r\n\r\n[";
+    return {head, {}, unit.repeated(int((64 << 10) / unit.size())), fill, tail};
 }
 
 // The framings the loopback double streams itself.
@@ -383,6 +519,10 @@ RawAnswerPeer::Script craftedAnswer(ReplyFraming framing, qint64 cap)
     case ReplyFraming::errorWithoutLength:
         return {"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n", {}, piece, withoutEnd, {}, false,
                 true};
+    case ReplyFraming::tinyObjects:
+    case ReplyFraming::emptyTexts:
+    case ReplyFraming::numbers:
+        return swellingAnswer(framing, cap);
     default:
         return {};
     }
@@ -429,6 +569,7 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
     qputenv("PIXVANE_CDN_URL", base.toUtf8());
     qint64 before = 0;
     qint64 peak = 0;
+    qint64 holdMs = 0;
     Ended ended = Ended::otherwise;
     for (auto _ : state) {
         QProcess child;
@@ -439,20 +580,22 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || figures.size() != 3) {
+        if (child.exitCode() != 0 || figures.size() != 4) {
             state.SkipWithError("the child failed");
             break;
         }
         before = figures[0].toLongLong();
         peak = qMax(peak, figures[1].toLongLong());
         ended = Ended(figures[2].toInt());
+        holdMs = qMax(holdMs, figures[3].toLongLong());
     }
     qunsetenv("PIXVANE_CDN_URL");
     static constexpr const char *framingNames[] = {"declared length",         "without length",
                                                    "64 KB chunks",            "one chunk",
                                                    "chunk-size line",         "one chunk of the cap",
                                                    "interim answers",         "error status, one chunk",
-                                                   "error status, no length"};
+                                                   "error status, no length", "[{},{},...]",
+                                                   "[\"\",\"\",...]",             "[0,0,...]"};
     state.SetLabel(std::string(pathName(path)) + ", " + framingNames[int(framing)]);
     state.counters["cap_MB"] = double(cap >> 20);
     state.counters["ended_bad_answer"] = ended == Ended::badAnswer ? 1 : 0;
@@ -461,6 +604,7 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["peak_rss_MB"] = double(peak) / 1024;
     state.counters["peak_over_cap"] = double(peak - before) / 1024 / double(cap >> 20);
+    state.counters["longest_hold_ms"] = double(holdMs);
 }
 
 // --- Picture tiles ---------------------------------------------------------------------------
@@ -616,6 +760,15 @@ std::optional<int> setUp(int argc, char **argv)
     for (const ReplyFraming framing :
          {ReplyFraming::sizeLine, ReplyFraming::oneChunk, ReplyFraming::chunks, ReplyFraming::withoutLength})
         endless->Args({16, int(ReplyPath::fetcher), int(framing)});
+    // What is made of an answer past the reader: JSON that swells, and texts of the cap.
+    for (const int cap : caps) {
+        for (const ReplyPath path : {ReplyPath::json, ReplyPath::backendPost}) {
+            for (const ReplyFraming framing : {ReplyFraming::tinyObjects, ReplyFraming::emptyTexts, ReplyFraming::numbers})
+                endless->Args({cap, int(path), int(framing)});
+        }
+        endless->Args({cap, int(ReplyPath::usageLog), int(ReplyFraming::capChunk)});
+        endless->Args({cap, int(ReplyPath::text), int(ReplyFraming::capChunk)});
+    }
     auto *tiles = benchmark::RegisterBenchmark("BM_PictureTilesPeakRss", BM_PictureTilesPeakRss)
                       ->Unit(benchmark::kMillisecond)
                       ->UseRealTime()

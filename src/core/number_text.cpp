@@ -68,4 +68,13 @@ double parseDouble(const QString &text, bool *ok)
     return parsed ? value : 0;
 }
 
+QString byteSize(qint64 bytes)
+{
+    if (bytes >= (qint64(1) << 20))
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    if (bytes >= 1024)
+        return QStringLiteral("%1 KB").arg(bytes >> 10);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 } // namespace NumberText

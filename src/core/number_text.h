@@ -16,4 +16,7 @@ qint64 parseInt(const QString &text, bool *ok);
 // Real parsing of stored texts: a decimal number with optional exponent, or Infinity/NaN.
 double parseDouble(const QString &text, bool *ok);
 
+// A size for a message: "512 MB", "64 KB", "100 bytes", rounded down to the unit.
+QString byteSize(qint64 bytes);
+
 } // namespace NumberText

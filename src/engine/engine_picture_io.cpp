@@ -1,5 +1,6 @@
 #include "engine/engine_picture_io.h"
 
+#include "core/future_result.h"
 #include "core/json.h"
 #include "core/json_reader.h"
 
@@ -239,34 +240,24 @@ bool syncToDisk(QSaveFile &file)
 #endif
 }
 
-// The future's result, moved out of it: a result awaited the usual way is copied and its original
-// stays in the future, which holds a picture for as long as any copy of the future lives.
-template<typename T>
-QCoro::Task<T> takeResult(QFuture<T> future)
-{
-    QFuture<void> done(future);
-    co_await done;
-    co_return future.takeResult();
-}
-
 } // namespace
 
 QCoro::Task<std::optional<qint64>> EnginePictureIO::readableSize(QString path)
 {
     // Tasks are awaited by name: GCC mishandles temporaries inside a co_await expression.
-    auto opening = takeResult(QtConcurrent::run(openableSize, path));
+    auto opening = FutureResult::take(QtConcurrent::run(openableSize, path));
     co_return co_await opening;
 }
 
 QCoro::Task<std::optional<QByteArray>> EnginePictureIO::checkedPicture(QByteArray bytes)
 {
-    auto checking = takeResult(QtConcurrent::run(checked, std::move(bytes)));
+    auto checking = FutureResult::take(QtConcurrent::run(checked, std::move(bytes)));
     co_return co_await checking;
 }
 
 QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureBase64(QByteArray bytes)
 {
-    auto encoding = takeResult(QtConcurrent::run(
+    auto encoding = FutureResult::take(QtConcurrent::run(
         [](const QByteArray &picture) -> std::optional<std::string> {
             if (!checked(picture))
                 return std::nullopt;
@@ -279,37 +270,45 @@ QCoro::Task<std::optional<std::string>> EnginePictureIO::pictureBase64(QByteArra
 
 QCoro::Task<std::optional<QString>> EnginePictureIO::writeBase64Picture(AnswerPicture picture, QString path)
 {
-    auto writing = takeResult(QtConcurrent::run(
+    auto writing = FutureResult::take(QtConcurrent::run(
         [](AnswerPicture text, const QString &to) { return writeBase64PictureNow(std::move(text), to); },
         std::move(picture), path));
     co_return co_await writing;
 }
 
 QCoro::Task<std::optional<EnginePictureIO::AnswerPicture>> EnginePictureIO::pictureOfAnswer(QByteArray answer,
-                                                                                              QString key, bool single)
+                                                                                              QString key, bool single,
+                                                                                              JsonReader::Limits limits)
 {
-    auto reading = takeResult(QtConcurrent::run(
-        [](QByteArray body, const std::string &name, bool one) { return pictureOfAnswerNow(body, name, one); },
-        std::move(answer), key.toStdString(), single));
+    auto reading = FutureResult::take(QtConcurrent::run(
+        [](QByteArray body, const std::string &name, bool one, const JsonReader::Limits &bounds) {
+            return pictureOfAnswerNow(body, name, one, bounds);
+        },
+        std::move(answer), key.toStdString(), single, limits));
     co_return co_await reading;
 }
 
 std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNow(const QByteArray &answer,
-                                                                                 const std::string &key, bool single)
+                                                                                 const std::string &key, bool single,
+                                                                                 const JsonReader::Limits &limits)
 {
     const std::optional<std::pair<qsizetype, qsizetype>> span = AnswerScan(answer).find(answer, key, single);
     if (!span)
         return std::nullopt;
     // The rest of the answer, with the picture's text left empty, must be a JSON object: the scan
-    // only finds the text, the parser judges the form.
+    // only finds the text, the parser judges the form. The rest is held while it is read.
     QByteArray rest = answer.left(span->first);
     rest += answer.mid(span->first + span->second);
-    const Json form = JsonReader::parse(rest);
-    if (!form.is_object())
+    JsonReader::Limits restLimits = limits;
+    if (limits.memory > 0)
+        restLimits.memory = qMax<qint64>(1, limits.memory - rest.size());
+    const bool isObject = JsonReader::read(rest, restLimits).value.is_object();
+    rest = QByteArray();
+    if (!isObject)
         return std::nullopt;
     // A text with escapes is not what the scan took it for: let the parser read it.
     if (QByteArrayView(answer).sliced(span->first, span->second).contains('\\')) {
-        const Json whole = JsonReader::parse(answer);
+        const Json whole = JsonReader::read(answer, limits).value;
         const Json *value = whole.is_object() && whole.contains(key) ? &whole[key] : nullptr;
         if (value && !single)
             value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json_reader.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -49,9 +51,12 @@ public:
     // The picture text of a generation answer: the first element of the top-level list `key`
     // ("images"), or with `single` the top-level text `key` ("image"). Read without building the
     // answer's document, so the picture's text stays where it is in the answer; nothing when the
-    // answer is not a JSON object or holds no such text.
-    static QCoro::Task<std::optional<AnswerPicture>> pictureOfAnswer(QByteArray answer, QString key, bool single);
-    static std::optional<AnswerPicture> pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single);
+    // answer is not a JSON object or holds no such text, or when the answer is past `limits` once
+    // read (their memory counts beside the answer's own).
+    static QCoro::Task<std::optional<AnswerPicture>> pictureOfAnswer(QByteArray answer, QString key, bool single,
+                                                                     JsonReader::Limits limits);
+    static std::optional<AnswerPicture> pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single,
+                                                           const JsonReader::Limits &limits = {});
 
     // The checks and the write of writeBase64Picture, on the calling thread. The answer is let go
     // as soon as the picture is decoded, so the text and the decoded picture never take memory

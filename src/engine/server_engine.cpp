@@ -158,9 +158,10 @@ QCoro::Task<AITaskResult> ServerEngine::aiMachineFunc(AIOperateKey operation, Js
     post->sendTimeout = handOverSendTimeoutMs;
     // The job goes with its pictures: its upload takes what the generation may take.
     post->overallTimeout = timeout();
-    auto sending = m_netx.sendText(post, false);
-    const NetXResponse<QString> response = co_await sending;
-    LogX::d(QStringLiteral("resp ==> ") + response.toString());
+    // Only its status counts; the log keeps the head of the answer, however large it is.
+    auto sending = m_netx.sendBytes(post, false);
+    const NetXResponse<QByteArray> response = co_await sending;
+    LogX::d(QStringLiteral("resp ==> ") + (response.data ? Redactor::excerpt(QByteArrayView(*response.data)) : QStringLiteral("null")));
     AITaskResult result;
     if (response.data && response.code == 200)
         result.setSuccess();

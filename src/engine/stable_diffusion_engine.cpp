@@ -8,6 +8,7 @@
 #include "engine/stable_diffusion_payloads.h"
 #include "net/cancel_token.h"
 #include "net/get_request.h"
+#include "net/net_settings.h"
 #include "net/post_request.h"
 
 #include <QUrl>
@@ -362,7 +363,9 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
         co_return result;
     }
     const bool single = path.endsWith(QLatin1String("extra-single-image"));
-    auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"), single);
+    const JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
+    auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"),
+                                                    single, limits);
     std::optional<EnginePictureIO::AnswerPicture> picture = co_await reading;
     if (!picture)
         failOperation(QStringLiteral("the answer holds no picture"));

@@ -84,8 +84,10 @@ void AliLog::Send(const QString &event, const QString &ev)
     auto request = std::make_shared<GetRequest>(target);
     request->contentType = QString::fromLatin1(GetRequest::formContentType);
     request->printLog = false;
+    // Nobody reads the answer: a larger one only ends the exchange sooner.
+    request->maxReplyBytes = answerLimit;
     ErrorGuard::spawn("usage log", [sender = m_sender, request]() -> QCoro::Task<> {
-        co_await sender.sendText(request, false);
+        co_await sender.sendBytes(request, false);
     });
 }
 

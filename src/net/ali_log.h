@@ -21,6 +21,8 @@ struct AdLogEvents;
 class AliLog {
 public:
     static constexpr const char *serviceName = "AliLog";
+    // The most of an event's answer that is read; the service answers with a few bytes.
+    static constexpr qint64 answerLimit = 64 << 10;
 
     // `account` gives the user of every event (none: the user parameters stay unset).
     explicit AliLog(std::shared_ptr<AccountManager> account);

@@ -4,9 +4,14 @@
 
 namespace BackendCall {
 
-QCoro::Task<NetXResponse<QString>> exchange(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip)
+QCoro::Task<NetXResponse<QByteArray>> exchange(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip)
 {
-    co_return co_await netx.sendText(std::move(request), netErrorTip);
+    co_return co_await netx.sendBytes(std::move(request), netErrorTip);
+}
+
+qint64 replyCap(const PostRequest &request)
+{
+    return request.replyCap();
 }
 
 void reportBadAnswer(const NetX &netx, bool netErrorTip)

@@ -4,7 +4,7 @@
 #include "net/base_response.h"
 #include "net/netx.h"
 
-#include <QString>
+#include <QByteArray>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,27 +14,35 @@
 
 class PostRequest;
 
-// The one path of every backend endpoint: send the request as text through the window's NetX,
-// read the envelope with the record's reader. A transport failure is the "res is null" envelope
-// (after NetX's toast, where it has one); an answer that is not the envelope, or whose data does
-// not fit the record, is the "res is invalid" envelope with the server-error toast when toasts are
-// on. The envelope says whether its failure was toasted. The sender is taken by value, so the call
-// does not depend on its caller's object staying alive.
+// The one path of every backend endpoint: send the request through the window's NetX, read the
+// envelope from the answer's bytes with the record's reader (Envelope::read: the values within the
+// request's cap, a large answer off the window's thread). A transport failure is the "res is null"
+// envelope (after NetX's toast, where it has one); an answer that is not the envelope, or whose
+// data does not fit the record, is the "res is invalid" envelope with the server-error toast when
+// toasts are on. The envelope says whether its failure was toasted. The sender is taken by value,
+// so the call does not depend on its caller's object staying alive.
 namespace BackendCall {
 
-QCoro::Task<NetXResponse<QString>> exchange(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip);
+QCoro::Task<NetXResponse<QByteArray>> exchange(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip);
+// The largest answer the request keeps.
+qint64 replyCap(const PostRequest &request);
 void reportBadAnswer(const NetX &netx, bool netErrorTip);
 
 template<typename T = Json>
 QCoro::Task<BaseResponse<T>> post(NetX netx, std::shared_ptr<PostRequest> request,
                                   std::function<T(const Json &)> reader = {}, bool netErrorTip = true)
 {
-    const NetXResponse<QString> sent = co_await exchange(netx, std::move(request), netErrorTip);
-    BaseResponse<T> response = BaseResponse<T>::fromJson(sent.data, reader);
+    const qint64 cap = replyCap(*request);
+    auto sending = exchange(netx, std::move(request), netErrorTip);
+    NetXResponse<QByteArray> sent = co_await sending;
+    const bool answered = sent.data.has_value();
+    auto reading = Envelope::read(std::move(sent.data), cap);
+    Envelope::Parsed parsed = co_await reading;
+    BaseResponse<T> response = BaseResponse<T>::fromParsed(std::move(parsed), reader);
     if (response.isBadAnswer()) {
         reportBadAnswer(netx, netErrorTip);
         response.failureToasted = netErrorTip;
-    } else if (!sent.data) {
+    } else if (!answered) {
         response.failureToasted = netErrorTip && sent.code && NetX::toastsFailure(*sent.code);
     }
     co_return response;

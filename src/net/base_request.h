@@ -25,8 +25,9 @@ public:
     void setCommonParams(Json commonParams) { m_commonParams = std::move(commonParams); }
 
     // Applied to every answer by NetX; the backend's answers are not encrypted.
-    virtual QString decryptResponse(const QString &data) const { return data; }
-    virtual Json decryptResponse(const Json &data) const { return data; }
+    // The answer is handed over, not copied: it may hold a picture.
+    virtual QString decryptResponse(QString data) const { return data; }
+    virtual Json decryptResponse(Json data) const { return data; }
 
 private:
     Json m_commonParams = Json::object();

@@ -1,7 +1,9 @@
 #include "net/base_response.h"
 
 #include "core/json_reader.h"
+#include "core/json_task.h"
 #include "core/log_x.h"
+#include "net/net_settings.h"
 
 namespace Envelope {
 
@@ -13,15 +15,35 @@ Parsed bad(const QString &reason)
     return Parsed{badAnswerCode, QString::fromLatin1(badAnswerMsg), std::nullopt};
 }
 
+Parsed noAnswer()
+{
+    return Parsed{noAnswerCode, QString::fromLatin1(noAnswerMsg), std::nullopt};
+}
+
 } // namespace
 
-Parsed parse(const std::optional<QString> &body)
+Parsed parse(const std::optional<QByteArray> &body)
 {
     if (!body || body->isEmpty())
-        return Parsed{noAnswerCode, QString::fromLatin1(noAnswerMsg), std::nullopt};
-    const Json decoded = JsonReader::parse(body->toUtf8());
+        return noAnswer();
+    return of(JsonReader::read(*body, NetSettings::answerLimits(NetSettings::maxReplyBytes(), body->size())));
+}
+
+QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap)
+{
+    if (!body || body->isEmpty())
+        co_return noAnswer();
+    const JsonReader::Limits limits = NetSettings::answerLimits(cap, body->size());
+    auto reading = JsonTask::read(std::move(*body), limits);
+    JsonReader::Reading done = co_await reading;
+    co_return of(std::move(done));
+}
+
+Parsed of(JsonReader::Reading reading)
+{
+    Json &decoded = reading.value;
     if (decoded.is_discarded())
-        return bad(QStringLiteral("not JSON"));
+        return bad(reading.tooLarge ? reading.error : QStringLiteral("not JSON"));
     if (!decoded.is_object())
         return bad(QStringLiteral("not a JSON object"));
 
@@ -37,8 +59,8 @@ Parsed parse(const std::optional<QString> &body)
         parsed.msg = QString::fromStdString(msg->get<std::string>());
     }
     if (auto data = decoded.find("data"); data != decoded.end() && !data->is_null()
-        && !(data->is_string() && data->get<std::string>() == "null"))
-        parsed.data = *data;
+        && !(data->is_string() && data->get_ref<const std::string &>() == "null"))
+        parsed.data = std::move(*data);
     return parsed;
 }
 

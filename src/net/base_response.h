@@ -2,11 +2,18 @@
 
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
 #include <type_traits>
+
+namespace JsonReader {
+struct Reading;
+}
 
 // Reading of the backend envelope {"code", "msg", "data"} that BaseResponse builds on.
 namespace Envelope {
@@ -25,8 +32,15 @@ struct Parsed {
 };
 
 // Never throws: an empty body gives noAnswerCode, a body that is not the envelope badAnswerCode
-// (logged with the reason).
-Parsed parse(const std::optional<QString> &body);
+// (logged with the reason). The body is read within the limits of an answer under the default
+// reply cap.
+Parsed parse(const std::optional<QByteArray> &body);
+// The same for an answer to a request whose reply cap is `cap`, read within the limits of an
+// answer (NetSettings::answerLimits: its values within what the cap leaves beside the body, and a
+// million at most), a large one off the window's thread. One past them is not the envelope.
+QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap);
+// The envelope in a reading of a body.
+Parsed of(JsonReader::Reading reading);
 // Logs why an answer's data did not fit its record.
 void logBadData(const QString &reason);
 
@@ -52,20 +66,24 @@ struct BaseResponse {
 
     // `converter` turns the decoded data into T; when it fails the answer counts as bad, so a
     // wrong-typed field is a result code and never an error that reaches the event loop.
-    static BaseResponse fromJson(const std::optional<QString> &body,
+    static BaseResponse fromJson(const std::optional<QByteArray> &body,
                                  const std::function<T(const Json &)> &converter = {})
     {
-        const Envelope::Parsed parsed = Envelope::parse(body);
+        return fromParsed(Envelope::parse(body), converter);
+    }
+
+    static BaseResponse fromParsed(Envelope::Parsed parsed, const std::function<T(const Json &)> &converter = {})
+    {
         BaseResponse response;
         response.code = parsed.code;
-        response.msg = parsed.msg;
+        response.msg = std::move(parsed.msg);
         if (!parsed.data)
             return response;
         try {
             if (converter)
                 response.data = converter(*parsed.data);
             else if constexpr (std::is_same_v<T, Json>)
-                response.data = *parsed.data;
+                response.data = std::move(*parsed.data);
         } catch (const std::exception &e) {
             Envelope::logBadData(QString::fromUtf8(e.what()));
             response.code = Envelope::badAnswerCode;

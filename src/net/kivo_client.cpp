@@ -1,8 +1,9 @@
 #include "net/kivo_client.h"
 
 #include "core/error_guard.h"
-#include "core/json_reader.h"
+#include "core/json_task.h"
 #include "core/log_x.h"
+#include "core/number_text.h"
 #include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
@@ -137,7 +138,7 @@ QCoro::Task<NetXResponse<QString>> KivoClient::download(std::shared_ptr<Download
 
 QCoro::Task<KivoClient::Sent<QString>> KivoClient::trySendText(std::shared_ptr<NetXAbsRequest> request)
 {
-    const std::optional<Performed> performed = co_await send(request);
+    const std::optional<Performed> performed = co_await send(request, true);
     if (!performed)
         co_return Sent<QString>{};
     if (performed->failure)
@@ -157,21 +158,36 @@ QCoro::Task<KivoClient::Sent<QByteArray>> KivoClient::trySendBytes(std::shared_p
 
 QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetXAbsRequest> request)
 {
-    const std::optional<Performed> performed = co_await send(request);
+    std::optional<Performed> performed = co_await send(request);
     if (!performed)
         co_return Sent<Json>{};
     if (performed->failure)
         co_return Sent<Json>{{}, performed->failure};
-    const Answer &answer = performed->answer;
-    if (!isJsonType(answer.contentType) || isBlank(answer.body))
+    Answer answer = std::move(performed->answer);
+    performed.reset();
+    const auto failed = [](NetXException failure) {
+        LogX::e(QStringLiteral("network error: ") + failure.msg(), logTag());
+        return Sent<Json>{{}, std::move(failure)};
+    };
+    // What is made of the answer fits beside its body within the cap and its headroom.
+    const qint64 room = NetSettings::answerRoom(answer.cap, answer.body.size());
+    if (!isJsonType(answer.contentType) || isBlank(answer.body)) {
+        // A text that is not UTF-8 goes through UTF-16, and each stray byte becomes three.
+        const qint64 textCost = QByteArrayView(answer.body).isValidUtf8() ? answer.body.size() : 5 * answer.body.size();
+        if (textCost > room)
+            co_return failed(NetXServerError(NetXException::incorrectCode,
+                                             QStringLiteral("the answer cannot be kept as a text: it would take more than %1")
+                                                 .arg(NumberText::byteSize(room))));
         co_return Sent<Json>{{jsonText(answer.body), answer.status}, std::nullopt};
-    Json decoded = JsonReader::parse(answer.body);
-    if (decoded.is_discarded()) {
-        NetXUnknownError error(NetXException::unknownCode, QStringLiteral("the answer is not valid JSON"));
-        LogX::e(QStringLiteral("network error: ") + error.msg(), logTag());
-        co_return Sent<Json>{{}, std::move(error)};
     }
-    co_return Sent<Json>{{std::move(decoded), answer.status}, std::nullopt};
+    const JsonReader::Limits limits = NetSettings::answerLimits(answer.cap, answer.body.size());
+    auto reading = JsonTask::read(std::move(answer.body), limits);
+    JsonReader::Reading read = co_await reading;
+    if (read.tooLarge)
+        co_return failed(NetXServerError(NetXException::incorrectCode, QStringLiteral("the answer cannot be read: ") + read.error));
+    if (read.value.is_discarded())
+        co_return failed(NetXUnknownError(NetXException::unknownCode, QStringLiteral("the answer is not valid JSON")));
+    co_return Sent<Json>{{std::move(read.value), answer.status}, std::nullopt};
 }
 
 void KivoClient::raise(const NetXException &failure)
@@ -189,7 +205,7 @@ void KivoClient::raise(const NetXException &failure)
     throw NetXUnknownError(failure.code(), failure.msg());
 }
 
-QCoro::Task<std::optional<KivoClient::Performed>> KivoClient::send(std::shared_ptr<NetXAbsRequest> request)
+QCoro::Task<std::optional<KivoClient::Performed>> KivoClient::send(std::shared_ptr<NetXAbsRequest> request, bool asText)
 {
     Exchange exchange;
     exchange.method = request->httpMethod();
@@ -200,7 +216,9 @@ QCoro::Task<std::optional<KivoClient::Performed>> KivoClient::send(std::shared_p
     exchange.receiveMs = request->receiveTimeout;
     exchange.overallMs = request->overallTimeout;
     exchange.answerErrorStatus = request->answerErrorStatus;
-    exchange.maxReplyBytes = request->maxReplyBytes;
+    exchange.maxReplyBytes = request->replyCap();
+    if (asText)
+        exchange.maxReplyBytes = qMin(exchange.maxReplyBytes, (exchange.maxReplyBytes + NetSettings::answerHeadroom) / 3);
     exchange.cancelToken = request->cancelToken;
 
     switch (exchange.method) {
@@ -361,6 +379,7 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
         performed.answer.status = result.status.value_or(0);
         performed.answer.contentType = std::move(result.contentType);
         performed.answer.body = std::move(result.body);
+        performed.answer.cap = maxBytes;
         co_return performed;
     }
 }
@@ -419,7 +438,7 @@ std::optional<NetXException> KivoClient::failureOf(const Outcome &outcome, bool 
     };
     if (outcome.tooLarge)
         return NetXServerError(failureCode(NetXException::incorrectCode),
-                               statusOk ? QStringLiteral("the answer is larger than the limit of %1 MB").arg(outcome.maxBytes >> 20)
+                               statusOk ? QStringLiteral("the answer is larger than the limit of %1").arg(NumberText::byteSize(outcome.maxBytes))
                                         : statusText());
     const QNetworkReply::NetworkError error = outcome.error;
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {

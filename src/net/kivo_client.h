@@ -56,6 +56,7 @@ private:
         int status = 0;
         QByteArray body;
         QByteArray contentType;
+        qint64 cap = 0; // the largest body the exchange would keep
     };
     struct Exchange {
         QString url;
@@ -100,8 +101,9 @@ private:
         return std::move(sent.response);
     }
 
-    // std::nullopt for a method the client does not send.
-    QCoro::Task<std::optional<Performed>> send(std::shared_ptr<NetXAbsRequest> request);
+    // std::nullopt for a method the client does not send. An answer to be read `asText` keeps a
+    // third of what the cap and its headroom allow: its UTF-16 copy takes twice the body again.
+    QCoro::Task<std::optional<Performed>> send(std::shared_ptr<NetXAbsRequest> request, bool asText = false);
     QCoro::Task<Performed> perform(Exchange exchange);
     // With `sink` a 2xx body goes there as it arrives.
     QCoro::Task<Performed> performOnSocket(Exchange exchange, QIODevice *sink);

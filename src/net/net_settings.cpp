@@ -1,6 +1,7 @@
 #include "net/net_settings.h"
 
 #include "core/constants.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 
 #include <QSslCertificate>
@@ -58,6 +59,16 @@ qint64 NetSettings::maxReplyBytes()
 qint64 NetSettings::maxDownloadBytes()
 {
     return megabytes("PIXVANE_MAX_DOWNLOAD_MB", PIXVANE_MAX_DOWNLOAD_MB);
+}
+
+qint64 NetSettings::answerRoom(qint64 cap, qint64 held)
+{
+    return qMax<qint64>(1, cap + answerHeadroom - held);
+}
+
+JsonReader::Limits NetSettings::answerLimits(qint64 cap, qint64 held)
+{
+    return JsonReader::Limits{JsonReader::maxDepth, answerRoom(cap, held), answerValues};
 }
 
 bool NetSettings::proxyAllowed()

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace JsonReader {
+struct Limits;
+}
+
 // Built-in addresses and switches of the network layer. Each is a build setting; the environment
 // overrides the addresses so tests and the demo reach the loopback doubles:
 //   PIXVANE_LOG_URL           the usage-log service ("https://host" or "http://127.0.0.1:port")
@@ -22,6 +26,18 @@ public:
     // bound is what matters: without one an endless answer grows until the window dies. Downloads
     // go to disk as they arrive and have a limit of their own.
     static qint64 maxReplyBytes();
+    // What an answer may cost besides its body: the values read out of it, a text made of it. A
+    // JSON answer of many tiny values would otherwise swell twenty times its size.
+    static constexpr qint64 answerHeadroom = qint64(64) << 20;
+    // The memory left for what is made of an answer under `cap` while `held` bytes of it are kept:
+    // the cap and the headroom less what is held, never below 1.
+    static qint64 answerRoom(qint64 cap, qint64 held);
+    // The most values a JSON answer may hold: a thousand times what any peer's answer holds (a
+    // model list, a page of prompt words). The window's thread walks every value of an answer,
+    // and lets go of them at its end: a few million take it seconds.
+    static constexpr qint64 answerValues = 1000000;
+    // The limits of reading a JSON answer under `cap` while `held` bytes of it are kept.
+    static JsonReader::Limits answerLimits(qint64 cap, qint64 held);
     // The largest file a download writes, in bytes; a larger one fails as a bad answer and leaves
     // the earlier file. The default (4 GB) is many times the largest file the program fetches (its
     // installer, some hundreds of MB), and it still ends an answer without end before it fills

@@ -29,7 +29,7 @@ QCoro::Task<NetXResponse<T>> sendWith(NetX netx, std::shared_ptr<BaseRequest> re
     NetXResponse<T> response = std::move(sent.response);
     if constexpr (!std::is_same_v<T, QByteArray>) {
         if (response.data)
-            response.data = request->decryptResponse(*response.data);
+            response.data = request->decryptResponse(std::move(*response.data));
     }
     co_return response;
 }

@@ -42,9 +42,12 @@ public:
     // only logged.
     NetX(std::shared_ptr<const NetXManager> commonParams, std::shared_ptr<Toaster> toaster);
 
-    // The body as text.
+    // The body as text. Its UTF-16 copy takes twice the body again, so a body may be a third of
+    // the cap and its headroom (NetSettings::answerHeadroom); a larger one is a bad answer.
     QCoro::Task<NetXResponse<QString>> sendText(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;
-    // The body as JSON when the answer is JSON, else as a JSON text.
+    // The body as JSON when the answer is JSON, else as a JSON text. What is made of it fits beside
+    // the body within the cap and its headroom (else a bad answer); a large one is read off the
+    // window's thread.
     QCoro::Task<NetXResponse<Json>> send(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;
     // The body's bytes unchanged.
     QCoro::Task<NetXResponse<QByteArray>> sendBytes(std::shared_ptr<BaseRequest> request, bool netErrorTip = true) const;

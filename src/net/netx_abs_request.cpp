@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/redactor.h"
+#include "net/net_settings.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ QString loggedValue(const Json &value)
 }
 
 } // namespace
+
+qint64 NetXAbsRequest::replyCap() const
+{
+    return maxReplyBytes > 0 ? maxReplyBytes : NetSettings::maxReplyBytes();
+}
 
 NetXAbsRequest &NetXAbsRequest::addParam(const QString &key, const Json &value)
 {

@@ -45,6 +45,8 @@ public:
     bool answerErrorStatus = false;
     // The largest body kept in memory; 0 for the client's default (NetSettings::maxReplyBytes).
     qint64 maxReplyBytes = 0;
+    // The largest body this request keeps: its own limit, else the client's default.
+    qint64 replyCap() const;
 
     // Sets `key` to the text form of `value`; an existing key keeps its place.
     NetXAbsRequest &addParam(const QString &key, const Json &value);

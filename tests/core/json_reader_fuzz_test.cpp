@@ -2,10 +2,13 @@
 // every run reads the same inputs. Each is read as the JSON library's own parser reads it, or
 // refused with a reason: the reader may differ from it only by refusing what nests too deep and
 // CBOR texts that are not UTF-8. None may crash the reader or make it hold more than the input's
-// worth; the sanitizer pass runs this under AddressSanitizer and UndefinedBehaviorSanitizer.
+// worth; the sanitizer pass runs this under AddressSanitizer and UndefinedBehaviorSanitizer. Read
+// under a memory limit, each is read as without one or refused for its size, and the heap the
+// reading took stays within the limit.
 #include "core/json.h"
 #include "core/json_reader.h"
 
+#include "heap_watch.h"
 #include "support/byte_mutator.h"
 
 #include <QList>
@@ -163,6 +166,76 @@ void fuzzReader(Encoding encoding, std::uint32_t seed, int rounds)
     }
 }
 
+// The heap a reading took at its most, the value it leaves included.
+struct Measured {
+    JsonReader::Reading reading;
+    qint64 heap = 0;
+};
+
+Measured readMeasured(const QByteArray &input, Encoding encoding, qint64 limit)
+{
+    const JsonReader::Limits limits{JsonReader::maxDepth, limit};
+    HeapWatch::resetPeak();
+    const qint64 before = HeapWatch::held();
+    Measured measured;
+    measured.reading = encoding == Encoding::Text ? JsonReader::read(input, limits) : JsonReader::readCbor(input, limits);
+    measured.heap = HeapWatch::peak() - before;
+    return measured;
+}
+
+// Reads one input under a limit somewhere between nothing and a hundred times its size, and once
+// more without one.
+void expectReadWithinTheLimit(ByteMutator &mutator, const QByteArray &input, Encoding encoding)
+{
+    const qint64 limit = 1 + mutator.below(100 * input.size() + 4096);
+    const Measured limited = readMeasured(input, encoding, limit);
+    const JsonReader::Reading unlimited =
+        encoding == Encoding::Text ? JsonReader::read(input, {}) : JsonReader::readCbor(input, {});
+    SCOPED_TRACE("limit " + std::to_string(limit) + ", heap " + std::to_string(limited.heap));
+    EXPECT_FALSE(unlimited.tooLarge);
+    if (!limited.reading.value.is_discarded()) {
+        EXPECT_TRUE(limited.reading.error.isEmpty());
+        ASSERT_FALSE(unlimited.value.is_discarded()) << "taken only under a limit";
+        EXPECT_EQ(Json::to_cbor(limited.reading.value), Json::to_cbor(unlimited.value));
+        EXPECT_LE(limited.heap, limit);
+        // More room never refuses what less took.
+        EXPECT_FALSE(readMeasured(input, encoding, 2 * limit).reading.value.is_discarded());
+        return;
+    }
+    EXPECT_FALSE(limited.reading.error.isEmpty());
+    if (limited.reading.tooLarge) {
+        EXPECT_TRUE(limited.reading.error.contains(QLatin1String("values would take more than")))
+            << limited.reading.error.toStdString();
+        EXPECT_LE(limited.heap, limit);
+        return;
+    }
+    // Refused for its form, as without a limit; the library's message of a token it refuses quotes
+    // the token, besides what the limit counts.
+    ASSERT_TRUE(unlimited.value.is_discarded()) << limited.reading.error.toStdString();
+    EXPECT_LE(limited.heap, limit + 8 * input.size() + 4096);
+}
+
+void fuzzReaderUnderLimits(Encoding encoding, std::uint32_t seed, int rounds)
+{
+    ByteMutator mutator(seed, encoding == Encoding::Text ? jsonFuzzTokens() : cborFuzzTokens());
+    QList<QByteArray> seeds;
+    for (const char *text : jsonFuzzSeeds)
+        seeds.append(encoded(text, encoding));
+    // Many small values, many keys, long texts: what makes a value outgrow its text.
+    seeds.append(encoded(("[" + QByteArray("{},").repeated(300) + "\"\"," + QByteArray("0,").repeated(300) + "{}]").constData(), encoding));
+    seeds.append(encoded(("{" + QByteArray("\"k\":1,\"key-of-some-length\":[],").repeated(20) + "\"e\":\"" + QByteArray(2000, 'x') + "\"}").constData(), encoding));
+    for (int round = 0; round < rounds; ++round) {
+        QByteArray input = seeds.at(mutator.below(seeds.size()));
+        for (qsizetype again = mutator.below(3); again > 0; --again)
+            input = mutator.mutate(input);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": "
+                     + ByteMutator::shown(input));
+        expectReadWithinTheLimit(mutator, input, encoding);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
 } // namespace
 
 TEST(JsonReaderFuzz, damagedTexts_areReadAsTheLibraryReadsThemOrRefusedWithAReason)
@@ -194,4 +267,14 @@ TEST(JsonReaderFuzz, everyCutOfAWholeDocument_isRefused)
             }
         }
     }
+}
+
+TEST(JsonReaderFuzz, textsUnderAMemoryLimit_areReadWholeOrRefusedForTheirSize_withinTheLimit)
+{
+    fuzzReaderUnderLimits(Encoding::Text, 20240603, 4000);
+}
+
+TEST(JsonReaderFuzz, cborUnderAMemoryLimit_isReadWholeOrRefusedForItsSize_withinTheLimit)
+{
+    fuzzReaderUnderLimits(Encoding::Cbor, 20240604, 4000);
 }

@@ -111,6 +111,87 @@ TEST(JsonReader, cborTextsThatAreNotUtf8_areRefusedAsInJsonText)
     EXPECT_TRUE(JsonReader::parse("{\"a\":\"\xff\"}").is_discarded());
 }
 
+// A text of many tiny values takes twenty and more times its size once read; a long text about five
+// times its length while it is read. A limit refuses the first value past it, with the reason.
+TEST(JsonReader, aMemoryLimitRefusesTheValuesPastIt_andTakesThemWithRoom)
+{
+    const qint64 MB = qint64(1) << 20;
+    const auto arrayOf = [](const QByteArray &value, int count) {
+        return "[" + (value + ",").repeated(count - 1) + value + "]";
+    };
+    QByteArray manyKeys = "{";
+    for (int i = 0; i < 100000; ++i)
+        manyKeys += "\"key" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+    manyKeys += "\"last\":0}";
+    const Json picture{{"images", {std::string(4 << 20, 'A')}}};
+    const std::vector<std::uint8_t> pictureCbor = Json::to_cbor(picture);
+
+    struct Case {
+        const char *what;
+        QByteArray input;
+        bool cbor;
+        qint64 refusedUnder;
+        qint64 takenUnder;
+    };
+    const Case cases[] = {
+        {"100,000 empty objects", arrayOf("{}", 100000), false, 1 * MB, 16 * MB},
+        {"100,000 empty texts", arrayOf("\"\"", 100000), false, 1 * MB, 16 * MB},
+        {"100,000 numbers", arrayOf("0", 100000), false, 1 * MB, 16 * MB},
+        {"an object of 100,000 keys", manyKeys, false, 4 * MB, 64 * MB},
+        {"a text of 4 MB", QByteArray::fromStdString(picture.dump()), false, 12 * MB, 21 * MB},
+        {"a text of 4 MB in CBOR",
+         QByteArray(reinterpret_cast<const char *>(pictureCbor.data()), qsizetype(pictureCbor.size())), true, 12 * MB,
+         21 * MB},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = [&](qint64 limit) {
+            const JsonReader::Limits limits{JsonReader::maxDepth, limit};
+            return c.cbor ? JsonReader::readCbor(c.input, limits) : JsonReader::read(c.input, limits);
+        };
+        const JsonReader::Reading refused = read(c.refusedUnder);
+        EXPECT_TRUE(refused.value.is_discarded());
+        EXPECT_TRUE(refused.tooLarge);
+        EXPECT_EQ(refused.error, QStringLiteral("its values would take more than %1 MB").arg(c.refusedUnder / MB));
+
+        const JsonReader::Reading taken = read(c.takenUnder);
+        ASSERT_FALSE(taken.value.is_discarded()) << taken.error.toStdString();
+        EXPECT_FALSE(taken.tooLarge);
+        EXPECT_EQ(taken.value.dump(), c.cbor ? picture.dump() : c.input.toStdString());
+        EXPECT_TRUE(read(0).value == taken.value) << "no limit at all";
+    }
+    // The values are counted too, arrays and objects among them.
+    const JsonReader::Reading tooMany = JsonReader::read(R"([1,{"a":2}])", {JsonReader::maxDepth, 0, 3});
+    EXPECT_TRUE(tooMany.value.is_discarded());
+    EXPECT_TRUE(tooMany.tooLarge);
+    EXPECT_EQ(tooMany.error, QStringLiteral("it holds more than 3 values"));
+    EXPECT_EQ(JsonReader::read(R"([1,{"a":2}])", {JsonReader::maxDepth, 0, 4}).value.dump(), R"([1,{"a":2}])");
+
+    // A text that is not JSON is refused for its form, whatever the room.
+    const JsonReader::Reading malformed = JsonReader::read("[1,2", {JsonReader::maxDepth, MB});
+    EXPECT_TRUE(malformed.value.is_discarded());
+    EXPECT_FALSE(malformed.tooLarge);
+    EXPECT_FALSE(malformed.error.isEmpty());
+}
+
+// Past sixteen members an object finds a repeated key through a table of its keys: the value read
+// is the library's all the same, the first place kept and the last value taken.
+TEST(JsonReader, repeatedKeysOfLargeObjectsAreReadAsTheLibraryReadsThem)
+{
+    for (const int members : {3, 16, 17, 40, 5000}) {
+        SCOPED_TRACE(members);
+        QByteArray text = "{";
+        for (int i = 0; i < members; ++i)
+            text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        text += R"("k0":"again","k)" + QByteArray::number(members - 1) + R"(":[1],"k0":{"x":null},"new":true})";
+        const Json value = JsonReader::parse(text);
+        ASSERT_FALSE(value.is_discarded());
+        EXPECT_EQ(value.dump(), Json::parse(text.begin(), text.end()).dump());
+        EXPECT_EQ(value.begin().key(), "k0");
+        EXPECT_EQ(value.size(), std::size_t(members + 1));
+    }
+}
+
 TEST(JsonFileRead, aFileLongerThanTheLimitIsDamagedUnread_andANestedOneDamaged)
 {
     QTemporaryDir dir;

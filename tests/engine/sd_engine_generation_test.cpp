@@ -377,4 +377,19 @@ TEST(EnginePictureAnswer, thePictureIsTheTopLevelKeysTextOrItsListsFirstElement)
     }
 }
 
+// The rest of an answer is read to judge its form, within the limits of an answer: many tiny
+// values beside the picture would swell it twentyfold.
+TEST(EnginePictureAnswer, anAnswerWhoseRestSwellsPastItsLimit_holdsNoPicture)
+{
+    const QByteArray answer = R"({"images":["pic"],"info":[)" + QByteArray("{},").repeated(20000) + "{}]}";
+    const QByteArray escaped = R"({"images":["p\/ic"],"info":[)" + QByteArray("{},").repeated(20000) + "{}]}";
+    for (const QByteArray &text : {answer, escaped}) {
+        EXPECT_FALSE(EnginePictureIO::pictureOfAnswerNow(text, "images", false, {JsonReader::maxDepth, 256 << 10, 0}));
+        EXPECT_FALSE(EnginePictureIO::pictureOfAnswerNow(text, "images", false, {JsonReader::maxDepth, 0, 10000}));
+        const auto picture = EnginePictureIO::pictureOfAnswerNow(text, "images", false, {JsonReader::maxDepth, 16 << 20, 30000});
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->text().toByteArray(), text == answer ? "pic" : "p/ic");
+    }
+}
+
 } // namespace

@@ -1,12 +1,14 @@
 // Crafted answers of hostile or broken peers (a service on the user's network, a proxy, a broken
 // CDN or backend, someone on the way of a TLS connection) through the real client over loopback:
 // each ends as it should, with the client letting go of the connection at once and its memory
-// within the reply cap and 64 MB.
+// within the reply cap and 64 MB, what is made of the answer once read (its JSON values, its
+// text) included.
 #include "net_fixture.h"
 
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "download_double.h"
+#include "net/ali_log.h"
 #include "net/download_request.h"
 #include "net/get_request.h"
 #include "net/kivo_client.h"
@@ -91,6 +93,9 @@ enum class Way {
     otherScheme,   // an ftp address that reaches the peer's port
     httpsGet,      // a GET over TLS
     httpsDownload, // a download over TLS
+    json,          // a GET read as JSON (an engine's model list)
+    text,          // a GET read as text
+    usageLog,      // an event of the usage log, which drops the answer: `reason` is what it logs
 };
 
 bool isDownload(Way way)
@@ -135,6 +140,19 @@ RawAnswerPeer::Script endlessAfter(QByteArray answer, QByteArray fill)
 RawAnswerPeer::Script answered(QByteArray answer, bool close = true)
 {
     return {std::move(answer), {}, {}, 0, {}, false, close};
+}
+
+QByteArray jsonHead(qint64 length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+// A JSON array of `unit` over and over, about `size` bytes long.
+RawAnswerPeer::Script swelling(const QByteArray &unit, qint64 size)
+{
+    const qint64 fill = (size - 2 - unit.size()) / unit.size() * unit.size();
+    const QByteArray tail = unit.chopped(1) + "]";
+    return {jsonHead(1 + fill + tail.size()) + "[", {}, unit.repeated(int((64 << 10) / unit.size())), fill, tail};
 }
 
 RawAnswerPeer::Script answeredOverTls(QByteArray answer, RawAnswerPeer::TlsEnd end)
@@ -209,6 +227,20 @@ const Row rows[] = {
     {"ftp address", answered("220 ftp ready\r\n"), Way::otherScheme, {}, {}, 0, NetXErrorType::unknown,
      "not http or https"},
 
+    // What is made of an answer within the cap: JSON of many tiny values swells twentyfold once read,
+    // and a text takes twice the body again in UTF-16.
+    {"30 MB of empty objects {} as a JSON answer", swelling("{},", 30 * MB), Way::json, {}, {}, 0, NetXErrorType::incorrect,
+     "the answer cannot be read"},
+    {"30 MB of empty texts \"\" as a JSON answer", swelling("\"\",", 30 * MB), Way::json, {}, {}, 0, NetXErrorType::incorrect,
+     "the answer cannot be read"},
+    {"a picture of 24 MB in a JSON answer",
+     {jsonHead(24 * MB + 15) + R"({"images":[")", {}, pattern, 24 * MB, R"("]})"}, Way::json, 200, pattern, 24 * MB},
+    {"a text answer of exactly the cap", {jsonHead(cap), {}, pattern, cap}, Way::text, {}, {}, 0,
+     NetXErrorType::incorrect, "larger than the limit of 53 MB", slack},
+    {"a text answer of 40 MB", {jsonHead(40 * MB), {}, pattern, 40 * MB}, Way::text, 200, pattern, 40 * MB},
+    {"a usage-log answer of exactly the cap", {jsonHead(cap), {}, pattern, cap}, Way::usageLog, {}, {}, 0,
+     NetXErrorType::unknown, "the answer is larger than the limit of 64 KB", slack, slack},
+
     // Answers the client held before, which must keep holding.
     {"endless head", endlessAfter("HTTP/1.1 200 OK\r\n", "X-Pad: hhhhhhhhhhhhhhhhhhhhhhhh\r\n"), Way::get, {}, {}, 0,
      NetXErrorType::unknown, "head is too long", slack},
@@ -256,9 +288,32 @@ protected:
     static Result resultOf(KivoClient::Sent<T> sent)
     {
         Result result{std::move(sent.failure), sent.response.code.value_or(0), {}};
-        if constexpr (std::is_same_v<T, QByteArray>)
-            result.body = std::move(sent.response.data).value_or(QByteArray());
+        if (!sent.response.data)
+            return result;
+        if constexpr (std::is_same_v<T, QByteArray>) {
+            result.body = std::move(*sent.response.data);
+        } else if constexpr (std::is_same_v<T, QString>) {
+            result.body = sent.response.data->toUtf8();
+        } else if constexpr (std::is_same_v<T, Json>) {
+            // The picture of an engine's answer.
+            const Json &value = *sent.response.data;
+            if (value.is_object() && value.value("images", Json()).is_array())
+                result.body = QByteArray::fromStdString(value["images"][0].get<std::string>());
+        }
         return result;
+    }
+
+    // Sends one event of the usage log to the peer and waits until the log let go of its
+    // connection and the process settled: the event is not awaited by anyone, and nothing shows
+    // what became of its answer but the log.
+    void sendUsageEvent(const RawAnswerPeer &peer)
+    {
+        const QByteArray logUrl = qgetenv("PIXVANE_LOG_URL");
+        qputenv("PIXVANE_LOG_URL", peer.url({}).toUtf8());
+        AliLog(nullptr).Send(QStringLiteral("generate"), QStringLiteral("success"));
+        qputenv("PIXVANE_LOG_URL", logUrl);
+        driveUntil([&] { return peer.connections() > 0 && peer.openConnections() == 0; }, 0);
+        pumpFor(100);
     }
 
     QCoro::Task<Result> send(const Row &row, const RawAnswerPeer &peer)
@@ -297,10 +352,20 @@ protected:
             auto download = std::make_shared<DownloadRequest>(peer.url(QStringLiteral("/setup.exe")), downloadPath());
             co_return resultOf(co_await client.tryDownload(download));
         }
+        case Way::json:
+        case Way::text:
+            request = std::make_shared<GetRequest>(peer.url(QStringLiteral("/sdapi/v1/sd-models")));
+            break;
+        case Way::usageLog:
+            co_return Result{};
         }
         request->printLog = false;
         if (row.overallMs > 0)
             request->overallTimeout = row.overallMs;
+        if (row.way == Way::json)
+            co_return resultOf(co_await client.trySendJson(request));
+        if (row.way == Way::text)
+            co_return resultOf(co_await client.trySendText(request));
         co_return resultOf(co_await client.trySendBytes(request));
     }
 
@@ -333,9 +398,13 @@ TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
     // Where the old client stopped for good, the clock moves so that it runs into its time-out.
     const bool clockMoves = row.overallMs > 0 || row.way == Way::streamedPost;
     const Result result = drive(send(row, peer), clockMoves ? 50 : 0);
+    if (row.way == Way::usageLog)
+        sendUsageEvent(peer);
     const qint64 peakKb = statusKb("VmHWM:");
 
-    if (row.status) {
+    if (row.way == Way::usageLog) {
+        EXPECT_TRUE(capturedLog().contains(QLatin1String(row.reason))) << capturedLog().right(2000).toStdString();
+    } else if (row.status) {
         ASSERT_FALSE(result.failure) << result.failure->msg().toStdString();
         EXPECT_EQ(result.status, *row.status);
         if (!isDownload(row.way)) {

@@ -4,10 +4,12 @@
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/account_manager.h"
+#include "net/backend_call.h"
 #include "net/base_response.h"
 #include "net/netx.h"
 #include "net/netx_manager.h"
 #include "net/post_request.h"
+#include "raw_answer_peer.h"
 
 namespace {
 
@@ -119,7 +121,7 @@ TEST_F(RequestLayerTest, envelopeReadingNeverFailsOnABadBody)
 {
     struct Case {
         const char *name;
-        std::optional<QString> body;
+        std::optional<QByteArray> body;
         std::optional<int> code;
         std::optional<QString> msg;
         bool isOK;
@@ -127,7 +129,7 @@ TEST_F(RequestLayerTest, envelopeReadingNeverFailsOnABadBody)
     };
     const Case cases[] = {
         {"absent", std::nullopt, -11111, "res is null", false, false},
-        {"empty", QString(), -11111, "res is null", false, false},
+        {"empty", QByteArray(), -11111, "res is null", false, false},
         {"data", R"({"code":1,"msg":"ok","data":{"a":1}})", 1, "ok", true, true},
         {"data null", R"({"code":1,"msg":"ok","data":null})", 1, "ok", true, false},
         {"data text null", R"({"code":1,"msg":"ok","data":"null"})", 1, "ok", true, false},
@@ -148,9 +150,42 @@ TEST_F(RequestLayerTest, envelopeReadingNeverFailsOnABadBody)
     }
 
     const auto failingReader = [](const Json &) -> int { throw std::runtime_error("wrong type"); };
-    const BaseResponse<int> misfit = BaseResponse<int>::fromJson(QStringLiteral(R"({"code":1,"data":{}})"), failingReader);
+    const BaseResponse<int> misfit = BaseResponse<int>::fromJson(R"({"code":1,"data":{}})", failingReader);
     EXPECT_EQ(misfit.code, -11112);
     EXPECT_FALSE(misfit.data.has_value());
+}
+
+// An envelope within the cap whose data is 900,000 empty objects would take some seventy MB once
+// read: beside a cap of 4 MB it is a bad answer, toasted, its reason in the log; beside a cap of 64
+// MB there is room for it.
+TEST_F(RequestLayerTest, anEnvelopeWhoseValuesOutgrowWhatTheCapLeaves_isABadAnswerWithItsReason)
+{
+    const qint64 MB = qint64(1) << 20;
+    const QByteArray unit = "{},";
+    const qint64 fill = 900000 * unit.size();
+    const QByteArray head = R"({"code":1,"msg":"ok","data":[)";
+    const QByteArray tail = "{}]}";
+    RawAnswerPeer peer({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                            + QByteArray::number(head.size() + fill + tail.size()) + "\r\n\r\n" + head,
+                        {}, unit.repeated(20000), fill, tail});
+    ASSERT_TRUE(peer.listen());
+    const auto post = [&](qint64 cap) {
+        auto request = std::make_shared<PostRequest>(peer.url(QStringLiteral("/pixvane/api/user/login")),
+                                                     QString::fromLatin1(PostRequest::formContentType), false, false, true);
+        request->maxReplyBytes = cap;
+        return drive(BackendCall::post<Json>(netx, request));
+    };
+
+    const BaseResponse<Json> refused = post(4 * MB);
+    EXPECT_TRUE(refused.isBadAnswer());
+    EXPECT_EQ(refused.msg, QStringLiteral("res is invalid"));
+    EXPECT_TRUE(refused.failureToasted);
+    EXPECT_EQ(toaster->keys, QStringList{QString::fromLatin1(NetX::serverErrorToast)});
+    EXPECT_TRUE(capturedLog().contains(QStringLiteral("its values would take more than 65 MB"))) << capturedLog().right(2000).toStdString();
+
+    const BaseResponse<Json> taken = post(64 * MB);
+    ASSERT_TRUE(taken.isDataOK()) << taken.msg.value_or(QString()).toStdString();
+    EXPECT_EQ(taken.data->size(), 900001u);
 }
 
 } // namespace
