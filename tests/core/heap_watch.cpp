@@ -1,6 +1,6 @@
 #include "heap_watch.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -8,18 +8,19 @@
 
 namespace {
 
-std::atomic<qint64> heldBytes{0};
-std::atomic<qint64> peakBytes{0};
+// Each thread counts its own: a reading is measured on the thread that reads, and what another
+// thread does meanwhile (a worker an earlier test started, a log line written late on a loaded
+// machine) is not part of it.
+thread_local qint64 heldBytes = 0;
+thread_local qint64 peakBytes = 0;
 
 void *counted(std::size_t size)
 {
     void *block = std::malloc(size == 0 ? 1 : size);
     if (!block)
         return nullptr;
-    const qint64 now = heldBytes.fetch_add(qint64(::malloc_usable_size(block))) + qint64(::malloc_usable_size(block));
-    qint64 peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
+    heldBytes += qint64(::malloc_usable_size(block));
+    peakBytes = std::max(peakBytes, heldBytes);
     return block;
 }
 
@@ -27,7 +28,7 @@ void uncounted(void *block) noexcept
 {
     if (!block)
         return;
-    heldBytes.fetch_sub(qint64(::malloc_usable_size(block)));
+    heldBytes -= qint64(::malloc_usable_size(block));
     std::free(block);
 }
 
@@ -37,17 +38,17 @@ namespace HeapWatch {
 
 qint64 held()
 {
-    return heldBytes.load();
+    return heldBytes;
 }
 
 void resetPeak()
 {
-    peakBytes.store(heldBytes.load());
+    peakBytes = heldBytes;
 }
 
 qint64 peak()
 {
-    return peakBytes.load();
+    return peakBytes;
 }
 
 } // namespace HeapWatch

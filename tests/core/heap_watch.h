@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-// The heap this test program holds through operator new (the standard containers, the JSON
+// The heap the calling thread holds through operator new (the standard containers, the JSON
 // library), counted in usable bytes of each block, and its high-water mark. The program replaces
 // the global operator new and delete to count them; Qt's own containers allocate with malloc and
 // are not counted.
