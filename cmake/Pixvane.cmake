@@ -42,6 +42,11 @@ if(PIXVANE_SANITIZE)
   # in Qt's log calls of a Debug build) would put the checkout's folder into the objects and another
   # checkout would miss the compiler cache. Relative to the checkout, CI's clean clone hits it.
   add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  # Every program sends UBSan's reports to the pass's log path too (see the file).
+  add_library(pixvane_ubsan_log_path OBJECT ${PROJECT_SOURCE_DIR}/tests/sanitizer/ubsan_log_path.cpp)
+  set_target_properties(pixvane_ubsan_log_path PROPERTIES AUTOMOC OFF)
+  target_link_libraries(pixvane_ubsan_log_path INTERFACE ${CMAKE_DL_LIBS})
+  link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:pixvane_ubsan_log_path>")
 endif()
 
 # The test programs' own code runs in milliseconds and is compiled unoptimised, which takes a

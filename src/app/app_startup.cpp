@@ -19,6 +19,7 @@
 #include "core/log_x.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
+#include "core/timer_service.h"
 #include "fleet/fleet_endpoint.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
@@ -165,6 +166,7 @@ int AppStartup::run(int argc, char **argv)
             QCoreApplication::exit(1);
         },
         Qt::QueuedConnection);
+    QObject::connect(&startup, &AppStartup::ended, &app, &QCoreApplication::quit);
     const QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signalNumber) {
         LogX::i(QStringLiteral("signal %1: the window winds down").arg(signalNumber));
@@ -426,7 +428,7 @@ void AppStartup::showToolWindow()
     if (m_fontsReady)
         m_fontsReady();
     MultiSubWindow *window = multiWindowEntry(m_entry);
-    connect(window, &MultiSubWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit);
+    connect(window, &MultiSubWindow::closed, this, &AppStartup::windDown);
     // The window's own focus, as the main window's: a page that generates tests its engine again
     // whenever the user comes back to it.
     window->installEventFilter(new WindowLifecyle(window, WindowLifecyle::Watch::focusOnly));
@@ -438,9 +440,9 @@ void AppStartup::showToolWindow()
         connect(m_client.get(), &FleetClient::failed, this, [this](const QString &reason) {
             emit failed(QStringLiteral("window %1 has no main window: ").arg(m_entry.windowId()) + reason);
         });
-        connect(m_client.get(), &FleetClient::hostLost, QCoreApplication::instance(), [] {
+        connect(m_client.get(), &FleetClient::hostLost, this, [this] {
             LogX::i(QStringLiteral("the main window is gone: this window closes"));
-            QCoreApplication::exit(0);
+            windDown();
         });
         // The main window frames and shows this window once it is connected.
         m_client->connectToHost();
@@ -450,6 +452,26 @@ void AppStartup::showToolWindow()
     }
     emit rootViewShown();
     releaseStartupMemory();
+}
+
+void AppStartup::windDown()
+{
+    if (m_windingDown)
+        return;
+    if (m_window)
+        m_window->deleteLater();
+    // Cancelled requests and closed dialogs wake their waiters on later turns of the loop.
+    TimerService &timers = TimerService::instance();
+    const qint64 deadline = timers.nowMs() + windDownGraceMs;
+    m_windingDown = timers.start(10, true, [this, deadline] {
+        const int running = ErrorGuard::running();
+        if (running > 0 && TimerService::instance().nowMs() < deadline)
+            return;
+        if (running > 0)
+            LogX::w(QStringLiteral("the window ends with %1 coroutines still waiting").arg(running));
+        m_windingDown->stop();
+        emit ended();
+    });
 }
 
 MultiSubWindow *AppStartup::multiWindowEntry(const EntryArguments &entry)

@@ -21,6 +21,7 @@
 class FleetHost;
 class MultiSubWindow;
 class StartupServices;
+class TimerHandle;
 class TopLevelWindow;
 
 // The start of one window process: from its entry arguments it becomes the main window or one
@@ -66,9 +67,19 @@ public:
     // The top-level window of this process, once it has one.
     QWidget *window() const { return m_window; }
 
+    // How long a closed tool window's process waits for the coroutines it started to end.
+    static constexpr int windDownGraceMs = 1500;
+    // A tool window's end (its window closed, or its main window gone): the window goes at once,
+    // while the loop still runs, so that its pages close their logic (which cancels what it
+    // started) and its dialogs tell whoever waits for them. ended() follows once every coroutine
+    // started through ErrorGuard::spawn is back, or after windDownGraceMs.
+    void windDown();
+
 signals:
     void rootViewShown();
     void failed(const QString &reason);
+    // The tool window wound down: its process may end.
+    void ended();
 
 private:
     void step(const char *name);
@@ -92,4 +103,5 @@ private:
     std::shared_ptr<FleetClient> m_client;
     QPointer<QWidget> m_window;
     TopLevelWindow *m_topLevel = nullptr;
+    std::unique_ptr<TimerHandle> m_windingDown;
 };

@@ -33,8 +33,23 @@ void deliver(const char *where, const QString &error)
     LogX::e(report);
 }
 
+int &runningCount()
+{
+    static int count = 0;
+    return count;
+}
+
+// Counts one detached coroutine for as long as its frame lives.
+struct RunningMark {
+    RunningMark() { ++runningCount(); }
+    ~RunningMark() { --runningCount(); }
+    RunningMark(const RunningMark &) = delete;
+    RunningMark &operator=(const RunningMark &) = delete;
+};
+
 QCoro::Task<> guarded(const char *where, std::function<QCoro::Task<>()> fn)
 {
+    const RunningMark mark;
     try {
         co_await fn();
     } catch (...) {
@@ -102,6 +117,11 @@ void spawn(const char *where, std::function<QCoro::Task<>()> fn)
 {
     // The returned task may be dropped: a running QCoro task finishes on its own and frees itself.
     guarded(where, std::move(fn));
+}
+
+int running()
+{
+    return runningCount();
 }
 
 void report(const char *where, std::exception_ptr error)

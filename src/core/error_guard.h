@@ -34,6 +34,10 @@ void run(const char *where, const std::function<void()> &fn);
 // Starts a coroutine detached from its caller; a failure inside it is reported like in run().
 void spawn(const char *where, std::function<QCoro::Task<>()> fn);
 
+// How many coroutines started by spawn() have not ended yet: a closing window lets them end
+// before its process quits.
+int running();
+
 // Reports a failure found by other means (a caught exception_ptr, a failed task).
 void report(const char *where, std::exception_ptr error);
 

@@ -179,7 +179,8 @@ void ExtendImagePanelView::renderTabs(int selected, int count)
     }, m_s.texts);
     bar->setObjectName(QStringLiteral("extendTabBar"));
     if (m_tabBar) {
-        m_column->replaceWidget(m_tabBar, bar);
+        // The layout hands back the item that held the old bar: it is ours to delete.
+        delete m_column->replaceWidget(m_tabBar, bar);
         m_tabBar->deleteLater();
     } else {
         m_column->insertWidget(0, bar);

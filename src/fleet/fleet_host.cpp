@@ -28,8 +28,14 @@ namespace {
 constexpr qsizetype maxHelloFrame = 4096;
 constexpr qsizetype maxFrame = 256 * 1024 * 1024;
 constexpr int helloDeadlineMs = 5000;
-// A child whose link dropped is expected to quit on its own; one that does not is ended.
+// A child whose link dropped is expected to quit on its own; one that does not is ended. Under
+// AddressSanitizer a process ends with a leak check over its whole heap, which takes seconds on a
+// busy machine: ending the child sooner would lose the check and its report.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int lingerAfterDropMs = 60000;
+#else
 constexpr int lingerAfterDropMs = 3000;
+#endif
 
 QString userPart()
 {

@@ -213,7 +213,14 @@ AdvanceDialog::AdvanceDialog(MoreStyleBloc &bloc, Collaborators collaborators, Q
     render();
 }
 
-AdvanceDialog::~AdvanceDialog() = default;
+AdvanceDialog::~AdvanceDialog()
+{
+    // A dialog deleted while it shows as a window of its own is closed by QWidget's destructor,
+    // after this one: the field with the focus loses it then and finishes its editing, which must
+    // no longer reach this object.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->disconnect(this);
+}
 
 double AdvanceDialog::styleAtPosition(int position)
 {

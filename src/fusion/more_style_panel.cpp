@@ -274,7 +274,8 @@ void MoreStylePanel::renderTabs(bool withRecord, int selected)
     AIWinTapBar *bar = getAIWinTapBar(selected, titles, [this](int index) { m_bloc->add(ChangePanelEvent{index}); },
                                       m_parts.texts);
     if (m_tabs) {
-        m_column->replaceWidget(m_tabs, bar);
+        // The layout hands back the item that held the old bar: it is ours to delete.
+        delete m_column->replaceWidget(m_tabs, bar);
         m_tabs->deleteLater();
     } else {
         m_column->insertWidget(0, bar);

@@ -65,6 +65,11 @@ QCoro::Task<Json> ChordRelayChannel::invokeMethod(QString method, Json arguments
 void ChordRelayChannel::setMethodCallHandler(CallHandler handler)
 {
     m_handler = std::move(handler);
+    // Dropping the handler leaves the service alone: its listener below forwards nothing without
+    // one, and the window's relay drops it as the process ends, after the built-in service (a
+    // static made later than the relay) has gone.
+    if (!m_handler)
+        return;
     GlobalHotkeyService::instance().setListener([this](const QString &identifier, bool down) {
         if (m_handler)
             m_handler(down ? QStringLiteral("onKeyDown") : QStringLiteral("onKeyUp"),

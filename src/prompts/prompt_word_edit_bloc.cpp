@@ -8,6 +8,7 @@
 #include "model/model_events.h"
 #include "model/prompt_manager.h"
 #include "model/prompt_util.h"
+#include "net/cancel_token.h"
 #include "net/prompt_apis.h"
 #include "prompts/i_prompt_window_link.h"
 #include "ui/uix.h"
@@ -69,6 +70,7 @@ PromptWordEditBloc::PromptWordEditBloc(const RouteSettings &route, std::shared_p
                                        Collaborators collaborators)
     : BaseWindowBloc<PromptWordEditState>(initialEditState(route, window))
     , m_c(std::move(collaborators))
+    , m_requests(std::make_shared<CancelToken>())
 {
     enableToolWindowRules(window ? window->windowId() : 0, m_c.mainWindow, ToolWindowRules::reloaderOf(m_c.texts));
     on<PromptWordEditInitEvent>([this](const PromptWordEditInitEvent &) { return init(); });
@@ -113,11 +115,20 @@ PromptWordEditBloc::PromptWordEditBloc(const RouteSettings &route, std::shared_p
     registerEvent<UpdateLang>([this](const UpdateLang &) { refresh(); });
 }
 
-PromptWordEditBloc::~PromptWordEditBloc() = default;
+PromptWordEditBloc::~PromptWordEditBloc()
+{
+    close();
+}
 
 void PromptWordEditBloc::refresh()
 {
     add(PromptWordEditRefreshEvent{});
+}
+
+void PromptWordEditBloc::close()
+{
+    m_requests->cancel(QStringLiteral("the window closed"));
+    BaseWindowBloc<PromptWordEditState>::close();
 }
 
 QString PromptWordEditBloc::logForm(const QList<PromptWordListItem> &words)
@@ -209,7 +220,7 @@ QCoro::Task<> PromptWordEditBloc::loadWordList()
     }
     current().loadingPages.insert(*id);
     emitClone();
-    const BaseResponse<PromptWordList> reply = co_await apis->getPromptList(*id, 1);
+    const BaseResponse<PromptWordList> reply = co_await apis->getPromptList(*id, 1, m_requests);
     if (!alive)
         co_return;
     current().loadingPages.remove(*id);
@@ -242,7 +253,7 @@ QCoro::Task<> PromptWordEditBloc::loadMore()
         co_return;
     current().loadingPages.insert(*id);
     emitClone();
-    const BaseResponse<PromptWordList> reply = co_await apis->getPromptList(*id, next);
+    const BaseResponse<PromptWordList> reply = co_await apis->getPromptList(*id, next, m_requests);
     if (!alive)
         co_return;
     current().loadingPages.remove(*id);
@@ -369,7 +380,7 @@ QCoro::Task<> PromptWordEditBloc::translate(QString word)
     const Lifeline alive = lifeline();
     const std::shared_ptr<const PromptApis> apis = m_c.apis;
     const TranslationTarget target{state().tagIndex == 1, state().isNegative, state().onHistoryTime};
-    const BaseResponse<PromptTranslate> reply = co_await apis->translatePrompt(word);
+    const BaseResponse<PromptTranslate> reply = co_await apis->translatePrompt(word, m_requests);
     if (!alive || !reply.isDataOK())
         co_return;
     applyTranslation(target, word, reply.data->translate);
@@ -470,7 +481,7 @@ QCoro::Task<> PromptWordEditBloc::loadSearchPage(int generation, QString query)
         current().searchArr.clear();
     const int page = ++current().searchPage;
     current().searchLoading = true;
-    const BaseResponse<PromptWordList> reply = co_await apis->searchPrompt(query, page);
+    const BaseResponse<PromptWordList> reply = co_await apis->searchPrompt(query, page, m_requests);
     // Only the newest search counts: its query is still in the input line, no later keystroke
     // started another one.
     if (!alive || generation != m_searchGeneration || state().promptInputCtrl->text() != query)

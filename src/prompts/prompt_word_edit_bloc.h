@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class CancelToken;
 class I18N;
 class IPromptWindowLink;
 class PromptApis;
@@ -49,6 +50,8 @@ public:
     ~PromptWordEditBloc() override;
 
     void refresh() override;
+    // Cancels the requests on their way too: a closing window waits for none of them.
+    void close() override;
 
     // The usage log's form of a word list: each key with blanks as "_" and commas as blanks,
     // the keys joined by one blank.
@@ -96,6 +99,8 @@ private:
     void closeWindow();
 
     Collaborators m_c;
+    // Every request of the window, cancelled as it closes.
+    std::shared_ptr<CancelToken> m_requests;
     // Counts the searches started by the input line: a reply of an earlier one is dropped.
     int m_searchGeneration = 0;
 };

@@ -169,6 +169,10 @@ QString BaseAIBloc::text(const char *langKey) const
 void BaseAIBloc::close()
 {
     m_driver->stopTimers();
+    // Nobody waits for the verdict of an engine test once the window closes. A generation's
+    // requests are left to the close's question (beforeClose), which ends them as the user says.
+    if (const std::shared_ptr<CancelToken> test = state().connCancelToken)
+        test->cancel(QStringLiteral("the window closed"));
     BaseWindowBloc<BaseAIState>::close();
 }
 

@@ -64,7 +64,8 @@ public:
     // generation. The window's start-up calls it, and every focus.
     QCoro::Task<> checkConnectionOnFocus();
     void startLoading();
-    // Stops the timers of the cycle, then the logic object. A request on its way is not cancelled.
+    // Stops the timers of the cycle and cancels the engine test on its way, then the logic object.
+    // A generation's requests are not cancelled here (see beforeClose).
     void close() override;
 
     // The cancel question of the views: a confirmation cancels the generation.

@@ -11,14 +11,16 @@
 #include "fleet/fleet_host.h"
 #include "fleet/window_controller.h"
 #include "fleet/window_table.h"
+#include "support/test_gate.h"
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+#include "ui/dialogs/dialog_overlay.h"
 
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 using TestSupport::runTask;
 
@@ -57,7 +59,7 @@ class ScriptedServices : public PlatformStandIns {
 public:
     bool eventServerStarts = true;
     bool languageFails = false;
-    QObject environmentGate;
+    TestGate environmentGate;
     bool environmentChecked = false;
     QStringList reports;
     QString cdn = QStringLiteral("https://cdn.test/pixvane/");
@@ -74,24 +76,24 @@ public:
     }
     QCoro::Task<> checkEnvironment() override
     {
-        co_await qCoro(&environmentGate, &QObject::objectNameChanged);
+        co_await environmentGate.pass();
         environmentChecked = true;
     }
-    // While set, the main window's answers wait until answerGate changes its name.
+    // While set, the main window's answers wait until answerGate opens.
     bool answersHeld = false;
-    QObject answerGate;
+    TestGate answerGate;
 
     // Copies: QCoro's co_return of a member would move it out.
     QCoro::Task<QString> fetchCdnDomain() override
     {
         if (answersHeld)
-            co_await qCoro(&answerGate, &QObject::objectNameChanged);
+            co_await answerGate.pass();
         co_return QString(cdn);
     }
     QCoro::Task<QString> fetchPrivateHost() override
     {
         if (answersHeld)
-            co_await qCoro(&answerGate, &QObject::objectNameChanged);
+            co_await answerGate.pass();
         co_return QString(privateHost);
     }
     void sendErrorReport(const QString &report) override { reports << report; }
@@ -106,6 +108,15 @@ struct StartupFixture : testing::Test {
         ServiceRegistry::instance().clearForTests();
         SP::closeForTests();
         Constants::resetForTests();
+    }
+    void TearDown() override
+    {
+        // What the stand-ins hold back is let go: no step of one test waits on into the next.
+        if (services) {
+            services->environmentGate.open();
+            services->answerGate.open();
+        }
+        TestSupport::drainEvents();
     }
     void make(EntryArguments entry)
     {
@@ -161,7 +172,7 @@ TEST_F(StartupFixture, environmentCheck_isNotWaitedFor)
     runTask(startup->initApp());
     EXPECT_EQ(registered().back(), "AliLog");
     EXPECT_FALSE(services->environmentChecked);
-    services->environmentGate.setObjectName(QStringLiteral("go"));
+    services->environmentGate.open();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return services->environmentChecked; }));
 }
 
@@ -217,7 +228,7 @@ TEST_F(StartupFixture, toolWindow_showsWithoutWaitingForTheMainWindowsAnswers)
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(Constants::privateHost.isEmpty());
 
-    services->answerGate.setObjectName(QStringLiteral("answered"));
+    services->answerGate.open();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return Constants::privateHost == services->privateHost; }));
     EXPECT_EQ(Constants::cdnDomain, services->cdn);
     EXPECT_TRUE(startup->steps().contains(QStringLiteral("syncData")));
@@ -262,6 +273,49 @@ TEST_F(StartupFixture, toolWindow_tellsItsBusWhenItGainsAndLosesTheFocus)
     focusSub.cancel();
     resizeSub.cancel();
     window->hide();
+}
+
+// A closed tool window goes at once, while the loop still runs: a dialog awaited on it closes with
+// it, and the coroutine that awaited it has ended by the time the process is told it may end.
+TEST_F(StartupFixture, closedToolWindow_endsOnceTheCoroutinesItStartedHaveEnded)
+{
+    make(EntryArguments::parse({"multi_window", "90", ""}));
+    ASSERT_TRUE(runTask(startup->runSubApp()));
+    const QPointer<QWidget> window = startup->window();
+    ASSERT_TRUE(window);
+    QStringList order;
+    QObject::connect(startup.get(), &AppStartup::ended, startup.get(), [&order] { order << QStringLiteral("ended"); });
+    QPointer<DialogOverlay> dialog = new DialogOverlay(window, new QWidget, {});
+    ErrorGuard::spawn("awaiting a dialog", [&order, dialog]() -> QCoro::Task<> {
+        auto closing = dialog->untilClosed();
+        co_await closing;
+        order << QStringLiteral("dialog closed");
+    });
+    window->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&order] { return order.contains(QStringLiteral("ended")); }));
+    EXPECT_EQ(order, (QStringList{"dialog closed", "ended"}));
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(dialog.isNull());
+}
+
+// One that waits for something that never comes holds the process no longer than the grace.
+TEST_F(StartupFixture, closedToolWindow_endsAfterTheGraceWhatStillWaits)
+{
+    VirtualTimerService clock;
+    clock.install();
+    make(EntryArguments::parse({"multi_window", "90", ""}));
+    ASSERT_TRUE(runTask(startup->runSubApp()));
+    TestGate never;
+    ErrorGuard::spawn("waiting for nothing", [&never]() -> QCoro::Task<> { co_await never.pass(); });
+    QSignalSpy ended(startup.get(), &AppStartup::ended);
+    startup->window()->close();
+    TestSupport::settle();
+    clock.advance(AppStartup::windDownGraceMs - 50);
+    EXPECT_EQ(ended.count(), 0);
+    clock.advance(50);
+    EXPECT_EQ(ended.count(), 1);
+    never.open();
+    TestSupport::drainEvents();
 }
 
 TEST_F(StartupFixture, withoutDeveloperWindow_noWindowIsOpenedInsteadOfTheMainWindow)

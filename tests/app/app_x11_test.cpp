@@ -348,7 +348,7 @@ TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngin
     const qulonglong mainNative = (*framed)["nativeWindow"].get<qulonglong>();
     const double startedMs = (*started)["ms"].get<double>();
     const auto withEngine = clickUntil(trace, mainNative, (*framed)["controls"]["nav0"], "mainFrame", [=](const Json &r) {
-        return r.value("pid", qint64(0)) == mainPid && r.value("ms", 0.0) > startedMs && !r["controls"]["engineBox"].is_null();
+        return r.value("pid", qint64(0)) == mainPid && r.value("ms", 0.0) > startedMs && holds(r, "/controls/engineBox");
     });
     ASSERT_TRUE(withEngine);
 
@@ -1036,7 +1036,7 @@ TEST_F(HostedWindowsX11, promptHistoryPageInput_typedOver_andLeftForTheSearchFie
     ASSERT_TRUE(shown);
     const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
     const auto history = clickUntil(trace, window, (*shown)["controls"]["historyTab"], "promptHistory", fromPrompt([](const Json &r) {
-        return r.value("count", 0) == 40 && !r["controls"]["ellipsisAfter"].is_null() && !r["controls"]["search"].is_null();
+        return r.value("count", 0) == 40 && holds(r, "/controls/ellipsisAfter") && holds(r, "/controls/search");
     }));
     ASSERT_TRUE(history);
     ASSERT_EQ((*history)["page"], 0);
@@ -1063,7 +1063,7 @@ TEST_F(HostedWindowsX11, promptHistoryPageInput_typedOver_andLeftForTheSearchFie
     };
     const auto sixth = typeAndLeave((*history)["controls"]["ellipsisAfter"], {QStringLiteral("6")}, 5);
     ASSERT_TRUE(sixth) << "\"6\" typed over the suggested page, and page 6 did not show";
-    ASSERT_FALSE((*sixth)["controls"]["ellipsisBefore"].is_null());
+    ASSERT_TRUE(holds(*sixth, "/controls/ellipsisBefore"));
     const auto last = typeAndLeave((*sixth)["controls"]["ellipsisBefore"], {QStringLiteral("9"), QStringLiteral("9")}, 7);
     EXPECT_TRUE(last) << "\"99\" typed, and page 8 did not show";
 }

@@ -182,8 +182,8 @@ protected:
         const qint64 before = cropPid;
         opened = clickGenerate(trace, mainPid, mainNative, generate, "cropWindow", [main = mainPid, before, control](const Json &r) {
             const qint64 pid = r.value("pid", qint64(0));
-            return pid != main && pid != before && r.value("inited", false) && r["controls"].contains("rightHandle")
-                && r["controls"].contains(control) && !r["controls"][control].is_null();
+            return pid != main && pid != before && r.value("inited", false) && holds(r, "/controls/rightHandle")
+                && holds(r, (std::string("/controls/") + control).c_str());
         }, 60000);
         ASSERT_TRUE(opened) << main->log() << notices(trace) << records(trace, "mainEngineTested");
         cropPid = (*opened)["pid"].get<qint64>();
@@ -254,7 +254,7 @@ TEST_F(ExpandWindowX11, expandFromTheMainPanel_generatesInWindow60_andPlacesTheR
     double before = StartupTrace::nowMs();
     ASSERT_TRUE(dragIn(cropNative, (*idle)["controls"]["rightHandle"], 200, 0));
     const auto widened = trace.waitFor("cropWindow", crop([before](const Json &r) {
-        return r.value("ms", 0.0) > before && !r["frame"].is_null()
+        return r.value("ms", 0.0) > before && holds(r, "/frame") && holds(r, "/picture")
             && r["frame"][2].get<double>() > r["picture"][2].get<double>() + 20;
     }), 20000);
     ASSERT_TRUE(widened);

@@ -94,7 +94,7 @@ protected:
         mainPid = program.processId();
 
         ASSERT_TRUE(trace.waitFor("windowEvent", mainRecord(0, [](const Json &r) { return r.value("name", "") == "focus"; }), 30000));
-        const auto panel = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) { return !r["generate"].is_null(); }), 30000);
+        const auto panel = trace.waitFor("panelPrompt", mainRecord(0, [](const Json &r) { return holds(r, "/generate"); }), 30000);
         ASSERT_TRUE(panel);
         mainNative = (*panel)["nativeWindow"].get<qulonglong>();
 
@@ -417,7 +417,7 @@ TEST_F(HostedArtFusionX11, aRecordShownFromTheStyleTab_isWhatDownloadSaves)
     ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
     ASSERT_EQ((*opened)["history"], 1);
     const auto onRecords = clickUntil(*opened, "recordTab", [](const Json &r) {
-        return r.value("tab", 0) == 1 && !r["controls"]["record0"].is_null();
+        return r.value("tab", 0) == 1 && holds(r, "/controls/record0");
     });
     ASSERT_TRUE(onRecords) << "the record tab did not open";
     const std::string pid = record.pid.toStdString();
@@ -429,7 +429,7 @@ TEST_F(HostedArtFusionX11, aRecordShownFromTheStyleTab_isWhatDownloadSaves)
     ASSERT_TRUE(back) << "the style tab did not open";
     EXPECT_EQ((*back)["shownPid"], pid);
     EXPECT_EQ((*back)["result"], "result");
-    ASSERT_FALSE((*back)["controls"]["download"].is_null());
+    ASSERT_TRUE(holds(*back, "/controls/download"));
 
     // The system's save dialog takes the window's place; a path typed into it is where the copy goes.
     const qulonglong fusionWindow = (*back)["nativeWindow"].get<qulonglong>();
@@ -461,11 +461,11 @@ TEST_F(HostedArtFusionX11, escapeInTheSaveDialog_cancelsTheSave_andNotTheWindow)
     const auto opened = open();
     ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
     const auto onRecords = clickUntil(*opened, "recordTab", [](const Json &r) {
-        return r.value("tab", 0) == 1 && !r["controls"]["record0"].is_null();
+        return r.value("tab", 0) == 1 && holds(r, "/controls/record0");
     });
     ASSERT_TRUE(onRecords) << "the record tab did not open";
     const auto chosen = clickUntil(*onRecords, "record0", [](const Json &r) {
-        return r.value("result", "") == "result" && !r["controls"]["download"].is_null();
+        return r.value("result", "") == "result" && holds(r, "/controls/download");
     });
     ASSERT_TRUE(chosen) << "the record did not show";
 
@@ -503,7 +503,7 @@ TEST_F(HostedArtFusionX11, aStrengthBelowOne_typedKeyByKey_isTaken)
 {
     const auto opened = open();
     ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
-    const auto dialog = clickUntil(*opened, "advanced", [](const Json &r) { return !r["controls"]["styleField"].is_null(); });
+    const auto dialog = clickUntil(*opened, "advanced", [](const Json &r) { return holds(r, "/controls/styleField"); });
     ASSERT_TRUE(dialog) << "the advanced dialog did not open";
     const qulonglong fusionWindow = (*dialog)["nativeWindow"].get<qulonglong>();
     const qint64 fusionPid = pid();

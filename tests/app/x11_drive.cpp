@@ -11,6 +11,12 @@
 #include <QStandardPaths>
 #include <QThread>
 
+bool holds(const Json &record, const char *path)
+{
+    const Json::json_pointer pointer(path);
+    return record.contains(pointer) && !record.at(pointer).is_null();
+}
+
 bool x11Usable()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();

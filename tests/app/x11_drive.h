@@ -11,6 +11,11 @@ class TraceFile;
 // The X server's own pointer and keyboard, as a user's, for the tests that drive real windows
 // (xdotool). Points are a window's [x, y] as the windows' trace records give them.
 
+// Whether a trace record holds a value other than null at `path` ("/controls/use"). A record's
+// fields differ from one record to the next, and reading a missing one through a constant
+// record's operator[] is undefined.
+bool holds(const Json &record, const char *path);
+
 // Whether there is an X server and xdotool to drive it.
 bool x11Usable();
 // Whether a window manager serves the display, waiting up to `timeoutMs` for one that is still

@@ -1,5 +1,6 @@
 #include "core/error_guard.h"
 
+#include "support/test_gate.h"
 #include "support/test_support.h"
 
 #include <QTimer>
@@ -56,6 +57,24 @@ TEST_F(ErrorGuardTest, failureAfterAnAwaitInADetachedCoroutineIsReported)
     EXPECT_FALSE(resumed);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !reports.isEmpty(); }));
     EXPECT_TRUE(reports[0].contains("late failure"));
+}
+
+// A closing window waits for its detached coroutines: each counts until it ends, by returning or
+// by failing.
+TEST_F(ErrorGuardTest, detachedCoroutinesCountAsRunningUntilTheyEnd_failedOnesToo)
+{
+    const int before = ErrorGuard::running();
+    TestGate gate;
+    ErrorGuard::spawn("returns", [&gate]() -> QCoro::Task<> { co_await gate.pass(); });
+    ErrorGuard::spawn("fails", [&gate]() -> QCoro::Task<> {
+        co_await gate.pass();
+        throw std::runtime_error("failed late");
+    });
+    ErrorGuard::spawn("ends at once", []() -> QCoro::Task<> { co_return; });
+    EXPECT_EQ(ErrorGuard::running(), before + 2);
+    gate.open();
+    ASSERT_TRUE(TestSupport::waitUntil([before] { return ErrorGuard::running() == before; }));
+    EXPECT_EQ(reports.size(), 1);
 }
 
 TEST_F(ErrorGuardTest, throwingHandlerDoesNotEscape)

@@ -67,6 +67,7 @@ void EngineWindowTest::SetUp()
 
 void EngineWindowTest::TearDown()
 {
+    clock.endLeftWaits();
     m_refreshes.cancel();
     m_connected.cancel();
     dialogs.reset();

@@ -353,12 +353,15 @@ TEST_F(SdAdvanceTest, aModelPickSwitchesTheServicesModel_unlessTheMainWindowGene
     EXPECT_EQ(optionPosts(), 0) << "the model already set";
 
     pick(view().modelDropdown(), "anything-v5-PrtRE");
-    ASSERT_TRUE(waitUntil([&] { return toastText() == texts->text(LangKey::model_change_suc); }));
+    // The page redraws on a later turn than the toast shows: on a slow machine a look at the first
+    // alone finds the drop-down not yet redrawn.
+    ASSERT_TRUE(waitUntil([&] {
+        return toastText() == texts->text(LangKey::model_change_suc) && view().modelDropdown()->value() == "anything-v5-PrtRE";
+    }));
     ASSERT_EQ(optionPosts(), 1);
     EXPECT_EQ(sd.bodies(QStringLiteral("/sdapi/v1/options")).last()["sd_model_checkpoint"], "anything-v5-PrtRE.safetensors");
     EXPECT_TRUE(QString::fromStdString(sd.currentModel()).startsWith("anything-v5-PrtRE.safetensors"));
     EXPECT_EQ(entry().model, "anything-v5-PrtRE");
-    EXPECT_EQ(view().modelDropdown()->value(), "anything-v5-PrtRE");
     EXPECT_EQ(advancedChanged(), 1);
     EXPECT_FALSE(loading->showing());
 

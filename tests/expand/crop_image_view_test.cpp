@@ -2,6 +2,7 @@
 // and result, the result's box and pill, the first-use guide and the window's resizes.
 #include "crop_window_fixture.h"
 
+#include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i18n.h"
@@ -22,7 +23,9 @@
 #include "support/test_support.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/text_styles.h"
+#include "ui/uix.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -263,6 +266,31 @@ TEST_F(CropImageViewTest, theAdvancedDialogShowsItsTitleOverTwoColumns_andCloses
 
 // A window whose picture has no size (opened before it was known, or a picture of 0 x 0) lays
 // its editor out once, not again and again; once the picture's size is known it lays out.
+// Generate with the frame on the picture shows the hint, and its question waits for an answer.
+// The window closing under it (its logic closed, the window gone) answers it: the waiting
+// coroutine ends then, and nothing is left waiting when the window's process ends.
+TEST_F(CropImageViewTest, closingTheWindowWhileTheCropHintShows_endsTheHintsWait)
+{
+    UixCropWindowPorts::Parts parts;
+    parts.uix = uix;
+    parts.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, nullptr);
+    parts.store = store;
+    screenPorts = std::make_shared<UixCropWindowPorts>(parts);
+    guide = 4;
+    ASSERT_NO_FATAL_FAILURE(open());
+    settle();
+    const int before = ErrorGuard::running();
+    bloc->onDoTaskAgain(false);
+    ASSERT_TRUE(pumpUntil([this] { return !uix->openDialogs().isEmpty(); })) << "no hint";
+    settle();
+    ASSERT_EQ(ErrorGuard::running(), before + 1) << "the hint waits for its answer";
+
+    view.reset();
+    bloc->close();
+    screen.reset();
+    EXPECT_TRUE(pumpUntil([before] { return ErrorGuard::running() == before; }));
+}
+
 TEST_F(CropImageViewTest, withoutAPictureSize_theEditorTriesOnce_andLaysOutWhenTheSizeComes)
 {
     guide = 4;

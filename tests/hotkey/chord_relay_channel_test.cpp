@@ -42,7 +42,7 @@ TEST(ChordRelayChannel, register_handsTheCombinationToTheService_andAnswersItsHo
     EXPECT_EQ(service.unregistrations, 1);
 }
 
-TEST(ChordRelayChannel, pressesAndReleases_comeInAsOnKeyDownAndOnKeyUp)
+TEST(ChordRelayChannel, pressesAndReleases_comeInAsOnKeyDownAndOnKeyUp_untilTheHandlerIsDropped)
 {
     RecordingHotkeyService service;
     ChordRelayChannel channel;
@@ -53,6 +53,9 @@ TEST(ChordRelayChannel, pressesAndReleases_comeInAsOnKeyDownAndOnKeyUp)
     });
     service.press(QStringLiteral("a"));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("onKeyDown:a"), QStringLiteral("onKeyUp:a")}));
+    channel.setMethodCallHandler({});
+    service.press(QStringLiteral("b"));
+    EXPECT_EQ(calls.size(), 2);
 }
 
 // Wayland, offscreen: every call is taken, nothing is held, and the log says why once.

@@ -7,13 +7,11 @@
 #include "core/sp_keys.h"
 #include "hotkey/hotkey_configuration.h"
 #include "hotkey/hotkey_parser.h"
+#include "support/test_gate.h"
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QObject>
 #include <QFile>
-
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -245,7 +243,7 @@ TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpe
     writeSet(systemWideSet());
     const QList<KeyCode> heldElsewhere{KeyCode::keyK, KeyCode::keyJ, KeyCode::keyL};
     QStringList asked;
-    QObject gate;
+    TestGate gate;
     bool holding = false;
     takenElsewhere = [&](QList<HotKey> hotKeys) -> QCoro::Task<QList<bool>> {
         QList<bool> taken;
@@ -254,8 +252,8 @@ TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpe
             taken << heldElsewhere.contains(*hotKey.keyCode);
         }
         // Held answers come back when the gate names their first combination.
-        while (holding && gate.objectName() != hotKeys.first().toString())
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+        while (holding && gate.word() != hotKeys.first().toString())
+            co_await gate.pass();
         co_return taken;
     };
     start();
@@ -287,9 +285,9 @@ TEST_F(HotkeyWindowTest, combinationsAnotherProgramHolds_areMarkedAsTheWindowOpe
     send(ClickHotkeyItemEvent{promptRow});
     send(SetHotkeyEvent{combination(prompt, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyJ), prompt, promptRow});
     send(SetHotkeyEvent{combination(prompt, {KeyModifier::control, KeyModifier::alt}, KeyCode::keyP), prompt, promptRow});
-    gate.setObjectName(QStringLiteral("Ctrl+AltP"));
+    gate.open(QStringLiteral("Ctrl+AltP"));
     settle();
-    gate.setObjectName(QStringLiteral("Ctrl+AltJ"));
+    gate.open(QStringLiteral("Ctrl+AltJ"));
     settle();
     EXPECT_EQ(state().takenIndexes, (QList<int>{0, text2picRow}));
     holding = false;

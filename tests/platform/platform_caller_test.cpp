@@ -4,13 +4,12 @@
 #include "platform/back_navigator.h"
 #include "platform/platform_caller.h"
 #include "platform/platform_dialogs.h"
+#include "support/test_gate.h"
 #include "support/test_support.h"
 
 #include <QObject>
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 using TestSupport::drainEvents;
 
@@ -39,22 +38,21 @@ public:
     {
         ++shown;
         keys = {title, text, left, right};
-        co_await qCoro(&m_gate, &QObject::objectNameChanged);
+        co_await m_gate.pass();
         co_return m_choice;
     }
     void answer(DialogChoice choice)
     {
         m_choice = choice;
-        m_gate.setObjectName(QString::number(++m_answers));
+        m_gate.open();
         drainEvents();
     }
     int shown = 0;
     std::vector<LangKey> keys;
 
 private:
-    QObject m_gate;
+    TestGate m_gate;
     DialogChoice m_choice = DialogChoice::Dismissed;
-    int m_answers = 0;
 };
 
 class RecordingAdReporter : public AdSplashReporter {

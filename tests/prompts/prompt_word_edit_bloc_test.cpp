@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "model/model_events.h"
 #include "model/prompt_util.h"
+#include "prompts/prompt_word_edit_page.h"
 
 #include <algorithm>
 
@@ -345,6 +346,23 @@ TEST_F(PromptWordEditBlocTest, aFailedPage_isAskedForAgainOnce_howeverOftenRetry
     ASSERT_TRUE(until([&] { return bloc->state().promptListMap.value(11).isSuc; }));
     EXPECT_EQ(bloc->state().promptListMap.value(11).list.size(), 27);
     EXPECT_EQ(requestedPages(QStringLiteral("api/editor/promptList")), (std::vector<QString>{"1", "2", "2"}));
+}
+
+// A closing window lets go of its requests at once: the page of words and the translation on
+// their way are cancelled (their connections closed, not left waiting for the answers), without a
+// toast, and their late ends touch nothing of the closed window.
+TEST_F(PromptWordEditBlocTest, closingTheWindow_cancelsTheRequestsOnTheirWay)
+{
+    backend->holdNext(QStringLiteral("api/editor/promptList"));
+    backend->holdNext(QStringLiteral("api/user/translate"));
+    auto page = openPage(launch(false, 1, {word(1, "cat")}));
+    page->bloc().add(PromptTranslateEvent{QStringLiteral("cat")});
+    ASSERT_TRUE(until([&] { return backend->heldAnswers() == 2; }));
+    page.reset();
+    EXPECT_TRUE(allConnectionsClosed());
+    backend->releaseHeld();
+    drainEvents(20);
+    EXPECT_TRUE(toaster->keys.isEmpty()) << toaster->keys.join(' ').toStdString();
 }
 
 TEST_F(PromptWordEditBlocTest, aSubCategory_isLoadedOnceItSucceeded_andAgainEachTimeAfterAFailure)

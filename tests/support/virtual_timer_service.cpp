@@ -68,6 +68,11 @@ void VirtualTimerService::remove(VirtualTimerHandle *handle)
     std::erase(m_timers, handle);
 }
 
+void VirtualTimerService::endLeftWaits()
+{
+    advance(60'000);
+}
+
 int VirtualTimerService::activeTimerCount() const
 {
     return static_cast<int>(std::count_if(m_timers.begin(), m_timers.end(), [](auto *t) { return t->active; }));

@@ -20,6 +20,10 @@ public:
     // Moves the clock forward by `ms` in `steps` even steps (the last takes what is left), running
     // `beforeEach` before every step: a peer that drips its answer is seen moving all the while.
     void advanceInSteps(qint64 ms, int steps, const std::function<void()> &beforeEach);
+    // Moves the clock a minute on, for a case's end once its windows have gone: the waits it left
+    // behind (a sleep, a load's delay, a time-out) end, and the coroutines that waited there with
+    // them, instead of waiting on past the case (and leaking at the program's end).
+    void endLeftWaits();
     int activeTimerCount() const;
     // Whether an active timer falls due at `dueMs` on this clock: a test can see that a wait the
     // code under test starts on another thread's word (a reply's "request sent") has begun.

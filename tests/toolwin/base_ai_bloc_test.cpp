@@ -495,6 +495,21 @@ TEST_F(BaseAIBlocTest, withoutARunningGenerationTheWindowClosesAtOnceAndAResultS
     EXPECT_EQ(hashOf(first.outputFolder + first.ai_file_name), firstResult);
 }
 
+// A window whose logic closes while its engine test waits for the service lets go of the test at
+// once (its connection closed, not left to the answer or the time-out); the test's late end
+// touches nothing of the closed window.
+TEST_F(BaseAIBlocTest, closingDuringAnEngineTestCancelsTheTest)
+{
+    ASSERT_NO_FATAL_FAILURE(makePage());
+    sd.setFault("/sdapi/v1/sd-models", SdWebuiDouble::Fault::held);
+    sendEvent(OnFocusEvent{true});
+    ASSERT_TRUE(pumpUntil([this] { return server.heldAnswers() == 1; }));
+    page.reset();
+    EXPECT_TRUE(allConnectionsClosed());
+    server.feedHeld(1 << 20);
+    EXPECT_TRUE(pumpFor(1000));
+}
+
 // Only the cycle's own cancel question is dismissed when the web service's picture arrives, and
 // only then; a task server's success leaves dialogs alone.
 TEST_F(BaseAIBlocTest, aLocalSuccessDismissesOnlyTheWindowsOwnCancelQuestion)

@@ -18,6 +18,7 @@ void ListViewTestBase::SetUp()
 
 void ListViewTestBase::TearDown()
 {
+    clock.endLeftWaits();
     TestSupport::drainEvents();
     ScreenAdapter2::setUiFactor(m_uiFactor);
     ErrorGuard::resetHandler();

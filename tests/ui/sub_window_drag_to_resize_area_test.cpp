@@ -33,12 +33,14 @@ public:
 
 struct ResizeAreaTest : testing::Test {
     std::shared_ptr<MaximiseCounter> controller = std::make_shared<MaximiseCounter>();
-    PressCounter *page = new PressCounter;
     std::vector<SubWindowResizeEdge> resizedFrom;
     std::unique_ptr<SubWindowDragToResizeArea> area;
+    // The area's page: the area owns it.
+    PressCounter *page = nullptr;
 
     void make(bool maximiseOnDoubleClick)
     {
+        page = new PressCounter;
         area = std::make_unique<SubWindowDragToResizeArea>(
             page, controller, maximiseOnDoubleClick, [this](SubWindowResizeEdge edge) { resizedFrom.push_back(edge); });
         area->resize(300, 200);
@@ -90,7 +92,6 @@ TEST_F(ResizeAreaTest, doubleClick_maximisesFromTopOrBottomOnlyWhereAllowed)
 {
     for (bool allowed : {true, false}) {
         controller->maximized = 0;
-        page = new PressCounter;
         make(allowed);
         for (QPoint at : {QPoint(150, 2), QPoint(150, 197), QPoint(2, 100)}) {
             QWidget *strip = area->childAt(at);

@@ -32,22 +32,27 @@ void DragToMoveAreaNoDouble::startSystemMove(QWidget *widget)
 
 bool DragToMoveAreaNoDouble::follow(QEvent *event)
 {
-    auto *mouse = static_cast<QMouseEvent *>(event);
+    // The child's filter sees every event it gets (paints, shows, ...): only a mouse event's type
+    // makes it a QMouseEvent.
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             m_pressed = true;
             m_moving = false;
             m_pressAt = mouse->globalPosition().toPoint();
         }
         return false;
-    case QEvent::MouseMove:
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
         if (m_pressed && !m_moving
             && (mouse->globalPosition().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
             m_moving = true;
             m_startMove();
         }
         return m_moving;
+    }
     case QEvent::MouseButtonRelease: {
         const bool wasMoving = m_moving;
         m_pressed = false;
