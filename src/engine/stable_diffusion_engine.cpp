@@ -44,8 +44,7 @@ QString textOf(const Json &map, const char *key)
 }
 
 // The service refuses always-on scripts it does not have with 422 "Script 'controlnet' not found":
-// ControlNet is not installed.
-// Whether the service's refusal (its 422 answer, read) says the ControlNet extension is missing.
+// ControlNet is not installed. `answer` is that refusal's body, read.
 bool controlNetMissing(const Json &answer)
 {
     if (!answer.is_object())

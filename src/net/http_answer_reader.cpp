@@ -349,8 +349,8 @@ bool HttpAnswerReader::onField(Field field, const char *value, qsizetype size)
     }
     case Field::transferEncoding: {
         // Exactly one chunked coding, over all the fields: chunked twice is no framing at all, and
-        // the parser takes a list whose last coding is not chunked as a body that runs to the
-        // close, the chunks' framing read as the body.
+        // the parser reads a body to the close where its first chunked is not the list's last
+        // coding, the chunks' framing taken as the body.
         const std::optional<int> chunked = chunkedCodings(string_view(value, std::size_t(size)));
         m_chunkedCodings += chunked.value_or(0);
         if (!chunked || *chunked == 0 || m_chunkedCodings > 1) {
