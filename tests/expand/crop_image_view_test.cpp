@@ -442,8 +442,9 @@ TEST_F(CropImageViewTest, theAdvancedDialogsNumberBoxesShowEveryValueOfTheirRang
 
 // A language switch while the window is open draws every text of the window again in the new
 // language: the title bar, the guide, the settings tab (the prompt box, its tabs and the buttons),
-// the history tab with the latest result under the pointer, and the advanced dialog. The window
-// then shows what a window opened in that language shows.
+// the history tab with the latest result under the pointer, and the dialogs open over it (the
+// advanced dialog, the crop hint). The window then shows what a window opened in that language
+// shows.
 TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
     ASSERT_NO_FATAL_FAILURE(openInItsLanguage());
@@ -458,8 +459,21 @@ TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLangua
         view = std::make_unique<CropImageView>(*bloc, nullptr, CropImageView::Services{texts, nullptr, nullptr, {}, {}});
         view->resize(1271, 900);
         view->show();
-        CropAdvanceDialog dialog(*bloc, texts);
-        dialog.show();
+        // The advanced dialog and the crop hint, open over the window as its screen shows them.
+        UixCropWindowPorts::Parts parts;
+        parts.uix = uix;
+        parts.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
+        parts.texts = texts;
+        parts.store = store;
+        UixCropWindowPorts windowPorts(parts);
+        windowPorts.openAdvancedDialog(*bloc);
+        windowPorts.showCropHint();
+        if (uix->openDialogs().size() != 2) {
+            ADD_FAILURE() << "the dialogs did not open";
+            return std::nullopt;
+        }
+        const QPointer<DialogOverlay> advanced = uix->openDialogs().first();
+        const QPointer<DialogOverlay> hint = uix->openDialogs().last();
         if (!switchTo.isEmpty())
             LanguageSwitch::send(CropImageBloc::windowId, switchTo);
         const auto reached = [&](const std::function<bool()> &done, const char *what) {
@@ -478,10 +492,12 @@ TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLangua
         if (!reached([this] { return view->resultView()->isVisible() && state().resultLayerHover == 1; },
                      "the history tab with the result under the pointer"))
             return std::nullopt;
-        seen << PaintedTexts(view.get()) << PaintedTexts(&dialog);
+        seen << PaintedTexts(view.get()) << PaintedTexts(advanced) << PaintedTexts(hint);
         bloc->add(ChangeResultLayerOnMouseStateEvent{});
         if (!reached([this] { return state().resultLayerHover != 1; }, "the pointer off the result"))
             return std::nullopt;
+        hint->dismiss();
+        windowPorts.closeAdvancedDialog();
         view.reset();
         TestSupport::settle();
         return seen;
@@ -497,6 +513,7 @@ TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLangua
            LangKey::generate_again}},
          {"advanced dialog",
           {LangKey::advanced, LangKey::model, LangKey::sampling_method, LangKey::sampling_steps, LangKey::text_strength,
-           LangKey::random_seed, LangKey::advance_introduction}}},
+           LangKey::random_seed, LangKey::advance_introduction}},
+         {"crop hint", {LangKey::tip_wx, LangKey::cancel, LangKey::confirm}}},
         shown);
 }
