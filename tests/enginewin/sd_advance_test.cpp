@@ -13,6 +13,7 @@
 #include "enginewin/sd_advance_view.h"
 #include "fleet/enum_window.h"
 #include "hotkey/hot_key_tools.h"
+#include "platform/screen_adapter2.h"
 #include "support/language_switch.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
@@ -496,13 +497,15 @@ TEST_F(SdAdvanceTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 }
 
 // The number boxes at display scales 1, 1.0227 (1920 x 1080) and 1.5, in each language, in a
-// window of its least size: every value of each box's range shows whole, and its hint.
+// window of its least size: every value of each box's range shows whole, and its hint, in a box of
+// its design width.
 TEST_F(SdAdvanceTest, everyNumberBoxShowsEveryValueOfItsRangeWhole)
 {
-    const auto range = [](AdvancedInputType type, double min, double max, double step) {
+    // Every value from `first` to `last` units, `perOne` units to 1, as the box shows it.
+    const auto range = [](AdvancedInputType type, int first, int last, double perOne) {
         QStringList values;
-        for (int k = 0; min + k * step <= max + step / 2; ++k)
-            values.append(AdvancedInputTypes::text(type, min + k * step));
+        for (int units = first; units <= last; ++units)
+            values.append(AdvancedInputTypes::text(type, units / perOne));
         return values;
     };
     WholeTexts::acrossScalesAndLanguages(*texts, [&](double scale) {
@@ -515,13 +518,17 @@ TEST_F(SdAdvanceTest, everyNumberBoxShowsEveryValueOfItsRangeWhole)
         } boxes[] = {
             {"steps", view().input(AdvancedInputType::sampling_step), range(AdvancedInputType::sampling_step, 1, 150, 1)},
             {"text strength", view().input(AdvancedInputType::text_strength), range(AdvancedInputType::text_strength, 1, 30, 1)},
-            {"difference", view().input(AdvancedInputType::pic_diff), range(AdvancedInputType::pic_diff, 0.01, 1.0, 0.01)},
+            {"difference", view().input(AdvancedInputType::pic_diff), range(AdvancedInputType::pic_diff, 1, 100, 100)},
             {"seed", view().seedInput(), {QStringLiteral("-1"), QStringLiteral("9999999999"), QStringLiteral("-999999999")}},
         };
         for (const auto &box : boxes) {
             SCOPED_TRACE(box.box);
             EXPECT_EQ(WholeTexts::cut(*box.input, box.values), "");
         }
+        // The number boxes' design width holds their values: none grows.
+        for (const AdvancedInputType type : {AdvancedInputType::sampling_step, AdvancedInputType::text_strength,
+                                             AdvancedInputType::pic_diff})
+            EXPECT_EQ(view().input(type)->parentWidget()->width(), DesignPixels::d(84)) << int(type);
         page.reset();
         TestSupport::settle();
     });

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QLocale>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,14 @@ TEST(LineEditFitTest, aRangeGivesEveryValueByItsStep_endingOnItsMaximum)
     EXPECT_EQ(LineEditFit::rangeTexts(0.1, 0.5, 0.1, whole), QStringList({"0.1", "0.2", "0.3", "0.4", "0.5"}));
     EXPECT_EQ(LineEditFit::rangeTexts(1, 150, 1, whole).size(), 150);
     EXPECT_EQ(LineEditFit::rangeTexts(1, 150, 1, whole).last(), QStringLiteral("150"));
+    // Each value as the field holds it, not as a sum of binary fractions (0.29000000000000004).
+    const auto shortest = [](double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); };
+    const QStringList hundredths = LineEditFit::rangeTexts(0.01, 1.0, 0.01, shortest);
+    EXPECT_EQ(hundredths.size(), 100);
+    for (const QString &value : hundredths)
+        EXPECT_LE(value.size(), 4) << value.toStdString();
+    EXPECT_EQ(hundredths.at(28), QStringLiteral("0.29"));
+    EXPECT_EQ(hundredths.last(), QStringLiteral("1"));
     EXPECT_TRUE(LineEditFit::rangeTexts(5, 1, 1, whole).isEmpty());
     EXPECT_TRUE(LineEditFit::rangeTexts(1, 5, 0, whole).isEmpty());
 }

@@ -51,9 +51,16 @@ QStringList rangeTexts(double min, double max, double step, const std::function<
     QStringList texts;
     if (!(step > 0) || max < min)
         return texts;
+    // Counted in whole units of the step's last decimal: min + k * step in binary fractions
+    // gives 0.29000000000000004 where the field stores and shows 0.29.
+    double unit = 1;
+    for (int decimals = 0; decimals < 9 && std::abs(step * unit - std::round(step * unit)) > 1e-9; ++decimals)
+        unit *= 10;
+    const double first = std::round(min * unit);
+    const double stride = std::round(step * unit);
     const qint64 steps = qint64(std::llround((max - min) / step));
     for (qint64 k = 0; k <= steps; ++k)
-        texts.append(text(k == steps ? max : min + double(k) * step));
+        texts.append(text((first + double(k) * stride) / unit));
     return texts;
 }
 
