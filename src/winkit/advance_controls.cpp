@@ -142,8 +142,7 @@ NumberRow numberRow(AdvancedInputType type, const I18N &texts, const std::shared
     const QString hint = QString::fromLatin1(field.hint);
     controls.input = numberInput(QString::fromLatin1(field.accepts), hint, Qt::AlignCenter);
     // The box keeps its design width where that holds every value of the range and the hint
-    // whole, and grows where the font needs more (a larger scale rounds the font up sooner than
-    // the box).
+    // whole, and grows only by what the font needs beyond it.
     QStringList shown = LineEditFit::rangeTexts(field.min, field.max, field.step,
                                                 [type](double value) { return AdvancedInputTypes::text(type, value); });
     shown.append(hint);
