@@ -19,6 +19,11 @@ UIX::~UIX()
     delete m_toast.data();
 }
 
+QWidget *UIX::window() const
+{
+    return m_window ? m_window() : nullptr;
+}
+
 void UIX::showToast(const QString &message)
 {
     if (message.isEmpty())
@@ -51,7 +56,7 @@ void UIX::showToastLangFormat(LangKey key)
 
 void UIX::present(const QString &message, bool centre, double fontSize)
 {
-    QWidget *window = m_window ? m_window() : nullptr;
+    QWidget *window = this->window();
     if (!window) {
         LogX::w(QStringLiteral("UIX: no window for the toast \"%1\"").arg(message));
         return;
@@ -100,7 +105,7 @@ DialogOverlay *UIX::showTagDialog(QWidget *view)
 
 DialogOverlay *UIX::showOverlay(QWidget *view, DialogOverlay::Options options)
 {
-    QWidget *window = m_window ? m_window() : nullptr;
+    QWidget *window = this->window();
     if (!window) {
         LogX::w(QStringLiteral("UIX: no window for the dialog"));
         delete view;
