@@ -23,6 +23,11 @@ UIX::~UIX()
     delete m_toast.data();
 }
 
+QWidget *UIX::window() const
+{
+    return m_window ? m_window() : nullptr;
+}
+
 void UIX::showToast(const QString &message)
 {
     if (message.isEmpty())
@@ -55,7 +60,7 @@ void UIX::showToastLangFormat(LangKey key)
 
 void UIX::present(const QString &message, bool centre, double fontSize)
 {
-    QWidget *window = m_window ? m_window() : nullptr;
+    QWidget *window = this->window();
     if (!window) {
         LogX::w(QStringLiteral("UIX: no window for the toast \"%1\"").arg(message));
         return;

@@ -71,6 +71,9 @@ public:
     QCoro::Task<> closeDialog();
     QCoro::Task<> closeDialog(QString tag);
 
+    // The window the toasts and dialogs show in; null before it exists.
+    QWidget *window() const;
+
     // The open dialogs, oldest first.
     QList<DialogOverlay *> openDialogs() const;
     // The window's toast while it shows; null otherwise.
