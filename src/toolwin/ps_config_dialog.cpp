@@ -10,6 +10,7 @@
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 #include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
@@ -123,8 +124,8 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     m_howToView = textLabel(QString(), Font_Regular_400(QColor::fromRgba(linkColour), 16));
     auto *link = new CommonTap(
         [this] {
-            if (m_with.launchWeb && m_with.helpPage.isValid())
-                m_with.launchWeb(m_with.helpPage);
+            if (m_with.web && m_with.helpPage.isValid())
+                m_with.web->open(m_with.helpPage);
         },
         m_howToView);
     link->setObjectName(QStringLiteral("howToView"));

@@ -413,7 +413,7 @@ TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLangua
         view = std::make_unique<CropImageView>(*bloc, nullptr, CropImageView::Services{texts, nullptr, nullptr, {}, {}});
         view->resize(1271, 900);
         view->show();
-        CropAdvanceDialog dialog(*bloc, texts);
+        CropAdvanceDialog dialog(*bloc, texts, nullptr);
         dialog.show();
         if (!switchTo.isEmpty())
             LanguageSwitch::send(CropImageBloc::windowId, switchTo);

@@ -79,7 +79,7 @@ struct PsSettingFixture : testing::Test {
         PhotoShopSettingView::Collaborators with;
         with.texts = texts;
         with.uix = uix;
-        with.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        with.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
         with.store = store;
         page = new PhotoShopSettingView(controller, RouteSettings{QStringLiteral("PS_SETTING"), nullptr}, with,
                                         window.get());

@@ -8,6 +8,7 @@
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 #include "ui_test_support.h"
 
 #include <QLabel>
@@ -49,8 +50,11 @@ struct DialogFixture : testing::Test {
         window->resize(900, 900);
         window->show();
         uix = std::make_shared<UIX>([this] { return window.get(); }, nullptr);
-        dialogs = std::make_unique<TipDialogWidgets>(uix, DialogTexts{&textOf, {}},
-                                                     [this](const QUrl &url) { opened.append(url); }, links);
+        auto web = std::make_shared<WebLinkOpener>(uix, nullptr, [this](const QString &url) {
+            opened.append(QUrl(url));
+            return true;
+        });
+        dialogs = std::make_unique<TipDialogWidgets>(uix, DialogTexts{&textOf, {}}, web, links);
     }
     void TearDown() override
     {
