@@ -483,8 +483,9 @@ void ModuleStartupServices::registerPhotoshopInstallations()
     });
     // The window's copy of the installations list. A plug-in that could not be copied into an
     // existing Plug-ins folder gives the window's top dialog way to the plug-in download.
-    registry.registerService<PhotoshopSettingManager>([assets = assets()] {
+    registry.registerService<PhotoshopSettingManager>([assets = assets(), i18n = m_i18n] {
         PhotoshopSettingManager::Environment environment;
+        environment.texts = [i18n](LangKey key) { return i18n->text(key); };
         environment.envDir = qEnvironmentVariableIsSet("PIXVANE_ENV_DIR") ? qEnvironmentVariable("PIXVANE_ENV_DIR")
                                                                             : Utils::getLocalEnvAssetsPath();
         environment.autoStartPs = Constants::autoStartPs();
@@ -508,6 +509,7 @@ void ModuleStartupServices::registerPhotoshopInstallations()
         parts.cmd = registry.of<CmdUtils>();
         parts.account = registry.has<AccountManager>() ? registry.of<AccountManager>() : nullptr;
         parts.os = currentOsFamily();
+        parts.texts = [i18n](LangKey key) { return i18n->text(key); };
         parts.window = [window] { return window->data(); };
         parts.toast = [weak = std::weak_ptr<UIX>(uix)](const QString &text) {
             if (const std::shared_ptr<UIX> uix = weak.lock())

@@ -215,8 +215,9 @@ QCoro::Task<> PSConfigDialog::pick()
     const std::optional<QString> chosen = co_await FilePicker::open(window());
     if (!self)
         co_return;
-    const FilePickerUtils::Check check =
-        FilePickerUtils::checkPSExecutable(chosen.value_or(QString()), m_with.isConfigured, true);
+    const FilePickerUtils::Texts texts = [lang = m_with.texts](LangKey key) { return lang ? lang->text(key) : QString(); };
+    const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(
+        chosen.value_or(QString()), m_with.isConfigured, true, FilePickerUtils::currentSystem(), texts);
     if (!check.ok) {
         if (m_with.uix && !check.toast.isEmpty())
             m_with.uix->showToast(check.toast);
