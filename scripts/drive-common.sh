@@ -1,7 +1,12 @@
-# Shared by the scripts that drive real windows as a designer would (scripts/expand-drive,
-# scripts/fusion-drive); sourced, not run. Before sourcing, set `demo` (the run's folder), `shots`
-# (where the screenshots go) and `trace` (the windows' trace file).
+# Shared by the scripts that drive real windows as a designer would (scripts/demo-drive,
+# scripts/expand-drive, scripts/fusion-drive, scripts/lang-drive); sourced, not run. Before
+# sourcing, set `demo` (the run's folder: PIXVANE_DEMO_DIR when set, so that everything of the run
+# goes under it), `shots` (where the screenshots go) and `trace` (the windows' trace file, begun
+# afresh here: a folder used before keeps the records of its earlier run).
 # Without DISPLAY (or with PIXVANE_DEMO_XVFB=1) it starts a private Xvfb with a window manager.
+
+mkdir -p "$demo" "$shots"
+: >"$trace"
 
 pids=()
 cleanup() {
@@ -26,6 +31,12 @@ shot() {
   step=$((step + 1))
   import -window root "$shots/$(printf '%02d' $step)-$1.png"
   echo "step $step: $1 ($shots/$(printf '%02d' $step)-$1.png)"
+}
+# Keeps a copy of the file $1 among the screenshots as the next step, named $2.
+keep() {
+  step=$((step + 1))
+  cp "$1" "$shots/$(printf '%02d' $step)-$2"
+  echo "step $step: $2 ($shots/$(printf '%02d' $step)-$2)"
 }
 fail() {
   echo "$1; see $demo/run.log and $demo/ps-sim.log" >&2

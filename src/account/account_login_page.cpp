@@ -61,7 +61,7 @@ QWidget *AccountLoginPage::make(const RouteSettings &settings)
     with.testAccount = Constants::testAccount();
     const std::shared_ptr<I18N> texts = registry.of<I18N>();
     return new AccountLoginPage(settings, std::move(with), texts,
-                                [opener = WebLinkOpener(registry.of<UIX>(), texts)](const QString &url) { opener.open(url); });
+                                [web = registry.of<WebLinkOpener>()](const QString &url) { web->open(url); });
 }
 
 #include "moc_account_login_page.cpp"

@@ -42,7 +42,7 @@ QWidget *InvitePage::make(const RouteSettings &settings)
     with.centreToastLang = [uix](LangKey key) { uix->showCenterToastLang(key); };
     const std::shared_ptr<I18N> texts = registry.of<I18N>();
     return new InvitePage(settings, std::move(with), texts,
-                          [opener = WebLinkOpener(uix, texts)](const QString &url) { opener.open(url); });
+                          [web = registry.of<WebLinkOpener>()](const QString &url) { web->open(url); });
 }
 
 #include "moc_invite_page.cpp"

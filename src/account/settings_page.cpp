@@ -91,7 +91,7 @@ QWidget *SettingsPage::make(const RouteSettings &settings)
                         {"quit", WidgetTrace::centreOf(dialog->rightButton())}};
         });
     };
-    actions.launchWeb = [opener = WebLinkOpener(uix, texts)](const QString &url) { opener.open(url); };
+    actions.launchWeb = [web = registry.of<WebLinkOpener>()](const QString &url) { web->open(url); };
     actions.checkVersion = [] { sendEvent(UserCheckVersionEvent{}); };
     actions.helpUrl = TipDialogWidgets::HelpLinks::document().toString();
     actions.floatingBallRow = Constants::floatingBall();

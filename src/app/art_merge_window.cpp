@@ -20,6 +20,7 @@
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QPointer>
 
@@ -61,8 +62,8 @@ QWidget *artMergeWindowPage(std::shared_ptr<WindowController> controller, const 
         if (log)
             log->send(event, value);
     };
-    const std::function<void(const QUrl &)> launchWeb = tool->launchWeb;
-    ports.showAdvancedDialog = [uix, texts, launchWeb, help](MoreStyleBloc &bloc) {
+    const std::shared_ptr<const WebLinkOpener> web = tool->web;
+    ports.showAdvancedDialog = [uix, texts, web, help](MoreStyleBloc &bloc) {
         auto overlay = std::make_shared<QPointer<DialogOverlay>>();
         AdvanceDialog::Collaborators with;
         with.texts = texts;
@@ -70,10 +71,8 @@ QWidget *artMergeWindowPage(std::shared_ptr<WindowController> controller, const 
             if (*overlay)
                 (*overlay)->dismiss();
         };
-        with.openHelp = [launchWeb, help] {
-            if (launchWeb)
-                launchWeb(help);
-        };
+        with.web = web;
+        with.help = help;
         *overlay = uix->showDialog(new AdvanceDialog(bloc, with), false);
     };
 
@@ -95,7 +94,7 @@ QWidget *artMergeWindowPage(std::shared_ptr<WindowController> controller, const 
     services.view.texts = texts;
     services.view.images = tool->images;
     services.view.controller = controller;
-    services.view.launchWeb = launchWeb;
+    services.view.web = web;
     services.view.help = help;
     services.window = controller ? std::make_shared<FleetWindowHandle>(controller) : nullptr;
     auto *made = new ArtMergePage(route, std::move(services));

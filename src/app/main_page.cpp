@@ -17,6 +17,7 @@
 #include "platform/process_runner.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 #include "winkit/i_engine_window_link.h"
 
 #include <QVBoxLayout>
@@ -61,6 +62,7 @@ QWidget *MainPage::make(const RouteSettings &settings)
     dialog.uix = with.uix;
     dialog.dialogs = registry.of<TipDialogWidgets>();
     dialog.texts = texts;
+    dialog.web = registry.of<WebLinkOpener>();
     with.addEngine = [dialog] {
         AiConnSettingsPage::open(std::make_shared<AIEngineItemEntity>(AIEngineItemEntity::newDefEntity()), true, dialog);
     };

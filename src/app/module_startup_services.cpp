@@ -70,7 +70,6 @@
 #include "platform/platform_manager.h"
 #include "platform/process_memory.h"
 #include "platform/qt_process_runner.h"
-#include "platform/web_launcher.h"
 #include "toolwin/ai_tool_window_services.h"
 #include "toolwin/uix_ai_tool_dialogs.h"
 #include "ui/dialogs/ps_dialogs.h"
@@ -322,14 +321,17 @@ void ModuleStartupServices::registerOnDemandServices()
     registry.registerService<Toaster>([] { return std::make_shared<UixToaster>(ServiceRegistry::instance().of<UIX>()); });
     // The window's one loading layer, on its first use; the back key reads whether it shows.
     registry.registerService<LoadingManager>([] { return std::make_shared<LoadingManager>(ServiceRegistry::instance().of<UIX>()); });
+    // The one way the window opens a web page, for every link of its screens and dialogs: only web
+    // addresses are opened, and one no browser takes is copied and shown in the window's toast.
+    registry.registerService<WebLinkOpener>([i18n = m_i18n] {
+        return std::make_shared<WebLinkOpener>(ServiceRegistry::instance().of<UIX>(), i18n);
+    });
     // The window's confirmations and notices (the title bar's cancel question among them), over its
-    // own UIX; their help links open only web addresses, and one no browser takes is copied and
-    // shown in a toast.
+    // own UIX.
     registry.registerService<TipDialogWidgets>([i18n = m_i18n] {
-        const std::shared_ptr<UIX> uix = ServiceRegistry::instance().of<UIX>();
-        return std::make_shared<TipDialogWidgets>(
-            uix, DialogTexts::fromI18N(i18n),
-            [opener = WebLinkOpener(uix, i18n)](const QUrl &url) { opener.open(url.toString()); });
+        auto &registry = ServiceRegistry::instance();
+        return std::make_shared<TipDialogWidgets>(registry.of<UIX>(), DialogTexts::fromI18N(i18n),
+                                                  registry.of<WebLinkOpener>());
     });
     // Every window keeps its downloaded pictures in one cache of the user's data folder: a picture
     // the main window fetched shows at once in a tool window.
@@ -404,7 +406,7 @@ void ModuleStartupServices::registerAIToolWindow()
         cycle.dialogs = std::make_shared<UixAIToolDialogs>(registry.of<UIX>(), registry.of<TipDialogWidgets>());
         cycle.texts = i18n;
         services->images = registry.of<ImageLoaderX>();
-        services->launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
+        services->web = registry.of<WebLinkOpener>();
         return services;
     });
 }
@@ -481,8 +483,9 @@ void ModuleStartupServices::registerPhotoshopInstallations()
     });
     // The window's copy of the installations list. A plug-in that could not be copied into an
     // existing Plug-ins folder gives the window's top dialog way to the plug-in download.
-    registry.registerService<PhotoshopSettingManager>([assets = assets()] {
+    registry.registerService<PhotoshopSettingManager>([assets = assets(), i18n = m_i18n] {
         PhotoshopSettingManager::Environment environment;
+        environment.texts = [i18n](LangKey key) { return i18n->text(key); };
         environment.envDir = qEnvironmentVariableIsSet("PIXVANE_ENV_DIR") ? qEnvironmentVariable("PIXVANE_ENV_DIR")
                                                                             : Utils::getLocalEnvAssetsPath();
         environment.autoStartPs = Constants::autoStartPs();
@@ -506,6 +509,7 @@ void ModuleStartupServices::registerPhotoshopInstallations()
         parts.cmd = registry.of<CmdUtils>();
         parts.account = registry.has<AccountManager>() ? registry.of<AccountManager>() : nullptr;
         parts.os = currentOsFamily();
+        parts.texts = [i18n](LangKey key) { return i18n->text(key); };
         parts.window = [window] { return window->data(); };
         parts.toast = [weak = std::weak_ptr<UIX>(uix)](const QString &text) {
             if (const std::shared_ptr<UIX> uix = weak.lock())
@@ -518,7 +522,7 @@ void ModuleStartupServices::registerPhotoshopInstallations()
         with.makeDownload = FileDownload::maker(NetX());
         with.os = currentOsFamily();
         with.fallbackFolder = assets->storage().downloadPath();
-        with.launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
+        with.web = registry.of<WebLinkOpener>();
         return std::make_shared<PsDialogs>(std::move(with));
     });
 }

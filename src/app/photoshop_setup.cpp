@@ -19,7 +19,8 @@ IPhotoshopSetup::PathCheck PhotoshopSetup::checkExecutable(const QString &path)
 {
     const std::shared_ptr<PhotoshopSettingManager> store = m_parts.store;
     const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(
-        path, [store](const QString &candidate) { return store->checkPsExist(candidate); }, false, m_parts.os);
+        path, [store](const QString &candidate) { return store->checkPsExist(candidate); }, false, m_parts.os,
+        m_parts.texts);
     return {check.ok, check.toast};
 }
 

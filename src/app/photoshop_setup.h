@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_picker_utils.h"
 #include "platform/os_family.h"
 #include "ui/dialogs/i_photoshop_setup.h"
 
@@ -25,6 +26,8 @@ public:
         std::function<QWidget *()> window;
         // Says why an installation was not stored.
         std::function<void(const QString &)> toast;
+        // The window's texts, for the refused-path toast that is worded per language.
+        FilePickerUtils::Texts texts;
     };
 
     explicit PhotoshopSetup(Parts parts);

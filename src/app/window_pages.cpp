@@ -37,7 +37,6 @@
 #include "photoshop/ps_client.h"
 #include "platform/platform_manager.h"
 #include "platform/system_info.h"
-#include "platform/web_launcher.h"
 #include "prompts/i_prompt_window_link.h"
 #include "prompts/prompt_history_container.h"
 #include "prompts/prompt_word_edit_page.h"
@@ -48,6 +47,7 @@
 #include "ui/loading/loading_manager.h"
 #include "ui/pictures/image_loader_x.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 #include "ui/window/sub_window_drag_to_resize_area.h"
 #include "winkit/i_engine_window_link.h"
 
@@ -71,6 +71,7 @@ EngineWindowServices engineWindowServices(std::shared_ptr<IMainWindowLink> mainW
     services.uix = registry.of<UIX>();
     services.loading = registry.of<LoadingManager>();
     services.texts = registry.of<I18N>();
+    services.web = registry.of<WebLinkOpener>();
     services.dragResizeEnabled = dragResizeEnabled;
     return services;
 }
@@ -87,6 +88,7 @@ QWidget *engineListPage(std::shared_ptr<WindowController> controller, const Rout
     dialog.uix = list.uix;
     dialog.dialogs = ServiceRegistry::instance().of<TipDialogWidgets>();
     dialog.texts = list.texts;
+    dialog.web = list.web;
     list.openDialog = [dialog](std::shared_ptr<AIEngineItemEntity> entity, bool isNew) {
         AiConnSettingsPage::open(std::move(entity), isNew, dialog);
     };
@@ -154,7 +156,7 @@ QWidget *photoshopSettingPage(std::shared_ptr<WindowController> controller, cons
     with.tips = registry.of<TipDialogWidgets>();
     with.store = registry.of<PhotoshopSettingManager>();
     with.mainWindow = std::move(mainWindow);
-    with.launchWeb = [](const QUrl &url) { WebLauncher().launchWeb(url.toString()); };
+    with.web = registry.of<WebLinkOpener>();
     with.installPathHelp = TipDialogWidgets::HelpLinks::fromBuild().aiFailure;
     with.installPathHelp.setFragment(QStringLiteral("ps-install-path"));
     with.testEnvironment = Constants::debugEnv();
@@ -244,7 +246,7 @@ QWidget *cropImagePage(std::shared_ptr<WindowController> controller, const Route
     services.uix = logic.uix;
     services.tips = registry.of<TipDialogWidgets>();
     services.texts = registry.of<I18N>();
-    services.launchWeb = tool->launchWeb;
+    services.web = tool->web;
     services.loader = registry.of<ImageLoaderX>();
     services.openPromptWords = [](Json arguments) {
         ErrorGuard::spawn("prompt words", [arguments = std::move(arguments)]() {

@@ -14,6 +14,9 @@
 #ifndef PIXVANE_CDN_BASE
 #define PIXVANE_CDN_BASE "https://cdn.pixvane.com/pixvane/"
 #endif
+#ifndef PIXVANE_EXPAND_TUTORIAL
+#define PIXVANE_EXPAND_TUTORIAL "https://www.bilibili.com/video/BV1pixvane01"
+#endif
 #ifndef PIXVANE_WEB_RELEASE
 #define PIXVANE_WEB_RELEASE "https://www.pixvane.com"
 #endif
@@ -136,6 +139,11 @@ QString Constants::qiniuDomain()
 QString Constants::webUrl()
 {
     return debugEnv() ? envOr("PIXVANE_WEB_URL", PIXVANE_WEB_DEBUG) : envOr("PIXVANE_WEB_URL", PIXVANE_WEB_RELEASE);
+}
+
+QString Constants::expandTutorial()
+{
+    return envOr("PIXVANE_EXPAND_TUTORIAL_URL", PIXVANE_EXPAND_TUTORIAL);
 }
 
 QString Constants::webHost()

@@ -12,6 +12,7 @@
 //   PIXVANE_BACKEND_URL  backend host (both build kinds)
 //   PIXVANE_CDN_URL      CDN base address (scripts, style pictures)
 //   PIXVANE_WEB_URL      web site
+//   PIXVANE_EXPAND_TUTORIAL_URL  the expand tutorial video
 //   PIXVANE_PS_PORT      the Photoshop plug-in's command service port (61201)
 //   PIXVANE_EVENT_PORT   the main window's event service port (61203); 0 lets the main window
 //                        take any free port, which it passes on to its tool windows
@@ -42,6 +43,8 @@ public:
     static QString backendHost();
     static QString qiniuDomain();
     static QString webUrl();
+    // The expand tutorial video (a page of a video site) the generation panel links to.
+    static QString expandTutorial();
 
     // The one-tap login of development builds: an account that is a build setting, empty unless
     // the build names one. A release build carries none, whatever its settings.

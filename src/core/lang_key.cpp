@@ -89,6 +89,7 @@ const char *const langKeyNames[] = {
     "extend_no_frame", "upgrade_address_refused", "choose_style_first",
     "web_unopened", "upgrade_saved_to",
     "style_load_fail_retry",
+    "select_ps_linux",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

@@ -81,9 +81,10 @@ enum class LangKey {
     extend_no_frame, upgrade_address_refused, choose_style_first,
     web_unopened, upgrade_saved_to,
     style_load_fail_retry,
+    select_ps_linux,
 };
 
-inline constexpr int langKeyCount = 415;
+inline constexpr int langKeyCount = 416;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.

@@ -11,6 +11,7 @@ class I18N;
 class IEngineWindowLink;
 class TipDialogWidgets;
 class UIX;
+class WebLinkOpener;
 
 // The logic of the engine connection dialog: it edits one engine-list entry, tests its connection
 // and only then stores it (as the current engine); it also deletes an entry after a confirmation.
@@ -31,6 +32,8 @@ public:
         std::shared_ptr<TipDialogWidgets> dialogs;
         // For the display name the nickname input starts with.
         std::shared_ptr<I18N> texts;
+        // Opens the dialog's help link.
+        std::shared_ptr<const WebLinkOpener> web;
     };
 
     // `entity` is the caller's entry, edited in place; `isNew` for an entry not in the list yet.

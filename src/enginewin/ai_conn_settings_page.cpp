@@ -11,9 +11,10 @@ DialogOverlay *AiConnSettingsPage::open(std::shared_ptr<AIEngineItemEntity> enti
     const std::shared_ptr<UIX> uix = collaborators.uix;
     auto texts = collaborators.texts;
     auto dialogs = collaborators.dialogs;
+    auto web = collaborators.web;
     auto bloc = std::make_unique<AiConnSettingsBloc>(std::move(entity), isNew, std::move(collaborators));
     AiConnSettingsBloc *logic = bloc.get();
-    auto *view = new AiConnSettingsView(std::move(bloc), texts, uix, dialogs);
+    auto *view = new AiConnSettingsView(std::move(bloc), texts, uix, dialogs, std::move(web));
     DialogOverlay *overlay = uix->showDialog(view, /*clickDismiss=*/false);
     if (!overlay)
         return nullptr;

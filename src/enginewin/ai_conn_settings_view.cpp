@@ -47,12 +47,13 @@ QLineEdit *field(const QString &hint, int maxLength)
 
 AiConnSettingsView::AiConnSettingsView(std::unique_ptr<AiConnSettingsBloc> bloc, std::shared_ptr<I18N> texts,
                                        std::shared_ptr<UIX> uix, std::shared_ptr<TipDialogWidgets> dialogs,
-                                       QWidget *parent)
+                                       std::shared_ptr<const WebLinkOpener> web, QWidget *parent)
     : QWidget(parent)
     , m_bloc(std::move(bloc))
     , m_texts(std::move(texts))
     , m_uix(std::move(uix))
     , m_dialogs(std::move(dialogs))
+    , m_web(std::move(web))
 {
     setObjectName(QStringLiteral("aiConnSettings"));
     build();
@@ -158,7 +159,7 @@ void AiConnSettingsView::build()
     body->addLayout(buttons);
     body->addSpacing(d(10));
     body->addWidget(KitLabels::helpLink(texts.text(LangKey::resolve_conn_error),
-                                          KitLabels::helpSection(QStringLiteral("connection-problems"))));
+                                          KitLabels::helpSection(QStringLiteral("connection-problems")), m_web));
     if (server)
         setFixedHeight(sizeHint().height());
 }

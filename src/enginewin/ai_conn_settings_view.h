@@ -14,6 +14,7 @@ class QLineEdit;
 class TextController;
 class TipDialogWidgets;
 class UIX;
+class WebLinkOpener;
 
 // The connection dialog's content, by the entry's kind: the Stable Diffusion (and private engine)
 // form with kind, host and nickname, or the cloud engine's form with the nickname only. It only
@@ -26,7 +27,8 @@ public:
 
     // Takes the logic object, which lives and ends with the view.
     AiConnSettingsView(std::unique_ptr<AiConnSettingsBloc> bloc, std::shared_ptr<I18N> texts,
-                       std::shared_ptr<UIX> uix, std::shared_ptr<TipDialogWidgets> dialogs, QWidget *parent = nullptr);
+                       std::shared_ptr<UIX> uix, std::shared_ptr<TipDialogWidgets> dialogs,
+                       std::shared_ptr<const WebLinkOpener> web, QWidget *parent = nullptr);
     ~AiConnSettingsView() override;
 
     AiConnSettingsBloc &bloc() const { return *m_bloc; }
@@ -52,6 +54,7 @@ private:
     std::shared_ptr<I18N> m_texts;
     std::shared_ptr<UIX> m_uix;
     std::shared_ptr<TipDialogWidgets> m_dialogs;
+    std::shared_ptr<const WebLinkOpener> m_web;
     TextController *m_kindText = nullptr;
     CustomDropdown *m_kind = nullptr;
     QLineEdit *m_host = nullptr;

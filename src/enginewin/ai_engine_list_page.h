@@ -8,6 +8,7 @@
 
 class AiEngineListView;
 class I18N;
+class WebLinkOpener;
 class WindowController;
 
 // The engine list window's page, as the window table builds it: its logic object, started at once,
@@ -24,6 +25,7 @@ public:
 
 private:
     std::shared_ptr<I18N> m_texts;
+    std::shared_ptr<const WebLinkOpener> m_web;
     std::unique_ptr<AiEngineListBloc> m_bloc;
     AiEngineListView *m_view;
 };

@@ -88,11 +88,12 @@ Json centreOf(const QWidget *widget)
 } // namespace
 
 AiEngineListView::AiEngineListView(AiEngineListBloc &bloc, std::shared_ptr<WindowController> controller,
-                                   std::shared_ptr<I18N> texts, QWidget *parent)
+                                   std::shared_ptr<I18N> texts, std::shared_ptr<const WebLinkOpener> web, QWidget *parent)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_controller(std::move(controller))
     , m_texts(std::move(texts))
+    , m_web(std::move(web))
 {
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -143,7 +144,7 @@ void AiEngineListView::rebuild()
     m_add->setObjectName(QStringLiteral("addEngine"));
     column->addWidget(m_add, 0, Qt::AlignHCenter);
     column->addSpacing(d(10));
-    m_help = KitLabels::helpLink(texts.text(LangKey::how_add_engine), KitLabels::helpSection(QStringLiteral("add-engine")));
+    m_help = KitLabels::helpLink(texts.text(LangKey::how_add_engine), KitLabels::helpSection(QStringLiteral("add-engine")), m_web);
     column->addWidget(m_help, 0, Qt::AlignHCenter);
 }
 
@@ -188,7 +189,8 @@ void AiEngineListView::recordLayout()
                                             {"nativeWindow", qulonglong(window()->winId())},
                                             {"lang", langCode(m_texts->currentLang()).toStdString()},
                                             {"cards", cards},
-                                            {"add", centreOf(m_add)}});
+                                            {"add", centreOf(m_add)},
+                                            {"help", centreOf(m_help)}});
 }
 
 void AiEngineListView::showEvent(QShowEvent *event)

@@ -10,6 +10,7 @@
 class AiEngineListBloc;
 class EngineCard;
 class I18N;
+class WebLinkOpener;
 class LoadingPageWrapper;
 class QScrollArea;
 class WindowController;
@@ -21,7 +22,7 @@ class AiEngineListView : public QWidget, public MultiWindowListener {
     Q_OBJECT
 public:
     AiEngineListView(AiEngineListBloc &bloc, std::shared_ptr<WindowController> controller,
-                     std::shared_ptr<I18N> texts, QWidget *parent = nullptr);
+                     std::shared_ptr<I18N> texts, std::shared_ptr<const WebLinkOpener> web, QWidget *parent = nullptr);
     ~AiEngineListView() override;
 
     // The cards as drawn now, in list order.
@@ -43,6 +44,7 @@ private:
     AiEngineListBloc &m_bloc;
     std::shared_ptr<WindowController> m_controller;
     std::shared_ptr<I18N> m_texts;
+    std::shared_ptr<const WebLinkOpener> m_web;
     // The language the screen was built in.
     Lang m_lang = Lang::zh_CN;
     LoadingPageWrapper *m_wrapper = nullptr;

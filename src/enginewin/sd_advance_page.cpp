@@ -10,13 +10,14 @@ SdAdvancePage::SdAdvancePage(std::shared_ptr<WindowController> controller, const
                              SdAdvanceBloc::Collaborators collaborators, QWidget *parent)
     : QWidget(parent)
     , m_texts(collaborators.texts)
+    , m_web(collaborators.web)
     , m_bloc(std::make_unique<SdAdvanceBloc>(
           route, controller ? std::make_shared<FleetWindowHandle>(controller) : nullptr, std::move(collaborators)))
 {
     setObjectName(QStringLiteral("sdAdvancePage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new SdAdvanceView(*m_bloc, std::move(controller), m_texts, this);
+    m_view = new SdAdvanceView(*m_bloc, std::move(controller), m_texts, m_web, this);
     layout->addWidget(m_view);
     m_bloc->add(SdAdvanceInitEvent{});
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class I18N;
+class WebLinkOpener;
 class SdAdvanceView;
 class WindowController;
 
@@ -24,6 +25,7 @@ public:
 
 private:
     std::shared_ptr<I18N> m_texts;
+    std::shared_ptr<const WebLinkOpener> m_web;
     std::unique_ptr<SdAdvanceBloc> m_bloc;
     SdAdvanceView *m_view;
 };

@@ -53,11 +53,12 @@ using namespace AdvanceControls;
 } // namespace
 
 SdAdvanceView::SdAdvanceView(SdAdvanceBloc &bloc, std::shared_ptr<WindowController> controller,
-                             std::shared_ptr<I18N> texts, QWidget *parent)
+                             std::shared_ptr<I18N> texts, std::shared_ptr<const WebLinkOpener> web, QWidget *parent)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_controller(std::move(controller))
     , m_texts(std::move(texts))
+    , m_web(std::move(web))
 {
     setObjectName(QStringLiteral("sdAdvance"));
     setAutoFillBackground(true);
@@ -159,7 +160,7 @@ QWidget *SdAdvanceView::seedBox()
 
 QWidget *SdAdvanceView::introductionStrip()
 {
-    return AdvanceControls::introductionStrip(*m_texts);
+    return AdvanceControls::introductionStrip(*m_texts, m_web);
 }
 
 void SdAdvanceView::rebuild()

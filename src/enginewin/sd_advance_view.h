@@ -12,6 +12,7 @@ class AdvanceModelChoice;
 class AdvanceSlider;
 class DropdownBtn;
 class I18N;
+class WebLinkOpener;
 class LoadingPageWrapper;
 class QLineEdit;
 class SdAdvanceBloc;
@@ -25,7 +26,7 @@ class SdAdvanceView : public QWidget, public MultiWindowListener {
     Q_OBJECT
 public:
     SdAdvanceView(SdAdvanceBloc &bloc, std::shared_ptr<WindowController> controller, std::shared_ptr<I18N> texts,
-                  QWidget *parent = nullptr);
+                  std::shared_ptr<const WebLinkOpener> web, QWidget *parent = nullptr);
     ~SdAdvanceView() override;
 
     // The controls, as drawn now.
@@ -68,6 +69,7 @@ private:
     SdAdvanceBloc &m_bloc;
     std::shared_ptr<WindowController> m_controller;
     std::shared_ptr<I18N> m_texts;
+    std::shared_ptr<const WebLinkOpener> m_web;
     LoadingPageWrapper *m_wrapper = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_toolbar = nullptr;

@@ -42,10 +42,12 @@ const StableDiffusionAdvanceCfg *expandEntry(const CropImageState &state)
 
 using namespace AdvanceControls;
 
-CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> texts, QWidget *parent)
+CropAdvanceDialog::CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> texts,
+                                     std::shared_ptr<const WebLinkOpener> web, QWidget *parent)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_texts(std::move(texts))
+    , m_web(std::move(web))
 {
     setObjectName(QStringLiteral("cropAdvanceDialog"));
     setFixedSize(d(dialogWidth), d(dialogHeight));
@@ -137,7 +139,7 @@ void CropAdvanceDialog::build()
     addRow(panel(*m_texts, m_texts->text(LangKey::random_seed), m_texts->text(LangKey::ill_random_seed), seed.box), nullptr);
 
     page->addStretch(1);
-    page->addWidget(introductionStrip(*m_texts));
+    page->addWidget(introductionStrip(*m_texts, m_web));
     frame->show();
 }
 

@@ -12,6 +12,7 @@ class CropImageBloc;
 class DropdownBtn;
 class I18N;
 class QLineEdit;
+class WebLinkOpener;
 
 // The expand window's advanced dialog (726 x 491 design units, over the window's content): the
 // model and sampler, the sampling steps and text strength, and the seed of the "expand_pic"
@@ -20,7 +21,9 @@ class QLineEdit;
 class CropAdvanceDialog : public QWidget {
     Q_OBJECT
 public:
-    CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> texts, QWidget *parent = nullptr);
+    // `web` opens the help strip's document.
+    CropAdvanceDialog(CropImageBloc &bloc, std::shared_ptr<I18N> texts, std::shared_ptr<const WebLinkOpener> web,
+                      QWidget *parent = nullptr);
 
     DropdownBtn *modelDropdown() const;
     DropdownBtn *samplerDropdown() const { return m_sampler; }
@@ -38,6 +41,7 @@ private:
 
     CropImageBloc &m_bloc;
     std::shared_ptr<I18N> m_texts;
+    std::shared_ptr<const WebLinkOpener> m_web;
     // The language the content was made in.
     Lang m_lang;
     QWidget *m_frame = nullptr;

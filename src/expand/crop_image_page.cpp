@@ -26,7 +26,7 @@ CropImagePage::CropImagePage(std::shared_ptr<WindowController> controller, const
     parts.texts = services.texts;
     parts.holder = services.logic.cycle.holder;
     parts.store = services.logic.store;
-    parts.launchWeb = services.launchWeb;
+    parts.web = services.web;
     parts.help = TipDialogWidgets::HelpLinks::section(QStringLiteral("expand"));
     parts.window = [this]() -> QWidget * { return window(); };
     services.logic.ports = std::make_shared<UixCropWindowPorts>(std::move(parts));
@@ -39,7 +39,7 @@ CropImagePage::CropImagePage(std::shared_ptr<WindowController> controller, const
     with.texts = services.texts;
     with.loader = services.loader;
     with.tips = services.tips;
-    with.launchWeb = services.launchWeb;
+    with.web = services.web;
     with.panel.openPromptWords = std::move(services.openPromptWords);
     m_view = new CropImageView(*m_bloc, std::move(controller), std::move(with));
     auto *layout = new QVBoxLayout(this);

@@ -17,6 +17,7 @@ class ImageLoaderX;
 class InsertBtn;
 class TipDialogWidgets;
 class UIX;
+class WebLinkOpener;
 class WindowController;
 
 // The crop and expand window's page (window 60): it makes the window's logic object on its launch
@@ -31,7 +32,8 @@ public:
         std::shared_ptr<TipDialogWidgets> tips;
         std::shared_ptr<I18N> texts;
         std::shared_ptr<ImageLoaderX> loader;
-        std::function<void(const QUrl &)> launchWeb;
+        // Opens the window's help links.
+        std::shared_ptr<const WebLinkOpener> web;
         // Opens the prompt words window with its launch arguments.
         std::function<void(Json arguments)> openPromptWords;
     };

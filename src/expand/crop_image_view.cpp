@@ -279,7 +279,7 @@ void CropImageView::renderWorkArea()
         QSizeF size;
         if (!picture.isEmpty() && state.editData->cropRect)
             size = state.editData->cropRect->size() / sd(1);
-        AILoadingUI::Collaborators with{m_s.texts, m_s.loader, m_s.launchWeb};
+        AILoadingUI::Collaborators with{m_s.texts, m_s.loader, m_s.web};
         auto *view = new AILoadingUI(m_bloc, with, std::nullopt, picture, size);
         view->setObjectName(QStringLiteral("generateContainer"));
         if (m_loading)

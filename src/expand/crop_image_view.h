@@ -23,6 +23,7 @@ class I18N;
 class ImageLoaderX;
 class LoadingPageWrapper;
 class TipDialogWidgets;
+class WebLinkOpener;
 class WindowController;
 
 // The crop and expand window's screen: the title bar, the work area (the expand editor, under
@@ -39,7 +40,8 @@ public:
         std::shared_ptr<I18N> texts;
         std::shared_ptr<ImageLoaderX> loader;
         std::shared_ptr<TipDialogWidgets> tips;
-        std::function<void(const QUrl &)> launchWeb;
+        // Opens the loading view's help link.
+        std::shared_ptr<const WebLinkOpener> web;
         ExtendImagePanelBloc::Collaborators panel;
     };
 

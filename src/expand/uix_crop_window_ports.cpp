@@ -8,6 +8,7 @@
 #include "ui/dialogs/save_file_dialog.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 
 UixCropWindowPorts::UixCropWindowPorts(Parts parts)
@@ -35,7 +36,7 @@ QCoro::Task<std::optional<bool>> UixCropWindowPorts::askChineseText()
 void UixCropWindowPorts::openAdvancedDialog(CropImageBloc &bloc)
 {
     // A tap beside it does not close it: only its close icon or the window's close request do.
-    m_advanced = m_parts.uix->showDialog(new CropAdvanceDialog(bloc, m_parts.texts), false);
+    m_advanced = m_parts.uix->showDialog(new CropAdvanceDialog(bloc, m_parts.texts, m_parts.web), false);
 }
 
 void UixCropWindowPorts::closeAdvancedDialog()
@@ -51,6 +52,6 @@ QCoro::Task<std::optional<QString>> UixCropWindowPorts::pickSaveTarget(QString s
 
 void UixCropWindowPorts::openHelp()
 {
-    if (m_parts.launchWeb)
-        m_parts.launchWeb(m_parts.help);
+    if (m_parts.web)
+        m_parts.web->open(m_parts.help);
 }

@@ -14,6 +14,7 @@ class ExtendImageManager;
 class I18N;
 class TipDialogWidgets;
 class UIX;
+class WebLinkOpener;
 
 // The crop window's dialogs through its UIX and tip dialogs, and the system save dialog, opened
 // without a nested event loop.
@@ -26,7 +27,8 @@ public:
         // Their flags keep the Chinese-text question single across the window.
         std::shared_ptr<AIPanelManager> holder;
         std::shared_ptr<ExtendImageManager> store;
-        std::function<void(const QUrl &)> launchWeb;
+        // Opens the help document and the advanced dialog's help link.
+        std::shared_ptr<const WebLinkOpener> web;
         // The window the save dialog belongs to.
         std::function<QWidget *()> window;
         QUrl help;

@@ -10,6 +10,7 @@
 #include "ui/controls/icon_tap.h"
 #include "ui/controls/line_edit_fit.h"
 #include "ui/controls/tip_title.h"
+#include "ui/web_link_opener.h"
 #include "winkit/advance_slider.h"
 
 #include <QHBoxLayout>
@@ -202,13 +203,14 @@ AdvanceDialog::AdvanceDialog(MoreStyleBloc &bloc, Collaborators collaborators, Q
     helpRow->addWidget(iconLabel(texts, LangImgKey::ic_advance_config_tip, QSizeF(16, 16), help));
     m_introduction = textLabel(texts.text(LangKey::advance_introduction), 13, greyText, help);
     helpRow->addWidget(m_introduction);
-    column->addWidget(new CommonTap(
-                          [this] {
-                              if (m_c.openHelp)
-                                  m_c.openHelp();
-                          },
-                          help, this),
-                      0, Qt::AlignLeft);
+    auto *introduction = new CommonTap(
+        [this] {
+            if (m_c.web && m_c.help.isValid())
+                m_c.web->open(m_c.help);
+        },
+        help, this);
+    introduction->setObjectName(QStringLiteral("introduction"));
+    column->addWidget(introduction, 0, Qt::AlignLeft);
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &AdvanceDialog::render);
     render();

@@ -4,6 +4,7 @@
 #include "fusion/more_style_events.h"
 
 #include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class AdvanceSlider;
 class TipTitle;
+class WebLinkOpener;
 
 // The art fusion window's advanced dialog: the ControlNet model of the fusion (three cards), the
 // style strength and, for Canny, the detail strength, each as a slider, a number field and up and
@@ -37,8 +39,9 @@ public:
         std::shared_ptr<I18N> texts;
         // Closes the dialog (its overlay).
         std::function<void()> close;
-        // Opens the help document's art fusion section.
-        std::function<void()> openHelp;
+        // Opens `help`, the help document's art fusion section.
+        std::shared_ptr<const WebLinkOpener> web;
+        QUrl help;
     };
 
     AdvanceDialog(MoreStyleBloc &bloc, Collaborators collaborators, QWidget *parent = nullptr);

@@ -23,6 +23,7 @@
 #include "toolwin/win_widget_util.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/loading/hexagon_dots_view.h"
+#include "ui/web_link_opener.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -262,10 +263,11 @@ QWidget *ArtMergeView::resultColumn()
     // The tip icon opens the help document's art fusion section.
     auto *tip = new IconTap(
         [this] {
-            if (m_parts.launchWeb && m_parts.help.isValid())
-                m_parts.launchWeb(m_parts.help);
+            if (m_parts.web && m_parts.help.isValid())
+                m_parts.web->open(m_parts.help);
         },
         mergeIconLabel(texts, LangImgKey::ic_tip2, QSizeF(20, 20), nullptr), m_resultArea);
+    tip->setObjectName(QStringLiteral("fusionHelp"));
 
     m_actions = new QWidget(m_resultArea);
     auto *actionRow = new QHBoxLayout(m_actions);
@@ -491,7 +493,7 @@ void ArtMergeView::renderResult()
         const QString style = styleUrl();
         if (!m_loading || m_loadingFor != style) {
             delete m_loading;
-            AILoadingUI::Collaborators with{m_parts.texts, m_parts.images, m_parts.launchWeb};
+            AILoadingUI::Collaborators with{m_parts.texts, m_parts.images, m_parts.web};
             // The view fills the result area; the style picture keeps its size inside it.
             m_loading = new AILoadingUI(m_bloc, with, std::nullopt, style, QSizeF(loadingSide, loadingSide),
                                         m_loadingHolder);

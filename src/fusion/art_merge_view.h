@@ -19,6 +19,7 @@ class ImageLoaderX;
 class MergePanel;
 class QLabel;
 class QStackedWidget;
+class WebLinkOpener;
 class WindowController;
 
 // The art fusion window's screen: under the title bar the exported picture and the style picture
@@ -35,7 +36,8 @@ public:
         std::shared_ptr<I18N> texts;
         std::shared_ptr<ImageLoaderX> images;
         std::shared_ptr<WindowController> controller;
-        std::function<void(const QUrl &)> launchWeb;
+        // Opens `help` and the loading view's help link.
+        std::shared_ptr<const WebLinkOpener> web;
         // The help document's art fusion section.
         QUrl help;
         MoreStylePanel::Parts browser;

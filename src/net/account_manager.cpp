@@ -226,7 +226,10 @@ QString AccountManager::getExtPath()
 
 QString AccountManager::getWebHost()
 {
-    return m_data ? m_data->baseInfo.webUrl : Constants::webUrl();
+    // A login whose data names no web site would make every page of the site (about us, the
+    // invitation link) an address without a host, which no browser opens.
+    const QString named = m_data ? m_data->baseInfo.webUrl.trimmed() : QString();
+    return named.isEmpty() ? Constants::webUrl() : named;
 }
 
 QList<PromptTypeItem> AccountManager::getPromptType() const

@@ -48,6 +48,7 @@ public:
     // is stored, so a tool window falls back to its built-in CDN base.
     QiniuToken getQiniuToken();
     QString getExtPath();
+    // The web site of the login data, or the built-in one while none is held or it names none.
     QString getWebHost();
     QList<PromptTypeItem> getPromptType() const;
     QList<ArtFontType> getArtFontStyleList() const;

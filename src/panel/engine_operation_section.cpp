@@ -1,6 +1,7 @@
 // The engine, operation and target sections of the generation panel.
 #include "panel/engine_operation_section.h"
 
+#include "core/constants.h"
 #include "core/i18n.h"
 #include "engine/ai_panel_manager.h"
 #include "fleet/enum_window.h"
@@ -110,7 +111,7 @@ QWidget *EngineOperationSection::buildTarget()
     auto *titleRow = PanelLook::row(title);
     titleRow->addWidget(m_texts.tipTitle("ai_target", "ill_target"));
     titleRow->addStretch(1);
-    m_expandLink = new CommonTap([this] { m_links.open(IndexBloc::tutorialUrl); },
+    m_expandLink = new CommonTap([this] { m_links.open(Constants::expandTutorial()); },
                                  m_texts.label("how_to_expand_pic", 13, PanelLook::link));
     m_expandLink->setObjectName(QStringLiteral("expandLink"));
     titleRow->addWidget(m_expandLink);

@@ -52,8 +52,6 @@ public:
         std::function<QString()> accountId;
     };
 
-    // The tutorial of expand picture, which the panel's target section links to.
-    static inline const QString tutorialUrl = QStringLiteral("https://www.bilibili.com/video/BV1pixvane01");
     static inline const QString defaultWidthHeight = QStringLiteral("512_512");
 
     explicit IndexBloc(Collaborators collaborators);

@@ -150,12 +150,17 @@ PhotoshopSettingManager::Result PhotoshopSettingManager::checkPath(const QString
         }
         return false;
     };
-    const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(path, isConfigured, true, m_environment.os);
+    const FilePickerUtils::Check check =
+        FilePickerUtils::checkPSExecutable(path, isConfigured, true, m_environment.os, m_environment.texts);
     if (!check.ok)
         return {Failure::refusedPath, check.toast};
     // A typed path must name something that can be started, not just any file.
-    if (!CmdUtils::isStartable(PluginChecker::fileSystemPath(path, m_environment.os), m_environment.os))
-        return {Failure::refusedPath, QStringLiteral("请选择 Photoshop 应用程序")};
+    if (!CmdUtils::isStartable(PluginChecker::fileSystemPath(path, m_environment.os), m_environment.os)) {
+        const QString tip = m_environment.os == OsFamily::other
+                                ? FilePickerUtils::selectionTip(m_environment.os, m_environment.texts)
+                                : QStringLiteral("请选择 Photoshop 应用程序");
+        return {Failure::refusedPath, tip};
+    }
     return {};
 }
 

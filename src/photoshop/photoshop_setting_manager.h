@@ -2,6 +2,7 @@
 
 #include "core/data_operation.h"
 #include "photoshop/photoshop_setting_config.h"
+#include "platform/file_picker_utils.h"
 #include "platform/os_family.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ public:
         QString envDir;  // the environment folder: "ps.json" and "Pixvane.8li"
         QString macDefaults = QStringLiteral(":/assets/env/mac_ps.json");
         bool autoStartPs = false;  // release builds start Photoshop at main-window start
+        // The window's texts, for the refused-path toast that is worded per language.
+        FilePickerUtils::Texts texts;
     };
 
     // What the window does around the store's changes; each may be empty.

@@ -3,22 +3,18 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-QString selectionTip(FilePickerUtils::System system)
+QString FilePickerUtils::selectionTip(System system, const Texts &texts)
 {
     switch (system) {
-    case FilePickerUtils::System::windows:
+    case System::windows:
         return QStringLiteral("请选择 Photoshop.exe 应用程序");
-    case FilePickerUtils::System::macos:
+    case System::macos:
         return QStringLiteral("请选择 Photoshop 应用程序");
-    case FilePickerUtils::System::other:
+    case System::other:
         break;
     }
-    return {};
+    return texts ? texts(LangKey::select_ps_linux) : QString();
 }
-
-} // namespace
 
 FilePickerUtils::System FilePickerUtils::currentSystem()
 {
@@ -26,11 +22,11 @@ FilePickerUtils::System FilePickerUtils::currentSystem()
 }
 
 FilePickerUtils::Check FilePickerUtils::checkPSExecutable(const QString &path, const IsConfigured &isConfigured,
-                                                          bool inMultiWindow, System system)
+                                                          bool inMultiWindow, System system, const Texts &texts)
 {
     Q_UNUSED(inMultiWindow);
     if (path.isEmpty())
-        return {false, selectionTip(system)};
+        return {false, selectionTip(system, texts)};
 
     // A bundle chosen as a folder may come with a trailing separator, which would hide its name.
     const QFileInfo info(QDir::cleanPath(path));
@@ -46,7 +42,7 @@ FilePickerUtils::Check FilePickerUtils::checkPSExecutable(const QString &path, c
                           : system == System::macos ? namesPhotoshop && name.endsWith(QLatin1String(".app"))
                                                     : true;
     if (!nameFits)
-        return {false, selectionTip(system)};
+        return {false, selectionTip(system, texts)};
 
     if (isConfigured && isConfigured(path))
         return {false, QStringLiteral("该版本 Photoshop 已添加过了")};

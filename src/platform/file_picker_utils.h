@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lang_key.h"
 #include "platform/os_family.h"
 
 #include <QString>
@@ -21,12 +22,20 @@ public:
 
     // Whether a path is in the installations list already.
     using IsConfigured = std::function<bool(const QString &path)>;
+    // The window's text of a language key.
+    using Texts = std::function<QString(LangKey)>;
 
     // Whether `path` may be added as a new Photoshop installation on `system`: an existing file
     // (Windows) or application bundle (macOS) whose name holds "photoshop" in any case and ends in
-    // ".exe" or ".app", not configured yet. `inMultiWindow` changes neither outcome nor message.
+    // ".exe" or ".app", not configured yet; elsewhere anything that exists (the plug-in simulator
+    // stands in for Photoshop), not configured yet. `inMultiWindow` changes neither outcome nor
+    // message. `texts` words the toast of a path not chosen on a system other than Windows and
+    // macOS in the window's language: where to look for this build's stand-in.
     static Check checkPSExecutable(const QString &path, const IsConfigured &isConfigured, bool inMultiWindow = false,
-                                   System system = currentSystem());
+                                   System system = currentSystem(), const Texts &texts = {});
+
+    // The toast that asks for the Photoshop program of `system` (see checkPSExecutable).
+    static QString selectionTip(System system, const Texts &texts);
 
     static System currentSystem();
 };

@@ -12,6 +12,7 @@
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/loading/hexagon_dots_view.h"
 #include "ui/pictures/image_loader_x.h"
+#include "ui/web_link_opener.h"
 #include "winkit/panel_look.h"
 
 #include <QCache>
@@ -175,9 +176,9 @@ AILoadingUI::AILoadingUI(BaseAIBloc &bloc, Collaborators collaborators, std::opt
     row->addStretch(1);
     row->addWidget(PanelLook::label(QStringLiteral("想要更快生成速度"), 14));
     m_fasterText = PanelLook::label(QString(), 14, PanelLook::link);
-    auto *linkTap = new CommonTap([launch = m_c.launchWeb] {
-        if (launch)
-            launch(TipDialogWidgets::HelpLinks::section(QStringLiteral("faster-generation")));
+    auto *linkTap = new CommonTap([web = m_c.web] {
+        if (web)
+            web->open(TipDialogWidgets::HelpLinks::section(QStringLiteral("faster-generation")));
     }, m_fasterText);
     linkTap->setObjectName(QStringLiteral("fasterLink"));
     linkTap->setCursor(Qt::PointingHandCursor);

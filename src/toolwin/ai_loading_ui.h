@@ -16,6 +16,7 @@ class I18N;
 class ImageLoaderX;
 class ProgressPill;
 class QLabel;
+class WebLinkOpener;
 
 // The view of a running generation in an AI tool window, in a dark box: the input picture
 // blurred under a dark veil (a grey placeholder without one), the loading animation, the state
@@ -39,7 +40,7 @@ public:
         // Fetches a network picture.
         std::shared_ptr<ImageLoaderX> loader;
         // Opens the help document.
-        std::function<void(const QUrl &)> launchWeb;
+        std::shared_ptr<const WebLinkOpener> web;
     };
 
     // `boxSize` and `pictureSize` in design units; without a box size the view fills what its

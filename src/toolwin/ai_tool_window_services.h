@@ -6,6 +6,7 @@
 
 class I18N;
 class ImageLoaderX;
+class WebLinkOpener;
 
 // What an AI tool window's page needs of its window, filed in the registry by the tool window's
 // start-up: the collaborators of its generation cycle (less the window's id and operation, which
@@ -15,7 +16,8 @@ struct AIToolWindowServices {
 
     BaseAIBloc::Collaborators cycle;
     std::shared_ptr<ImageLoaderX> images;
-    std::function<void(const QUrl &)> launchWeb;
+    // Opens the windows' help links.
+    std::shared_ptr<const WebLinkOpener> web;
 
     // The cycle's collaborators for the window `windowId`, generating `operation`.
     BaseAIBloc::Collaborators cycleFor(int windowId, AIOperateKey operation) const

@@ -239,7 +239,7 @@ void PhotoShopSettingView::showConfig(const ConfigRequest &request)
         return;
     PSConfigDialog::Collaborators with{m_with.texts, m_with.uix, m_bloc.get(),
                                        [store = m_with.store](const QString &path) { return store->checkPsExist(path); },
-                                       m_with.launchWeb, m_with.installPathHelp};
+                                       m_with.web, m_with.installPathHelp};
     // A tap beside the dialog must not throw away what was typed.
     m_dialog = m_with.uix->showDialog(new PSConfigDialog(request, std::move(with)), false);
 }

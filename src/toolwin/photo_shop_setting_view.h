@@ -17,6 +17,7 @@ class QScrollArea;
 class QStackedLayout;
 class TipDialogWidgets;
 class UIX;
+class WebLinkOpener;
 class WindowController;
 
 // The Photoshop settings window's page (window 30): the title bar, the installation tiles in two
@@ -32,7 +33,8 @@ public:
         std::shared_ptr<TipDialogWidgets> tips;
         std::shared_ptr<PhotoshopSettingManager> store;
         std::shared_ptr<IMainWindowLink> mainWindow;
-        std::function<void(const QUrl &)> launchWeb;
+        // Opens the installation dialog's help link.
+        std::shared_ptr<const WebLinkOpener> web;
         QUrl installPathHelp;
         bool testEnvironment = false;
         bool dragResize = false;

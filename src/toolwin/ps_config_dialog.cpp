@@ -10,6 +10,7 @@
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 #include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
@@ -123,8 +124,8 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     m_howToView = textLabel(QString(), Font_Regular_400(QColor::fromRgba(linkColour), 16));
     auto *link = new CommonTap(
         [this] {
-            if (m_with.launchWeb && m_with.helpPage.isValid())
-                m_with.launchWeb(m_with.helpPage);
+            if (m_with.web && m_with.helpPage.isValid())
+                m_with.web->open(m_with.helpPage);
         },
         m_howToView);
     link->setObjectName(QStringLiteral("howToView"));
@@ -214,8 +215,9 @@ QCoro::Task<> PSConfigDialog::pick()
     const std::optional<QString> chosen = co_await FilePicker::open(window());
     if (!self)
         co_return;
-    const FilePickerUtils::Check check =
-        FilePickerUtils::checkPSExecutable(chosen.value_or(QString()), m_with.isConfigured, true);
+    const FilePickerUtils::Texts texts = [lang = m_with.texts](LangKey key) { return lang ? lang->text(key) : QString(); };
+    const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(
+        chosen.value_or(QString()), m_with.isConfigured, true, FilePickerUtils::currentSystem(), texts);
     if (!check.ok) {
         if (m_with.uix && !check.toast.isEmpty())
             m_with.uix->showToast(check.toast);

@@ -14,6 +14,7 @@ class I18N;
 class QLabel;
 class QLineEdit;
 class UIX;
+class WebLinkOpener;
 
 // The installation dialog of the Photoshop settings window: the Photoshop executable's path
 // (typed, or picked and checked) and a note that becomes the installation's name. It edits its own
@@ -27,7 +28,7 @@ public:
         std::shared_ptr<UIX> uix;
         PhotoShopSettingBloc *bloc = nullptr;
         FilePickerUtils::IsConfigured isConfigured;
-        std::function<void(const QUrl &)> launchWeb;
+        std::shared_ptr<const WebLinkOpener> web;
         QUrl helpPage;  // where to find the Photoshop installation path
     };
 

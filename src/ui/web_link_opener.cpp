@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QUrl>
 
 WebLinkOpener::WebLinkOpener(std::shared_ptr<UIX> uix, std::shared_ptr<const I18N> texts, Launch launch)
     : m_uix(std::move(uix))
@@ -24,4 +25,9 @@ bool WebLinkOpener::open(const QString &url) const
     if (m_uix && m_texts)
         m_uix->showCenterToast(m_texts->textFormat(LangKey::web_unopened, address));
     return false;
+}
+
+bool WebLinkOpener::open(const QUrl &url) const
+{
+    return open(url.toString());
 }

@@ -4,7 +4,6 @@
 #include "core/text_controller.h"
 #include "engine/stable_diffusion_const.h"
 #include "platform/screen_adapter2.h"
-#include "platform/web_launcher.h"
 #include "ui/controls/common_tap.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/controls/icon_tap.h"
@@ -13,6 +12,7 @@
 #include "ui/controls/tip_title.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
+#include "ui/web_link_opener.h"
 #include "winkit/advance_slider.h"
 #include "winkit/advanced_input_type.h"
 #include "winkit/kit_labels.h"
@@ -249,7 +249,7 @@ SeedRow seedRow(const I18N &texts, const std::shared_ptr<TextController> &contro
     return made;
 }
 
-QWidget *introductionStrip(const I18N &texts)
+QWidget *introductionStrip(const I18N &texts, std::shared_ptr<const WebLinkOpener> web)
 {
     auto *strip = new QWidget;
     auto *row = new QHBoxLayout(strip);
@@ -265,7 +265,12 @@ QWidget *introductionStrip(const I18N &texts)
     row->addWidget(pill);
     row->addStretch(1);
     const QUrl help = KitLabels::helpSection(QStringLiteral("advanced-settings"));
-    auto *tap = new CommonTap([help] { WebLauncher().launchWeb(help.toString()); }, strip);
+    auto *tap = new CommonTap(
+        [help, web = std::move(web)] {
+            if (web)
+                web->open(help);
+        },
+        strip);
     tap->setObjectName(QStringLiteral("introduction"));
     tap->setCursor(Qt::PointingHandCursor);
     return tap;

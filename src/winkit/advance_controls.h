@@ -17,6 +17,7 @@ class I18N;
 class QLineEdit;
 class QWidget;
 class TextController;
+class WebLinkOpener;
 
 // The controls the advanced settings screens share (the settings window, the expand window's
 // dialog): titled panels, the number rows (a slider and a box with arrows) and the seed row. They
@@ -124,7 +125,8 @@ struct SeedRow {
 SeedRow seedRow(const I18N &texts, const std::shared_ptr<TextController> &controller, SeedActions actions,
                 double boxHeight = 48, double inputWidth = 0);
 
-// The pill that opens the help document's advanced settings section.
-QWidget *introductionStrip(const I18N &texts);
+// The pill that opens the help document's advanced settings section through the window's `web`
+// opener.
+QWidget *introductionStrip(const I18N &texts, std::shared_ptr<const WebLinkOpener> web);
 
 } // namespace AdvanceControls

@@ -1,9 +1,9 @@
 #include "winkit/kit_labels.h"
 
-#include "platform/web_launcher.h"
 #include "ui/controls/common_tap.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/text_styles.h"
+#include "ui/web_link_opener.h"
 
 #include <QLabel>
 
@@ -27,12 +27,17 @@ QUrl helpSection(const QString &section)
     return url;
 }
 
-QWidget *helpLink(const QString &text, const QUrl &url, QWidget *parent)
+QWidget *helpLink(const QString &text, const QUrl &url, std::shared_ptr<const WebLinkOpener> web, QWidget *parent)
 {
     QLabel *link = label(text, Font_Regular_400(QColor(0xFFB4B4B4), 12, TextDecoration::underline));
     link->setAlignment(Qt::AlignCenter);
     link->setCursor(Qt::PointingHandCursor);
-    auto *tap = new CommonTap([url] { WebLauncher().launchWeb(url.toString()); }, link, parent);
+    auto *tap = new CommonTap(
+        [url, web = std::move(web)] {
+            if (web)
+                web->open(url);
+        },
+        link, parent);
     tap->setObjectName(QStringLiteral("helpLink"));
     return tap;
 }

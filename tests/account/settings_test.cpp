@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         AccountScreenTest::SetUp();
-        dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
         versionChecks = registerGlobalEvent<UserCheckVersionEvent>([this](const UserCheckVersionEvent &) {
             steps.push_back("checkVersion");
         });

@@ -1005,6 +1005,55 @@ TEST(WindowProcessesX11, sdAdvanceWindow_closesOnARealEsc_andSavesNothing)
 
 namespace {
 
+// Whether the platform's URL opener would find a browser here: one named by the environment, or
+// a program it tries (xdg-open first).
+bool browserInstalled()
+{
+    if (!qEnvironmentVariableIsEmpty("BROWSER") || !qEnvironmentVariableIsEmpty("DEFAULT_BROWSER"))
+        return true;
+    for (const char *program : {"xdg-open", "google-chrome", "firefox", "mozilla", "opera", "kfmclient", "gnome-open"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A tool window's help link clicked with the X server's own pointer on a machine without a
+// browser: the window does not swallow the click, its toast shows the address it copied.
+TEST_F(HostedWindowsX11, engineListHelpLink_clickedWithoutABrowser_showsTheCopiedAddressInItsToast)
+{
+    if (browserInstalled())
+        GTEST_SKIP() << "a browser here would take the address";
+    const std::optional<QByteArray> helpBefore =
+        qEnvironmentVariableIsSet("PIXVANE_HELP_URL") ? std::optional(qgetenv("PIXVANE_HELP_URL")) : std::nullopt;
+    qputenv("PIXVANE_HELP_URL", "http://127.0.0.1:9/help");
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST), 20000);
+    if (helpBefore)
+        qputenv("PIXVANE_HELP_URL", *helpBefore);
+    else
+        qunsetenv("PIXVANE_HELP_URL");
+    const qint64 listPid = host.processIdOf(10);
+    ASSERT_GT(listPid, 0);
+    const auto shown = trace.waitFor("engineList", [listPid](const Json &r) {
+        return r.value("pid", qint64(0)) == listPid && holds(r, "/help");
+    }, 20000);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(10, "focus")));
+
+    const QString url = QStringLiteral("http://127.0.0.1:9/help#add-engine");
+    const double before = StartupTrace::nowMs();
+    const auto toast = clickUntil(trace, (*shown)["nativeWindow"].get<qulonglong>(), (*shown)["help"], "toast",
+                                  [=](const Json &r) {
+                                      return r.value("pid", qint64(0)) == listPid && r.value("ms", 0.0) > before;
+                                  });
+    ASSERT_TRUE(toast) << "the click showed no toast";
+    const QString text = QString::fromStdString((*toast)["text"].get<std::string>());
+    EXPECT_TRUE(text.endsWith(url)) << text.toStdString();
+}
+
+namespace {
+
 // A history of `count` entries in the user's prompt history file, entry `count` the newest.
 void writePromptHistory(int count)
 {

@@ -6,6 +6,8 @@
 #include "app/module_startup_services.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/event_bus.h"
+#include "core/global_events.h"
 #include "core/i18n.h"
 #include "core/run_secret.h"
 #include "core/service_registry.h"
@@ -36,6 +38,7 @@
 #include "ui/dialogs/common_center_dialog.h"
 #include "ui/dialogs/common_single_dialog.h"
 #include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/ps_dialogs.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/loading/loading_manager.h"
 #include "ui/pictures/image_loader_x.h"
@@ -44,7 +47,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -351,19 +353,150 @@ TEST_F(ModuleStartupTest, everyWindow_showsItsDialogsInItsOwnTopLevelWidgetInIts
     }
 }
 
+namespace {
+
+// The help document at a loopback address for one test, and the setting as it was afterwards.
+class LoopbackHelp {
+public:
+    LoopbackHelp()
+        : m_before(qEnvironmentVariableIsSet("PIXVANE_HELP_URL") ? std::optional(qgetenv("PIXVANE_HELP_URL")) : std::nullopt)
+    {
+        qputenv("PIXVANE_HELP_URL", "http://127.0.0.1:9/help");
+    }
+    ~LoopbackHelp()
+    {
+        if (m_before)
+            qputenv("PIXVANE_HELP_URL", *m_before);
+        else
+            qunsetenv("PIXVANE_HELP_URL");
+    }
+    LoopbackHelp(const LoopbackHelp &) = delete;
+    LoopbackHelp &operator=(const LoopbackHelp &) = delete;
+
+    static QString section(const char *anchor) { return QStringLiteral("http://127.0.0.1:9/help#") + QLatin1String(anchor); }
+
+private:
+    std::optional<QByteArray> m_before;
+};
+
+// The shown widget of that name in the window, waited for while the window builds it.
+QWidget *shownChild(QWidget *window, const char *name)
+{
+    QWidget *found = nullptr;
+    TestSupport::waitUntil([&] {
+        for (QWidget *child : window->findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (child->isVisible())
+                found = child;
+        return found != nullptr;
+    });
+    return found;
+}
+
+void tap(QWidget *widget)
+{
+    ValidHit::resetForTests();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+} // namespace
+
+// Every help link of every window, on the window's own services as the program makes them: an
+// address no browser takes (a test's platform takes none) goes to the clipboard, and the window's
+// toast says so in its language.
+TEST_F(ModuleStartupTest, everyLinkOfEveryWindow_anAddressNoBrowserTakesIsCopiedAndShown)
+{
+    const LoopbackHelp help;
+    const auto toolWindow = [](const char *id) { return EntryArguments::parse({"multi_window", id, ""}); };
+    // The link a window shows, after what the user does to show it.
+    using Reveal = std::function<QWidget *(QWidget *window)>;
+    const auto named = [](const char *name) -> Reveal { return [name](QWidget *window) { return shownChild(window, name); }; };
+    const auto afterTap = [](const char *control, const char *link) -> Reveal {
+        return [control, link](QWidget *window) -> QWidget * {
+            QWidget *shown = shownChild(window, control);
+            if (!shown)
+                return nullptr;
+            tap(shown);
+            return shownChild(window, link);
+        };
+    };
+    const auto afterAdvancedKey = [](const char *link) -> Reveal {
+        return [link](QWidget *window) {
+            sendEvent(HotkeyAdvance{});
+            return shownChild(window, link);
+        };
+    };
+    const auto inPsDialog = [](DialogOverlay *(PsDialogs::*show)()) -> Reveal {
+        return [show](QWidget *window) {
+            (ServiceRegistry::instance().of<PsDialogs>().get()->*show)();
+            return shownChild(window, "helpLink");
+        };
+    };
+    struct LinkCase {
+        const char *name;
+        EntryArguments entry;
+        Reveal reveal;
+        QString url;
+    };
+    const LinkCase cases[] = {
+        {"expand window's help icon", toolWindow("60"), named("expandHelp"), LoopbackHelp::section("expand")},
+        {"expand window's advanced dialog", toolWindow("60"), afterAdvancedKey("introduction"),
+         LoopbackHelp::section("advanced-settings")},
+        {"art fusion window's help icon", toolWindow("40"), named("fusionHelp"), LoopbackHelp::section("art-fusion")},
+        {"art fusion window's advanced dialog", toolWindow("40"), afterAdvancedKey("introduction"),
+         LoopbackHelp::section("art-fusion")},
+        {"advanced settings window", toolWindow("20"), named("introduction"), LoopbackHelp::section("advanced-settings")},
+        {"engine list window", toolWindow("10"), named("helpLink"), LoopbackHelp::section("add-engine")},
+        {"engine list window's connection dialog", toolWindow("10"),
+         [afterTap](QWidget *window) -> QWidget * {
+             if (!afterTap("addEngine", "aiConnSettings")(window))
+                 return nullptr;
+             return shownChild(shownChild(window, "aiConnSettings"), "helpLink");
+         },
+         LoopbackHelp::section("connection-problems")},
+        {"Photoshop installation dialog", toolWindow("30"), afterTap("addButton", "howToView"),
+         LoopbackHelp::section("ps-install-path")},
+        {"main window's no-Photoshop dialog", EntryArguments{}, inPsDialog(&PsDialogs::showNoPsDialog),
+         LoopbackHelp::section("install-path")},
+        {"main window's open-Photoshop dialog", EntryArguments{}, inPsDialog(&PsDialogs::showPsOpenDialog),
+         LoopbackHelp::section("start-photoshop")},
+        {"main window's restart-Photoshop dialog", EntryArguments{}, inPsDialog(&PsDialogs::showPsRestartDialog),
+         LoopbackHelp::section("start-photoshop")},
+        {"main window's plug-in download dialog", EntryArguments{}, inPsDialog(&PsDialogs::showPixvaneDownloadDialog),
+         LoopbackHelp::section("install-plugin")},
+    };
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        remake(c.entry);
+        runTask(startup->main(), 20000);
+        QWidget *window = startup->window();
+        ASSERT_NE(window, nullptr);
+        // A window host gives a tool window its frame; here the test does.
+        window->resize(1280, 900);
+        window->show();
+        TestSupport::drainEvents();
+        // Each case on its own: one link that fails does not hide the others.
+        [&] {
+            QWidget *link = c.reveal(window);
+            ASSERT_NE(link, nullptr) << "the link did not show";
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            tap(link);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), c.url);
+            auto &registry = ServiceRegistry::instance();
+            const ToastView *toast = registry.of<UIX>()->shownToast();
+            ASSERT_NE(toast, nullptr) << "no toast";
+            EXPECT_EQ(toast->message(), registry.of<I18N>()->textFormat(LangKey::web_unopened, c.url));
+            EXPECT_EQ(toast->window(), window);
+        }();
+        startup.reset();
+        TestSupport::drainEvents();
+    }
+}
+
 // The help link of a failure notice that no browser takes (a test's platform takes none) is not
 // lost: its address goes to the clipboard and the window's toast shows it.
 TEST_F(ModuleStartupTest, everyWindow_aNoticesHelpLinkNoBrowserTakesIsCopiedAndShown)
 {
-    const std::optional<QByteArray> helpBefore =
-        qEnvironmentVariableIsSet("PIXVANE_HELP_URL") ? std::optional(qgetenv("PIXVANE_HELP_URL")) : std::nullopt;
-    const auto restore = qScopeGuard([&helpBefore] {
-        if (helpBefore)
-            qputenv("PIXVANE_HELP_URL", *helpBefore);
-        else
-            qunsetenv("PIXVANE_HELP_URL");
-    });
-    qputenv("PIXVANE_HELP_URL", "http://127.0.0.1:9/help");
+    const LoopbackHelp help;
     const QString url = QStringLiteral("http://127.0.0.1:9/help#ai-failure");
     for (const WindowCase &c : everyWindow()) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@ protected:
     }
 
     static constexpr const char *variables[] = {"PIXVANE_PS_PORT", "PIXVANE_EVENT_PORT", "PIXVANE_BACKEND_URL",
-                                                "PIXVANE_WEB_URL"};
+                                                "PIXVANE_WEB_URL", "PIXVANE_EXPAND_TUTORIAL_URL"};
     std::vector<std::optional<QByteArray>> saved;
 };
 
@@ -58,6 +58,17 @@ TEST_F(ConstantsTest, backendHostFollowsTheBuildKindUnlessOverridden)
     EXPECT_NE(Constants::domainDebug(), Constants::domainRelease());
     qputenv("PIXVANE_BACKEND_URL", "http://127.0.0.1:9/");
     EXPECT_EQ(Constants::backendHost(), "http://127.0.0.1:9/");
+}
+
+TEST_F(ConstantsTest, expandTutorialIsTheBuildsUnlessOverridden)
+{
+    qunsetenv("PIXVANE_EXPAND_TUTORIAL_URL");
+    const QString built = Constants::expandTutorial();
+    EXPECT_TRUE(built.startsWith("https://")) << built.toStdString();
+    qputenv("PIXVANE_EXPAND_TUTORIAL_URL", "http://127.0.0.1:9/web/expand-tutorial");
+    EXPECT_EQ(Constants::expandTutorial(), "http://127.0.0.1:9/web/expand-tutorial");
+    qputenv("PIXVANE_EXPAND_TUTORIAL_URL", "");
+    EXPECT_EQ(Constants::expandTutorial(), built) << "an empty setting keeps the build's";
 }
 
 TEST_F(ConstantsTest, webLinksAreBuiltOnTheWebSite)

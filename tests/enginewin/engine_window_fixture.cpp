@@ -53,7 +53,7 @@ void EngineWindowTest::SetUp()
     window->show();
     uix = std::make_shared<UIX>([this] { return window.get(); }, texts);
     loading = std::make_shared<LoadingManager>(uix);
-    dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+    dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
     engines = std::make_shared<AIEngineManager>(AIEngineManager::filePathIn(usrPath));
     AIFactory::Makers makers;
     makers.stableDiffusion = [](const AIEngineItemEntity &entry, const AIEngineContext &context) {

@@ -415,7 +415,7 @@ TEST_F(CropImageViewTest, theAdvancedDialogsNumberBoxesShowEveryValueOfTheirRang
         return values;
     };
     WholeTexts::acrossScalesAndLanguages(*texts, [&](double) {
-        CropAdvanceDialog dialog(*bloc, texts);
+        CropAdvanceDialog dialog(*bloc, texts, nullptr);
         dialog.show();
         settle();
         const struct {

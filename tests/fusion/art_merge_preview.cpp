@@ -177,7 +177,7 @@ int main(int argc, char **argv)
                                                    AIEngineContext{usr, std::make_shared<AssetsCloudStorage>(), engines});
         const LangLookup lang = [texts](const QString &key) { return texts->textSpecial(key); };
         auto holder = std::make_shared<AIPanelManager>(EventBus::instance(), lang, AIPanelManager::JsxSender{});
-        auto tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        auto tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
 
         ArtMergePage::Services services;
         services.toolWindowRules = false;

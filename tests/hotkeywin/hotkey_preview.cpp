@@ -52,7 +52,7 @@ int main(int argc, char **argv)
         co_await texts->LoadLangCfg();
         co_await texts->reloadLang(langArg);
         auto uix = std::make_shared<UIX>([&shown] { return shown; }, texts);
-        auto tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        auto tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
 
         HotkeySettingBloc::Collaborators with;
         with.store = store.get();

@@ -113,6 +113,30 @@ TEST_F(AccountManagerTest, aToolWindowReadsWhatTheMainWindowStored)
     EXPECT_TRUE(toolWindow.getPromptType().isEmpty());
 }
 
+// The web site every page of the site is under: the login data's, else the built-in one, also
+// when the login data names none.
+TEST_F(AccountManagerTest, theWebHostIsTheLoginDatasSite_orTheBuiltInOneWhereItNamesNone)
+{
+    struct Case {
+        const char *label;
+        QString webUrl;
+        QString host;
+    };
+    const Case cases[] = {
+        {"named", QStringLiteral("https://www.pixvane.test"), QStringLiteral("https://www.pixvane.test")},
+        {"empty", QString(), Constants::webUrl()},
+        {"blank", QStringLiteral("  "), Constants::webUrl()},
+    };
+    EXPECT_EQ(account->getWebHost(), Constants::webUrl());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        LoginEntity login;
+        login.baseInfo.webUrl = c.webUrl;
+        account->setLoginData(login);
+        EXPECT_EQ(account->getWebHost(), c.host);
+    }
+}
+
 TEST_F(AccountManagerTest, withoutStoredLoginDataTheGettersFallBack)
 {
     EXPECT_FALSE(account->getToken().has_value());

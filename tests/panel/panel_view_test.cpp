@@ -1,5 +1,6 @@
 #include "panel_fixture.h"
 
+#include "core/constants.h"
 #include "core/i18n.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
@@ -845,7 +846,7 @@ TEST_F(PanelViewTest, aLinkNoBrowserTakesIsCopiedAndShownInAToast)
         EnumAIState generation;
         QString url;
     } cases[] = {
-        {"expandLink", AIOperateKey::expand_pic, EnumAIState::Normal, IndexBloc::tutorialUrl},
+        {"expandLink", AIOperateKey::expand_pic, EnumAIState::Normal, Constants::expandTutorial()},
         {"tipLink", AIOperateKey::similarity_graph, EnumAIState::Sorting,
          TipDialogWidgets::HelpLinks::section(QStringLiteral("faster-generation")).toString()},
     };

@@ -52,6 +52,9 @@ TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem
     const QString macTip = QStringLiteral("请选择 Photoshop 应用程序");
     const QString missing = QStringLiteral("您选择的文件路径不存在");
     const QString added = QStringLiteral("该版本 Photoshop 已添加过了");
+    // Elsewhere the toast is the window's text: where this build's stand-in for Photoshop lies.
+    const FilePickerUtils::Texts texts = [](LangKey key) { return QStringLiteral("text of ") + langKeyName(key); };
+    const QString otherTip = QStringLiteral("text of select_ps_linux");
     const CheckCase cases[] = {
         {"windows new", System::windows, "Photoshop.exe", true, {}},
         {"windows longer name", System::windows, "Adobe Photoshop 2024 Beta.exe", true, {}},
@@ -67,7 +70,8 @@ TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem
         {"macos other bundle", System::macos, "Preview.app", false, macTip},
         {"macos empty", System::macos, "", false, macTip},
         {"other system any file", System::other, "notepad.exe", true, {}},
-        {"other system empty", System::other, "", false, {}},
+        {"other system empty", System::other, "", false, otherTip},
+        {"other system missing", System::other, "ps-sim", false, missing},
     };
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("configured")));
     touch(QStringLiteral("configured/Photoshop.exe"));
@@ -78,7 +82,7 @@ TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem
         SCOPED_TRACE(c.label);
         const QString path = c.path.isEmpty() ? QString() : folder.filePath(c.path);
         for (const bool inMultiWindow : {false, true}) {
-            const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(path, isConfigured, inMultiWindow, c.system);
+            const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(path, isConfigured, inMultiWindow, c.system, texts);
             EXPECT_EQ(check.ok, c.ok);
             EXPECT_EQ(check.toast, c.toast);
         }

@@ -44,7 +44,7 @@ void PromptWordsTest::SetUp()
     window->resize(1017, 720);
     window->show();
     uix = std::make_shared<UIX>([this] { return window.get(); }, texts);
-    dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+    dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
     history = std::make_unique<PromptManager>(TestSupport::dataDir() + QStringLiteral("/prompt_history.json"));
     QFile::remove(TestSupport::dataDir() + QStringLiteral("/prompt_history.json"));
 

@@ -162,7 +162,7 @@ int main(int argc, char **argv)
         services.history = history.get();
         services.texts = texts;
         services.showToast = [uix = with.uix](const QString &text) { uix->showCenterToast(text); };
-        services.dialogs = std::make_shared<TipDialogWidgets>(with.uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        services.dialogs = std::make_shared<TipDialogWidgets>(with.uix, DialogTexts::fromI18N(texts), nullptr);
         PromptHistoryContainer *panel = nullptr;
         auto historyPanel = [services, &panel](PromptWordEditBloc &words) {
             panel = new PromptHistoryContainer(words, services);

@@ -25,6 +25,7 @@
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 #include "winkit/generate_button.h"
 
 #include <QImage>
@@ -136,7 +137,10 @@ protected:
     {
         AILoadingUI::Collaborators c;
         c.texts = texts;
-        c.launchWeb = [this](const QUrl &url) { opened.append(url); };
+        c.web = std::make_shared<WebLinkOpener>(nullptr, texts, [this](const QString &url) {
+            opened.append(QUrl(url));
+            return true;
+        });
         auto view = std::make_unique<AILoadingUI>(*bloc, c, QSizeF(800, 800), path, picture);
         view->show();
         drainEvents();
@@ -402,7 +406,7 @@ TEST_F(AIToolViewsTest, dismissingTheCancelQuestionClosesNoOtherDialog)
     window.resize(800, 600);
     window.show();
     auto uix = std::make_shared<UIX>([&window] { return &window; }, texts);
-    auto tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+    auto tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
     UixAIToolDialogs toolDialogs(uix, tips);
     std::optional<bool> answer;
     const auto ask = [&]() -> QCoro::Task<> { answer = co_await toolDialogs.askCancelGeneration(); };

@@ -21,7 +21,9 @@
 #include "ui/toast_view.h"
 #include "ui/uix.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +70,7 @@ struct PsSettingFixture : testing::Test {
         PhotoshopSettingManager::Environment environment;
         environment.os = OsFamily::other;
         environment.envDir = folder.filePath(QStringLiteral("env"));
+        environment.texts = [this](LangKey key) { return texts->text(key); };
         store = std::make_shared<PhotoshopSettingManager>(listFile(), environment);
     }
 
@@ -79,7 +82,7 @@ struct PsSettingFixture : testing::Test {
         PhotoShopSettingView::Collaborators with;
         with.texts = texts;
         with.uix = uix;
-        with.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), [](const QUrl &) {});
+        with.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
         with.store = store;
         page = new PhotoShopSettingView(controller, RouteSettings{QStringLiteral("PS_SETTING"), nullptr}, with,
                                         window.get());
@@ -193,6 +196,43 @@ TEST_F(PsSettingFixture, aRefusedPath_keepsTheDialogOpenWithWhatWasTyped)
     EXPECT_EQ(toastText(), QStringLiteral("您选择的文件路径不存在"));
     EXPECT_FALSE(QFileInfo::exists(listFile()));
     EXPECT_TRUE(page->tiles().isEmpty());
+}
+
+// On Linux no Photoshop lies anywhere: a save without a path, or a pick cancelled, says where this
+// build's stand-in lies, in the window's language, and the dialog stays open.
+TEST_F(PsSettingFixture, noPathSaved_orAPickCancelled_saysWhereTheLinuxStandInLies_inTheWindowsLanguage)
+{
+    for (const Lang lang : {Lang::zh_CN, Lang::en_US}) {
+        SCOPED_TRACE(langCode(lang).toStdString());
+        TestSupport::runTask(texts->setLang(lang));
+        open();
+        tap(page->addButton());
+        ASSERT_NE(dialog(), nullptr);
+        const QString tip = texts->text(LangKey::select_ps_linux);
+        ASSERT_FALSE(tip.isEmpty());
+        ASSERT_NE(tip, langKeyName(LangKey::select_ps_linux));
+
+        tap(dialog()->saveButton());
+        EXPECT_TRUE(waitUntil([&] { return toastText() == tip; })) << toastText().toStdString();
+        ASSERT_NE(dialog(), nullptr);
+
+        uix->showToast(QStringLiteral("before the pick"));
+        tap(dialog()->fileIcon());
+        QFileDialog *picker = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<QFileDialog *>(widget); shown && shown->isVisible())
+                    picker = shown;
+            return picker != nullptr;
+        }));
+        picker->reject();
+        EXPECT_TRUE(waitUntil([&] { return toastText() == tip; })) << toastText().toStdString();
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_TRUE(dialog()->pathBox()->text().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(listFile()));
+        window.reset();
+        drainEvents();
+    }
 }
 
 TEST_F(PsSettingFixture, aCancelledEdit_isNotSavedByTheNextOperation)

@@ -18,6 +18,7 @@
 #include "ui/dialogs/ps_restart_dialog.h"
 #include "ui/toast_view.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -125,7 +126,10 @@ protected:
         with.makeDownload = FileDownload::maker(NetX());
         with.os = os;
         with.fallbackFolder = QStringLiteral("/nonexistent-fallback");
-        with.launchWeb = [this](const QUrl &url) { help.append(url); };
+        with.web = std::make_shared<WebLinkOpener>(uix, nullptr, [this](const QString &url) {
+            help.append(QUrl(url));
+            return true;
+        });
         with.links = {QUrl(QStringLiteral("https://help.test/#path")), QUrl(QStringLiteral("https://help.test/#start")),
                       QUrl(QStringLiteral("https://help.test/#plugin"))};
         dialogs = std::make_unique<PsDialogs>(with);

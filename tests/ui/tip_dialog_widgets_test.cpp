@@ -11,6 +11,7 @@
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 #include "ui_test_support.h"
 
 #include <QLabel>
@@ -52,8 +53,11 @@ struct DialogFixture : testing::Test {
         window->resize(900, 900);
         window->show();
         uix = std::make_shared<UIX>([this] { return window.get(); }, nullptr);
-        dialogs = std::make_unique<TipDialogWidgets>(uix, DialogTexts{&textOf, {}},
-                                                     [this](const QUrl &url) { opened.append(url); }, links);
+        auto web = std::make_shared<WebLinkOpener>(uix, nullptr, [this](const QString &url) {
+            opened.append(QUrl(url));
+            return true;
+        });
+        dialogs = std::make_unique<TipDialogWidgets>(uix, DialogTexts{&textOf, {}}, web, links);
     }
     void TearDown() override
     {
@@ -347,8 +351,11 @@ using LanguageSwitchDialogTest = DialogFixture;
 TEST_F(LanguageSwitchDialogTest, anOpenDialogRedrawsItsTextsInTheNewLanguage_andItsButtonStillActs)
 {
     SwitchingTexts language;
-    dialogs = std::make_unique<TipDialogWidgets>(uix, language.lookup(), [this](const QUrl &url) { opened.append(url); },
-                                                 links);
+    auto web = std::make_shared<WebLinkOpener>(uix, nullptr, [this](const QString &url) {
+        opened.append(QUrl(url));
+        return true;
+    });
+    dialogs = std::make_unique<TipDialogWidgets>(uix, language.lookup(), web, links);
     struct Case {
         const char *name;
         std::function<DialogOverlay *(TipDialogWidgets &, std::function<void()>)> show;

@@ -122,7 +122,7 @@ struct BarFixture : testing::Test {
 
 TEST_F(BarFixture, aToolWindowClosesAtOnceOrAfterTheUserConfirms)
 {
-    auto dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, [](const QUrl &) {});
+    auto dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, nullptr);
     GenerationStage stage = GenerationStage::Normal;
     SubWindowToolbarOptions options;
     options.stage = [&stage] { return stage; };
@@ -167,7 +167,7 @@ TEST_F(BarFixture, aToolWindowClosesAtOnceOrAfterTheUserConfirms)
 // state; once the guard is over it asks or closes.
 TEST_F(BarFixture, aToolWindowsCloseWithinTheTapGuardOfAnotherTap_isDropped)
 {
-    auto dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, [](const QUrl &) {});
+    auto dialogs = std::make_shared<TipDialogWidgets>(uix, DialogTexts{}, nullptr);
     GenerationStage stage = GenerationStage::Uploading;
     SubWindowToolbarOptions options;
     options.stage = [&stage] { return stage; };
@@ -204,7 +204,7 @@ TEST_F(BarFixture, theCancelQuestionAnswersNoWithoutAWindowToShowItOn)
     EXPECT_FALSE(TestSupport::runTask(ToolBar::askCancelGeneration(nullptr)));
     auto windowless = std::make_shared<UIX>([] { return nullptr; }, nullptr);
     EXPECT_FALSE(TestSupport::runTask(
-        ToolBar::askCancelGeneration(std::make_shared<TipDialogWidgets>(windowless, DialogTexts{}, [](const QUrl &) {}))));
+        ToolBar::askCancelGeneration(std::make_shared<TipDialogWidgets>(windowless, DialogTexts{}, nullptr))));
 }
 
 TEST_F(BarFixture, aCallbackTakesThePlaceOfClosing)

@@ -103,6 +103,7 @@ GallerySection galleryPsDialogs()
                 with.setup = std::shared_ptr<IPhotoshopSetup>(&setup, [](IPhotoshopSetup *) {});
                 with.makeDownload = FileDownload::maker(NetX());
                 with.os = currentOsFamily();
+                with.web = context.web;
                 auto dialogs = std::make_shared<PsDialogs>(with);
                 const QList<QPair<const char *, std::function<void()>>> openers = {
                     {"showNoPsDialog", [dialogs] { dialogs->showNoPsDialog(); }},

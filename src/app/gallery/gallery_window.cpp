@@ -11,8 +11,8 @@
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/text_styles.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -67,8 +67,8 @@ GalleryWindow::GalleryWindow(std::shared_ptr<I18N> texts, QList<GallerySection> 
     m_context.texts = texts;
     QPointer<GalleryWindow> self(this);
     m_context.uix = std::make_shared<UIX>([self] { return self.data(); }, texts);
-    m_context.dialogs = std::make_shared<TipDialogWidgets>(m_context.uix, DialogTexts::fromI18N(texts),
-                                                           [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    m_context.web = std::make_shared<WebLinkOpener>(m_context.uix, texts);
+    m_context.dialogs = std::make_shared<TipDialogWidgets>(m_context.uix, DialogTexts::fromI18N(texts), m_context.web);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

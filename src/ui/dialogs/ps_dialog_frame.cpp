@@ -21,6 +21,7 @@ PsDialogFrame::PsDialogFrame(const DialogTexts &texts, std::function<void()> clo
     // One line: the tap wrapper sizes the label by its width alone.
     linkLabel->setWordWrap(false);
     m_link = new CommonTap(std::move(onLink), linkLabel);
+    m_link->setObjectName(QStringLiteral("helpLink"));
     m_link->setCursor(Qt::PointingHandCursor);
     content()->addWidget(m_link, 0, Qt::AlignHCenter);
 }

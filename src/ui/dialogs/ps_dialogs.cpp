@@ -7,6 +7,7 @@
 #include "ui/dialogs/ps_restart_dialog.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QWidget>
 
@@ -35,9 +36,9 @@ std::function<void()> PsDialogs::closeTop() const
 
 std::function<void()> PsDialogs::help(QUrl url) const
 {
-    return [launch = m_with.launchWeb, url = std::move(url)] {
-        if (launch)
-            launch(url);
+    return [web = m_with.web, url = std::move(url)] {
+        if (web)
+            web->open(url);
     };
 }
 

@@ -14,6 +14,7 @@ class DialogOverlay;
 class IPhotoshopSetup;
 class PluginDownloadLogic;
 class UIX;
+class WebLinkOpener;
 
 // The four dialogs that lead the user to a working Photoshop, each shown on the window's UIX with
 // the default mask (a tap on it closes the dialog). Which one applies is decided by the caller
@@ -41,7 +42,8 @@ public:
         OsFamily os = OsFamily::other;
         // Where downloads go on a system without a downloads folder.
         QString fallbackFolder;
-        std::function<void(const QUrl &)> launchWeb;
+        // Opens the dialogs' help links (none: the links do nothing).
+        std::shared_ptr<const WebLinkOpener> web;
         HelpLinks links = HelpLinks::fromBuild();
     };
 

@@ -6,6 +6,7 @@
 #include "ui/dialogs/common_single_dialog.h"
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
+#include "ui/web_link_opener.h"
 
 #include <QPointer>
 
@@ -38,10 +39,10 @@ TipDialogWidgets::HelpLinks TipDialogWidgets::HelpLinks::fromBuild()
 }
 
 TipDialogWidgets::TipDialogWidgets(std::shared_ptr<UIX> uix, DialogTexts texts,
-                                   std::function<void(const QUrl &)> launchWeb, HelpLinks links)
+                                   std::shared_ptr<const WebLinkOpener> web, HelpLinks links)
     : m_uix(std::move(uix))
     , m_texts(std::move(texts))
-    , m_launchWeb(std::move(launchWeb))
+    , m_web(std::move(web))
     , m_links(std::move(links))
 {
 }
@@ -201,9 +202,9 @@ QCoro::Task<bool> TipDialogWidgets::showCropHintDialog()
 DialogOverlay *TipDialogWidgets::showAIFailTipDialog()
 {
     return showSingle(said(LangKey::ai_fail_help), said(LangKey::to_help),
-                      [launch = m_launchWeb, url = m_links.aiFailure] {
-                          if (launch)
-                              launch(url);
+                      [web = m_web, url = m_links.aiFailure] {
+                          if (web)
+                              web->open(url);
                       },
                       false);
 }
@@ -211,9 +212,9 @@ DialogOverlay *TipDialogWidgets::showAIFailTipDialog()
 DialogOverlay *TipDialogWidgets::showNoControlNetTipDialog()
 {
     return showSingle(said(LangKey::insert_controlnet), said(LangKey::to_help),
-                      [launch = m_launchWeb, url = m_links.controlNet] {
-                          if (launch)
-                              launch(url);
+                      [web = m_web, url = m_links.controlNet] {
+                          if (web)
+                              web->open(url);
                       },
                       false);
 }

@@ -15,6 +15,7 @@
 
 class CommonDialogEntity;
 class UIX;
+class WebLinkOpener;
 class QWidget;
 
 // The marks a window keeps of its open Chinese-text dialog: one in its panel manager, one in its
@@ -43,7 +44,8 @@ public:
         static QUrl section(const QString &anchor);
     };
 
-    TipDialogWidgets(std::shared_ptr<UIX> uix, DialogTexts texts, std::function<void(const QUrl &)> launchWeb,
+    // `web` opens the notices' help links (none: the links do nothing).
+    TipDialogWidgets(std::shared_ptr<UIX> uix, DialogTexts texts, std::shared_ptr<const WebLinkOpener> web,
                      HelpLinks links = HelpLinks::fromBuild());
 
     DialogOverlay *showQuitDialog(std::function<void()> quit, std::function<void()> leftClick = {});
@@ -93,6 +95,6 @@ private:
 
     std::shared_ptr<UIX> m_uix;
     DialogTexts m_texts;
-    std::function<void(const QUrl &)> m_launchWeb;
+    std::shared_ptr<const WebLinkOpener> m_web;
     HelpLinks m_links;
 };

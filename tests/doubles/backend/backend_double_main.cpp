@@ -1,6 +1,7 @@
 // The backend, the usage-log sink, the CDN, the generation machine of cloud tasks (under
-// /machine) and a group's private task server (under /private, the host the login data names) on
-// one loopback port, for the demo and for trying the program by hand. Queues and tasks run in
+// /machine), a group's private task server (under /private, the host the login data names) and the
+// web pages the program links to (under /web/: the help document, the expand tutorial) on one
+// loopback port, for the demo and for trying the program by hand. Queues and tasks run in
 // real time:
 //   backend_double [--port N] [--cdn-dir DIR] [--fault MODE] [--queue N]
 //                  [--machine-outcome OUTCOME] [--private-outcome OUTCOME]
@@ -33,6 +34,16 @@ QByteArray demoInstaller()
     while (bytes.size() < 512 * 1024)
         bytes += QByteArray::number(bytes.size(), 16) + ' ';
     return bytes;
+}
+
+// A page of the vendor's web site or help document, as a browser would show it: it names the page
+// it stands in for, so a link followed in the demo shows where it led.
+HttpDoubleServer::Answer webPage(const RecordedRequest &request)
+{
+    const QByteArray page = request.path.toHtmlEscaped().toUtf8();
+    return {200, "text/html; charset=utf-8",
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Pixvane demo: " + page + "</title></head><body><h1>"
+                + page + "</h1><p>The demo's stand-in for this page of the vendor's web site.</p></body></html>"};
 }
 
 } // namespace
@@ -87,6 +98,7 @@ int main(int argc, char **argv)
     backend.setFault({}, BackendDouble::faultFromName(parser.value(fault)));
     LogSinkDouble logSink(server);
     CdnDouble cdn(server);
+    server.routePrefix(QStringLiteral("/web/"), webPage);
     if (parser.isSet(cdnDir))
         cdn.serveFolder(parser.value(cdnDir));
     // The installer of the version check comes over https, as the program only fetches installers
