@@ -1,13 +1,11 @@
 #include "core/base_window_bloc.h"
 #include "core/error_guard.h"
+#include "core/timer_service.h"
 
 #include "support/test_support.h"
-
-#include <QTimer>
+#include "support/virtual_timer_service.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorotimer.h>
 
 #include <coroutine>
 #include <utility>
@@ -77,9 +75,7 @@ public:
         on<Fail>([](const Fail &) { throw std::runtime_error("handler failed"); });
         on<SlowNote>([this](const SlowNote &e) -> QCoro::Task<> {
             const Lifeline alive = lifeline();
-            QTimer timer;
-            timer.start(20);
-            co_await timer;
+            co_await TimerService::instance().sleep(20);
             if (!alive)
                 co_return;
             current().note = e.text;
@@ -199,13 +195,21 @@ TEST_F(BlocTest, failingHandlerIsReportedAndTheBlocKeepsWorking)
 
 TEST_F(BlocTest, waitingHandlerInterleavesWithLaterEvents)
 {
+    // The wait is on a virtual clock: on real time a busy machine can pause the test past it
+    // before the later event is looked at.
+    VirtualTimerService clock;
+    clock.install();
     CounterBloc bloc;
     bloc.add(SlowNote{"late"});
     bloc.add(Increment{1});
     TestSupport::drainEvents();
     EXPECT_EQ(bloc.state().count, 1);
     EXPECT_TRUE(bloc.state().note.isEmpty());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !bloc.state().note.isEmpty(); }));
+    clock.advance(19);
+    TestSupport::drainEvents();
+    EXPECT_TRUE(bloc.state().note.isEmpty());
+    clock.advance(1);
+    TestSupport::drainEvents();
     EXPECT_EQ(bloc.state().note, "late");
     EXPECT_EQ(bloc.state().count, 1);
 }

@@ -71,11 +71,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == "sp-set") {
+        // Two helpers writing at once take turns at the lock, and one may wait through all of the
+        // other's writes, each synced to disk: on a busy machine longer than a window's wait. The
+        // tests ask whether a write is lost to the other's, not how long the turns take.
+        StoreLock::setWaitBudgetForTests(600000);
         SP::init();
         const int count = args[3].toInt();
-        for (int i = 0; i < count; ++i)
-            SP::set(args[2] + QString::number(i), QString::number(i));
-        return 0;
+        int failed = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!SP::set(args[2] + QString::number(i), QString::number(i))) {
+                std::fprintf(stderr, "core_test_helper: %s%d not written\n", qPrintable(args[2]), i);
+                ++failed;
+            }
+        }
+        return failed == 0 ? 0 : 1;
     }
     if (args.size() >= 3 && args[1] == "store-loop") {
         BigStore store(args[2]);

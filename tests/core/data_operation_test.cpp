@@ -1,5 +1,6 @@
 #include "core/data_operation.h"
 #include "core/json_file.h"
+#include "core/store_lock.h"
 
 #include "support/test_support.h"
 
@@ -57,6 +58,8 @@ QByteArray readRaw(const QString &path)
 
 class DataOperationTest : public ::testing::Test {
 protected:
+    void TearDown() override { StoreLock::setWaitBudgetForTests(std::nullopt); }
+
     QTemporaryDir dir;
     QString path() const { return dir.path() + "/names.json"; }
 };
@@ -200,14 +203,14 @@ TEST_F(DataOperationTest, processKilledWhileSavingLeavesAWholeFile)
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     writer.start(TestSupport::helperPath("core_test_helper"), {"store-loop", path()});
-    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(writer.waitForStarted(helperWaitMs));
     // Let it save a few times, then kill it at an arbitrary point of a later save.
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         writer.waitForReadyRead(50);
         return writer.readAll().contains("saved 3");
-    }, 20000));
+    }, helperWaitMs));
     writer.kill();
-    writer.waitForFinished();
+    writer.waitForFinished(helperWaitMs);
 
     const JsonFile::ReadResult result = JsonFile::read(path());
     ASSERT_EQ(result.status, JsonFile::ReadStatus::Ok) << result.error.toStdString();
@@ -217,6 +220,9 @@ TEST_F(DataOperationTest, processKilledWhileSavingLeavesAWholeFile)
 
 TEST_F(DataOperationTest, aWriterKilledHoldingTheLockDoesNotStopTheNextWrite)
 {
+    // The lock left behind is taken within a second of the real clock; a busy machine may stretch
+    // the wait past a window's patience without the lock being kept any longer than that.
+    StoreLock::setWaitBudgetForTests(helperWaitMs);
     for (const KilledWriter &c : killedWriters()) {
         QFile::remove(path());
         LockHolder holder(path(), c.form);

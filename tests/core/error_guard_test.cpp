@@ -1,13 +1,11 @@
 #include "core/error_guard.h"
+#include "core/timer_service.h"
 
 #include "support/test_gate.h"
 #include "support/test_support.h"
-
-#include <QTimer>
+#include "support/virtual_timer_service.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -46,16 +44,18 @@ TEST_F(ErrorGuardTest, everyKindOfThrownValueIsReported)
 
 TEST_F(ErrorGuardTest, failureAfterAnAwaitInADetachedCoroutineIsReported)
 {
+    VirtualTimerService clock;
+    clock.install();
     bool resumed = false;
     ErrorGuard::spawn("task", [&]() -> QCoro::Task<> {
-        QTimer timer;
-        timer.start(5);
-        co_await timer;
+        co_await TimerService::instance().sleep(5);
         resumed = true;
         throw std::runtime_error("late failure");
     });
     EXPECT_FALSE(resumed);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !reports.isEmpty(); }));
+    EXPECT_TRUE(reports.isEmpty());
+    clock.advance(5);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !reports.isEmpty(); }, 30000));
     EXPECT_TRUE(reports[0].contains("late failure"));
 }
 

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <malloc.h>
-
 namespace {
 
 // Each thread counts its own: a reading is measured on the thread that reads, and what another
@@ -14,22 +12,40 @@ namespace {
 thread_local qint64 heldBytes = 0;
 thread_local qint64 peakBytes = 0;
 
+// What glibc's allocator gives a request of `size` from fresh memory: its block rounded up to 16
+// bytes with the 8-byte header, at least 32, less the header. A block it hands out again may be
+// larger by the piece of a free block too small to split off, and how often that happens depends
+// on all the process did before (the earlier tests, in their order, and how many turns each
+// event loop took on a busy machine): counted so, the same reading would come out differently
+// from one run to the next.
+qint64 blockOf(std::size_t size)
+{
+    return std::max<qint64>(32, qint64((size + 8 + 15) / 16 * 16)) - 8;
+}
+
+// Each block carries what it counted in front of it, so its release takes off the same amount;
+// 16 bytes keep the alignment operator new promises.
+constexpr std::size_t header = 16;
+
 void *counted(std::size_t size)
 {
-    void *block = std::malloc(size == 0 ? 1 : size);
-    if (!block)
+    void *raw = std::malloc(size + header);
+    if (!raw)
         return nullptr;
-    heldBytes += qint64(::malloc_usable_size(block));
+    const qint64 bytes = blockOf(size);
+    *static_cast<qint64 *>(raw) = bytes;
+    heldBytes += bytes;
     peakBytes = std::max(peakBytes, heldBytes);
-    return block;
+    return static_cast<char *>(raw) + header;
 }
 
 void uncounted(void *block) noexcept
 {
     if (!block)
         return;
-    heldBytes -= qint64(::malloc_usable_size(block));
-    std::free(block);
+    void *raw = static_cast<char *>(block) - header;
+    heldBytes -= *static_cast<const qint64 *>(raw);
+    std::free(raw);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 
@@ -27,10 +28,11 @@ LockHolder::LockHolder(const QString &storePath, const QString &form)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(TestSupport::helperPath(QStringLiteral("core_test_helper")),
                     {QStringLiteral("hold-lock"), storePath, form});
-    if (!m_process.waitForStarted())
+    if (!m_process.waitForStarted(helperWaitMs))
         return;
     QByteArray out;
-    while (!out.contains("holding\n") && m_process.waitForReadyRead(10000))
+    QDeadlineTimer deadline(helperWaitMs);
+    while (!out.contains("holding\n") && m_process.waitForReadyRead(int(deadline.remainingTime())))
         out += m_process.readAll();
     m_holding = out.contains("holding\n");
 }
@@ -48,11 +50,13 @@ void LockHolder::kill(bool reap)
     const qint64 pid = m_process.processId();
     ::kill(pid_t(pid), SIGKILL);
     if (reap) {
-        m_process.waitForFinished();
+        m_process.waitForFinished(helperWaitMs);
         return;
     }
-    // No event loop runs here, so QProcess does not collect it meanwhile.
-    for (int i = 0; i < 5000; ++i) {
+    // No event loop runs here, so QProcess does not collect it meanwhile. A busy machine may take
+    // a while to let it die.
+    const QDeadlineTimer deadline(helperWaitMs);
+    while (!deadline.hasExpired()) {
         const char state = processState(pid);
         if (state == 'Z' || state == 0)
             return;
@@ -64,7 +68,7 @@ void LockHolder::release()
 {
     m_process.write("release\n");
     m_process.closeWriteChannel();
-    m_process.waitForFinished();
+    m_process.waitForFinished(helperWaitMs);
 }
 
 std::span<const KilledWriter> killedWriters()

@@ -5,6 +5,10 @@
 
 #include <span>
 
+// The longest a test waits for a helper process to start, answer or end: far beyond what any takes
+// on a busy machine, so only a hung helper reaches it.
+inline constexpr int helperWaitMs = 120000;
+
 // Another window's process holding the lock of a store file (core_test_helper hold-lock). `form`:
 // "complete" (a writer inside its save), "empty" (a writer between creating the lock file and
 // writing its owner into it), "empty-flocked" (the same writer once it holds the native lock).

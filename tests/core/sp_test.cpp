@@ -118,8 +118,10 @@ TEST_F(SpTest, aWindowDoesNotSeeLaterWritesOfAnotherButKeepsThem)
     SP::init();
     SP::set("mine", "1");
     QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(TestSupport::helperPath("core_test_helper"), {"sp-set", "theirs", "1"});
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.waitForFinished(helperWaitMs));
+    ASSERT_EQ(other.exitCode(), 0);
     EXPECT_EQ(SP::get<QString>("theirs0", "unseen"), "unseen");
     SP::set("mine2", "2");
     reopen();
@@ -132,10 +134,12 @@ TEST_F(SpTest, twoProcessesWritingDifferentKeysKeepBoth)
 {
     const QString helper = TestSupport::helperPath("core_test_helper");
     QProcess a, b;
+    a.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    b.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     a.start(helper, {"sp-set", "a", "60"});
     b.start(helper, {"sp-set", "b", "60"});
-    ASSERT_TRUE(a.waitForFinished(30000));
-    ASSERT_TRUE(b.waitForFinished(30000));
+    ASSERT_TRUE(a.waitForFinished(helperWaitMs));
+    ASSERT_TRUE(b.waitForFinished(helperWaitMs));
     ASSERT_EQ(a.exitCode(), 0);
     ASSERT_EQ(b.exitCode(), 0);
     SP::init();
@@ -203,6 +207,8 @@ TEST_F(SpTest, aSettingWrittenAfterAWindowDiedTakingTheLockReachesTheFile)
     LockHolder holder(AppPaths::preferencesFile(), "empty");
     ASSERT_TRUE(holder.holding());
     holder.kill(true);
+    // Taken within a second of the real clock, however long a busy machine stretches the wait.
+    StoreLock::setWaitBudgetForTests(helperWaitMs);
     EXPECT_TRUE(SP::set("lang", "en_US"));
     reopen();
     EXPECT_EQ(SP::get<QString>("lang", ""), "en_US");

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,10 +55,26 @@ protected:
     {
         last = outcome;
         while (!outcome->finished && outcome->spentMs < limitMs) {
+            if (eachMs)
+                eachMs(outcome->spentMs + 1);
             clock.advance(1);
             ++outcome->spentMs;
         }
         return *outcome;
+    }
+
+    // Makes the lock file as old as `ageMs` of the test's clock, for the lock's rule that takes an
+    // empty lock file made a second ago: the lock reads the age from the file's time, which the
+    // virtual clock does not move. The time is set some seconds ahead besides, so that this
+    // process paused by a busy machine between setting it and the lock's look does not age the
+    // file either (QLockFile's own rule takes a file whose time is ten seconds off, either way).
+    bool dateLockFile(qint64 ageMs) const
+    {
+        constexpr qint64 pauseRoomMs = 5000;
+        QFile file(path() + ".lock");
+        return file.open(QIODevice::ReadWrite)
+            && file.setFileTime(QDateTime::currentDateTime().addMSecs(pauseRoomMs - ageMs),
+                                QFileDevice::FileModificationTime);
     }
 
     static bool logged(const QString &text)
@@ -72,6 +90,8 @@ protected:
     VirtualTimerService clock;
     QCoro::Task<> running;
     std::shared_ptr<Outcome> last;
+    // Runs before each millisecond the clock moves, with the milliseconds spent once it has moved.
+    std::function<void(qint64 spentMs)> eachMs;
 };
 
 TEST_F(StoreLockTest, aLockLeftByAKilledWriterIsTakenOverWithinTheGrace)
@@ -123,9 +143,14 @@ TEST_F(StoreLockTest, aWriterPausedBetweenCreatingItsLockFileAndLockingIt_keepsI
 {
     LockHolder holder(path(), "empty");
     ASSERT_TRUE(holder.holding());
+    // The writer made its file as the test's clock started, however long this machine takes
+    // between its tries: the file is as old as the pause the clock measures.
+    ASSERT_TRUE(dateLockFile(0));
+    eachMs = [this](qint64 spentMs) { dateLockFile(spentMs); };
     StoreLock lock(path());
     const Outcome outcome = tryFor(lock, 500);
     EXPECT_FALSE(outcome.locked) << "taken from a live writer after " << outcome.spentMs << " ms";
+    eachMs = nullptr;
     holder.release();
     EXPECT_TRUE(moveOn(last, outcome.spentMs + 2 * 20).locked);
 }
