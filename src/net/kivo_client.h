@@ -16,6 +16,7 @@
 
 #include <optional>
 
+class BodyRoom;
 class CancelToken;
 class QIODevice;
 
@@ -74,6 +75,7 @@ private:
         QString downloadPath; // set for downloads: the body goes there, whole or not at all
         qint64 maxFileBytes = 0; // a download's limit
         std::shared_ptr<StreamedBody> streamedBody; // made while it is sent, in place of body
+        std::shared_ptr<BodyRoom> room; // what the kept body may take as it arrives
     };
     // How an exchange ended, whichever way it was sent.
     struct Outcome {

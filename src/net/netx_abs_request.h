@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BodyRoom;
 class CancelToken;
 class StreamedBody;
 
@@ -47,6 +48,9 @@ public:
     qint64 maxReplyBytes = 0;
     // The largest body this request keeps: its own limit, else the client's default.
     qint64 replyCap() const;
+    // The memory the kept body may take as it arrives, granted by its owner while it comes
+    // (SocketExchange::Request::room); none: the cap alone.
+    std::shared_ptr<BodyRoom> bodyRoom;
 
     // Sets `key` to the text form of `value`; an existing key keeps its place.
     NetXAbsRequest &addParam(const QString &key, const Json &value);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class BodyRoom;
 class CancelToken;
 
 // The bytes of the pictures the window shows from network addresses. Each download goes through
@@ -26,13 +27,14 @@ public:
     // picture, before it can take the window's memory.
     static constexpr qint64 maxPictureBytes = 64LL << 20;
 
-    using Download = std::function<QCoro::Task<std::optional<QByteArray>>(QString url)>;
+    using Download = std::function<QCoro::Task<std::optional<QByteArray>>(QString url, std::shared_ptr<BodyRoom> room)>;
 
     PictureDownloads();
     ~PictureDownloads();
 
-    // The body at `url`; nothing when it cannot be had (the client logs why).
-    QCoro::Task<std::optional<QByteArray>> download(QString url);
+    // The body at `url`, taken from the connection within `room` (none: the cap alone); nothing
+    // when it cannot be had (the client logs why).
+    QCoro::Task<std::optional<QByteArray>> download(QString url, std::shared_ptr<BodyRoom> room = nullptr);
 
     // A download over a PictureDownloads of its own, which ends its downloads under way when the
     // last copy of the function goes.

@@ -1,5 +1,6 @@
 #include "net/socket_exchange.h"
 
+#include "core/body_room.h"
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
 #include "net/delete_later.h"
@@ -21,6 +22,10 @@ constexpr qint64 queuedBytes = 8 << 20;
 // What one read of the socket takes at most, and what the socket holds for it: a fast peer's
 // bytes wait in the kernel, not in this process, while the thread is busy.
 constexpr qint64 readBufferBytes = 1 << 20;
+// The least the socket holds for an answer whose body has a room of its own (one of a window's
+// pictures), which holds a sixteenth of its room up to readBufferBytes: many such answers may
+// wait for more room at once, each with its buffer full.
+constexpr qint64 roomReadBufferBytes = 64 << 10;
 // What a sink may hold unwritten before the answer waits for it: a disk that falls behind holds
 // the peer back through the connection instead of filling this process.
 constexpr qint64 sinkAheadBytes = 8 << 20;
@@ -124,7 +129,7 @@ void SocketExchange::start()
     m_socket->setProxy(httpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : m_request.proxy);
     // The answer is taken from the socket as it comes; a bounded read buffer keeps a fast peer's
     // bytes in the kernel, not in this process, while the thread is busy.
-    m_socket->setReadBufferSize(readBufferBytes);
+    m_socket->setReadBufferSize(readBufferFor());
     if (m_https) {
         auto *ssl = static_cast<QSslSocket *>(m_socket.get());
         if (!m_request.extraAuthorities.isEmpty()) {
@@ -144,6 +149,8 @@ void SocketExchange::start()
     }
     if (m_request.sink)
         connect(m_request.sink, &QIODevice::bytesWritten, this, &SocketExchange::onSinkWritten);
+    if (m_request.room)
+        connect(m_request.room.get(), &BodyRoom::grown, this, &SocketExchange::onRoomGrown);
     connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onTcpConnected);
     connect(m_socket.get(), &QTcpSocket::bytesWritten, this, &SocketExchange::onBytesWritten);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &SocketExchange::onReadyRead);
@@ -297,23 +304,84 @@ bool SocketExchange::sinkFull() const
     return m_reader && m_reader->toSink() && m_request.sink->bytesToWrite() >= sinkAheadBytes;
 }
 
+qint64 SocketExchange::roomLeft() const
+{
+    const qint64 granted = m_request.room->granted();
+    // A body announced larger than its room waits for it before more of it is taken.
+    if (m_reader->declaredLength() && *m_reader->declaredLength() > granted)
+        return 0;
+    return granted - m_reader->bodyBytes();
+}
+
+qint64 SocketExchange::readBufferFor() const
+{
+    if (!m_request.room)
+        return readBufferBytes;
+    return qBound(roomReadBufferBytes, m_request.room->granted() / 16, readBufferBytes);
+}
+
 bool SocketExchange::take(HttpAnswerReader &reader, bool all)
 {
     bool took = false;
+    // The answer to CONNECT is the proxy's, not the body's.
+    const bool roomed = m_request.room && &reader == m_reader.get();
     while (!m_ended && !reader.ended() && (all || !sinkFull())) {
         const qint64 available = m_socket->bytesAvailable();
         if (available <= 0)
             break;
-        const qsizetype want = qsizetype(qMin<qint64>(available, readBufferBytes));
+        qint64 want = qMin<qint64>(available, readBufferBytes);
+        if (roomed) {
+            // Each byte fed adds at most one to the body: the head and the chunks' framing keep it
+            // below what was read.
+            const qint64 left = roomLeft();
+            if (left <= 0) {
+                waitForRoom();
+                break;
+            }
+            want = qMin(want, left);
+        }
         if (m_block.size() < want)
-            m_block.resize(want);
+            m_block.resize(qsizetype(want));
         const qint64 read = m_socket->read(m_block.data(), want);
         if (read <= 0)
             break;
         took = true;
         reader.feed(m_block.constData(), qsizetype(read));
+        // A head that announces more than the room asks for it at once.
+        if (roomed && !reader.ended() && roomLeft() <= 0) {
+            waitForRoom();
+            break;
+        }
     }
+    if (took && m_request.room)
+        m_request.room->arrived();
     return took;
+}
+
+void SocketExchange::waitForRoom()
+{
+    if (m_waitingForRoom)
+        return;
+    m_waitingForRoom = true;
+    if (m_phase == ReplyTimeouts::Phase::receive)
+        m_timer.reset();
+    m_request.room->ask(qMax(m_reader->bodyBytes() + 1, m_reader->declaredLength().value_or(0)));
+}
+
+void SocketExchange::onRoomGrown()
+{
+    if (m_ended)
+        return;
+    m_socket->setReadBufferSize(readBufferFor());
+    if (!m_waitingForRoom || roomLeft() <= 0)
+        return;
+    m_waitingForRoom = false;
+    if (m_phase == ReplyTimeouts::Phase::receive)
+        arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
+    if (m_streamEnded)
+        endStream();
+    else
+        onReadyRead();
 }
 
 void SocketExchange::onReadyRead()
@@ -384,11 +452,18 @@ void SocketExchange::onStreamEnd()
             finish(QNetworkReply::ProxyConnectionClosedError, QStringLiteral("the proxy closed the connection"));
         return;
     }
+    m_streamEnded = true;
+    endStream();
+}
+
+void SocketExchange::endStream()
+{
     // What the socket still holds is the answer's last: taken whatever the sink holds, which is
-    // no more than the socket's read buffer.
+    // no more than the socket's read buffer, but within the body's room, which may have to grow
+    // for the rest first.
     take(*m_reader, true);
     reportProgress();
-    if (m_ended)
+    if (m_ended || m_waitingForRoom)
         return;
     if (m_https && !m_closeNotify)
         m_reader->feedCut();
@@ -426,7 +501,8 @@ void SocketExchange::arm(ReplyTimeouts::Phase phase, int ms)
 {
     m_phase = phase;
     m_timer.reset();
-    if (ms <= 0)
+    // A wait for the body's room is this side's, not a pause of the server's.
+    if (ms <= 0 || (phase == ReplyTimeouts::Phase::receive && m_waitingForRoom))
         return;
     m_timer = expireAfter(phase, ms);
 }
@@ -457,6 +533,8 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
     m_phase = ReplyTimeouts::Phase::none;
     if (m_request.sink)
         m_request.sink->disconnect(this);
+    if (m_request.room)
+        m_request.room->disconnect(this);
     if (m_socket) {
         m_socket->disconnect(this);
         if (m_socket->state() != QAbstractSocket::UnconnectedState)

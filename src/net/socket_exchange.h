@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class BodyRoom;
 class CancelToken;
 class HttpAnswerReader;
 class QIODevice;
@@ -80,6 +81,12 @@ public:
         // Trusted besides the process's authorities.
         QList<QSslCertificate> extraAuthorities;
         std::shared_ptr<CancelToken> cancelToken;
+        // The memory the body kept in memory may take as it arrives (one of a window's pictures):
+        // the answer is taken from the socket only within it; where the body needs more, the
+        // exchange asks for it and waits, which is no pause of the server's (the receive time-out
+        // stops meanwhile, the whole exchange's does not). Told each time answer bytes arrive.
+        // None: the cap alone.
+        std::shared_ptr<BodyRoom> room;
     };
     // How the exchange ended, in the terms of QNetworkReply: the status once the answer's head
     // arrived, the error (NoError for a whole answer of any status) and the body kept.
@@ -117,13 +124,22 @@ private:
     void onSocketError();
     // The server ended its side: a TCP close, or TLS's close_notify.
     void onStreamEnd();
+    // Reads what the socket still holds after the server's end, and ends the answer with it.
+    void endStream();
+    // What the body may still take of its room.
+    qint64 roomLeft() const;
+    // What the socket holds for the answer: less while the body's room is small.
+    qint64 readBufferFor() const;
+    // The body's room is used up while the answer goes on: asks for more, and reads no further.
+    void waitForRoom();
+    void onRoomGrown();
     // The sink wrote some of what it held: the answer may flow again.
     void onSinkWritten();
     void arm(ReplyTimeouts::Phase phase, int ms);
     // A timer that ends the exchange as `phase` after `ms`.
     std::unique_ptr<TimerHandle> expireAfter(ReplyTimeouts::Phase phase, int ms);
-    // Takes what the socket holds into `reader`, while the sink has room unless `all`; false when
-    // it took nothing.
+    // Takes what the socket holds into `reader`, while the sink has room unless `all`, and within
+    // the body's room; false when it took nothing.
     bool take(HttpAnswerReader &reader, bool all = false);
     // The sink holds as much unwritten as it may.
     bool sinkFull() const;
@@ -147,6 +163,8 @@ private:
     bool m_tunnel = false;   // an https request through an HTTP proxy
     bool m_viaProxy = false; // a plain http request sent to an HTTP proxy
     bool m_closeNotify = false; // the server ended the TLS session
+    bool m_streamEnded = false; // the server ended its side; the socket may still hold its last bytes
+    bool m_waitingForRoom = false;
     qint64 m_bodyLeft = 0; // body bytes not yet handed to the socket
     bool m_waitingForPart = false;
     Outcome m_outcome;
