@@ -723,14 +723,17 @@ void BM_PictureTilesPeakRss(benchmark::State &state)
 }
 
 // A style sheet's thumbnails, none of them cached yet, from the CDN double (on a thread of its own,
-// as a CDN is elsewhere) whose every answer comes range(1) ms after its request, as a far CDN's
-// do: the time from asking for range(0) tiles at once, as a sheet's grid does, to the last one
-// decoded at its tile's size. The thumbnails are made before, as a CDN keeps them: the double's
-// own drawing would otherwise be what the time measures. requests counts what reached the CDN.
+// as a CDN is elsewhere, and keeping its connections, as CDNs do) whose every answer comes
+// range(1) ms after its request, as a far CDN's do, and the first on each connection range(2) ms
+// later still, as the handshakes of a new connection and its TLS make it wait: the time from
+// asking for range(0) tiles at once, as a sheet's grid does, to the last one decoded at its tile's
+// size. The thumbnails are made before, as a CDN keeps them: the double's own drawing would
+// otherwise be what the time measures. requests and connections count what reached the CDN.
 void BM_StyleTilesFillTime(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const int delayMs = int(state.range(1));
+    const int handshakesMs = int(state.range(2));
     constexpr int side = 110;
     QStringList names;
     for (int i = 0; i < count; ++i)
@@ -740,6 +743,8 @@ void BM_StyleTilesFillTime(benchmark::State &state)
         for (const QString &name : std::as_const(names))
             double_->addFile(name, StyleCatalogue::drawn(name, QSize(side, side)));
         double_->setDelayMs(delayMs);
+        server.setKeepAlive(true);
+        server.setNewConnectionDelayMs(handshakesMs);
     });
     const auto fill = [](ImageLoaderX &loader, QString url, QSize pixels, int &shown, int &done) -> QCoro::Task<> {
         const QImage picture = co_await loader.picture(url, pixels);
@@ -748,10 +753,15 @@ void BM_StyleTilesFillTime(benchmark::State &state)
     };
     int shown = 0;
     int requests = 0;
+    int connections = 0;
     for (auto _ : state) {
         QTemporaryDir cache;
         ImageLoaderX loader(cache.path(), PictureDownloads::downloader());
-        cdn.onDouble([](HttpDoubleServer &server) { server.clearRequests(); });
+        int connectionsBefore = 0;
+        cdn.onDouble([&](HttpDoubleServer &server) {
+            server.clearRequests();
+            connectionsBefore = server.acceptedConnections();
+        });
         shown = 0;
         int done = 0;
         std::vector<QCoro::Task<>> tiles;
@@ -765,11 +775,16 @@ void BM_StyleTilesFillTime(benchmark::State &state)
         while (done < count)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(double(filled.nsecsElapsed()) / 1e9);
-        cdn.onDouble([&](HttpDoubleServer &server) { requests = int(server.requests().size()); });
+        cdn.onDouble([&](HttpDoubleServer &server) {
+            requests = int(server.requests().size());
+            connections = server.acceptedConnections() - connectionsBefore;
+        });
     }
-    state.SetLabel(std::to_string(delayMs) + " ms before each answer");
+    state.SetLabel(std::to_string(delayMs) + " ms before each answer, " + std::to_string(handshakesMs)
+                   + " ms more on a new connection");
     state.counters["tiles_shown"] = shown;
     state.counters["requests"] = requests;
+    state.counters["connections"] = connections;
 }
 
 // --- end of the picture tiles ----------------------------------------------------------------
@@ -833,7 +848,8 @@ std::optional<int> setUp(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(smoke ? 1 : 5)
-        ->Args({40, 100});
+        ->Args({40, 100, 0})
+        ->Args({40, 100, 200});
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

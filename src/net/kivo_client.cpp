@@ -221,6 +221,7 @@ QCoro::Task<std::optional<KivoClient::Performed>> KivoClient::send(std::shared_p
         exchange.maxReplyBytes = qMin(exchange.maxReplyBytes, (exchange.maxReplyBytes + NetSettings::answerHeadroom) / 3);
     exchange.cancelToken = request->cancelToken;
     exchange.room = request->bodyRoom;
+    exchange.connections = request->connections;
 
     switch (exchange.method) {
     case HttpMethod::GET:
@@ -346,6 +347,7 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
         request.proxy = userProxy();
         request.cancelToken = exchange.cancelToken;
         request.room = exchange.room;
+        request.connections = exchange.connections;
         auto sending = SocketExchange::send(std::move(request));
         SocketExchange::Outcome result = co_await sending;
 

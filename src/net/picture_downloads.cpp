@@ -1,6 +1,7 @@
 #include "net/picture_downloads.h"
 
 #include "net/cancel_token.h"
+#include "net/connection_pool.h"
 #include "net/get_request.h"
 #include "net/kivo_client.h"
 
@@ -8,12 +9,14 @@ const int PictureDownloads::overallTimeoutMs = NetXAbsRequest::apiOverallTimeout
 
 PictureDownloads::PictureDownloads()
     : m_cancel(std::make_shared<CancelToken>())
+    , m_connections(std::make_shared<ConnectionPool>())
 {
 }
 
 PictureDownloads::~PictureDownloads()
 {
     m_cancel->cancel(QStringLiteral("the picture loader is gone"));
+    m_connections->close();
 }
 
 QCoro::Task<std::optional<QByteArray>> PictureDownloads::download(QString url, std::shared_ptr<BodyRoom> room)
@@ -27,6 +30,7 @@ QCoro::Task<std::optional<QByteArray>> PictureDownloads::download(QString url, s
     request->maxReplyBytes = maxPictureBytes;
     request->cancelToken = m_cancel;
     request->bodyRoom = std::move(room);
+    request->connections = m_connections;
     // The answer is a picture, not a text for the log.
     request->printLog = false;
     KivoClient client;

@@ -11,11 +11,14 @@
 
 class BodyRoom;
 class CancelToken;
+class ConnectionPool;
 
 // The bytes of the pictures the window shows from network addresses. Each download goes through
-// the API client (KivoClient), which follows redirections and reads on a socket of its own; a
-// failed one (an HTTP error, a broken connection, a body larger than maxPictureBytes, a download
-// not ended after overallTimeoutMs) yields nothing. Dropping the object ends the downloads under way.
+// the API client (KivoClient), which follows redirections, on a connection an earlier download
+// from the same server left open when there is one (ConnectionPool); a failed one (an HTTP error,
+// a broken connection, a body larger than maxPictureBytes, a download not ended after
+// overallTimeoutMs) yields nothing. Dropping the object ends the downloads under way and closes
+// the connections kept.
 class PictureDownloads {
 public:
     // The longest wait for the connection and the longest pause in a download.
@@ -42,4 +45,5 @@ public:
 
 private:
     std::shared_ptr<CancelToken> m_cancel;
+    std::shared_ptr<ConnectionPool> m_connections;
 };

@@ -3,6 +3,7 @@
 #include "core/body_room.h"
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
+#include "net/connection_pool.h"
 #include "net/delete_later.h"
 #include "net/http_answer_reader.h"
 
@@ -111,21 +112,72 @@ void SocketExchange::start()
         return;
     }
     m_https = scheme == QLatin1String("https");
-    HttpAnswerReader::Options answer;
-    answer.maxBodyBytes = m_request.maxReplyBytes;
-    answer.sink = m_request.sink;
-    answer.maxSinkBytes = m_request.maxSinkBytes;
-    m_reader = std::make_unique<HttpAnswerReader>(answer);
-    if (m_https)
-        m_socket = std::make_unique<QSslSocket>();
-    else
-        m_socket = std::make_unique<QTcpSocket>();
+    m_reader = makeReader();
     // Qt's sockets reach every host through an HTTP proxy by a tunnel, which proxies commonly
     // allow to port 443 alone; a plain http request goes to the proxy itself instead. The tunnel
     // is asked for here, so that the proxy's answer is read within the limits of any other.
     const bool httpProxy = m_request.proxy.type() == QNetworkProxy::HttpProxy;
     m_viaProxy = !m_https && httpProxy;
     m_tunnel = m_https && httpProxy;
+    // Only a GET without a body goes again on a kept connection: were its connection found closed
+    // before any answer, it is sent once more, which only such a request bears.
+    if (m_request.connections && m_request.method == "GET" && !m_request.body && m_request.content.isEmpty()
+        && m_request.extraAuthorities.isEmpty())
+        m_server = serverName();
+    if (m_request.sink)
+        connect(m_request.sink, &QIODevice::bytesWritten, this, &SocketExchange::onSinkWritten);
+    if (m_request.room)
+        connect(m_request.room.get(), &BodyRoom::grown, this, &SocketExchange::onRoomGrown);
+    if (m_request.cancelToken) {
+        connect(m_request.cancelToken.get(), &CancelToken::cancelled, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { finish(QNetworkReply::OperationCanceledError, QStringLiteral("the request was cancelled")); },
+                Qt::QueuedConnection);
+        });
+    }
+    if (m_request.overallMs > 0)
+        m_overall = expireAfter(ReplyTimeouts::Phase::overall, m_request.overallMs);
+    if (!m_server.isEmpty()) {
+        if (std::unique_ptr<QTcpSocket> kept = m_request.connections->take(m_server)) {
+            m_socket = std::move(kept);
+            m_reused = true;
+            m_socket->setReadBufferSize(readBufferFor());
+            watchSocket();
+            arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
+            onConnected();
+            return;
+        }
+    }
+    openConnection();
+}
+
+std::unique_ptr<HttpAnswerReader> SocketExchange::makeReader() const
+{
+    HttpAnswerReader::Options answer;
+    answer.maxBodyBytes = m_request.maxReplyBytes;
+    answer.sink = m_request.sink;
+    answer.maxSinkBytes = m_request.maxSinkBytes;
+    return std::make_unique<HttpAnswerReader>(answer);
+}
+
+QString SocketExchange::serverName() const
+{
+    const QNetworkProxy &proxy = m_request.proxy;
+    return m_request.url.scheme().toLower() + QStringLiteral("://") + m_request.url.host().toLower() + QLatin1Char(':')
+        + QString::number(m_request.url.port(m_https ? 443 : 80)) + QStringLiteral(" via %1 %2:%3 %4")
+                                                                         .arg(int(proxy.type()))
+                                                                         .arg(proxy.hostName())
+                                                                         .arg(proxy.port())
+                                                                         .arg(proxy.user());
+}
+
+void SocketExchange::openConnection()
+{
+    if (m_https)
+        m_socket = std::make_unique<QSslSocket>();
+    else
+        m_socket = std::make_unique<QTcpSocket>();
+    const bool httpProxy = m_request.proxy.type() == QNetworkProxy::HttpProxy;
     m_socket->setProxy(httpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : m_request.proxy);
     // The answer is taken from the socket as it comes; a bounded read buffer keeps a fast peer's
     // bytes in the kernel, not in this process, while the thread is busy.
@@ -138,6 +190,21 @@ void SocketExchange::start()
             ssl->setSslConfiguration(trusting);
         }
         connect(ssl, &QSslSocket::encrypted, this, &SocketExchange::onConnected);
+    }
+    connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onTcpConnected);
+    watchSocket();
+    arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
+    const QString host = httpProxy ? m_request.proxy.hostName() : m_request.url.host();
+    const quint16 port = httpProxy ? m_request.proxy.port() : quint16(m_request.url.port(m_https ? 443 : 80));
+    if (m_https && !m_tunnel)
+        static_cast<QSslSocket *>(m_socket.get())->connectToHostEncrypted(host, port);
+    else
+        m_socket->connectToHost(host, port);
+}
+
+void SocketExchange::watchSocket()
+{
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket.get())) {
         // Told from inside the TLS layer's reading: the socket error that follows acts on it. A
         // TLS backend that reports no alerts (QSsl::SupportedFeature::Alerts; OpenSSL does)
         // cannot tell close_notify from a cut: there a body to the close is never whole, which
@@ -147,31 +214,41 @@ void SocketExchange::start()
                 m_closeNotify = true;
         });
     }
-    if (m_request.sink)
-        connect(m_request.sink, &QIODevice::bytesWritten, this, &SocketExchange::onSinkWritten);
-    if (m_request.room)
-        connect(m_request.room.get(), &BodyRoom::grown, this, &SocketExchange::onRoomGrown);
-    connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onTcpConnected);
     connect(m_socket.get(), &QTcpSocket::bytesWritten, this, &SocketExchange::onBytesWritten);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &SocketExchange::onReadyRead);
     connect(m_socket.get(), &QTcpSocket::disconnected, this, &SocketExchange::onDisconnected);
     connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &SocketExchange::onSocketError);
-    if (m_request.cancelToken) {
-        connect(m_request.cancelToken.get(), &CancelToken::cancelled, this, [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { finish(QNetworkReply::OperationCanceledError, QStringLiteral("the request was cancelled")); },
-                Qt::QueuedConnection);
-        });
-    }
-    if (m_request.overallMs > 0)
-        m_overall = expireAfter(ReplyTimeouts::Phase::overall, m_request.overallMs);
-    arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
-    const QString host = httpProxy ? m_request.proxy.hostName() : m_request.url.host();
-    const quint16 port = httpProxy ? m_request.proxy.port() : quint16(m_request.url.port(m_https ? 443 : 80));
-    if (m_https && !m_tunnel)
-        static_cast<QSslSocket *>(m_socket.get())->connectToHostEncrypted(host, port);
-    else
-        m_socket->connectToHost(host, port);
+}
+
+bool SocketExchange::sendAgainOnNewConnection()
+{
+    // A kept connection that ends before any of the answer came was most likely closed by its
+    // server while it lay idle.
+    if (!m_reused || m_answerBegun || m_ended)
+        return false;
+    m_reused = false;
+    m_socket->disconnect(this);
+    // Inside one of the socket's signals: it goes later.
+    QTcpSocket *old = m_socket.release();
+    old->abort();
+    old->deleteLater();
+    m_reader = makeReader();
+    m_closeNotify = false;
+    m_streamEnded = false;
+    m_waitingForRoom = false;
+    m_reported = 0;
+    openConnection();
+    return true;
+}
+
+bool SocketExchange::keepsConnection() const
+{
+    if (m_server.isEmpty() || !m_socket || !m_reader->keepsConnection() || m_reader->extraBytes() > 0 || m_streamEnded
+        || m_closeNotify || m_bodyLeft > 0 || m_socket->state() != QAbstractSocket::ConnectedState
+        || m_socket->bytesAvailable() > 0 || m_socket->bytesToWrite() > 0)
+        return false;
+    const auto *ssl = qobject_cast<const QSslSocket *>(m_socket.get());
+    return !ssl || ssl->encryptedBytesToWrite() == 0;
 }
 
 void SocketExchange::onTcpConnected()
@@ -247,7 +324,8 @@ void SocketExchange::onConnected()
     m_bodyLeft = m_request.body ? m_request.body->size() : 0;
     if (m_request.body || !m_request.content.isEmpty() || m_request.method != "GET")
         head += "Content-Length: " + QByteArray::number(m_request.body ? m_bodyLeft : m_request.content.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    // A connection that may be kept says nothing: HTTP/1.1 keeps it unless one side closes it.
+    head += m_server.isEmpty() ? QByteArray("Connection: close\r\n\r\n") : QByteArray("\r\n");
     // A head alone leaves at once: the wait for the answer starts with the connection.
     if (m_request.body || !m_request.content.isEmpty())
         arm(ReplyTimeouts::Phase::send, m_request.sendMs);
@@ -346,6 +424,7 @@ bool SocketExchange::take(HttpAnswerReader &reader, bool all)
         if (read <= 0)
             break;
         took = true;
+        m_answerBegun = true;
         reader.feed(m_block.constData(), qsizetype(read));
         // A head that announces more than the room asks for it at once.
         if (roomed && !reader.ended() && roomLeft() <= 0) {
@@ -452,6 +531,8 @@ void SocketExchange::onStreamEnd()
             finish(QNetworkReply::ProxyConnectionClosedError, QStringLiteral("the proxy closed the connection"));
         return;
     }
+    if (sendAgainOnNewConnection())
+        return;
     m_streamEnded = true;
     endStream();
 }
@@ -484,6 +565,8 @@ void SocketExchange::onSocketError()
             QMetaObject::invokeMethod(this, &SocketExchange::onStreamEnd, Qt::QueuedConnection);
         return;
     }
+    if (sendAgainOnNewConnection())
+        return;
     finish(replyError(m_socket->error()), m_socket->errorString());
 }
 
@@ -537,7 +620,9 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
         m_request.room->disconnect(this);
     if (m_socket) {
         m_socket->disconnect(this);
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        if (error == QNetworkReply::NoError && keepsConnection())
+            m_request.connections->put(m_server, std::move(m_socket));
+        else if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->abort();
     }
     if (m_reader) {
