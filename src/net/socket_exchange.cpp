@@ -227,6 +227,7 @@ bool SocketExchange::sendAgainOnNewConnection()
     if (!m_reused || m_answerBegun || m_ended)
         return false;
     m_reused = false;
+    ++m_attempt;
     m_socket->disconnect(this);
     // Inside one of the socket's signals: it goes later.
     QTcpSocket *old = m_socket.release();
@@ -561,8 +562,15 @@ void SocketExchange::onSocketError()
         // The TLS layer reports close_notify so, and keeps the connection as the server left it:
         // the answer ends here. A bare TCP close ends it when the socket says it is disconnected.
         // Not from inside the TLS layer's own signal: it goes on with the socket after it.
+        // A kept connection replaced meanwhile (sendAgainOnNewConnection) ended nothing of the new.
         if (m_closeNotify)
-            QMetaObject::invokeMethod(this, &SocketExchange::onStreamEnd, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, attempt = m_attempt] {
+                    if (attempt == m_attempt)
+                        onStreamEnd();
+                },
+                Qt::QueuedConnection);
         return;
     }
     if (sendAgainOnNewConnection())

@@ -189,6 +189,7 @@ private:
     QString m_server;
     bool m_reused = false; // on a kept connection
     bool m_answerBegun = false; // a byte of the answer arrived
+    int m_attempt = 1; // which connection the exchange is on: the second once a kept one was replaced
     qint64 m_bodyLeft = 0; // body bytes not yet handed to the socket
     bool m_waitingForPart = false;
     Outcome m_outcome;

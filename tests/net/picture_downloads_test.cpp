@@ -136,32 +136,35 @@ TEST_F(PictureDownloadsTest, aConnectionIsKeptOnlyAfterAWholeAnswerItsServerKeep
 }
 
 // A kept connection its server closed meanwhile is left for a new one, whether the close was seen
-// before the request or only once the request went out on it; an answer that began is never
-// asked for again.
+// before the request or only once the request went out on it (over TLS the close comes in two
+// steps: close_notify, then the connection's end); an answer that began is never asked for again.
 TEST_F(PictureDownloadsTest, aKeptConnectionItsServerClosedIsLeftForANewOne)
 {
-    listen(false);
-    const QByteArray first = serve(QStringLiteral("/first.png"));
-    for (const bool closeSeen : {true, false}) {
-        SCOPED_TRACE(closeSeen ? "the close seen" : "the close not seen yet");
-        const QString path = QStringLiteral("/after_close_%1.png").arg(closeSeen);
-        const QByteArray wanted = serve(path);
-        ASSERT_TRUE(download(QStringLiteral("/first.png")) == first);
-        const int before = pictures().acceptedConnections();
-        pictures().closeIdleConnections();
-        if (closeSeen)
-            TestSupport::drainEvents();
-        EXPECT_TRUE(download(path) == wanted);
-        EXPECT_EQ(pictures().acceptedConnections() - before, 1);
-        EXPECT_EQ(pictures().requestsTo(path).size(), 1);
-    }
+    for (const bool tls : {false, true}) {
+        listen(tls);
+        downloads = std::make_unique<PictureDownloads>();
+        const QByteArray first = serve(QStringLiteral("/first.png"));
+        for (const bool closeSeen : {true, false}) {
+            SCOPED_TRACE(std::string(tls ? "TLS, " : "plain, ") + (closeSeen ? "the close seen" : "the close not seen yet"));
+            const QString path = QStringLiteral("/after_close_%1.png").arg(closeSeen);
+            const QByteArray wanted = serve(path);
+            ASSERT_TRUE(download(QStringLiteral("/first.png")) == first);
+            const int before = pictures().acceptedConnections();
+            pictures().closeIdleConnections();
+            if (closeSeen)
+                TestSupport::drainEvents();
+            EXPECT_TRUE(download(path) == wanted);
+            EXPECT_EQ(pictures().acceptedConnections() - before, 1);
+            EXPECT_EQ(pictures().requestsTo(path).size(), 1);
+        }
 
-    HttpDoubleServer::Answer cut;
-    cut.stall = HttpDoubleServer::Stall::closeMidBody;
-    serve(QStringLiteral("/cut.png"), cut);
-    ASSERT_TRUE(download(QStringLiteral("/first.png")) == first);
-    EXPECT_FALSE(download(QStringLiteral("/cut.png")));
-    EXPECT_EQ(pictures().requestsTo(QStringLiteral("/cut.png")).size(), 1);
+        HttpDoubleServer::Answer cut;
+        cut.stall = HttpDoubleServer::Stall::closeMidBody;
+        serve(QStringLiteral("/cut.png"), cut);
+        ASSERT_TRUE(download(QStringLiteral("/first.png")) == first);
+        EXPECT_FALSE(download(QStringLiteral("/cut.png")));
+        EXPECT_EQ(pictures().requestsTo(QStringLiteral("/cut.png")).size(), 1);
+    }
 }
 
 TEST_F(PictureDownloadsTest, aKeptConnectionClosesOnceIdleTooLong)
