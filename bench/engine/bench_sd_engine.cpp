@@ -30,7 +30,7 @@
 #include "engine/stable_diffusion_engine.h"
 #include "engine/task_descriptor.h"
 #include "engine/task_requests.h"
-#include "http_double_server.h"
+#include "http_double_thread.h"
 #include "net/assets_cloud_storage.h"
 #include "net/net_settings.h"
 #include "net/netx.h"
@@ -41,9 +41,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -69,49 +67,6 @@ void reportPeak(benchmark::State &state, qint64 fileBytes, const std::function<v
     state.counters["peak_x_file"] = riseKb < 0 ? -1 : double(riseKb) * 1024 / double(fileBytes);
 }
 
-// The web service double on a thread of its own, as the real service runs in a process of its own:
-// its reading and answering run beside the engine's work, not on the engine's event loop.
-class DoubleThread : public QThread {
-public:
-    using Setup = std::function<void(HttpDoubleServer &)>;
-    explicit DoubleThread(Setup setup)
-        : m_setup(std::move(setup))
-    {
-        start();
-        m_ready.acquire();
-    }
-    ~DoubleThread() override
-    {
-        quit();
-        wait();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    // Lets go of the recorded requests, on the double's thread.
-    void clearRequests()
-    {
-        QMetaObject::invokeMethod(m_server, [server = m_server] { server->clearRequests(); },
-                                  Qt::BlockingQueuedConnection);
-    }
-
-protected:
-    void run() override
-    {
-        HttpDoubleServer server;
-        m_setup(server);
-        server.listen();
-        m_server = &server;
-        m_port = server.port();
-        m_ready.release();
-        exec();
-    }
-
-private:
-    Setup m_setup;
-    QSemaphore m_ready;
-    HttpDoubleServer *m_server = nullptr;
-    quint16 m_port = 0;
-};
-
 AIEngineItemEntity benchEntry()
 {
     return AIEngineItemEntity::newDefEntity(true, QStringLiteral("stable_diffusion"), QStringLiteral("42"));
@@ -123,7 +78,9 @@ void BM_SdExpandRequest(benchmark::State &state)
     QFile answerFile(noisyPng(8, QStringLiteral("answer")));
     answerFile.open(QIODevice::ReadOnly);
     const QByteArray small = answerFile.readAll().toBase64();
-    DoubleThread server([&](HttpDoubleServer &double_) {
+    // The web service double on a thread of its own, as the real service runs in a process of its
+    // own: its reading and answering run beside the engine's work, not on the engine's event loop.
+    HttpDoubleThread server([&](HttpDoubleServer &double_) {
         double_.route(QStringLiteral("/sdapi/v1/txt2img"), [small](const RecordedRequest &) {
             return HttpDoubleServer::Answer{200, "application/json", R"({"images":[")" + small + R"("]})"};
         });
@@ -148,7 +105,7 @@ void BM_SdExpandRequest(benchmark::State &state)
                     {"ai", folder().filePath(QStringLiteral("expand_ai.png")).toStdString()}};
     const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("a"))).size() * 3;
     auto once = [&] {
-        server.clearRequests();
+        server.onDouble([](HttpDoubleServer &double_) { double_.clearRequests(); });
         const AITaskResult result = await(engine.aiFunc(AIOperateKey::repaint, map, nullptr));
         if (!result.isSuc())
             state.SkipWithError("the request failed");

@@ -2,14 +2,17 @@
 // whole request over loopback against the backend double, a picture-sized reply with and without
 // its log lines, the peak memory of a large download and that of an answer without end (or of
 // crafted framing) along every way an answer is read, what is made of an answer after it is read
-// (its JSON values, its text) with the longest the window's loop waited meanwhile, and that of a
-// window's picture tiles from a hostile CDN.
+// (its JSON values, its text) with the longest the window's loop waited meanwhile, that of a
+// window's picture tiles from a hostile CDN, and how long a style sheet's tiles take to fill from
+// a far CDN.
 #include "backend_double.h"
+#include "cdn_double.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "download_double.h"
 #include "hostile_pictures.h"
 #include "http_double_server.h"
+#include "http_double_thread.h"
 #include "model/prompt_word_list.h"
 #include "net/ali_log.h"
 #include "net/backend_call.h"
@@ -25,6 +28,7 @@
 #include "parts_body.h"
 #include "photoshop/https_script_fetcher.h"
 #include "raw_answer_peer.h"
+#include "style_catalogue.h"
 #include "ui/pictures/image_loader_x.h"
 #include "ui/pictures/picture_view.h"
 
@@ -718,6 +722,71 @@ void BM_PictureTilesPeakRss(benchmark::State &state)
     state.counters["reload_peak_rise_MB"] = double(reloadPeak) / 1024;
 }
 
+// A style sheet's thumbnails, none of them cached yet, from the CDN double (on a thread of its own,
+// as a CDN is elsewhere, and keeping its connections, as CDNs do) whose every answer comes
+// range(1) ms after its request, as a far CDN's do, and the first on each connection range(2) ms
+// later still, as the handshakes of a new connection and its TLS make it wait: the time from
+// asking for range(0) tiles at once, as a sheet's grid does, to the last one decoded at its tile's
+// size. The thumbnails are made before, as a CDN keeps them: the double's own drawing would
+// otherwise be what the time measures. requests and connections count what reached the CDN.
+void BM_StyleTilesFillTime(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const int delayMs = int(state.range(1));
+    const int handshakesMs = int(state.range(2));
+    constexpr int side = 110;
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("mix_style/bench/style_%1.png").arg(i));
+    HttpDoubleThread cdn([&](HttpDoubleServer &server) {
+        auto *double_ = new CdnDouble(server);
+        for (const QString &name : std::as_const(names))
+            double_->addFile(name, StyleCatalogue::drawn(name, QSize(side, side)));
+        double_->setDelayMs(delayMs);
+        server.setKeepAlive(true);
+        server.setNewConnectionDelayMs(handshakesMs);
+    });
+    const auto fill = [](ImageLoaderX &loader, QString url, QSize pixels, int &shown, int &done) -> QCoro::Task<> {
+        const QImage picture = co_await loader.picture(url, pixels);
+        shown += picture.isNull() ? 0 : 1;
+        ++done;
+    };
+    int shown = 0;
+    int requests = 0;
+    int connections = 0;
+    for (auto _ : state) {
+        QTemporaryDir cache;
+        ImageLoaderX loader(cache.path(), PictureDownloads::downloader());
+        int connectionsBefore = 0;
+        cdn.onDouble([&](HttpDoubleServer &server) {
+            server.clearRequests();
+            connectionsBefore = server.acceptedConnections();
+        });
+        shown = 0;
+        int done = 0;
+        std::vector<QCoro::Task<>> tiles;
+        QElapsedTimer filled;
+        filled.start();
+        for (const QString &name : std::as_const(names)) {
+            const QString url =
+                cdn.baseUrl() + QStringLiteral("/cdn/") + name + QStringLiteral("?imageView2/1/w/%1/h/%1").arg(side);
+            tiles.push_back(fill(loader, url, QSize(side, side), shown, done));
+        }
+        while (done < count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(double(filled.nsecsElapsed()) / 1e9);
+        cdn.onDouble([&](HttpDoubleServer &server) {
+            requests = int(server.requests().size());
+            connections = server.acceptedConnections() - connectionsBefore;
+        });
+    }
+    state.SetLabel(std::to_string(delayMs) + " ms before each answer, " + std::to_string(handshakesMs)
+                   + " ms more on a new connection");
+    state.counters["tiles_shown"] = shown;
+    state.counters["requests"] = requests;
+    state.counters["connections"] = connections;
+}
+
 // --- end of the picture tiles ----------------------------------------------------------------
 
 // The download's child mode, and the download's sizes, which depend on the kind of run.
@@ -775,6 +844,12 @@ std::optional<int> setUp(int argc, char **argv)
                       ->Iterations(1);
     for (const TileKind kind : {TileKind::decodeBomb, TileKind::nearCap})
         tiles->Args({int(kind), smoke ? 2 : 20});
+    benchmark::RegisterBenchmark("BM_StyleTilesFillTime", BM_StyleTilesFillTime)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(smoke ? 1 : 5)
+        ->Args({40, 100, 0})
+        ->Args({40, 100, 200});
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

@@ -274,6 +274,9 @@ qsizetype HttpAnswerReader::parse(const char *data, qsizetype size)
         }
         if (!m_interim) {
             m_whole = true;
+            // Whole by its own framing: the connection may carry another exchange unless the
+            // server says it closes it (or speaks HTTP/1.0 without keep-alive).
+            m_keepsConnection = m_parser->keep_alive();
             break;
         }
         // An interim answer: the real one follows, within what is left of the head's limit.

@@ -76,6 +76,9 @@ public:
     QByteArray takeBody() { return std::move(m_body); }
     // Bytes fed after the whole answer: for the answer to CONNECT, what the tunnel carried early.
     qint64 extraBytes() const { return m_extraBytes; }
+    // The answer is whole by its own framing (a length, chunks, or no body), not by the
+    // connection's end, and its server keeps the connection for another exchange.
+    bool keepsConnection() const { return m_keepsConnection; }
 
 private:
     class Parser;
@@ -119,4 +122,5 @@ private:
     qint64 m_bodyBytes = 0;
     QByteArray m_body;
     qint64 m_extraBytes = 0;
+    bool m_keepsConnection = false;
 };

@@ -220,6 +220,8 @@ QCoro::Task<std::optional<KivoClient::Performed>> KivoClient::send(std::shared_p
     if (asText)
         exchange.maxReplyBytes = qMin(exchange.maxReplyBytes, (exchange.maxReplyBytes + NetSettings::answerHeadroom) / 3);
     exchange.cancelToken = request->cancelToken;
+    exchange.room = request->bodyRoom;
+    exchange.connections = request->connections;
 
     switch (exchange.method) {
     case HttpMethod::GET:
@@ -349,6 +351,8 @@ QCoro::Task<KivoClient::Performed> KivoClient::performOnSocket(Exchange exchange
             };
         request.proxy = userProxy();
         request.cancelToken = exchange.cancelToken;
+        request.room = exchange.room;
+        request.connections = exchange.connections;
         auto sending = SocketExchange::send(std::move(request));
         SocketExchange::Outcome result = co_await sending;
 

@@ -16,12 +16,14 @@
 
 #include <optional>
 
+class BodyRoom;
 class CancelToken;
+class ConnectionPool;
 class QIODevice;
 
 // The program's HTTP client. It keeps nothing between calls: every exchange, API request or
 // download, goes on a connection of its own (SocketExchange), so no connection outlives its
-// request.
+// request, unless the request brings a ConnectionPool of its owner's (a window's pictures).
 class KivoClient : public NetXRequester {
 public:
     static QString logTag();
@@ -74,6 +76,8 @@ private:
         QString downloadPath; // set for downloads: the body goes there, whole or not at all
         qint64 maxFileBytes = 0; // a download's limit
         std::shared_ptr<StreamedBody> streamedBody; // made while it is sent, in place of body
+        std::shared_ptr<BodyRoom> room; // what the kept body may take as it arrives
+        std::shared_ptr<ConnectionPool> connections; // where a GET's connection may be kept
     };
     // How an exchange ended, whichever way it was sent.
     struct Outcome {

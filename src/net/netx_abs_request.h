@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class BodyRoom;
 class CancelToken;
+class ConnectionPool;
 class StreamedBody;
 
 enum class HttpMethod { GET, POST, DOWNLOAD };
@@ -47,6 +49,12 @@ public:
     qint64 maxReplyBytes = 0;
     // The largest body this request keeps: its own limit, else the client's default.
     qint64 replyCap() const;
+    // The memory the kept body may take as it arrives, granted by its owner while it comes
+    // (SocketExchange::Request::room); none: the cap alone.
+    std::shared_ptr<BodyRoom> bodyRoom;
+    // Keeps the connection of a GET for the next one to the same server
+    // (SocketExchange::Request::connections); none: a connection per exchange.
+    std::shared_ptr<ConnectionPool> connections;
 
     // Sets `key` to the text form of `value`; an existing key keeps its place.
     NetXAbsRequest &addParam(const QString &key, const Json &value);

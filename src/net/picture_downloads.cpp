@@ -1,6 +1,7 @@
 #include "net/picture_downloads.h"
 
 #include "net/cancel_token.h"
+#include "net/connection_pool.h"
 #include "net/get_request.h"
 #include "net/kivo_client.h"
 
@@ -8,15 +9,17 @@ const int PictureDownloads::overallTimeoutMs = NetXAbsRequest::apiOverallTimeout
 
 PictureDownloads::PictureDownloads()
     : m_cancel(std::make_shared<CancelToken>())
+    , m_connections(std::make_shared<ConnectionPool>())
 {
 }
 
 PictureDownloads::~PictureDownloads()
 {
     m_cancel->cancel(QStringLiteral("the picture loader is gone"));
+    m_connections->close();
 }
 
-QCoro::Task<std::optional<QByteArray>> PictureDownloads::download(QString url)
+QCoro::Task<std::optional<QByteArray>> PictureDownloads::download(QString url, std::shared_ptr<BodyRoom> room)
 {
     // The API client's GET: its answer is read on a socket of its own and refused where it passes
     // the cap, whatever its framing, and it ends at its overall limit however its bytes drip in.
@@ -26,6 +29,8 @@ QCoro::Task<std::optional<QByteArray>> PictureDownloads::download(QString url)
     request->overallTimeout = overallTimeoutMs;
     request->maxReplyBytes = maxPictureBytes;
     request->cancelToken = m_cancel;
+    request->bodyRoom = std::move(room);
+    request->connections = m_connections;
     // The answer is a picture, not a text for the log.
     request->printLog = false;
     KivoClient client;
@@ -38,7 +43,7 @@ QCoro::Task<std::optional<QByteArray>> PictureDownloads::download(QString url)
 
 PictureDownloads::Download PictureDownloads::downloader()
 {
-    return [downloads = std::make_shared<PictureDownloads>()](QString url) {
-        return downloads->download(std::move(url));
+    return [downloads = std::make_shared<PictureDownloads>()](QString url, std::shared_ptr<BodyRoom> room) {
+        return downloads->download(std::move(url), std::move(room));
     };
 }

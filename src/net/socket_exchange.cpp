@@ -1,7 +1,9 @@
 #include "net/socket_exchange.h"
 
+#include "core/body_room.h"
 #include "core/timer_service.h"
 #include "net/cancel_token.h"
+#include "net/connection_pool.h"
 #include "net/delete_later.h"
 #include "net/http_answer_reader.h"
 
@@ -21,6 +23,10 @@ constexpr qint64 queuedBytes = 8 << 20;
 // What one read of the socket takes at most, and what the socket holds for it: a fast peer's
 // bytes wait in the kernel, not in this process, while the thread is busy.
 constexpr qint64 readBufferBytes = 1 << 20;
+// The least the socket holds for an answer whose body has a room of its own (one of a window's
+// pictures), which holds a sixteenth of its room up to readBufferBytes: many such answers may
+// wait for more room at once, each with its buffer full.
+constexpr qint64 roomReadBufferBytes = 64 << 10;
 // What a sink may hold unwritten before the answer waits for it: a disk that falls behind holds
 // the peer back through the connection instead of filling this process.
 constexpr qint64 sinkAheadBytes = 8 << 20;
@@ -106,49 +112,22 @@ void SocketExchange::start()
         return;
     }
     m_https = scheme == QLatin1String("https");
-    HttpAnswerReader::Options answer;
-    answer.maxBodyBytes = m_request.maxReplyBytes;
-    answer.sink = m_request.sink;
-    answer.maxSinkBytes = m_request.maxSinkBytes;
-    m_reader = std::make_unique<HttpAnswerReader>(answer);
-    if (m_https)
-        m_socket = std::make_unique<QSslSocket>();
-    else
-        m_socket = std::make_unique<QTcpSocket>();
+    m_reader = makeReader();
     // Qt's sockets reach every host through an HTTP proxy by a tunnel, which proxies commonly
     // allow to port 443 alone; a plain http request goes to the proxy itself instead. The tunnel
     // is asked for here, so that the proxy's answer is read within the limits of any other.
     const bool httpProxy = m_request.proxy.type() == QNetworkProxy::HttpProxy;
     m_viaProxy = !m_https && httpProxy;
     m_tunnel = m_https && httpProxy;
-    m_socket->setProxy(httpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : m_request.proxy);
-    // The answer is taken from the socket as it comes; a bounded read buffer keeps a fast peer's
-    // bytes in the kernel, not in this process, while the thread is busy.
-    m_socket->setReadBufferSize(readBufferBytes);
-    if (m_https) {
-        auto *ssl = static_cast<QSslSocket *>(m_socket.get());
-        if (!m_request.extraAuthorities.isEmpty()) {
-            QSslConfiguration trusting = ssl->sslConfiguration();
-            trusting.addCaCertificates(m_request.extraAuthorities);
-            ssl->setSslConfiguration(trusting);
-        }
-        connect(ssl, &QSslSocket::encrypted, this, &SocketExchange::onConnected);
-        // Told from inside the TLS layer's reading: the socket error that follows acts on it. A
-        // TLS backend that reports no alerts (QSsl::SupportedFeature::Alerts; OpenSSL does)
-        // cannot tell close_notify from a cut: there a body to the close is never whole, which
-        // costs nothing with peers that give their answers a length or chunks.
-        connect(ssl, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel, QSsl::AlertType type, const QString &) {
-            if (type == QSsl::AlertType::CloseNotify)
-                m_closeNotify = true;
-        });
-    }
+    // Only a GET without a body goes again on a kept connection: were its connection found closed
+    // before any answer, it is sent once more, which only such a request bears.
+    if (m_request.connections && m_request.method == "GET" && !m_request.body && m_request.content.isEmpty()
+        && m_request.extraAuthorities.isEmpty())
+        m_server = serverName();
     if (m_request.sink)
         connect(m_request.sink, &QIODevice::bytesWritten, this, &SocketExchange::onSinkWritten);
-    connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onTcpConnected);
-    connect(m_socket.get(), &QTcpSocket::bytesWritten, this, &SocketExchange::onBytesWritten);
-    connect(m_socket.get(), &QTcpSocket::readyRead, this, &SocketExchange::onReadyRead);
-    connect(m_socket.get(), &QTcpSocket::disconnected, this, &SocketExchange::onDisconnected);
-    connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &SocketExchange::onSocketError);
+    if (m_request.room)
+        connect(m_request.room.get(), &BodyRoom::grown, this, &SocketExchange::onRoomGrown);
     if (m_request.cancelToken) {
         connect(m_request.cancelToken.get(), &CancelToken::cancelled, this, [this] {
             QMetaObject::invokeMethod(
@@ -158,6 +137,62 @@ void SocketExchange::start()
     }
     if (m_request.overallMs > 0)
         m_overall = expireAfter(ReplyTimeouts::Phase::overall, m_request.overallMs);
+    if (!m_server.isEmpty()) {
+        if (std::unique_ptr<QTcpSocket> kept = m_request.connections->take(m_server)) {
+            m_socket = std::move(kept);
+            m_reused = true;
+            m_socket->setReadBufferSize(readBufferFor());
+            watchSocket();
+            arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
+            onConnected();
+            return;
+        }
+    }
+    openConnection();
+}
+
+std::unique_ptr<HttpAnswerReader> SocketExchange::makeReader() const
+{
+    HttpAnswerReader::Options answer;
+    answer.maxBodyBytes = m_request.maxReplyBytes;
+    answer.sink = m_request.sink;
+    answer.maxSinkBytes = m_request.maxSinkBytes;
+    return std::make_unique<HttpAnswerReader>(answer);
+}
+
+QString SocketExchange::serverName() const
+{
+    const QNetworkProxy &proxy = m_request.proxy;
+    return m_request.url.scheme().toLower() + QStringLiteral("://") + m_request.url.host().toLower() + QLatin1Char(':')
+        + QString::number(m_request.url.port(m_https ? 443 : 80)) + QStringLiteral(" via %1 %2:%3 %4")
+                                                                         .arg(int(proxy.type()))
+                                                                         .arg(proxy.hostName())
+                                                                         .arg(proxy.port())
+                                                                         .arg(proxy.user());
+}
+
+void SocketExchange::openConnection()
+{
+    if (m_https)
+        m_socket = std::make_unique<QSslSocket>();
+    else
+        m_socket = std::make_unique<QTcpSocket>();
+    const bool httpProxy = m_request.proxy.type() == QNetworkProxy::HttpProxy;
+    m_socket->setProxy(httpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : m_request.proxy);
+    // The answer is taken from the socket as it comes; a bounded read buffer keeps a fast peer's
+    // bytes in the kernel, not in this process, while the thread is busy.
+    m_socket->setReadBufferSize(readBufferFor());
+    if (m_https) {
+        auto *ssl = static_cast<QSslSocket *>(m_socket.get());
+        if (!m_request.extraAuthorities.isEmpty()) {
+            QSslConfiguration trusting = ssl->sslConfiguration();
+            trusting.addCaCertificates(m_request.extraAuthorities);
+            ssl->setSslConfiguration(trusting);
+        }
+        connect(ssl, &QSslSocket::encrypted, this, &SocketExchange::onConnected);
+    }
+    connect(m_socket.get(), &QTcpSocket::connected, this, &SocketExchange::onTcpConnected);
+    watchSocket();
     arm(ReplyTimeouts::Phase::connect, m_request.connectMs);
     const QString host = httpProxy ? m_request.proxy.hostName() : m_request.url.host();
     const quint16 port = httpProxy ? m_request.proxy.port() : quint16(m_request.url.port(m_https ? 443 : 80));
@@ -165,6 +200,56 @@ void SocketExchange::start()
         static_cast<QSslSocket *>(m_socket.get())->connectToHostEncrypted(host, port);
     else
         m_socket->connectToHost(host, port);
+}
+
+void SocketExchange::watchSocket()
+{
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket.get())) {
+        // Told from inside the TLS layer's reading: the socket error that follows acts on it. A
+        // TLS backend that reports no alerts (QSsl::SupportedFeature::Alerts; OpenSSL does)
+        // cannot tell close_notify from a cut: there a body to the close is never whole, which
+        // costs nothing with peers that give their answers a length or chunks.
+        connect(ssl, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel, QSsl::AlertType type, const QString &) {
+            if (type == QSsl::AlertType::CloseNotify)
+                m_closeNotify = true;
+        });
+    }
+    connect(m_socket.get(), &QTcpSocket::bytesWritten, this, &SocketExchange::onBytesWritten);
+    connect(m_socket.get(), &QTcpSocket::readyRead, this, &SocketExchange::onReadyRead);
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, &SocketExchange::onDisconnected);
+    connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &SocketExchange::onSocketError);
+}
+
+bool SocketExchange::sendAgainOnNewConnection()
+{
+    // A kept connection that ends before any of the answer came was most likely closed by its
+    // server while it lay idle.
+    if (!m_reused || m_answerBegun || m_ended)
+        return false;
+    m_reused = false;
+    ++m_attempt;
+    m_socket->disconnect(this);
+    // Inside one of the socket's signals: it goes later.
+    QTcpSocket *old = m_socket.release();
+    old->abort();
+    old->deleteLater();
+    m_reader = makeReader();
+    m_closeNotify = false;
+    m_streamEnded = false;
+    m_waitingForRoom = false;
+    m_reported = 0;
+    openConnection();
+    return true;
+}
+
+bool SocketExchange::keepsConnection() const
+{
+    if (m_server.isEmpty() || !m_socket || !m_reader->keepsConnection() || m_reader->extraBytes() > 0 || m_streamEnded
+        || m_closeNotify || m_bodyLeft > 0 || m_socket->state() != QAbstractSocket::ConnectedState
+        || m_socket->bytesAvailable() > 0 || m_socket->bytesToWrite() > 0)
+        return false;
+    const auto *ssl = qobject_cast<const QSslSocket *>(m_socket.get());
+    return !ssl || ssl->encryptedBytesToWrite() == 0;
 }
 
 void SocketExchange::onTcpConnected()
@@ -240,7 +325,8 @@ void SocketExchange::onConnected()
     m_bodyLeft = m_request.body ? m_request.body->size() : 0;
     if (m_request.body || !m_request.content.isEmpty() || m_request.method != "GET")
         head += "Content-Length: " + QByteArray::number(m_request.body ? m_bodyLeft : m_request.content.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    // A connection that may be kept says nothing: HTTP/1.1 keeps it unless one side closes it.
+    head += m_server.isEmpty() ? QByteArray("Connection: close\r\n\r\n") : QByteArray("\r\n");
     // A head alone leaves at once: the wait for the answer starts with the connection.
     if (m_request.body || !m_request.content.isEmpty())
         arm(ReplyTimeouts::Phase::send, m_request.sendMs);
@@ -297,23 +383,85 @@ bool SocketExchange::sinkFull() const
     return m_reader && m_reader->toSink() && m_request.sink->bytesToWrite() >= sinkAheadBytes;
 }
 
+qint64 SocketExchange::roomLeft() const
+{
+    const qint64 granted = m_request.room->granted();
+    // A body announced larger than its room waits for it before more of it is taken.
+    if (m_reader->declaredLength() && *m_reader->declaredLength() > granted)
+        return 0;
+    return granted - m_reader->bodyBytes();
+}
+
+qint64 SocketExchange::readBufferFor() const
+{
+    if (!m_request.room)
+        return readBufferBytes;
+    return qBound(roomReadBufferBytes, m_request.room->granted() / 16, readBufferBytes);
+}
+
 bool SocketExchange::take(HttpAnswerReader &reader, bool all)
 {
     bool took = false;
+    // The answer to CONNECT is the proxy's, not the body's.
+    const bool roomed = m_request.room && &reader == m_reader.get();
     while (!m_ended && !reader.ended() && (all || !sinkFull())) {
         const qint64 available = m_socket->bytesAvailable();
         if (available <= 0)
             break;
-        const qsizetype want = qsizetype(qMin<qint64>(available, readBufferBytes));
+        qint64 want = qMin<qint64>(available, readBufferBytes);
+        if (roomed) {
+            // Each byte fed adds at most one to the body: the head and the chunks' framing keep it
+            // below what was read.
+            const qint64 left = roomLeft();
+            if (left <= 0) {
+                waitForRoom();
+                break;
+            }
+            want = qMin(want, left);
+        }
         if (m_block.size() < want)
-            m_block.resize(want);
+            m_block.resize(qsizetype(want));
         const qint64 read = m_socket->read(m_block.data(), want);
         if (read <= 0)
             break;
         took = true;
+        m_answerBegun = true;
         reader.feed(m_block.constData(), qsizetype(read));
+        // A head that announces more than the room asks for it at once.
+        if (roomed && !reader.ended() && roomLeft() <= 0) {
+            waitForRoom();
+            break;
+        }
     }
+    if (took && m_request.room)
+        m_request.room->arrived();
     return took;
+}
+
+void SocketExchange::waitForRoom()
+{
+    if (m_waitingForRoom)
+        return;
+    m_waitingForRoom = true;
+    if (m_phase == ReplyTimeouts::Phase::receive)
+        m_timer.reset();
+    m_request.room->ask(qMax(m_reader->bodyBytes() + 1, m_reader->declaredLength().value_or(0)));
+}
+
+void SocketExchange::onRoomGrown()
+{
+    if (m_ended)
+        return;
+    m_socket->setReadBufferSize(readBufferFor());
+    if (!m_waitingForRoom || roomLeft() <= 0)
+        return;
+    m_waitingForRoom = false;
+    if (m_phase == ReplyTimeouts::Phase::receive)
+        arm(ReplyTimeouts::Phase::receive, m_request.receiveMs);
+    if (m_streamEnded)
+        endStream();
+    else
+        onReadyRead();
 }
 
 void SocketExchange::onReadyRead()
@@ -384,11 +532,20 @@ void SocketExchange::onStreamEnd()
             finish(QNetworkReply::ProxyConnectionClosedError, QStringLiteral("the proxy closed the connection"));
         return;
     }
+    if (sendAgainOnNewConnection())
+        return;
+    m_streamEnded = true;
+    endStream();
+}
+
+void SocketExchange::endStream()
+{
     // What the socket still holds is the answer's last: taken whatever the sink holds, which is
-    // no more than the socket's read buffer.
+    // no more than the socket's read buffer, but within the body's room, which may have to grow
+    // for the rest first.
     take(*m_reader, true);
     reportProgress();
-    if (m_ended)
+    if (m_ended || m_waitingForRoom)
         return;
     if (m_https && !m_closeNotify)
         m_reader->feedCut();
@@ -405,10 +562,19 @@ void SocketExchange::onSocketError()
         // The TLS layer reports close_notify so, and keeps the connection as the server left it:
         // the answer ends here. A bare TCP close ends it when the socket says it is disconnected.
         // Not from inside the TLS layer's own signal: it goes on with the socket after it.
+        // A kept connection replaced meanwhile (sendAgainOnNewConnection) ended nothing of the new.
         if (m_closeNotify)
-            QMetaObject::invokeMethod(this, &SocketExchange::onStreamEnd, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, attempt = m_attempt] {
+                    if (attempt == m_attempt)
+                        onStreamEnd();
+                },
+                Qt::QueuedConnection);
         return;
     }
+    if (sendAgainOnNewConnection())
+        return;
     finish(replyError(m_socket->error()), m_socket->errorString());
 }
 
@@ -426,7 +592,8 @@ void SocketExchange::arm(ReplyTimeouts::Phase phase, int ms)
 {
     m_phase = phase;
     m_timer.reset();
-    if (ms <= 0)
+    // A wait for the body's room is this side's, not a pause of the server's.
+    if (ms <= 0 || (phase == ReplyTimeouts::Phase::receive && m_waitingForRoom))
         return;
     m_timer = expireAfter(phase, ms);
 }
@@ -457,9 +624,13 @@ void SocketExchange::finish(QNetworkReply::NetworkError error, const QString &te
     m_phase = ReplyTimeouts::Phase::none;
     if (m_request.sink)
         m_request.sink->disconnect(this);
+    if (m_request.room)
+        m_request.room->disconnect(this);
     if (m_socket) {
         m_socket->disconnect(this);
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        if (error == QNetworkReply::NoError && keepsConnection())
+            m_request.connections->put(m_server, std::move(m_socket));
+        else if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->abort();
     }
     if (m_reader) {

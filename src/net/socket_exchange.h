@@ -19,14 +19,17 @@
 #include <memory>
 #include <optional>
 
+class BodyRoom;
 class CancelToken;
+class ConnectionPool;
 class HttpAnswerReader;
 class QIODevice;
 class QTcpSocket;
 class TimerHandle;
 
 // One HTTP/1.1 exchange (a GET or a POST) on a connection of its own: every HTTP exchange of the
-// program (API requests, downloads, scripts, pictures).
+// program (API requests, downloads, scripts, pictures). A request with a ConnectionPool (a
+// window's pictures) may go on a connection an earlier exchange to the same server left open.
 //
 // The answer is taken from the socket as it comes, a bounded buffer at a time, and read by
 // HttpAnswerReader: its head within 64 KB, its body into one buffer up to the request's cap (or
@@ -80,6 +83,17 @@ public:
         // Trusted besides the process's authorities.
         QList<QSslCertificate> extraAuthorities;
         std::shared_ptr<CancelToken> cancelToken;
+        // The memory the body kept in memory may take as it arrives (one of a window's pictures):
+        // the answer is taken from the socket only within it; where the body needs more, the
+        // exchange asks for it and waits, which is no pause of the server's (the receive time-out
+        // stops meanwhile, the whole exchange's does not). Told each time answer bytes arrive.
+        // None: the cap alone.
+        std::shared_ptr<BodyRoom> room;
+        // Where the connection is kept once a GET without a body has its answer whole and its
+        // server keeps it, and where a connection to the same server is taken from (a window's
+        // pictures). A kept connection found closed before any answer came is left for a new one,
+        // and the request sent again. None: a connection of its own, closed with the exchange.
+        std::shared_ptr<ConnectionPool> connections;
     };
     // How the exchange ended, in the terms of QNetworkReply: the status once the answer's head
     // arrived, the error (NoError for a whole answer of any status) and the body kept.
@@ -104,6 +118,19 @@ private:
     ~SocketExchange() override;
 
     void start();
+    std::unique_ptr<HttpAnswerReader> makeReader() const;
+    // The server a connection of this request reaches, and the way there: what a kept connection
+    // is found by.
+    QString serverName() const;
+    // A new connection to the server (or its proxy).
+    void openConnection();
+    // Follows the socket's signals.
+    void watchSocket();
+    // A kept connection ended before any of the answer: the request goes again on a new one. False
+    // when it does not.
+    bool sendAgainOnNewConnection();
+    // The connection may carry another exchange.
+    bool keepsConnection() const;
     // The connection is up: the request goes out, or through a proxy first the CONNECT.
     void onTcpConnected();
     void onConnected();
@@ -117,13 +144,22 @@ private:
     void onSocketError();
     // The server ended its side: a TCP close, or TLS's close_notify.
     void onStreamEnd();
+    // Reads what the socket still holds after the server's end, and ends the answer with it.
+    void endStream();
+    // What the body may still take of its room.
+    qint64 roomLeft() const;
+    // What the socket holds for the answer: less while the body's room is small.
+    qint64 readBufferFor() const;
+    // The body's room is used up while the answer goes on: asks for more, and reads no further.
+    void waitForRoom();
+    void onRoomGrown();
     // The sink wrote some of what it held: the answer may flow again.
     void onSinkWritten();
     void arm(ReplyTimeouts::Phase phase, int ms);
     // A timer that ends the exchange as `phase` after `ms`.
     std::unique_ptr<TimerHandle> expireAfter(ReplyTimeouts::Phase phase, int ms);
-    // Takes what the socket holds into `reader`, while the sink has room unless `all`; false when
-    // it took nothing.
+    // Takes what the socket holds into `reader`, while the sink has room unless `all`, and within
+    // the body's room; false when it took nothing.
     bool take(HttpAnswerReader &reader, bool all = false);
     // The sink holds as much unwritten as it may.
     bool sinkFull() const;
@@ -147,6 +183,13 @@ private:
     bool m_tunnel = false;   // an https request through an HTTP proxy
     bool m_viaProxy = false; // a plain http request sent to an HTTP proxy
     bool m_closeNotify = false; // the server ended the TLS session
+    bool m_streamEnded = false; // the server ended its side; the socket may still hold its last bytes
+    bool m_waitingForRoom = false;
+    // What a kept connection of this exchange is found by; empty when its connection is not kept.
+    QString m_server;
+    bool m_reused = false; // on a kept connection
+    bool m_answerBegun = false; // a byte of the answer arrived
+    int m_attempt = 1; // which connection the exchange is on: the second once a kept one was replaced
     qint64 m_bodyLeft = 0; // body bytes not yet handed to the socket
     bool m_waitingForPart = false;
     Outcome m_outcome;

@@ -2,6 +2,8 @@
 // every framing of answer a service may send, against a scripted peer that answers byte for byte.
 #include "net_fixture.h"
 
+#include "core/body_room.h"
+#include "http_double_server.h"
 #include "net/socket_exchange.h"
 #include "parts_body.h"
 
@@ -55,7 +57,8 @@ private:
 
 class SocketExchangeTest : public NetFixture {
 protected:
-    SocketExchange::Outcome post(ScriptedPeer &peer, std::shared_ptr<StreamedBody> body = {}, qint64 maxReplyBytes = 1 << 20)
+    static SocketExchange::Request postTo(ScriptedPeer &peer, std::shared_ptr<StreamedBody> body = {},
+                                          qint64 maxReplyBytes = 1 << 20)
     {
         if (!body)
             body = std::make_shared<PartsBody>("{\"a\":1}", 100);
@@ -65,7 +68,11 @@ protected:
         request.body = std::move(body);
         request.connectMs = request.sendMs = request.receiveMs = 5000;
         request.maxReplyBytes = maxReplyBytes;
-        return drive(SocketExchange::send(std::move(request)));
+        return request;
+    }
+    SocketExchange::Outcome post(ScriptedPeer &peer, std::shared_ptr<StreamedBody> body = {}, qint64 maxReplyBytes = 1 << 20)
+    {
+        return drive(SocketExchange::send(postTo(peer, std::move(body), maxReplyBytes)));
     }
 };
 
@@ -176,6 +183,54 @@ TEST_F(SocketExchangeTest, aBodyWhosePartsFallShortOfItsSizeEndsTheExchange)
     const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 1, 5));
     EXPECT_EQ(outcome.error, QNetworkReply::UnknownNetworkError);
     EXPECT_FALSE(outcome.status);
+}
+
+// A body with a room of its own takes no more of it than granted: the exchange asks for more and
+// waits as long as it takes, which is no pause of the server's, then reads the rest once the room
+// grows. A connection the server closed meanwhile still yields what the socket holds.
+TEST_F(SocketExchangeTest, aBodyTakesNoMoreThanItsRoom_andTheRestOnceTheRoomGrows)
+{
+    constexpr qint64 room = 64 << 10;
+    const QByteArray large = HttpDoubleServer::streamSlice(0, 300 << 10);
+    const QByteArray small = HttpDoubleServer::streamSlice(0, 100 << 10);
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < large.size(); at += 16 << 10) {
+        const QByteArray chunk = large.mid(at, 16 << 10);
+        chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const struct {
+        const char *why;
+        QByteArray answer;
+        QByteArray body;
+        qint64 asked;
+    } cases[] = {
+        // Asked for whole as soon as its head is read.
+        {"declared length", "HTTP/1.1 200 OK\r\nContent-Length: 307200\r\n\r\n" + large, large, large.size()},
+        {"chunked", chunked, large, room + 1},
+        {"until the connection closes", "HTTP/1.1 200 OK\r\n\r\n" + large, large, room + 1},
+        {"until the connection closes, most of it in the socket", "HTTP/1.1 200 OK\r\n\r\n" + small, small, room + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedPeer peer(c.answer, true);
+        SocketExchange::Request request = postTo(peer);
+        request.room = std::make_shared<BodyRoom>(room);
+        const std::shared_ptr<BodyRoom> bodyRoom = request.room;
+        std::optional<SocketExchange::Outcome> outcome;
+        auto waiter = [&]() -> QCoro::Task<> { outcome = co_await SocketExchange::send(std::move(request)); };
+        auto running = waiter();
+        driveUntil([&] { return bodyRoom->asked() > 0 || outcome; }, 0);
+        EXPECT_EQ(bodyRoom->asked(), c.asked);
+        EXPECT_TRUE(pumpFor(3 * qint64(postTo(peer).receiveMs)));
+        ASSERT_FALSE(outcome) << "the wait for room ended the exchange: " << outcome->errorString.toStdString();
+
+        bodyRoom->grant(1 << 20);
+        driveUntil([&] { return outcome.has_value(); }, 0);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->error, QNetworkReply::NoError) << outcome->errorString.toStdString();
+        EXPECT_TRUE(outcome->body == c.body);
+    }
 }
 
 } // namespace

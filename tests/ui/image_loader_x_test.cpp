@@ -1,3 +1,4 @@
+#include "core/body_room.h"
 #include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "net/picture_downloads.h"
@@ -6,6 +7,7 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/picture_download_gate.h"
 #include "ui/pictures/picture_view.h"
 
 #include <QBuffer>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -80,6 +83,28 @@ struct LoaderFixture : testing::Test {
     QStringList cacheFiles() const
     {
         return QDir(folder.filePath(QStringLiteral("cache"))).entryList(QDir::Files);
+    }
+
+    // "/drip.png": a picture whose answer stops after its head, and goes on as the test feeds it.
+    void routeDrip()
+    {
+        server.route(QStringLiteral("/drip.png"), [](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.contentType = "image/png";
+            answer.body = pngOf(Qt::red, {300, 300});
+            answer.stall = HttpDoubleServer::Stall::held;
+            return answer;
+        });
+    }
+
+    // Every address below "/stalled/": an answer that never begins.
+    void routeStalled()
+    {
+        server.routePrefix(QStringLiteral("/stalled/"), [](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.stall = HttpDoubleServer::Stall::beforeHeaders;
+            return answer;
+        });
     }
 };
 
@@ -187,13 +212,7 @@ TEST_F(LoaderFixture, aDrippingPictureEndsAtTheOverallLimitWithTheErrorView)
 {
     VirtualTimerService clock;
     clock.install();
-    server.route(QStringLiteral("/drip.png"), [](const RecordedRequest &) {
-        HttpDoubleServer::Answer answer;
-        answer.contentType = "image/png";
-        answer.body = pngOf(Qt::red, {300, 300});
-        answer.stall = HttpDoubleServer::Stall::held;
-        return answer;
-    });
+    routeDrip();
     std::unique_ptr<PictureView> view = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/drip.png"),
                                                                 QStringLiteral("placeholder.png")));
     ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
@@ -271,9 +290,81 @@ TEST_F(LoaderFixture, aLoaderThatGoesEndsItsDownloads)
     EXPECT_TRUE(cacheFiles().isEmpty());
 }
 
+// A CDN whose answers never start holds a new tile only until the stalled downloads give their
+// connections up, long before their own time-outs.
+TEST_F(LoaderFixture, stalledDownloadsHoldANewTileNoLongerThanTheStallBound)
+{
+    VirtualTimerService clock;
+    clock.install();
+    routeStalled();
+    std::vector<std::unique_ptr<PictureView>> stalled;
+    for (int i = 0; i < PictureDownloadGate::connectionsAtOnce; ++i)
+        stalled.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/stalled/%1.png").arg(i), {})));
+    ASSERT_TRUE(waitUntil([&] { return server.stalledConnections() == PictureDownloadGate::connectionsAtOnce; }));
+
+    std::unique_ptr<PictureView> fresh = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/red.png"), {}));
+    TestSupport::drainEvents();
+    clock.advance(PictureDownloadGate::stallMs - 1);
+    TestSupport::drainEvents();
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/red.png")).isEmpty());
+
+    clock.advance(1);
+    ASSERT_EQ(settled(fresh), PictureView::State::loaded);
+    EXPECT_EQ(fresh->picture().pixelColor(0, 0), QColor(Qt::red));
+    for (const auto &view : stalled)
+        EXPECT_EQ(view->state(), PictureView::State::loading);
+    loader.reset();
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+}
+
+// At most so many connections at once; one whose answer keeps coming keeps its connection, a
+// stalled one gives it up but still counts among the downloads under way, which are bounded too.
+// Tiles still waiting when the loader goes end with it.
+TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadKeepsItsConnection)
+{
+    VirtualTimerService clock;
+    clock.install();
+    routeDrip();
+    routeStalled();
+    std::vector<std::unique_ptr<PictureView>> views;
+    views.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/drip.png"), {})));
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == 1; }));
+    for (int i = 0; i < 19; ++i)
+        views.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/stalled/%1.png").arg(i), {})));
+    const auto requested = [&] { return int(server.requests().size()); };
+    const auto stays = [&](int count) {
+        TestSupport::drainEvents(20);
+        return requested() == count;
+    };
+    constexpr int connections = PictureDownloadGate::connectionsAtOnce;
+    ASSERT_TRUE(waitUntil([&] { return requested() == connections; }));
+    EXPECT_TRUE(stays(connections));
+
+    // Past the stall bound while the drip goes on: every stalled download gives its connection up.
+    clock.advanceInSteps(PictureDownloadGate::stallMs, 20, [&] {
+        server.feedHeld(1);
+        TestSupport::drainEvents();
+    });
+    ASSERT_TRUE(waitUntil([&] { return requested() == 2 * connections - 1; }));
+    EXPECT_TRUE(stays(2 * connections - 1)) << "the drip gave its connection up";
+
+    // The drip stalls too: one more starts, then none, however long they all stall.
+    clock.advance(PictureDownloadGate::stallMs);
+    ASSERT_TRUE(waitUntil([&] { return requested() == PictureDownloadGate::underWayAtOnce; }));
+    clock.advance(4 * PictureDownloadGate::stallMs);
+    EXPECT_TRUE(stays(PictureDownloadGate::underWayAtOnce));
+
+    loader.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        return std::none_of(views.begin(), views.end(),
+                            [](const auto &view) { return view->state() == PictureView::State::loading; });
+    }));
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+}
+
 // The network as the loader meets it, without a double's socket buffers in this process's peak:
-// each body comes a moment after it was asked for, as a fresh copy, as a download's does. It notes
-// how many downloads were under way at once.
+// each body comes a moment after it was asked for, as a fresh copy, as a download's does, once its
+// room lets it in whole. It notes how many downloads were under way at once.
 struct FakeNetwork {
     QByteArray body;
     int requests = 0;
@@ -282,9 +373,12 @@ struct FakeNetwork {
 
     ImageLoaderX::Download download()
     {
-        return [this](QString) -> QCoro::Task<std::optional<QByteArray>> {
+        return [this](QString, std::shared_ptr<BodyRoom> room) -> QCoro::Task<std::optional<QByteArray>> {
             ++requests;
             mostUnderWay = std::max(mostUnderWay, ++underWay);
+            room->ask(body.size());
+            while (room->granted() < body.size())
+                co_await qCoro(room.get(), &BodyRoom::grown);
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
             --underWay;
             co_return QByteArray(body.constData(), body.size());
@@ -334,7 +428,7 @@ TEST_P(HostileTilesTest, twentyTilesDecodeAtTheirSizeWithinTheBound)
         }, 120000);
     });
 
-    EXPECT_LE(network.mostUnderWay, ImageLoaderX::downloadsAtOnce);
+    EXPECT_LE(network.mostUnderWay, PictureDownloadGate::underWayAtOnce);
     for (const auto &view : views) {
         ASSERT_EQ(view->state(), row.outcome);
         if (row.outcome == PictureView::State::loaded) {

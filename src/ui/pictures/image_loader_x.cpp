@@ -156,11 +156,14 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url, QSize pixels)
     }
     if (!*alive || !m_download)
         co_return QImage();
-    // The turn is held until the body is decoded and written: it bounds the bodies in memory.
-    const TurnGate::Turn turn = co_await m_downloads.take();
-    if (!*alive)
+    // The pass is held until the body is decoded and written: the memory it let the body take
+    // stays taken until then.
+    auto entering = m_downloads.enter();
+    const std::shared_ptr<PictureDownloadGate::Pass> pass = co_await entering;
+    if (!*alive || !pass)
         co_return QImage();
-    std::optional<QByteArray> body = co_await m_download(url);
+    std::optional<QByteArray> body = co_await m_download(url, pass->room());
+    pass->downloaded();
     if (!*alive || !body)
         co_return QImage();
     if (!AppPaths::ensureDir(cacheDir))

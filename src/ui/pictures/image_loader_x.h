@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/turn_gate.h"
+#include "ui/pictures/picture_download_gate.h"
 #include "ui/pictures/picture_view.h"
 
 #include <QByteArray>
@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class BodyRoom;
+
 // The window's picture views of network addresses and files, with a placeholder and an error view.
 // A network picture is kept in a disk cache once it downloaded and proved a picture: a later load
 // of the same address reads the disk and does not touch the network. A failed download, or a body
@@ -23,9 +25,9 @@
 // time on workers of their own, and kept as the window's tiles: one cache of them for the whole
 // window, bounded in bytes, which lets go of the least recently drawn first. A view holds no
 // picture of its own between paints (SizedPicture); a tile let go is decoded again, from the disk
-// cache, when its view draws next. At most two downloads run at once, since each holds its body in
-// memory until it is decoded and cached: a hostile CDN's pictures at the download cap cost two of
-// them, not one per tile.
+// cache, when its view draws next. Downloads go through the window's PictureDownloadGate: several
+// at once, each body held in memory until it is decoded and cached within a bound in bytes, so a
+// hostile CDN's pictures at the download cap cost two of them, not one per tile.
 class ImageLoaderX {
 public:
     static constexpr const char *serviceName = "ImageLoaderX";
@@ -33,16 +35,16 @@ public:
     // What the window's tiles may hold: far more than a screen of them at any pixel ratio, so a
     // tile is let go only once it has not been drawn for a while.
     static constexpr qint64 defaultTileBudgetBytes = qint64(64) << 20;
-    static constexpr int downloadsAtOnce = 2;
     // The largest network picture that is decoded whole to be shrunk (an interlaced PNG, a
     // progressive JPEG, the other formats; RGBA bytes, about 2900 px square): decoding one costs
     // up to twice as much for a moment. Pictures of the program's own files may reach its decode limit.
     static constexpr qint64 wholeNetworkPictureBytes = qint64(32) << 20;
 
-    // How a network picture's bytes are fetched: the body at the address, or nothing when it
-    // cannot be had. The window's composition root hands in the network layer's
-    // (PictureDownloads::downloader()), whose downloads under way end when the loader goes.
-    using Download = std::function<QCoro::Task<std::optional<QByteArray>>(QString url)>;
+    // How a network picture's bytes are fetched: the body at the address, taken within `room` as
+    // it arrives, or nothing when it cannot be had. The window's composition root hands in the
+    // network layer's (PictureDownloads::downloader()), whose downloads under way end when the
+    // loader goes.
+    using Download = std::function<QCoro::Task<std::optional<QByteArray>>(QString url, std::shared_ptr<BodyRoom> room)>;
 
     // Reaches a loader that may be gone: views keep one, never the loader itself.
     class Handle {
@@ -110,7 +112,7 @@ private:
     Download m_download;
     std::function<QString(const QString &)> m_assetFile;
     QCache<QString, QImage> m_tiles;
-    TurnGate m_downloads{downloadsAtOnce};
+    PictureDownloadGate m_downloads;
     // Tells the views' loads that outlive the loader to stop.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -6,12 +6,18 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 CdnDouble::CdnDouble(HttpDoubleServer &server, const QString &prefix)
     : QObject(&server)
     , m_server(server)
     , m_prefix(prefix)
 {
-    server.routePrefix(prefix, [this](const RecordedRequest &request) { return serve(request); });
+    server.routePrefix(prefix, [this](const RecordedRequest &request) {
+        HttpDoubleServer::Answer answer = serve(request);
+        answer.delayMs = std::max(answer.delayMs, m_delayMs);
+        return answer;
+    });
 }
 
 QString CdnDouble::url(const QString &path) const

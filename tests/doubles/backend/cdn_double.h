@@ -24,6 +24,8 @@ public:
     // Replaces the answer for one file path.
     void setAnswer(const QString &path, HttpDoubleServer::Answer answer);
     void setStyleCatalogue(StyleCatalogue catalogue) { m_styles = std::move(catalogue); }
+    // Every answer waits at least this long after its request, as a far CDN's do.
+    void setDelayMs(int ms) { m_delayMs = ms; }
 
     // The requests for files below the prefix, in arrival order.
     QList<RecordedRequest> requests() const;
@@ -38,4 +40,5 @@ private:
     QHash<QString, QByteArray> m_files;
     QHash<QString, HttpDoubleServer::Answer> m_answers;
     StyleCatalogue m_styles = StyleCatalogue::standard();
+    int m_delayMs = 0;
 };

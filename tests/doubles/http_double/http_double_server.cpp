@@ -165,6 +165,7 @@ HttpDoubleServer::Handler HttpDoubleServer::handlerFor(const QString &path) cons
 void HttpDoubleServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        ++m_accepted;
         m_buffers.insert(socket, {});
         // The socket's own buffer stays small and is emptied into the request's buffer at once:
         // a big body then passes through a few reused blocks instead of fresh memory.
@@ -174,6 +175,8 @@ void HttpDoubleServer::accept()
             m_buffers.remove(socket);
             m_held.remove(socket);
             m_stalled.remove(socket);
+            m_idle.remove(socket);
+            m_answered.remove(socket);
             socket->deleteLater();
         });
     }
@@ -181,6 +184,7 @@ void HttpDoubleServer::accept()
 
 void HttpDoubleServer::readFrom(QTcpSocket *socket)
 {
+    m_idle.remove(socket);
     QByteArray &buffer = m_buffers[socket];
     // Read straight into the buffer, which takes the whole request's size once its head is known:
     // a body of many megabytes is then neither regrown nor copied piece by piece.
@@ -236,14 +240,21 @@ void HttpDoubleServer::readFrom(QTcpSocket *socket)
 
 void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request)
 {
-    const Answer reply = handlerFor(request.path)(request);
+    Answer reply = handlerFor(request.path)(request);
+    int handshakes = 0;
+    if (!m_answered.contains(socket)) {
+        m_answered.insert(socket);
+        handshakes = m_newConnectionDelayMs;
+    }
+    reply.delayMs += handshakes;
     if (reply.later) {
         // The watcher lives with the socket: a client that leaves drops the answer, not the server.
         auto *watcher = new QFutureWatcher<Answer>(socket);
-        connect(watcher, &QFutureWatcher<Answer>::finished, socket, [this, socket, watcher] {
+        connect(watcher, &QFutureWatcher<Answer>::finished, socket, [this, socket, watcher, handshakes] {
             Answer made = watcher->result();
             watcher->deleteLater();
             made.later = nullptr;
+            made.delayMs += handshakes;
             if (made.delayMs > 0)
                 writeAfterDelay(socket, made);
             else
@@ -373,7 +384,9 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
     else if (answer.streamLength != endlessStream && !answer.withoutLength)
         head += "Content-Length: "
             + QByteArray::number(answer.streamLength != 0 ? answer.streamLength : answer.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    const bool keep = m_keepAlive && answer.stall == Stall::none && answer.streamLength == 0 && answer.trickleMs == 0
+        && !answer.withoutLength;
+    head += keep ? QByteArray("\r\n") : QByteArray("Connection: close\r\n\r\n");
     if (answer.streamLength != 0) {
         socket->write(head);
         stream(socket, answer.streamLength, answer.streamChunk);
@@ -401,7 +414,17 @@ void HttpDoubleServer::write(QTcpSocket *socket, const Answer &answer)
         return;
     }
     socket->write(head + answer.body);
-    socket->disconnectFromHost();
+    if (keep)
+        m_idle.insert(socket);
+    else
+        socket->disconnectFromHost();
+}
+
+void HttpDoubleServer::closeIdleConnections()
+{
+    const QSet<QTcpSocket *> idle = std::exchange(m_idle, {});
+    for (QTcpSocket *socket : idle)
+        socket->disconnectFromHost();
 }
 
 void HttpDoubleServer::trickle(QTcpSocket *socket, const Answer &answer, int part)

@@ -21,7 +21,7 @@ class QTcpSocket;
 // handler; every request is recorded; an answer can stall before its headers, be held after its
 // headers and let out piece by piece on the test's word (feedHeld), stall in the middle
 // of its body, drop the connection in the middle of its body, close the connection without answering, or stream a body too large to hold (up to
-// an endless one).
+// an endless one). Connections close after each answer unless kept alive (setKeepAlive).
 class HttpDoubleServer : public QObject {
     Q_OBJECT
 public:
@@ -91,6 +91,19 @@ public:
 
     // Connections the clients still hold open (stalled answers keep theirs).
     int openConnections() const { return int(m_buffers.size()); }
+    // Connections accepted so far.
+    int acceptedConnections() const { return m_accepted; }
+
+    // Answers keep their connection for the client's next request, as HTTP/1.1 servers do, instead
+    // of saying "Connection: close" and closing it. Those whose body runs to the close, that are
+    // streamed, trickled or stalled end their connection as before.
+    void setKeepAlive(bool keep) { m_keepAlive = keep; }
+    // Closes the connections that wait for their client's next request, as a server whose
+    // keep-alive time-out ran out does.
+    void closeIdleConnections();
+    // The first answer on each connection comes this much later besides its own delay, as on a
+    // far network the connection's and TLS's handshakes make the first answer wait.
+    void setNewConnectionDelayMs(int ms) { m_newConnectionDelayMs = ms; }
     // Open connections whose answer has stopped on purpose (before its headers, in the middle of
     // its body, held) with every byte written so far handed over: only the client's time-out, or
     // the test, moves them on.
@@ -126,6 +139,13 @@ private:
     // The body still to write of each held answer.
     QHash<QTcpSocket *, QByteArray> m_held;
     QSet<QTcpSocket *> m_stalled;
+    // Kept connections that wait for their next request.
+    QSet<QTcpSocket *> m_idle;
+    // Connections that had an answer.
+    QSet<QTcpSocket *> m_answered;
+    int m_accepted = 0;
+    bool m_keepAlive = false;
+    int m_newConnectionDelayMs = 0;
     QList<RecordedRequest> m_requests;
     std::atomic<qint64> m_streamed{0};
 };

@@ -1,0 +1,29 @@
+#include "core/body_room.h"
+
+BodyRoom::BodyRoom(qint64 granted)
+    : m_granted(granted)
+{
+}
+
+void BodyRoom::grant(qint64 bytes)
+{
+    if (bytes <= m_granted)
+        return;
+    m_granted = bytes;
+    emit grown();
+}
+
+void BodyRoom::ask(qint64 bytes)
+{
+    if (bytes <= m_asked || bytes <= m_granted)
+        return;
+    m_asked = bytes;
+    emit askedFor(bytes);
+}
+
+void BodyRoom::arrived()
+{
+    emit moved();
+}
+
+#include "moc_body_room.cpp"

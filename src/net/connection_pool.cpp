@@ -1,0 +1,103 @@
+#include "net/connection_pool.h"
+
+#include "core/timer_service.h"
+
+#include <QTcpSocket>
+
+ConnectionPool::ConnectionPool() = default;
+
+ConnectionPool::~ConnectionPool()
+{
+    close();
+}
+
+std::unique_ptr<QTcpSocket> ConnectionPool::take(const QString &server)
+{
+    const auto found = m_idle.find(server);
+    if (found == m_idle.end())
+        return nullptr;
+    QList<std::shared_ptr<Idle>> idle = std::exchange(*found, {});
+    m_idle.erase(found);
+    std::unique_ptr<QTcpSocket> taken;
+    while (!taken && !idle.isEmpty()) {
+        QTcpSocket *socket = idle.takeLast()->socket;
+        socket->disconnect(this);
+        // Its close may not have been seen yet; such a one fails its next exchange before any
+        // answer, which then goes again on a connection of its own.
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+            taken.reset(socket);
+        else
+            discard(socket);
+    }
+    if (!idle.isEmpty())
+        m_idle.insert(server, std::move(idle));
+    return taken;
+}
+
+void ConnectionPool::put(const QString &server, std::unique_ptr<QTcpSocket> owned)
+{
+    QTcpSocket *socket = owned.release();
+    if (m_closed) {
+        discard(socket);
+        return;
+    }
+    QList<std::shared_ptr<Idle>> &idle = m_idle[server];
+    if (idle.size() >= maxIdlePerServer) {
+        QTcpSocket *oldest = idle.takeFirst()->socket;
+        oldest->disconnect(this);
+        discard(oldest);
+    }
+    auto entry = std::make_shared<Idle>();
+    entry->socket = socket;
+    // Anything from an idle connection (its close, an error, bytes nobody asked for) ends it.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });
+    entry->expiry = TimerService::instance().start(idleMs, false, [this, socket] { drop(socket); });
+    idle.append(std::move(entry));
+}
+
+void ConnectionPool::close()
+{
+    m_closed = true;
+    const auto idle = std::exchange(m_idle, {});
+    for (const QList<std::shared_ptr<Idle>> &entries : idle) {
+        for (const std::shared_ptr<Idle> &entry : entries) {
+            entry->socket->disconnect(this);
+            discard(entry->socket);
+        }
+    }
+}
+
+int ConnectionPool::idleCount() const
+{
+    int count = 0;
+    for (const QList<std::shared_ptr<Idle>> &entries : m_idle)
+        count += int(entries.size());
+    return count;
+}
+
+void ConnectionPool::drop(QTcpSocket *socket)
+{
+    for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+        const auto at = std::find_if(it->begin(), it->end(), [socket](const auto &entry) { return entry->socket == socket; });
+        if (at == it->end())
+            continue;
+        // The entry, and its timer, go after this returns: this may run inside that timer.
+        const std::shared_ptr<Idle> entry = *at;
+        it->erase(at);
+        if (it->isEmpty())
+            m_idle.erase(it);
+        socket->disconnect(this);
+        discard(socket);
+        return;
+    }
+}
+
+void ConnectionPool::discard(QTcpSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+#include "moc_connection_pool.cpp"
