@@ -10,6 +10,7 @@
 #include "ui/controls/icon_tap.h"
 #include "ui/controls/rounded_panel.h"
 #include "ui/controls/tip_title.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "winkit/advance_slider.h"
@@ -43,7 +44,7 @@ QLineEdit *numberInput(const QString &accepts, const QString &hint, Qt::Alignmen
 
 QPixmap picture(const I18N &texts, LangImgKey key)
 {
-    return QPixmap(texts.imgFile(key));
+    return packagedPicture(texts.imgFile(key));
 }
 
 } // namespace
