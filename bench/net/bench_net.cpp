@@ -22,6 +22,7 @@
 #include "net/netx_exception.h"
 #include "net/picture_downloads.h"
 #include "net/post_request.h"
+#include "picture/picture_covering.h"
 #include "picture/picture_limits.h"
 #include "parts_body.h"
 #include "photoshop/https_script_fetcher.h"
@@ -778,6 +779,27 @@ void BM_PictureTilesPeakRss(benchmark::State &state)
     state.counters["disk_cache_ms_per_tile"] = double(cachedMs) * workers / count;
 }
 
+// One tile of 110 px read from a hostile picture's bytes, as a worker of the tile loader reads a
+// download, without the loader around it (range(0): TileKind). The time is a worker's for one
+// tile; the counter the rise of the peak over one read.
+void BM_HostileTileRead(benchmark::State &state)
+{
+    PictureLimits::install();
+    const auto kind = TileKind(state.range(0));
+    const QByteArray bytes = tileBody(kind);
+    qint64 rise = 0;
+    for (auto _ : state) {
+        QImage tile;
+        const qint64 read = BenchMemory::peakRiseKb(
+            [&] { tile = PictureCovering::read(bytes, QSize(110, 110), ImageLoaderX::wholeNetworkPictureBytes); });
+        rise = std::max(rise, read);
+        if (tile.isNull())
+            state.SkipWithError("no tile");
+    }
+    state.SetLabel(tileLabel(kind));
+    state.counters["peak_rise_MB"] = double(rise) / 1024;
+}
+
 // --- end of the picture tiles ----------------------------------------------------------------
 
 // The download's child mode, and the download's sizes, which depend on the kind of run.
@@ -837,6 +859,11 @@ std::optional<int> setUp(int argc, char **argv)
         tiles->Args({int(kind), smoke ? 2 : 20});
     // A few: before their text was left alone each took a worker a minute.
     tiles->Args({int(TileKind::textChunks), smoke ? 2 : 4});
+    auto *read = benchmark::RegisterBenchmark("BM_HostileTileRead", BM_HostileTileRead)
+                     ->Unit(benchmark::kMillisecond)
+                     ->UseRealTime();
+    for (const TileKind kind : {TileKind::decodeBomb, TileKind::iconHoldingLargePng, TileKind::textChunks})
+        read->Arg(int(kind));
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

@@ -16,7 +16,10 @@ int decodeLimitMb();
 qint64 decodeLimitBytes();
 
 // Raises the process's decode limit (QImageReader::setAllocationLimit, one setting for every
-// thread). Called first thing in main(), before any picture is read.
+// thread: it cannot bound one read below another). Called first thing in main(), before any
+// picture is read. The bound of each read is set by the way in for pictures (PictureRegion) from
+// the picture's own header, before Qt's reader of that one format is handed the picture; Qt's
+// limit stays behind it for what the header could not foresee.
 void install();
 
 } // namespace PictureLimits
