@@ -6,6 +6,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_picture_io.h"
 #include "engine/stable_diffusion_payloads.h"
+#include "net/answer_text.h"
 #include "net/cancel_token.h"
 #include "net/get_request.h"
 #include "net/net_settings.h"
@@ -43,12 +44,9 @@ QString textOf(const Json &map, const char *key)
 }
 
 // The service refuses always-on scripts it does not have with 422 "Script 'controlnet' not found":
-// ControlNet is not installed.
-bool controlNetMissing(int status, const QByteArray &body)
+// ControlNet is not installed. `answer` is that refusal's body, read.
+bool controlNetMissing(const Json &answer)
 {
-    if (status != unprocessableStatus)
-        return false;
-    const Json answer = JsonReader::parse(body);
     if (!answer.is_object())
         return false;
     const QString detail = QString::fromStdString(answer.value("detail", Json()).dump());
@@ -356,7 +354,14 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
         co_return result;
     }
     if (!statusOk(response.code)) {
-        if (refusal == ScriptRefusal::noControlNet && controlNetMissing(*response.code, *response.data))
+        bool noControlNet = false;
+        if (refusal == ScriptRefusal::noControlNet && *response.code == unprocessableStatus) {
+            // Read as any answer: within the cap's room, its malformed UTF-8 replaced.
+            auto reading = AnswerText::readJson(std::move(*response.data), request->replyCap());
+            const JsonReader::Reading refusalRead = co_await reading;
+            noControlNet = controlNetMissing(refusalRead.value);
+        }
+        if (noControlNet)
             result.setNoControlNetFail();
         else
             result.setNullDataFail();

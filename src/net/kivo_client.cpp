@@ -1,13 +1,13 @@
 #include "net/kivo_client.h"
 
 #include "core/error_guard.h"
-#include "core/json_task.h"
 #include "core/log_x.h"
 #include "core/number_text.h"
 #include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "core/timer_service.h"
+#include "net/answer_text.h"
 #include "net/background_save_file.h"
 #include "net/cancel_token.h"
 #include "net/download_request.h"
@@ -180,8 +180,8 @@ QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetX
                                                  .arg(NumberText::byteSize(room))));
         co_return Sent<Json>{{jsonText(answer.body), answer.status}, std::nullopt};
     }
-    const JsonReader::Limits limits = NetSettings::answerLimits(answer.cap, answer.body.size());
-    auto reading = JsonTask::read(std::move(answer.body), limits);
+    // Read as a text answer is: a malformed UTF-8 sequence is replaced, not the whole answer refused.
+    auto reading = AnswerText::readJson(std::move(answer.body), answer.cap);
     JsonReader::Reading read = co_await reading;
     if (read.tooLarge)
         co_return failed(NetXServerError(NetXException::incorrectCode, QStringLiteral("the answer cannot be read: ") + read.error));
