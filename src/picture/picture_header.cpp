@@ -97,17 +97,20 @@ PictureHeader jpegHeader(QIODevice *device)
 PictureHeader webpHeader(const QByteArray &head)
 {
     PictureHeader header;
-    if (head.size() < 30 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+    if (head.size() < 25 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
         return header;
     const QByteArray chunk = head.mid(12, 4);
     QSize size;
-    if (chunk == "VP8X") {
-        size = QSize(int(little(head, 24, 3)) + 1, int(little(head, 27, 3)) + 1);
-    } else if (chunk == "VP8L") {
+    if (chunk == "VP8L") {
+        // The smallest lossless picture is smaller than the others' headers.
         if (uchar(head.at(20)) != 0x2F)
             return header;
         const quint32 bits = little(head, 21, 4);
         size = QSize(int(bits & 0x3FFF) + 1, int((bits >> 14) & 0x3FFF) + 1);
+    } else if (head.size() < 30) {
+        return header;
+    } else if (chunk == "VP8X") {
+        size = QSize(int(little(head, 24, 3)) + 1, int(little(head, 27, 3)) + 1);
     } else if (chunk == "VP8 ") {
         // A key frame's tag, then its start code.
         if ((uchar(head.at(20)) & 1) != 0 || head.mid(23, 3) != QByteArray("\x9D\x01\x2A", 3))

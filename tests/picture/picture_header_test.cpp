@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"jpegProgressive", [] { return HostilePictures::encoded(picture(300, 200), "jpeg", 80, true); }, Format::jpeg, {300, 200}, false},
         Case{"webpLossy", [] { return HostilePictures::encoded(picture(300, 200), "webp", 80); }, Format::webp, {300, 200}, false},
         Case{"webpLossless", [] { return HostilePictures::encoded(picture(300, 200), "webp", 100); }, Format::webp, {300, 200}, false},
+        Case{"webpLosslessOfOnePixel", [] { return HostilePictures::encoded(picture(1, 1), "webp", 100); }, Format::webp, {1, 1}, false},
         // A lossy picture with alpha comes in the extended form, with its canvas.
         Case{"webpExtended", [] { return HostilePictures::encoded(picture(300, 200, true), "webp", 80); }, Format::webp, {300, 200}, false},
         Case{"bmp", [] { return HostilePictures::encoded(picture(300, 200), "bmp"); }, Format::bmp, {300, 200}, false},
