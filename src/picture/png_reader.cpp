@@ -8,6 +8,7 @@
 #include <climits>
 #include <csetjmp>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -81,8 +82,10 @@ struct PngRead {
     QRect region;
     QImage result;
     std::unique_ptr<RowFolder> folder;
-    // One row of a picture without interlacing; every row of an interlaced one.
-    std::vector<png_byte> rows;
+    // One row of a picture without interlacing.
+    std::vector<png_byte> row;
+    // Every row of an interlaced one; allocated without throwing: it may take hundreds of MB.
+    std::unique_ptr<png_byte[]> rows;
     std::vector<png_bytep> rowStarts;
     int pending = -1;
 };
@@ -150,18 +153,20 @@ bool decodeRows(png_structp png, png_infop info, PngRead *read)
     if (interlaced) {
         // The passes fill each row more than once: every row is held until the last. The caller
         // bounded the whole picture.
-        read->rows.resize(rowBytes * height);
+        read->rows.reset(new (std::nothrow) png_byte[rowBytes * height]);
+        if (!read->rows)
+            return false;
         read->rowStarts.resize(height);
         for (png_uint_32 y = 0; y < height; ++y)
-            read->rowStarts[y] = read->rows.data() + rowBytes * y;
+            read->rowStarts[y] = read->rows.get() + rowBytes * y;
         png_read_image(png, read->rowStarts.data());
         for (int y = read->region.top(); y <= read->region.bottom(); ++y)
             fold(read, y, read->rowStarts[size_t(y)]);
     } else {
-        read->rows.resize(rowBytes);
+        read->row.resize(rowBytes);
         for (int y = 0; y <= read->region.bottom(); ++y) {
-            png_read_row(png, read->rows.data(), nullptr);
-            fold(read, y, read->rows.data());
+            png_read_row(png, read->row.data(), nullptr);
+            fold(read, y, read->row.data());
         }
     }
     if (read->pending >= 0)
