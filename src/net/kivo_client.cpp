@@ -293,6 +293,11 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
         sink = std::make_unique<BackgroundSaveFile>(exchange.downloadPath);
         if (!sink->openForWriting())
             co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+        // The partial file goes as the request is cancelled, not once the exchange has wound
+        // down: a window cancels its downloads as it ends, when its loop may not turn again.
+        if (exchange.cancelToken)
+            QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, sink.get(),
+                             [file = sink.get()] { file->drop(); });
     }
     Performed performed = co_await performOnSocket(std::move(exchange), sink.get());
     // A download that brought nothing is no file: a 204 or an empty 200 must not replace one.
