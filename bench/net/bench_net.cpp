@@ -25,6 +25,8 @@
 #include "net/netx_exception.h"
 #include "net/picture_downloads.h"
 #include "net/post_request.h"
+#include "picture/picture_covering.h"
+#include "picture/picture_limits.h"
 #include "parts_body.h"
 #include "photoshop/https_script_fetcher.h"
 #include "raw_answer_peer.h"
@@ -613,25 +615,31 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
 
 // --- Picture tiles ---------------------------------------------------------------------------
 // A hostile CDN's tiles through the window's picture loader: decode bombs (a PNG of a few hundred
-// KB that is 5600 px a side) and pictures just under the download cap of 64 MB.
+// KB that is 5600 px a side), pictures just under the download cap of 64 MB, icons whose directory
+// says 256 px and which hold a PNG of 8000 px, and PNGs of 990 text chunks that each inflate past
+// libpng's limit.
 
 constexpr const char *tilesChildFlag = "--picture-tiles-child";
 
 // Loads argv[3] tiles of argv[4] px a side from argv[2] ("<base>/<i>.png"), as the style sheet
 // does, and waits until each has its picture or its error view. Prints, in kB: the memory before,
 // the peak, what the shown tiles hold once loaded, and the peak of a second load of the same tiles
-// (after the first let go: from the window's tiles, or from the disk cache); then how many tiles
-// showed a picture.
+// (after the first let go: from the window's tiles, or from the disk cache), and of a load by a
+// new loader (the window opened again: from the disk cache); then how many tiles showed a picture,
+// and how long each of the three loads took in ms.
 int tilesChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    PictureLimits::install();
     const QString base = QString::fromLocal8Bit(argv[2]);
     const int count = QByteArray(argv[3]).toInt();
     const int side = QByteArray(argv[4]).toInt();
     QTemporaryDir cache;
     auto loader = std::make_unique<ImageLoaderX>(cache.path(), PictureDownloads::downloader());
     int loaded = 0;
+    QElapsedTimer took;
     const auto load = [&] {
+        took.start();
         std::vector<std::unique_ptr<PictureView>> views;
         for (int i = 0; i < count; ++i) {
             views.emplace_back(loader->loadImage(base + QStringLiteral("/%1.png").arg(i), {}));
@@ -654,6 +662,7 @@ int tilesChild(int argc, char **argv)
     malloc_trim(0);
     const qint64 before = BenchMemory::statusKb("VmRSS");
     std::vector<std::unique_ptr<PictureView>> shown = load();
+    const qint64 loadMs = took.elapsed();
     const qint64 peak = BenchMemory::statusKb("VmHWM");
     malloc_trim(0);
     const qint64 held = BenchMemory::statusKb("VmRSS") - before;
@@ -661,23 +670,61 @@ int tilesChild(int argc, char **argv)
     QCoreApplication::processEvents();
     malloc_trim(0);
     const qint64 reloadPeak = BenchMemory::peakRiseKb([&] { shown = load(); });
-    std::printf("%lld %lld %lld %lld %d\n", static_cast<long long>(before), static_cast<long long>(peak),
-                static_cast<long long>(held), static_cast<long long>(reloadPeak), loaded);
+    const qint64 reloadMs = took.elapsed();
+    shown.clear();
+    loader = std::make_unique<ImageLoaderX>(cache.path(), PictureDownloads::downloader());
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const qint64 cachedPeak = BenchMemory::peakRiseKb([&] { shown = load(); });
+    const qint64 cachedMs = took.elapsed();
+    std::printf("%lld %lld %lld %lld %d %lld %lld %lld %lld\n", static_cast<long long>(before),
+                static_cast<long long>(peak), static_cast<long long>(held), static_cast<long long>(reloadPeak), loaded,
+                static_cast<long long>(loadMs), static_cast<long long>(reloadMs), static_cast<long long>(cachedPeak),
+                static_cast<long long>(cachedMs));
     return 0;
 }
 
-enum class TileKind { decodeBomb, nearCap };
+enum class TileKind { decodeBomb, nearCap, iconHoldingLargePng, textChunks };
+
+QByteArray tileBody(TileKind kind)
+{
+    switch (kind) {
+    case TileKind::decodeBomb:
+        return HostilePictures::decodeBombPng();
+    case TileKind::nearCap:
+        return HostilePictures::nearCapPng();
+    case TileKind::iconHoldingLargePng:
+        return HostilePictures::icoHoldingLargePng();
+    case TileKind::textChunks:
+        return HostilePictures::pngWithTextChunks(990, HostilePictures::libpngTextLimitBytes + 100000);
+    }
+    return {};
+}
+
+const char *tileLabel(TileKind kind)
+{
+    switch (kind) {
+    case TileKind::decodeBomb:
+        return "decode bombs";
+    case TileKind::nearCap:
+        return "pictures near the cap";
+    case TileKind::iconHoldingLargePng:
+        return "icons holding an 8000 px PNG";
+    case TileKind::textChunks:
+        return "PNGs of 990 text chunks";
+    }
+    return "";
+}
 
 // Peak resident memory of a window process whose loader shows range(1) tiles of 110 px of one kind
 // (range(0): TileKind), each at its own address on the loopback double; and the peak of the second
-// load of the same tiles.
+// load of the same tiles. The time of a tile is a worker's: the two workers share the load.
 void BM_PictureTilesPeakRss(benchmark::State &state)
 {
     const auto kind = TileKind(state.range(0));
     const int count = int(state.range(1));
     constexpr int side = 110;
-    const QByteArray body =
-        kind == TileKind::decodeBomb ? HostilePictures::decodeBombPng() : HostilePictures::nearCapPng();
+    const QByteArray body = tileBody(kind);
     HttpDoubleServer server;
     server.listen();
     server.routePrefix(QStringLiteral("/tiles/"), [&](const RecordedRequest &) {
@@ -693,6 +740,10 @@ void BM_PictureTilesPeakRss(benchmark::State &state)
     qint64 held = 0;
     qint64 reloadPeak = 0;
     int loaded = 0;
+    qint64 loadMs = 0;
+    qint64 reloadMs = 0;
+    qint64 cachedPeak = 0;
+    qint64 cachedMs = 0;
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -702,7 +753,7 @@ void BM_PictureTilesPeakRss(benchmark::State &state)
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || figures.size() != 5) {
+        if (child.exitCode() != 0 || figures.size() != 9) {
             state.SkipWithError("the child failed");
             break;
         }
@@ -711,8 +762,12 @@ void BM_PictureTilesPeakRss(benchmark::State &state)
         held = figures[2].toLongLong();
         reloadPeak = figures[3].toLongLong();
         loaded = figures[4].toInt();
+        loadMs = figures[5].toLongLong();
+        reloadMs = figures[6].toLongLong();
+        cachedPeak = figures[7].toLongLong();
+        cachedMs = figures[8].toLongLong();
     }
-    state.SetLabel(kind == TileKind::decodeBomb ? "decode bombs" : "pictures near the cap");
+    state.SetLabel(tileLabel(kind));
     state.counters["body_KB"] = double(body.size()) / 1024;
     state.counters["tiles_shown"] = loaded;
     state.counters["rss_before_MB"] = double(before) / 1024;
@@ -720,6 +775,33 @@ void BM_PictureTilesPeakRss(benchmark::State &state)
     state.counters["peak_rise_MB"] = double(peak - before) / 1024;
     state.counters["held_MB"] = double(held) / 1024;
     state.counters["reload_peak_rise_MB"] = double(reloadPeak) / 1024;
+    // The loader decodes its tiles on two workers of their own.
+    const double workers = std::min(count, 2);
+    state.counters["load_ms_per_tile"] = double(loadMs) * workers / count;
+    state.counters["reload_ms_per_tile"] = double(reloadMs) * workers / count;
+    state.counters["disk_cache_peak_rise_MB"] = double(cachedPeak) / 1024;
+    state.counters["disk_cache_ms_per_tile"] = double(cachedMs) * workers / count;
+}
+
+// One tile of 110 px read from a hostile picture's bytes, as a worker of the tile loader reads a
+// download, without the loader around it (range(0): TileKind). The time is a worker's for one
+// tile; the counter the rise of the peak over one read.
+void BM_HostileTileRead(benchmark::State &state)
+{
+    PictureLimits::install();
+    const auto kind = TileKind(state.range(0));
+    const QByteArray bytes = tileBody(kind);
+    qint64 rise = 0;
+    for (auto _ : state) {
+        QImage tile;
+        const qint64 read = BenchMemory::peakRiseKb(
+            [&] { tile = PictureCovering::read(bytes, QSize(110, 110), ImageLoaderX::wholeNetworkPictureBytes); });
+        rise = std::max(rise, read);
+        if (tile.isNull())
+            state.SkipWithError("no tile");
+    }
+    state.SetLabel(tileLabel(kind));
+    state.counters["peak_rise_MB"] = double(rise) / 1024;
 }
 
 // A style sheet's thumbnails, none of them cached yet, from the CDN double (on a thread of its own,
@@ -842,8 +924,15 @@ std::optional<int> setUp(int argc, char **argv)
                       ->Unit(benchmark::kMillisecond)
                       ->UseRealTime()
                       ->Iterations(1);
-    for (const TileKind kind : {TileKind::decodeBomb, TileKind::nearCap})
+    for (const TileKind kind : {TileKind::decodeBomb, TileKind::nearCap, TileKind::iconHoldingLargePng})
         tiles->Args({int(kind), smoke ? 2 : 20});
+    // A few: before their text was left alone each took a worker a minute.
+    tiles->Args({int(TileKind::textChunks), smoke ? 2 : 4});
+    auto *read = benchmark::RegisterBenchmark("BM_HostileTileRead", BM_HostileTileRead)
+                     ->Unit(benchmark::kMillisecond)
+                     ->UseRealTime();
+    for (const TileKind kind : {TileKind::decodeBomb, TileKind::iconHoldingLargePng, TileKind::textChunks})
+        read->Arg(int(kind));
     benchmark::RegisterBenchmark("BM_StyleTilesFillTime", BM_StyleTilesFillTime)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

@@ -5,12 +5,10 @@
 #include "engine/crop_plan.h"
 #include "model/params.h"
 #include "model/ps_config.h"
+#include "picture/picture_region.h"
 
-#include <QBuffer>
-#include <QColorSpace>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegion>
@@ -34,48 +32,24 @@ bool writePicture(const QImage &picture, const QString &target, bool jpeg)
     return writer.write(picture) && file.commit();
 }
 
-// The top-left `size` of `picture` without copying its pixels: valid while `picture` lives.
-QImage topLeftView(const QImage &picture, QSize size)
-{
-    QImage view(picture.constBits(), size.width(), size.height(), picture.bytesPerLine(), picture.format());
-    view.setColorTable(picture.colorTable());
-    view.setColorSpace(picture.colorSpace());
-    return view;
-}
-
 // The top-left `cut` of the picture file at `source`, decoded once, and scaled to `result` when
 // one is given. What the cut asks beyond the picture's own size stays transparent.
 bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jpeg, QSize result = {})
 {
-    QImageReader reader(source);
-    const QSize size = reader.size();
+    const QSize size = PictureRegion::sizeOf(source);
     if (!size.isValid())
         return false;
     const QRect inside = QRect(QPoint(0, 0), cut).intersected(QRect(QPoint(0, 0), size));
     if (inside.isEmpty())
         return false;
-    QImage whole;
-    QImage picture;
-    if (inside.size() == size) {
-        picture = reader.read();
-    } else if (reader.supportsOption(QImageIOHandler::ClipRect)) {
-        // JPEG decodes only the lines the cut keeps.
-        reader.setClipRect(inside);
-        picture = reader.read();
-    } else {
-        // PNG decodes whole; the cut then only narrows the rows, in place (QImage::copy would
-        // hold a second picture).
-        whole = reader.read();
-        if (!whole.isNull())
-            picture = topLeftView(whole, inside.size());
-    }
+    // Only the cut is decoded: a PNG is read a row at a time, a JPEG decodes the lines it keeps.
+    QImage picture = PictureRegion::read(source, inside);
     if (picture.isNull())
         return false;
     if (result.isValid() && result != picture.size()) {
         // The export was scaled down to the engine's canvas; the result takes its place again.
         const QImage scaled = picture.scaled(result, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         picture = QImage();
-        whole = QImage();
         return writePicture(scaled, target, jpeg);
     }
     if (inside.size() != cut) {
@@ -144,10 +118,7 @@ bool AIUtils::expendBytes(const QByteArray &bytes, QSizeF sourceSize, QSizeF new
     const auto height = canvasSide(newSize.height());
     if (!width || !height || !canvasSide(sourceSize.width()) || !canvasSide(sourceSize.height()))
         return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QImage picture = reader.read();
+    const QImage picture = PictureRegion::whole(bytes);
     if (picture.isNull())
         return false;
 
@@ -243,14 +214,16 @@ QCoro::Task<bool> AIUtils::makeSmallCopy(QString source, QString target, int wid
 
 bool AIUtils::smallCopyFile(const QString &source, const QString &target, int width)
 {
-    QImageReader reader(source);
-    const QSize size = reader.size();
+    const QSize size = PictureRegion::sizeOf(source);
     if (!size.isValid() || width < 1)
         return false;
     const int height = std::max(1, static_cast<int>(std::lround(double(size.height()) * width / size.width())));
-    reader.setScaledSize(QSize(width, height));
-    const QImage picture = reader.read();
+    const QSize copy(width, height);
+    // Averaged down a row at a time; a picture narrower than the copy is read whole and enlarged.
+    QImage picture = PictureRegion::read(source, QRect(QPoint(0, 0), size), copy);
     if (picture.isNull())
         return false;
+    if (picture.size() != copy)
+        picture = picture.scaled(copy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return writePicture(picture, target, false);
 }

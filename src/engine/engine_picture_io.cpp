@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "net/answer_text.h"
+#include "picture/picture_region.h"
 
 #include <QBuffer>
 
@@ -12,7 +13,6 @@
 #include <vector>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -35,20 +35,13 @@ QByteArray resultFormat(const QByteArray &bytes)
     return {};
 }
 
-// The picture `bytes` decode to whole (as `format`, or any format Qt reads when empty); a null
-// picture when they do not or it is larger than the side limit.
+// The picture `bytes` decode to whole (in `format` when one is named); a null picture when they do
+// not or it is larger than the side limit.
 QImage decoded(const QByteArray &bytes, const QByteArray &format)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(format.isEmpty());
-    const QSize size = reader.size();
-    if (size.isValid()
-        && (size.width() > EnginePictureIO::maxSidePx || size.height() > EnginePictureIO::maxSidePx))
+    if (!format.isEmpty() && resultFormat(bytes) != format)
         return {};
-    QImage picture = reader.read();
+    QImage picture = PictureRegion::whole(bytes);
     if (picture.width() > EnginePictureIO::maxSidePx || picture.height() > EnginePictureIO::maxSidePx)
         return {};
     return picture;

@@ -40,7 +40,7 @@ public:
     static QCoro::Task<std::optional<std::string>> pictureBase64(QByteArray bytes);
     // Decodes the picture's text (strict: no stray characters, correct padding), checks that it is
     // a whole picture within maxSidePx, and writes it to `path`, replacing any file there
-    // atomically: PNG and JPEG as they came, any other format Qt reads (WebP, ...) as PNG. The
+    // atomically: PNG and JPEG as they came, any other format the program reads (WebP, ...) as PNG. The
     // reason when any step fails (nothing is written then), else nothing.
     static QCoro::Task<std::optional<QString>> writeBase64Picture(AnswerPicture picture, QString path);
 

@@ -8,6 +8,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/controls/custom_dropdown.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/text_styles.h"
 #include "ui/window/tool_bar.h"
 #include "winkit/kit_labels.h"
@@ -143,13 +144,13 @@ void AiConnSettingsView::build()
     buttons->addStretch(1);
     const QSize buttonSize(d(server ? 160 : 130), d(40));
     if (!server && !m_bloc->state().isNew) {
-        m_delete = new PictureButton(QPixmap(texts.imgFile(LangImgKey::bg_conn_del)), texts.text(LangKey::delete_),
+        m_delete = new PictureButton(packagedPicture(texts.imgFile(LangImgKey::bg_conn_del)), texts.text(LangKey::delete_),
                                      Qt::white, false, [this] { m_bloc->add(ConnectDelEvent{}); });
         m_delete->setObjectName(QStringLiteral("deleteButton"));
         m_delete->setFixedSize(buttonSize);
         buttons->addWidget(m_delete);
     }
-    m_connect = new PictureButton(QPixmap(texts.imgFile(LangImgKey::bg_conn_inactive)), texts.text(LangKey::connect),
+    m_connect = new PictureButton(packagedPicture(texts.imgFile(LangImgKey::bg_conn_inactive)), texts.text(LangKey::connect),
                                   Qt::white, true, [this] { m_bloc->add(AiConnectEvent{m_bloc->state().isNew}); });
     m_connect->setObjectName(QStringLiteral("connectButton"));
     m_connect->setFixedSize(buttonSize);
@@ -210,11 +211,11 @@ void AiConnSettingsView::render()
     const bool hasHost = !state.trimmedHost().isEmpty();
     // While a test runs the button is a box on the inactive picture with the loading animation.
     const bool activeLook = hasHost && !state.isConnecting;
-    m_connect->setLook(QPixmap(m_texts->imgFile(activeLook ? LangImgKey::bg_conn_active : LangImgKey::bg_conn_inactive)),
+    m_connect->setLook(packagedPicture(m_texts->imgFile(activeLook ? LangImgKey::bg_conn_active : LangImgKey::bg_conn_inactive)),
                        m_texts->text(LangKey::connect), hasHost ? QColor(Qt::white) : QColor(0xFF9E9E9E));
     m_connect->setBusy(state.isConnecting);
     if (m_delete)
-        m_delete->setLook(QPixmap(m_texts->imgFile(LangImgKey::bg_conn_del)), m_texts->text(LangKey::delete_),
+        m_delete->setLook(packagedPicture(m_texts->imgFile(LangImgKey::bg_conn_del)), m_texts->text(LangKey::delete_),
                           hasHost ? QColor(Qt::white) : QColor(0xFF9E9E9E));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/controls/icon_tap.h"
 #include "ui/controls/valid_hit.h"
 #include "ui/loading/hexagon_dots_view.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "winkit/kit_labels.h"
@@ -99,7 +100,7 @@ EngineCard::EngineCard(const AIEngineItemEntity &entry, const QString &name, std
     row->setContentsMargins(d(14), d(10), d(12), d(10));
     row->setSpacing(d(10));
     const QSize iconSize(d(32), d(32));
-    row->addWidget(new PictureIcon(QPixmap(texts->imgFile(server ? LangImgKey::ic_server : LangImgKey::ic_sd)), iconSize));
+    row->addWidget(new PictureIcon(packagedPicture(texts->imgFile(server ? LangImgKey::ic_server : LangImgKey::ic_sd)), iconSize));
 
     auto *column = new QVBoxLayout;
     column->setSpacing(d(4));
@@ -126,7 +127,7 @@ EngineCard::EngineCard(const AIEngineItemEntity &entry, const QString &name, std
         row->addWidget(m_indicator);
     }
     if (actions.edit) {
-        auto *icon = new PictureIcon(QPixmap(texts->imgFile(LangImgKey::ic_edit)), QSize(d(16), d(16)));
+        auto *icon = new PictureIcon(packagedPicture(texts->imgFile(LangImgKey::ic_edit)), QSize(d(16), d(16)));
         icon->setFixedSize(d(28), d(28));
         m_edit = new IconTap(std::move(actions.edit), icon);
         m_edit->setObjectName(QStringLiteral("editIcon"));

@@ -9,6 +9,7 @@
 #include "ui/controls/common_tap.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/controls/rounded_panel.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "winkit/advance_controls.h"
@@ -84,7 +85,7 @@ void CropAdvanceDialog::build()
     name->setObjectName(QStringLiteral("advancedTitle"));
     name->setAlignment(Qt::AlignCenter);
     titleRow->addWidget(name, 1);
-    auto *closeIcon = new PictureIcon(QPixmap(m_texts->imgFile(LangImgKey::ic_close)), QSize(d(18), d(18)));
+    auto *closeIcon = new PictureIcon(packagedPicture(m_texts->imgFile(LangImgKey::ic_close)), QSize(d(18), d(18)));
     CropImageBloc *logic = &m_bloc;
     auto *close = new CommonTap([logic] { logic->closeAdvancedDialogBySaving(); }, closeIcon);
     close->setObjectName(QStringLiteral("advancedClose"));

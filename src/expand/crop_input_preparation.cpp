@@ -9,11 +9,11 @@
 #include "expand/get_crop_frame_ui_capture.h"
 #include "model/export_folder.h"
 #include "picture/picture_crop.h"
+#include "picture/picture_header.h"
 #include "picture/picture_region.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -106,7 +106,7 @@ QCoro::Task<bool> CropInputPreparation::captureOriImage(EditData geometry, Param
     if (visibleW == width && visibleH == height) {
         // Only a picture is copied: its header is read, not its pixels.
         QFuture<bool> copying = QtConcurrent::run([source, target] {
-            return QImageReader(source).canRead() && FileCopy::replacing(source, target);
+            return PictureHeader::of(source).isValid() && FileCopy::replacing(source, target);
         });
         co_return co_await copying;
     }

@@ -3,6 +3,7 @@
 #include "core/error_guard.h"
 #include "core/i18n.h"
 #include "core/lang_img_key.h"
+#include "picture/picture_region.h"
 #include "platform/screen_adapter2.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/pictures/packaged_picture.h"
@@ -11,7 +12,6 @@
 #include "ui/text_styles.h"
 
 #include <QEnterEvent>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -205,7 +205,7 @@ void CropResultView::show(const ImageListItem &item, bool hovered, bool latest)
         m_pid = item.pid;
         m_sizeAi = item.psConfig.size_ai;
         // Only the header is read: the picture itself is decoded off this thread by its view.
-        m_pictureSize = QImageReader(item.aiImg()).size();
+        m_pictureSize = PictureRegion::sizeOf(item.aiImg());
         m_path = item.aiImg();
         delete m_picture;
         m_picture = new PictureView(PictureView::Fit::contain, QSize(), this);
@@ -230,11 +230,10 @@ void CropResultView::load()
     const QString path = m_path;
     ErrorGuard::spawn("result picture", [view, path]() -> QCoro::Task<> {
         QFuture<QImage> decoding = QtConcurrent::run([path] {
-            QImageReader reader(path);
-            const QSize size = reader.size();
-            if (size.isValid() && (size.width() > decodeLimit || size.height() > decodeLimit))
-                reader.setScaledSize(size.scaled(decodeLimit, decodeLimit, Qt::KeepAspectRatio));
-            return reader.read();
+            const QSize size = PictureRegion::sizeOf(path);
+            const bool large = size.width() > decodeLimit || size.height() > decodeLimit;
+            return PictureRegion::read(path, QRect(QPoint(0, 0), size),
+                                       large ? size.scaled(decodeLimit, decodeLimit, Qt::KeepAspectRatio) : size);
         });
         const QImage picture = co_await decoding;
         if (view && !picture.isNull())

@@ -128,7 +128,7 @@ QWidget *ArtMergeView::leftColumn()
 
     auto *exportPanel = new MergePanel(texts.text(LangKey::origin_pic), holder);
     m_exportPanel = exportPanel;
-    m_export = new FusionPicture(FusionPicture::Fit::contain, m_parts.images, exportPanel);
+    m_export = new FusionPicture(FusionPicture::Fit::contain, ImageLoaderX::Share::alone, m_parts.images, exportPanel);
     exportPanel->place = [this](const QRect &inner) { m_export->setGeometry(inner); };
     exportPanel->titleFollows(m_export);
     column->addWidget(exportPanel, 1);
@@ -137,7 +137,7 @@ QWidget *ArtMergeView::leftColumn()
     m_stylePanel = stylePanel;
     m_styleArea = new HoverTapBox(stylePanel);
     m_styleArea->setObjectName(QStringLiteral("styleArea"));
-    m_style = new FusionPicture(FusionPicture::Fit::contain, m_parts.images, m_styleArea);
+    m_style = new FusionPicture(FusionPicture::Fit::contain, ImageLoaderX::Share::alone, m_parts.images, m_styleArea);
     m_styleArea->entered = [this] { m_bloc.add(ChangeOnMouseStateEvent{}); };
     m_styleArea->left = [this] { m_bloc.add(ChangeOnMouseStateEvent{}); };
     m_styleVeil = new QWidget(m_styleArea);
@@ -221,7 +221,7 @@ QWidget *ArtMergeView::resultColumn()
     m_resultViews->addWidget(m_loadingHolder);
 
     m_resultHolder = new QWidget(m_resultViews);
-    m_result = new FusionPicture(FusionPicture::Fit::cover, m_parts.images, m_resultHolder);
+    m_result = new FusionPicture(FusionPicture::Fit::cover, ImageLoaderX::Share::alone, m_parts.images, m_resultHolder);
     m_insertLayer = new HoverTapBox(m_resultHolder);
     m_insertLayer->setObjectName(QStringLiteral("insertLayer"));
     m_insertLayer->entered = [this] { m_bloc.add(ChangeMergeResultLayerOnMouseStateEvent{}); };

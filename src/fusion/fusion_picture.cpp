@@ -1,14 +1,14 @@
 #include "fusion/fusion_picture.h"
 
-#include "ui/pictures/image_loader_x.h"
 #include "ui/pictures/sized_picture.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-FusionPicture::FusionPicture(Fit fit, std::shared_ptr<ImageLoaderX> loader, QWidget *parent)
+FusionPicture::FusionPicture(Fit fit, ImageLoaderX::Share share, std::shared_ptr<ImageLoaderX> loader, QWidget *parent)
     : QWidget(parent)
     , m_fit(fit)
+    , m_share(share)
     , m_loader(std::move(loader))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -29,10 +29,13 @@ void FusionPicture::setPath(const QString &path)
     m_path = path;
     m_picture.reset();
     if (!path.isEmpty()) {
-        m_picture = std::make_unique<SizedPicture>(m_loader ? m_loader->handle() : ImageLoaderX::Handle(), path, [this] {
-            update();
-            emit pictureChanged();
-        });
+        m_picture = std::make_unique<SizedPicture>(
+            m_loader ? m_loader->handle() : ImageLoaderX::Handle(), path,
+            [this] {
+                update();
+                emit pictureChanged();
+            },
+            m_share);
     }
     update();
     emit pictureChanged();

@@ -1,25 +1,28 @@
 #pragma once
 
+#include "ui/pictures/image_loader_x.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class ImageLoaderX;
 class SizedPicture;
 
 // A picture of the art fusion screens, drawn over the whole widget: a file, or a network address
 // (beginning with "http") fetched through the window's picture loader. It is decoded off the UI
 // thread at about the size it shows, among the window's tiles (SizedPicture), so a history of
 // 4096 px results costs the memory of its tiles; it is decoded again only when the path changes,
-// the widget grows past what was decoded, or the window let the tile go.
+// the widget grows past what was decoded, or the window let the tile go. A picture shown alone
+// (the panels' large pictures) may be decoded whole up to the decode limit, a tile of the history
+// only within a tile's share (ImageLoaderX::Share).
 class FusionPicture : public QWidget {
     Q_OBJECT
 public:
     enum class Fit { cover, contain };
 
-    FusionPicture(Fit fit, std::shared_ptr<ImageLoaderX> loader, QWidget *parent = nullptr);
+    FusionPicture(Fit fit, ImageLoaderX::Share share, std::shared_ptr<ImageLoaderX> loader, QWidget *parent = nullptr);
     ~FusionPicture() override;
 
     // Nothing shows for the empty path.
@@ -44,6 +47,7 @@ private:
     void fitPicture();
 
     Fit m_fit;
+    ImageLoaderX::Share m_share;
     std::shared_ptr<ImageLoaderX> m_loader;
     QString m_path;
     std::unique_ptr<SizedPicture> m_picture;

@@ -46,7 +46,7 @@ FusionRecordTile::FusionRecordTile(ImageListItem item, int sidePx, std::shared_p
     setObjectName(QStringLiteral("historyTile"));
     setFixedSize(sidePx, sidePx);
     setCursor(Qt::PointingHandCursor);
-    m_picture = new FusionPicture(FusionPicture::Fit::cover, std::move(images), this);
+    m_picture = new FusionPicture(FusionPicture::Fit::cover, ImageLoaderX::Share::tile, std::move(images), this);
     m_picture->setRadius(px(4));
     m_picture->setGeometry(rect());
     // The tiles decode at their own size: a history of large results costs little.

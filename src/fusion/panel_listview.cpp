@@ -9,12 +9,13 @@
 #include "fusion/fusion_look.h"
 #include "fusion/more_style_bloc.h"
 #include "fusion/style_tile.h"
+#include "picture/picture_covering.h"
+#include "picture/picture_limits.h"
 #include "ui/controls/common_tap.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/pictures/image_loader_x.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,11 +31,7 @@ constexpr double radius = 4;
 // A picked picture may be 8192 px a side: the tile keeps it no larger than it is drawn.
 QImage decodeSmall(const QString &path, int side)
 {
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid() && std::min(full.width(), full.height()) > side)
-        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+    return PictureCovering::read(path, QSize(side, side), PictureLimits::decodeLimitBytes());
 }
 
 QPainterPath tileShape(const QRectF &area)

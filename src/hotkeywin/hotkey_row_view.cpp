@@ -9,6 +9,7 @@
 #include "hotkeywin/hotkey_setting_state.h"
 #include "platform/screen_adapter2.h"
 #include "ui/controls/image_checkbox.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ QLabel *picture(const I18N &texts, LangImgKey key)
     const int side = px(20);
     label->setFixedSize(side, side);
     label->setScaledContents(true);
-    label->setPixmap(QPixmap(texts.imgFile(key)));
+    label->setPixmap(packagedPicture(texts.imgFile(key)));
     return label;
 }
 

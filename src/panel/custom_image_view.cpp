@@ -1,12 +1,12 @@
 #include "panel/custom_image_view.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include "core/error_guard.h"
+#include "picture/picture_region.h"
 
 namespace {
 
@@ -72,17 +72,11 @@ QRectF CustomImageView::destination(const QRectF &clamped, const QSizeF &box)
 
 CustomImageView::Cut CustomImageView::decodeSection(const QString &path, const SectionRule &rule, int maxSide)
 {
-    QImageReader reader(path);
     Cut cut;
-    cut.full = reader.size();
-    // A format that tells no size before it is read is decoded whole once, then cut.
-    QImage whole;
-    if (!cut.full.isValid()) {
-        whole = reader.read();
-        if (whole.isNull())
-            return {};
-        cut.full = whole.size();
-    }
+    // Every picture the program reads tells its size in its header.
+    cut.full = PictureRegion::sizeOf(path);
+    if (!cut.full.isValid())
+        return {};
     cut.section = rule(QSizeF(cut.full));
     const QRectF clamped = clampedSection(cut.section, cut.full);
     if (!(clamped.width() > 0) || !(clamped.height() > 0))
@@ -90,18 +84,7 @@ CustomImageView::Cut CustomImageView::decodeSection(const QString &path, const S
     cut.area = clamped.toAlignedRect() & QRect(QPoint(0, 0), cut.full);
     if (cut.area.isEmpty())
         return cut;
-    const QSize target = scaledDown(cut.area.size(), maxSide);
-    if (!whole.isNull()) {
-        cut.picture = whole.copy(cut.area);
-        whole = QImage();
-        if (cut.picture.size() != target)
-            cut.picture = cut.picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return cut;
-    }
-    reader.setClipRect(cut.area);
-    if (target != cut.area.size())
-        reader.setScaledSize(target);
-    cut.picture = reader.read();
+    cut.picture = PictureRegion::read(path, cut.area, scaledDown(cut.area.size(), maxSide));
     return cut;
 }
 

@@ -10,13 +10,13 @@
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_cmd_entity.h"
 #include "photoshop/ps_code.h"
+#include "picture/picture_region.h"
 #include "winkit/save_path_chooser.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,20 +44,25 @@ CopyBytes readCopy(const QString &source, bool cutSelection, const QList<double>
         copy.bytes = file.readAll();
         return copy;
     }
-    QImageReader reader(source);
-    const QImage picture = reader.read();
+    const QSize full = PictureRegion::sizeOf(source);
     // A repaint's cut needs both corners; without them the picture cannot be cut and is not saved.
-    if (picture.isNull() || position.size() < 2 || size.size() < 2) {
+    if (!full.isValid() || position.size() < 2 || size.size() < 2) {
         copy.outcome = CopyBytes::Outcome::undecodable;
         return copy;
     }
-    const int x = std::clamp(static_cast<int>(position[0]), 0, picture.width() - 1);
-    const int y = std::clamp(static_cast<int>(position[1]), 0, picture.height() - 1);
-    const int width = std::min(static_cast<int>(size[0]), picture.width() - x);
-    const int height = std::min(static_cast<int>(size[1]), picture.height() - y);
+    const int x = std::clamp(static_cast<int>(position[0]), 0, full.width() - 1);
+    const int y = std::clamp(static_cast<int>(position[1]), 0, full.height() - 1);
+    const int width = std::min(static_cast<int>(size[0]), full.width() - x);
+    const int height = std::min(static_cast<int>(size[1]), full.height() - y);
+    // Only the cut is decoded.
+    const QImage picture = PictureRegion::read(source, QRect(x, y, std::max(width, 1), std::max(height, 1)));
+    if (picture.isNull()) {
+        copy.outcome = CopyBytes::Outcome::undecodable;
+        return copy;
+    }
     QBuffer buffer(&copy.bytes);
     buffer.open(QIODevice::WriteOnly);
-    picture.copy(x, y, std::max(width, 1), std::max(height, 1)).save(&buffer, "PNG");
+    picture.save(&buffer, "PNG");
     return copy;
 }
 

@@ -10,6 +10,7 @@
 #include "panel/panel_texts.h"
 #include "platform/startup_trace.h"
 #include "ui/controls/common_tap.h"
+#include "ui/pictures/packaged_picture.h"
 #include "winkit/panel_look.h"
 
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ QWidget *PromptSection::build()
         wordsFace->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         const QSize wordsSize(std::max(px(90), wordsFace->sizeHint().width()), px(26));
         wordsFace->setFixedSize(wordsSize);
-        wordsBg->setPixmap(QIcon(m_texts.tables()->imgFile(LangImgKey::btn_index_prompt_bg)).pixmap(wordsSize));
+        wordsBg->setPixmap(packagedIcon(m_texts.tables()->imgFile(LangImgKey::btn_index_prompt_bg)).pixmap(wordsSize));
         wordsBg->setGeometry(QRect(QPoint(0, 0), wordsSize));
         wordsBg->lower();
     });

@@ -12,6 +12,11 @@ int decodeLimitMb()
     return static_cast<int>((bytes + mb - 1) / mb);
 }
 
+qint64 decodeLimitBytes()
+{
+    return qint64(decodeLimitMb()) << 20;
+}
+
 void install()
 {
     QImageReader::setAllocationLimit(decodeLimitMb());

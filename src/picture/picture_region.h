@@ -1,5 +1,8 @@
 #pragma once
 
+#include "picture/picture_limits.h"
+
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -7,21 +10,37 @@
 
 class QIODevice;
 
-// Reads a part of a picture file, shrunk to the size it is needed at, without holding the whole
-// picture: a PNG is decoded a row at a time and each row folded into the result (memory: the
-// result and one row), a JPEG decodes only the part at a reduced scale; other formats are decoded
-// whole by Qt and then cut and shrunk. Call it on a worker thread: a picture reaches 8192 px a side.
+// The one way into the program for a picture from outside (a CDN's tiles and the disk cache of
+// them, users' files, engines' answers, Photoshop's export files): every such picture is read
+// here, and nowhere else, so that what a read may cost is decided in one place. The format and the
+// size come from the picture's own header (PictureHeader), never from what Qt's reader says of
+// it: only PNG, JPEG, WebP, GIF, BMP and icons are read, a PNG (also inside an icon) by our own
+// reader, which skips its text, and the others by Qt's reader of exactly that format. A picture
+// whose whole passes the program's decode limit is refused, and so is one decoded whole (all but
+// a PNG without interlacing and a sequential JPEG) whose whole passes the caller's bound.
+//
+// Reads a part of a picture, shrunk to the size it is needed at, without holding the whole picture
+// where the format allows: a PNG is decoded a row at a time and each row folded into the result
+// (memory: the result and one row), a JPEG decodes only the part at a reduced scale. Call it on a
+// worker thread: a picture reaches 8192 px a side.
 namespace PictureRegion {
 
-// The picture's size from its header; invalid when the file is not a picture.
+// The picture's size from its header; invalid when the file is no picture the program reads.
 QSize sizeOf(const QString &path);
 
 // The pixels `region` of the picture (clamped to it), shrunk to `size` by averaging the pixels
 // each result pixel covers; an empty `size`, or one larger than the region, keeps the region's own
-// size. A null picture when the file is not a readable picture, the region lies outside it, or the
-// result would exceed the program's decode limit.
-QImage read(const QString &path, QRect region, QSize size = QSize());
+// size. A null picture when the file is no readable picture, the region lies outside it, or the
+// picture is larger than the program's decode limit, or is decoded whole and larger than
+// `wholeLimitBytes` in RGBA.
+QImage read(const QString &path, QRect region, QSize size = QSize(), qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 // The same from a random-access device (a file, a buffer), read from its current position.
-QImage read(QIODevice *device, QRect region, QSize size = QSize());
+QImage read(QIODevice *device, QRect region, QSize size = QSize(), qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+QImage read(const QByteArray &bytes, QRect region, QSize size = QSize(), qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+
+// The whole picture at its own size, as it is stored (no orientation tag applied), within the
+// same limits.
+QImage whole(const QString &path, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+QImage whole(const QByteArray &bytes, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 
 } // namespace PictureRegion

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "platform/screen_adapter2.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/text_styles.h"
 
 #include <QFontMetricsF>
@@ -32,7 +33,7 @@ QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize)
     const auto found = cache.constFind({file, size});
     if (found != cache.constEnd())
         return *found;
-    const QPixmap made = QIcon(file).pixmap(size);
+    const QPixmap made = packagedIcon(file).pixmap(size);
     cache.insert({file, size}, made);
     return made;
 }

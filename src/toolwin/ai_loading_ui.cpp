@@ -227,7 +227,8 @@ void AILoadingUI::loadBlurred()
     const double sigma = sd(blurSigma) * devicePixelRatioF();
     ErrorGuard::spawn("AILoadingUI blur", [this, alive = m_alive, key, path = m_path, pixels, sigma,
                                            loader = m_c.loader]() -> QCoro::Task<> {
-        auto loading = ImageLoaderX::loadCovering(loader, path, pixels);
+        // The one picture of the view, blurred under the progress.
+        auto loading = ImageLoaderX::loadCovering(loader, path, pixels, ImageLoaderX::Share::alone);
         const std::optional<QImage> picture = co_await loading;
         if (!picture)
             co_return;

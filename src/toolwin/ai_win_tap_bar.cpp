@@ -1,6 +1,7 @@
 #include "toolwin/ai_win_tap_bar.h"
 
 #include "ui/controls/valid_hit.h"
+#include "ui/pictures/packaged_picture.h"
 #include "winkit/panel_look.h"
 
 #include <QIcon>
@@ -112,7 +113,7 @@ void AIWinTapBar::paintIconTab(QPainter &painter, int index) const
     }
     const auto pair = m_icons->value(index);
     const int side = PanelLook::px(20);
-    const QPixmap icon = QIcon(selected ? pair.second : pair.first).pixmap(side, side);
+    const QPixmap icon = packagedIcon(selected ? pair.second : pair.first).pixmap(side, side);
     const QFont font = PanelLook::font(16, selected ? QFont::Medium : QFont::Normal);
     const QString title = m_titles.value(index);
     const double gap = PanelLook::px(6);

@@ -4,6 +4,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/controls/common_tap.h"
 #include "ui/controls/image_tap.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 
@@ -133,7 +134,7 @@ PhotoShopItemView::PhotoShopItemView(const PhotoshopItem &entry, bool current, s
     m_face = new ImageTap(std::move(onTap),
                           new TileFace(entry, current, texts ? texts->text(LangKey::default_setting) : QString()), this);
     m_face->setObjectName(QStringLiteral("tileFace"));
-    const QPixmap pencil = texts ? QPixmap(texts->imgFile(LangImgKey::ic_edit)) : QPixmap();
+    const QPixmap pencil = texts ? packagedPicture(texts->imgFile(LangImgKey::ic_edit)) : QPixmap();
     m_edit = new CommonTap(std::move(onEdit), new PictureIcon(pencil, QSize(d(14), d(14))), this);
     m_edit->setObjectName(QStringLiteral("editIcon"));
     m_edit->raise();

@@ -7,6 +7,7 @@
 #include "ui/controls/common_tap.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/controls/image_tap.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "ui/uix.h"
@@ -104,7 +105,7 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     setAttribute(Qt::WA_TranslucentBackground);
     const auto text = [this](LangKey key) { return m_with.texts ? m_with.texts->text(key) : QString(); };
     const auto picture = [this](LangImgKey key) {
-        return m_with.texts ? QPixmap(m_with.texts->imgFile(key)) : QPixmap();
+        return m_with.texts ? packagedPicture(m_with.texts->imgFile(key)) : QPixmap();
     };
 
     auto *column = new QVBoxLayout(this);

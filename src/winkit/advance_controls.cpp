@@ -10,6 +10,7 @@
 #include "ui/controls/line_edit_fit.h"
 #include "ui/controls/rounded_panel.h"
 #include "ui/controls/tip_title.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "ui/web_link_opener.h"
@@ -48,7 +49,7 @@ QLineEdit *numberInput(const QString &accepts, const QString &hint, Qt::Alignmen
 
 QPixmap picture(const I18N &texts, LangImgKey key)
 {
-    return QPixmap(texts.imgFile(key));
+    return packagedPicture(texts.imgFile(key));
 }
 
 } // namespace

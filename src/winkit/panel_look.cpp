@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "platform/font_families.h"
 #include "platform/screen_adapter2.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ QFont font(double designSize, int weight)
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize)
 {
     const QSize size(px(designSize.width()), px(designSize.height()));
-    return QIcon(texts.imgFile(key)).pixmap(size);
+    return packagedIcon(texts.imgFile(key)).pixmap(size);
 }
 
 QLabel *label(const QString &text, double designSize, QColor colour, QWidget *parent)

@@ -1,10 +1,12 @@
 // Not a test: the art fusion window in one of its states, against the backend, CDN and Stable
 // Diffusion doubles of this process, for looking at it.
-//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced|custom|cancel] [SWITCH_TO]
+//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced|custom|cancel|large] [SWITCH_TO]
 // "idle" shows the window as it opens on an export; "generating" runs a fusion that takes long;
 // "result" shows a finished fusion with the pointer over the result; "records" shows the record
 // tab after two fusions; "advanced" opens the advanced dialog; "custom" picks a bright square
-// picture from disk as the style; "cancel" asks the cancel question of a fusion that takes long.
+// picture from disk as the style; "cancel" asks the cancel question of a fusion that takes long;
+// "large" takes as the style a progressive JPEG of 3600 px a side from the CDN, which the style
+// panel shows alone.
 // With SWITCH_TO (zh_CN, en_US) the window switches to that language a moment after the scene is
 // set, as the main window's language switch makes it.
 #include "backend_double.h"
@@ -27,6 +29,7 @@
 #include "http_double_server.h"
 #include "model/ai_params_entity.h"
 #include "model/export_folder.h"
+#include "model/model_events.h"
 #include "model/typed_json.h"
 #include "net/account_manager.h"
 #include "net/assets_cloud_storage.h"
@@ -47,10 +50,12 @@
 #include "ui/uix.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
@@ -265,6 +270,31 @@ int main(int argc, char **argv)
             QTimer::singleShot(2500, made, [made] { sendEvent(HotkeyAdvance{}); });
         if (scene == QStringLiteral("custom"))
             QTimer::singleShot(2500, made, [made] { made->view()->browser()->bloc().add(PickCustomStyleEvent{}); });
+        if (scene == QStringLiteral("large")) {
+            QImage large(3600, 3600, QImage::Format_RGB32);
+            QPainter painter(&large);
+            QLinearGradient gradient(0, 0, 3600, 3600);
+            gradient.setColorAt(0, QColor(0xFF04F1F4));
+            gradient.setColorAt(1, QColor(0xFF5A87FE));
+            painter.fillRect(large.rect(), gradient);
+            painter.setPen(QPen(Qt::white, 24));
+            for (int at = 0; at < 3600; at += 300)
+                painter.drawLine(at, 0, 3600 - at, 3600);
+            painter.end();
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            writer.write(large);
+            cdn->addFile(QStringLiteral("large-style.jpg"), jpeg);
+            QTimer::singleShot(2500, made, [cdn] {
+                PicItem item;
+                item.img = cdn->url(QStringLiteral("large-style.jpg"));
+                item.resVersion = 1;
+                sendEvent(SetInitPic{item.img, item});
+            });
+        }
     });
     const int code = app.exec();
     delete window;

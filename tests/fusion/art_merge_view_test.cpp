@@ -2,7 +2,9 @@
 // doubles of Photoshop, the web service and the main window.
 #include "art_merge_fixture.h"
 #include "fusion_fixture.h"
+#include "http_double_server.h"
 
+#include "core/event_bus.h"
 #include "core/i18n.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/engine_file_gate.h"
@@ -13,6 +15,7 @@
 #include "fusion/merge_panel.h"
 #include "fusion/more_style_events.h"
 #include "fusion/more_style_panel.h"
+#include "model/model_events.h"
 #include "net/picture_downloads.h"
 #include "support/language_switch.h"
 #include "support/test_support.h"
@@ -27,10 +30,12 @@
 #include "ui/uix.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -233,6 +238,41 @@ TEST_F(ArtMergeViewTest, aStylePictureUnderThePanelsTitle_putsTheTitleOnItsChip)
         // Above the picture, whichever way it is drawn.
         EXPECT_GT(panel->children().indexOf(title), panel->children().indexOf(view->styleArea()));
     }
+}
+
+// The style panel shows its one picture large: a progressive JPEG from the network (decoded whole
+// to be shrunk) of 3600 px a side, past what a tile of a style sheet may take that way, shows there.
+TEST_F(ArtMergeViewTest, aLargeProgressiveStylePictureFromTheNetworkShowsInTheStylePanel)
+{
+    QImage large(3600, 3600, QImage::Format_RGB32);
+    large.fill(QColor(20, 40, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(large));
+    large = QImage();
+    ASSERT_GT(qint64(3600) * 3600 * 4, ImageLoaderX::wholeNetworkPictureBytes);
+    HttpDoubleServer cdn;
+    ASSERT_TRUE(cdn.listen());
+    cdn.route(QStringLiteral("/mix_style/large.jpg"), [&jpeg](const RecordedRequest &) {
+        return HttpDoubleServer::Answer{200, "image/jpeg", jpeg};
+    });
+
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_NO_FATAL_FAILURE(showView());
+    auto *style = view->styleArea()->findChild<FusionPicture *>();
+    ASSERT_TRUE(style);
+    PicItem item = pickedStyle();
+    item.picked = false;
+    item.img = cdn.baseUrl() + QStringLiteral("/mix_style/large.jpg");
+    sendEvent(SetInitPic{item.img, item});
+    ASSERT_TRUE(pumpUntil([&] { return style->path() == item.img && !style->picture().isNull(); }))
+        << "the style panel shows no picture";
+    const QImage shown = style->picture();
+    EXPECT_GT(shown.pixelColor(shown.width() / 2, shown.height() / 2).blue(), 180);
+    EXPECT_LT(shown.width(), 3600) << "decoded at the panel's size, not whole";
 }
 
 // The result area's icons follow what it shows: a record chosen on the record tab stays shown when

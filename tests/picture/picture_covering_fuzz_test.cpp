@@ -4,6 +4,7 @@
 // device it only looked at. The sanitizer pass runs this under AddressSanitizer and
 // UndefinedBehaviorSanitizer.
 #include "picture/picture_covering.h"
+#include "picture/picture_header.h"
 #include "picture/picture_limits.h"
 
 #include "hostile_pictures.h"
@@ -23,8 +24,9 @@ namespace {
 
 constexpr qint64 wholeLimit = 64 * 1024;
 
-// Small pictures of every kind the read tells apart: PNG in each colour type, JPEG baseline,
-// progressive and turned by its tag, and formats Qt decodes whole.
+// Small pictures of every kind the read tells apart: PNG in each colour type, interlaced and with
+// text chunks, icons holding a PNG or a bitmap, JPEG baseline, progressive and turned by its tag,
+// and the formats Qt decodes whole.
 QList<QByteArray> pictureSeeds()
 {
     QImage colours(40, 24, QImage::Format_ARGB32);
@@ -32,7 +34,18 @@ QList<QByteArray> pictureSeeds()
         for (int x = 0; x < colours.width(); ++x)
             colours.setPixel(x, y, qRgba(x * 6, y * 10, 255 - x * 6, 128 + y * 5));
     const QImage opaque = colours.convertToFormat(QImage::Format_RGB32);
+    QImage described = opaque;
+    // Qt's writer keeps a short text as tEXt, a long one as zTXt.
+    described.setText(QStringLiteral("Title"), QStringLiteral("tiles"));
+    described.setText(QStringLiteral("Comment"), QString(200, QLatin1Char('a')));
     return {HostilePictures::encoded(colours, "png"),
+            HostilePictures::encoded(described, "png"),
+            HostilePictures::interlacedPng(colours),
+            HostilePictures::icoHolding(HostilePictures::encoded(colours, "png")),
+            HostilePictures::icoHolding(HostilePictures::interlacedPng(opaque)),
+            HostilePictures::encoded(colours.scaled(16, 16), "ico"),
+            HostilePictures::encoded(opaque, "webp", 80),
+            HostilePictures::encoded(colours, "webp", 100),
             HostilePictures::encoded(opaque, "png"),
             HostilePictures::encoded(opaque.convertToFormat(QImage::Format_Indexed8), "png"),
             HostilePictures::encoded(opaque.convertToFormat(QImage::Format_Grayscale8), "png"),
@@ -49,7 +62,8 @@ QList<QByteArray> pictureSeeds()
 // the limits, JPEG markers (frames of each kind, a scan, lengths too short and too long).
 QList<QByteArray> pictureTokens()
 {
-    QList<QByteArray> tokens = {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", "eXIf", QByteArray(1, '\x01'),
+    QList<QByteArray> tokens = {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", "eXIf", "zTXt", "iTXt", "tEXt", "iCCP",
+                                "VP8X", "VP8L", "VP8 ", QByteArray("\0\0\1\0", 4), QByteArray(1, '\x01'),
                                 QByteArray::fromHex("00002000"), QByteArray::fromHex("00010000"),
                                 QByteArray::fromHex("ffffffff"), QByteArray::fromHex("00000000"),
                                 QByteArray::fromHex("ffd8"), QByteArray::fromHex("ffc0"), QByteArray::fromHex("ffc1"),
@@ -92,23 +106,29 @@ void expectReadAtItsSizeOrRefused(const QByteArray &input, QSize box)
     QBuffer buffer;
     buffer.setData(input);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    const bool whole = PictureCovering::decodesWhole(&buffer);
+    const PictureHeader header = PictureHeader::of(&buffer);
     EXPECT_EQ(buffer.pos(), 0) << "the look at the header moved the device";
 
     const QImage picture = PictureCovering::read(input, box, wholeLimit);
     if (picture.isNull())
         return;
+    ASSERT_TRUE(header.isValid()) << "a picture read whose header gives no size";
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QSize own = reader.size();
-    ASSERT_TRUE(own.isValid()) << "a picture read whose header gives no size";
-    EXPECT_LE(qint64(own.width()) * own.height() * 4, qint64(PictureLimits::decodeLimitMb()) << 20);
-    if (whole) {
-        // What Qt's reader makes of it whole (within the bound, if the read is right).
-        QBuffer again;
-        again.setData(input);
-        again.open(QIODevice::ReadOnly);
-        EXPECT_LE(QImageReader(&again).read().sizeInBytes(), wholeLimit) << "decoded whole past the caller's bound";
+    // Qt's reader says the same of every format but an icon, whose directory says at most 256 px.
+    const QSize own = header.size;
+    if (header.format != PictureHeader::Format::ico) {
+        EXPECT_EQ(reader.size(), own);
+    }
+    EXPECT_LE(qint64(own.width()) * own.height() * 4, PictureLimits::decodeLimitBytes());
+    // What Qt's reader makes of it whole: within the bound where the read decoded it whole, if the
+    // read is right.
+    QBuffer again;
+    again.setData(input);
+    again.open(QIODevice::ReadOnly);
+    const QImage whole = QImageReader(&again).read();
+    if (!header.bandwise) {
+        EXPECT_LE(qint64(whole.width()) * whole.height() * 4, wholeLimit) << "decoded whole past the caller's bound";
     }
     const bool quarter = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     EXPECT_EQ(picture.size(), PictureCovering::sizeFor(quarter ? own.transposed() : own, box));

@@ -1,4 +1,5 @@
 #include "picture/picture_covering.h"
+#include "picture/picture_header.h"
 #include "picture/picture_limits.h"
 
 #include "hostile_pictures.h"
@@ -67,6 +68,19 @@ bool writePng(const QString &path, int side, int colourType, int depth, bool int
     return std::fclose(file) == 0;
 }
 
+// The PNG of writePng inside an icon file.
+bool writeIcoHoldingPng(const QString &path, int side)
+{
+    if (!writePng(path, side, PNG_COLOR_TYPE_RGB, 8, false))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray icon = HostilePictures::icoHolding(file.readAll());
+    file.close();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(icon) == icon.size();
+}
+
 // The same picture through Qt's writer, for the formats libpng does not write.
 bool writeWithQt(const QString &path, int side, const char *format, bool progressive)
 {
@@ -101,7 +115,9 @@ TEST_P(PictureCoveringKinds, aLargePictureIsReadAtTheTilesSize_orRefusedWhereItW
     ASSERT_TRUE(kind.write(path, side));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(PictureCovering::decodesWhole(&file), kind.decodedWhole);
+    const PictureHeader header = PictureHeader::of(&file);
+    EXPECT_EQ(header.size, QSize(side, side));
+    EXPECT_EQ(!header.bandwise, kind.decodedWhole);
     EXPECT_EQ(file.pos(), 0) << "the look at the header moved the device";
     file.close();
 
@@ -131,7 +147,49 @@ INSTANTIATE_TEST_SUITE_P(
         Kind{"pngInterlaced", [](const QString &p, int s) { return writePng(p, s, PNG_COLOR_TYPE_RGB, 8, true); }, true},
         Kind{"jpegBaseline", [](const QString &p, int s) { return writeWithQt(p, s, "jpeg", false); }, false},
         Kind{"jpegProgressive", [](const QString &p, int s) { return writeWithQt(p, s, "jpeg", true); }, true},
+        Kind{"webp", [](const QString &p, int s) { return writeWithQt(p, s, "webp", false); }, true},
+        Kind{"icoHoldingPng", writeIcoHoldingPng, false},
         Kind{"bmp", [](const QString &p, int s) { return writeWithQt(p, s, "bmp", false); }, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct Hostile {
+    const char *name;
+    QByteArray (*bytes)();
+    QSize shown;  // what the picture shows as, at its own size
+};
+
+void PrintTo(const Hostile &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PictureCoveringHostile : public ::testing::TestWithParam<Hostile> {};
+
+// Pictures whose cost hides from a look at what Qt's reader says of them: an icon whose directory
+// gives 256 px and which holds a PNG of 8000 px, and a PNG whose text chunks inflate to 8 MB each
+// and are kept (the loader's hostile tiles have those dropped past libpng's limit, which cost
+// time instead). Each is read at a tile's size holding about a tile, its text never inflated.
+TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
+{
+    const Hostile &row = GetParam();
+    const QByteArray bytes = row.bytes();
+    QImage tile;
+    const qint64 rise =
+        PeakMemory::riseDuring([&] { tile = PictureCovering::read(bytes, QSize(100, 100), 16 * MB); });
+    ASSERT_EQ(tile.size(), PictureCovering::sizeFor(row.shown, QSize(100, 100)));
+    EXPECT_GT(tile.pixelColor(tile.width() / 2, tile.height() / 2).blue(), 190);
+    if (PeakMemory::meaningful) {
+        EXPECT_LT(rise, 8 * MB) << "the read held " << rise / MB << " MB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureCoveringHostile,
+    ::testing::Values(
+        Hostile{"icoHoldingAnEightThousandPixelPng", HostilePictures::icoHoldingLargePng, {8000, 8000}},
+        Hostile{"pngWithTextChunksKeptWhole",
+                [] { return HostilePictures::pngWithTextChunks(4, HostilePictures::libpngTextLimitBytes - 10000); },
+                {256, 256}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_andIsNeverLargerThanThePicture)

@@ -2,6 +2,7 @@
 #include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "net/picture_downloads.h"
+#include "picture/picture_limits.h"
 #include "platform/screen_adapter2.h"
 #include "support/peak_memory.h"
 #include "support/test_support.h"
@@ -400,6 +401,9 @@ void PrintTo(const HostileTiles &row, std::ostream *out)
 
 class HostileTilesTest : public testing::TestWithParam<HostileTiles> {
 protected:
+    // The program's decode limit, as its main() sets it before any picture is read.
+    void SetUp() override { PictureLimits::install(); }
+
     QTemporaryDir folder;
 };
 
@@ -444,6 +448,11 @@ INSTANTIATE_TEST_SUITE_P(
     Loader, HostileTilesTest,
     testing::Values(HostileTiles{"decodeBombs", HostilePictures::decodeBombPng, PictureView::State::loaded},
                     HostileTiles{"picturesNearTheDownloadCap", HostilePictures::nearCapPng, PictureView::State::loaded},
+                    // An icon's directory says 256 px; the PNG it holds is 8000 px a side.
+                    HostileTiles{"iconsHoldingLargePngs", HostilePictures::icoHoldingLargePng, PictureView::State::loaded},
+                    // 990 text chunks, each inflating past libpng's limit: nothing the tile needs.
+                    HostileTiles{"pngsWithTextChunks", [] { return HostilePictures::pngWithTextChunks(990, HostilePictures::libpngTextLimitBytes + 100000); },
+                                 PictureView::State::loaded},
                     // A progressive JPEG is decoded whole to be shrunk: past the bound it is refused.
                     HostileTiles{"progressiveDecodeBombs", HostilePictures::progressiveDecodeBombJpeg, PictureView::State::failed}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/controls/image_checkbox.h"
 #include "ui/dialogs/dialog_box.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/text_styles.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ QLabel *picture(const I18N &texts, LangImgKey key, double side)
     const int size = qRound(sd(side));
     label->setFixedSize(size, size);
     label->setScaledContents(true);
-    label->setPixmap(QPixmap(texts.imgFile(key)));
+    label->setPixmap(packagedPicture(texts.imgFile(key)));
     return label;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/controls/ai_conn_state_view.h"
 #include "ui/loading/hexagon_dots_view.h"
 #include "ui/pictures/image_loader_x.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/window/floating_ball_wrapper.h"
 
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ QWidget *makeLoadingGallerySection(const GalleryContext &context)
     row->setSpacing(24);
     row->addWidget(new HexagonDotsView(QColor::fromRgba(0xFF39B0FA), sd(30)));
     auto *ball = new QLabel;
-    const QPixmap picture = language ? QPixmap(language->imgFile(LangImgKey::floating)) : QPixmap();
+    const QPixmap picture = language ? packagedPicture(language->imgFile(LangImgKey::floating)) : QPixmap();
     ball->setPixmap(picture.scaled(FloatingBallWrapper::ballSize, FloatingBallWrapper::ballSize, Qt::KeepAspectRatio,
                                    Qt::SmoothTransformation));
     ball->setFixedSize(FloatingBallWrapper::ballSize, FloatingBallWrapper::ballSize);

@@ -2,6 +2,7 @@
 
 #include "platform/screen_adapter2.h"
 #include "ui/dialogs/dialog_box.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/text_styles.h"
 
 #include <QEvent>
@@ -34,7 +35,7 @@ TipTitle::TipTitle(const QString &title, const QString &tip, const QString &icon
     const int side = qRound(sd(iconSize));
     m_icon->setFixedSize(side, side);
     m_icon->setScaledContents(true);
-    m_icon->setPixmap(QPixmap(iconFile));
+    m_icon->setPixmap(packagedPicture(iconFile));
     m_icon->setAttribute(Qt::WA_Hover);
     m_icon->installEventFilter(this);
     row->addWidget(m_icon);

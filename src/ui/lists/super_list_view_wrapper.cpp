@@ -5,6 +5,7 @@
 #include "platform/screen_adapter2.h"
 #include "ui/lists/empty_state_widget.h"
 #include "ui/loading/loading_box.h"
+#include "ui/pictures/packaged_picture.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -70,7 +71,7 @@ QString SuperListViewWrapper::imageFile(const QString &name) const
 
 EmptyStateWidget::Button SuperListViewWrapper::button(LangKey label, std::function<void()> onTap) const
 {
-    return {m_texts->text(label), QPixmap(imageFile(buttonPicture)), std::move(onTap)};
+    return {m_texts->text(label), packagedPicture(imageFile(buttonPicture)), std::move(onTap)};
 }
 
 QWidget *SuperListViewWrapper::assetPicture(const QString &file, double widthUnits, double heightUnits) const
@@ -81,7 +82,7 @@ QWidget *SuperListViewWrapper::assetPicture(const QString &file, double widthUni
     label->setAlignment(Qt::AlignCenter);
     // Scaled once for the screen's density, so the picture stays sharp on a high-density screen.
     const qreal ratio = qApp->devicePixelRatio();
-    QPixmap pixmap = QPixmap(file).scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = packagedPicture(file).scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     pixmap.setDevicePixelRatio(ratio);
     label->setPixmap(pixmap);
     return label;

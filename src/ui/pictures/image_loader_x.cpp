@@ -5,6 +5,7 @@
 #include "picture/picture_covering.h"
 #include "picture/picture_limits.h"
 #include "platform/screen_adapter2.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/sized_picture.h"
 
 #include <QCryptographicHash>
@@ -29,26 +30,28 @@ QThreadPool &tileWorkers()
     return *workers;
 }
 
-qint64 fileWholeLimit()
+// What a picture decoded whole may take in RGBA.
+qint64 wholeLimit(ImageLoaderX::Share share)
 {
-    return qint64(PictureLimits::decodeLimitMb()) << 20;
+    return share == ImageLoaderX::Share::alone ? PictureLimits::decodeLimitBytes()
+                                               : ImageLoaderX::wholeNetworkPictureBytes;
 }
 
 QImage decodeFileCovering(const QString &path, QSize pixels)
 {
-    return PictureCovering::read(path, pixels, fileWholeLimit());
+    return PictureCovering::read(path, pixels, PictureLimits::decodeLimitBytes());
 }
 
-QImage decodeCached(const QString &path, QSize pixels)
+QImage decodeCached(const QString &path, QSize pixels, ImageLoaderX::Share share)
 {
-    return PictureCovering::read(path, pixels, ImageLoaderX::wholeNetworkPictureBytes);
+    return PictureCovering::read(path, pixels, wholeLimit(share));
 }
 
 // Decodes a download and, only when it is a picture, keeps its bytes in the cache; a cache file of
 // the address that could not be read goes.
-QImage decodeAndKeep(const QByteArray &bytes, const QString &cacheFile, QSize pixels)
+QImage decodeAndKeep(const QByteArray &bytes, const QString &cacheFile, QSize pixels, ImageLoaderX::Share share)
 {
-    QImage picture = PictureCovering::read(bytes, pixels, ImageLoaderX::wholeNetworkPictureBytes);
+    QImage picture = PictureCovering::read(bytes, pixels, wholeLimit(share));
     if (picture.isNull()) {
         QFile::remove(cacheFile);
         return picture;
@@ -121,7 +124,7 @@ QCoro::Task<QImage> ImageLoaderX::decodeFile(QString path, QSize pixels)
     co_return co_await QtConcurrent::run(&tileWorkers(), decodeFileCovering, path, pixels);
 }
 
-QCoro::Task<QImage> ImageLoaderX::picture(QString address, QSize pixels)
+QCoro::Task<QImage> ImageLoaderX::picture(QString address, QSize pixels, Share share)
 {
     if (QImage tile = held(address, pixels); !tile.isNull())
         co_return tile;
@@ -129,7 +132,7 @@ QCoro::Task<QImage> ImageLoaderX::picture(QString address, QSize pixels)
     // Two statements: GCC 12 miscompiles a co_await in each branch of a conditional.
     QImage decoded;
     if (isNetworkAddress(address)) {
-        auto fetching = fetch(address, pixels);
+        auto fetching = fetch(address, pixels, share);
         decoded = co_await fetching;
     } else {
         auto decoding = decodeFile(address, pixels);
@@ -141,14 +144,14 @@ QCoro::Task<QImage> ImageLoaderX::picture(QString address, QSize pixels)
     co_return decoded;
 }
 
-QCoro::Task<QImage> ImageLoaderX::fetch(QString url, QSize pixels)
+QCoro::Task<QImage> ImageLoaderX::fetch(QString url, QSize pixels, Share share)
 {
     // Copies: the loader may be gone when the waits below end.
     const QString cacheFile = cacheFileOf(url);
     const QString cacheDir = m_cacheDir;
     const std::shared_ptr<bool> alive = m_alive;
     if (QFile::exists(cacheFile)) {
-        QImage cached = co_await QtConcurrent::run(&tileWorkers(), decodeCached, cacheFile, pixels);
+        QImage cached = co_await QtConcurrent::run(&tileWorkers(), decodeCached, cacheFile, pixels, share);
         if (!cached.isNull())
             co_return cached;
         // A damaged cache file is fetched again; the download replaces it.
@@ -168,21 +171,22 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url, QSize pixels)
         co_return QImage();
     if (!AppPaths::ensureDir(cacheDir))
         LogX::w(QStringLiteral("ImageLoaderX: no cache folder: ") + cacheDir);
-    QImage picture = co_await QtConcurrent::run(&tileWorkers(), decodeAndKeep, *std::move(body), cacheFile, pixels);
+    QImage picture =
+        co_await QtConcurrent::run(&tileWorkers(), decodeAndKeep, *std::move(body), cacheFile, pixels, share);
     if (picture.isNull())
         LogX::w(QStringLiteral("ImageLoaderX: the download is no picture, or too large a one: ") + url);
     co_return picture;
 }
 
 QCoro::Task<std::optional<QImage>> ImageLoaderX::loadCovering(std::shared_ptr<ImageLoaderX> loader, QString address,
-                                                               QSize covering)
+                                                               QSize covering, Share share)
 {
     // Two statements: GCC 12 miscompiles a co_await in each branch of a conditional.
     QImage picture;
     if (isNetworkAddress(address)) {
         if (!loader)
             co_return std::nullopt;
-        auto fetching = loader->fetch(address, covering);
+        auto fetching = loader->fetch(address, covering, share);
         picture = co_await fetching;
     } else {
         auto decoding = decodeFile(address, covering);
@@ -194,7 +198,7 @@ QCoro::Task<std::optional<QImage>> ImageLoaderX::loadCovering(std::shared_ptr<Im
 PictureView *ImageLoaderX::loadImage(const QString &address, const QString &placeholder)
 {
     const QString placeholderFile = m_assetFile ? m_assetFile(placeholder) : placeholder;
-    const QPixmap placeholderPicture = placeholder.isEmpty() ? QPixmap() : QPixmap(placeholderFile);
+    const QPixmap placeholderPicture = placeholder.isEmpty() ? QPixmap() : packagedPicture(placeholderFile);
     auto *view = new PictureView(PictureView::Fit::cover, QSize());
     if (address.isEmpty()) {
         view->showError(placeholderPicture, QSize());

@@ -35,10 +35,16 @@ public:
     // What the window's tiles may hold: far more than a screen of them at any pixel ratio, so a
     // tile is let go only once it has not been drawn for a while.
     static constexpr qint64 defaultTileBudgetBytes = qint64(64) << 20;
-    // The largest network picture that is decoded whole to be shrunk (an interlaced PNG, a
-    // progressive JPEG, the other formats; RGBA bytes, about 2900 px square): decoding one costs
-    // up to twice as much for a moment. Pictures of the program's own files may reach its decode limit.
+    // The largest network picture of a tile that is decoded whole to be shrunk (an interlaced
+    // PNG, a progressive JPEG, the other formats; RGBA bytes, about 2900 px square): decoding one
+    // costs up to twice as much for a moment. Pictures of the program's own files, and a network
+    // picture that fills its view alone, may reach the program's decode limit.
     static constexpr qint64 wholeNetworkPictureBytes = qint64(32) << 20;
+
+    // How a network picture is shown: as one of many tiles, each of which may be decoded on the
+    // workers at once, or alone, filling its view (art fusion's style panel), where a picture
+    // decoded whole may take up to the decode limit rather than a tile's share.
+    enum class Share { tile, alone };
 
     // How a network picture's bytes are fetched: the body at the address, taken within `room` as
     // it arrives, or nothing when it cannot be had. The window's composition root hands in the
@@ -84,18 +90,18 @@ public:
     // The picture of `address` at what covers `pixels` (its own size for an empty `pixels`): the
     // window's tile when it holds one, else decoded (a network picture from the disk cache, or
     // downloaded first) and kept among the tiles. A null picture when it cannot be had.
-    QCoro::Task<QImage> picture(QString address, QSize pixels);
+    QCoro::Task<QImage> picture(QString address, QSize pixels, Share share = Share::tile);
     // The decoded picture of a network address at what covers `pixels`, not kept among the tiles:
     // from the disk cache when it holds it, else downloaded and then cached. A null picture when
     // it cannot be had.
-    QCoro::Task<QImage> fetch(QString url, QSize pixels);
+    QCoro::Task<QImage> fetch(QString url, QSize pixels, Share share = Share::tile);
 
     // The picture of `address` for a view that draws it itself and keeps it, at no more than what
     // covers `covering` (its aspect kept; its own size for an empty `covering`), decoded off the
     // UI thread: a network address through `loader`, a file from the disk. Nothing for a network
     // address without a loader; a null picture when it cannot be had.
     static QCoro::Task<std::optional<QImage>> loadCovering(std::shared_ptr<ImageLoaderX> loader, QString address,
-                                                           QSize covering);
+                                                           QSize covering, Share share = Share::tile);
 
     // The cache file that holds (or would hold) the picture of `url`.
     QString cacheFileOf(const QString &url) const;

@@ -8,3 +8,8 @@ QPixmap packagedPicture(const QString &path)
     reader.setAutoDetectImageFormat(reader.format().isEmpty());
     return QPixmap::fromImage(reader.read());
 }
+
+QIcon packagedIcon(const QString &path)
+{
+    return QIcon(path);
+}

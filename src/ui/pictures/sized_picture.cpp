@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-SizedPicture::SizedPicture(ImageLoaderX::Handle loader, QString address, std::function<void()> changed)
+SizedPicture::SizedPicture(ImageLoaderX::Handle loader, QString address, std::function<void()> changed,
+                           ImageLoaderX::Share share)
     : m_loader(std::move(loader))
     , m_address(std::move(address))
     , m_changed(std::move(changed))
+    , m_share(share)
 {
 }
 
@@ -49,12 +51,12 @@ void SizedPicture::decode(QSize pixels)
     m_decoding = true;
     const int generation = ++m_generation;
     ErrorGuard::spawn("SizedPicture", [this, alive = m_alive, generation, loader = m_loader, address = m_address,
-                                       pixels]() -> QCoro::Task<> {
+                                       pixels, share = m_share]() -> QCoro::Task<> {
         // Two statements: GCC 12 miscompiles a co_await in each branch of a conditional.
         QImage decoded;
         ImageLoaderX *through = loader.get();
         if (through) {
-            auto decoding = through->picture(address, pixels);
+            auto decoding = through->picture(address, pixels, share);
             decoded = co_await decoding;
         } else if (!ImageLoaderX::isNetworkAddress(address)) {
             auto decoding = ImageLoaderX::decodeFile(address, pixels);

@@ -19,8 +19,10 @@ class SizedPicture {
 public:
     enum class State { loading, loaded, failed };
 
-    // `changed` is called, later, whenever the state changes or a new picture is there.
-    SizedPicture(ImageLoaderX::Handle loader, QString address, std::function<void()> changed = {});
+    // `changed` is called, later, whenever the state changes or a new picture is there. `share`
+    // says whether the view shows the picture alone or as one of many tiles.
+    SizedPicture(ImageLoaderX::Handle loader, QString address, std::function<void()> changed = {},
+                 ImageLoaderX::Share share = ImageLoaderX::Share::tile);
     ~SizedPicture();
     SizedPicture(const SizedPicture &) = delete;
     SizedPicture &operator=(const SizedPicture &) = delete;
@@ -44,6 +46,7 @@ private:
     ImageLoaderX::Handle m_loader;
     QString m_address;
     std::function<void()> m_changed;
+    ImageLoaderX::Share m_share;
     State m_state = State::loading;
     // What the last decode was asked for, and whether one is under way.
     std::optional<QSize> m_decodedFor;

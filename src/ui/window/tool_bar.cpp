@@ -12,6 +12,7 @@
 #include "ui/controls/icon_tap.h"
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/pictures/packaged_picture.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "ui/uix.h"
@@ -29,7 +30,7 @@ using DesignPixels::d;
 
 QPixmap pictureOf(const std::shared_ptr<I18N> &texts, LangImgKey key)
 {
-    return texts ? QPixmap(texts->imgFile(key)) : QPixmap();
+    return texts ? packagedPicture(texts->imgFile(key)) : QPixmap();
 }
 
 // An icon button of the bars: the picture at `size`, shrinking while pressed.

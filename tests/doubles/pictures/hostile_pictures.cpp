@@ -4,7 +4,12 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 
+#include <png.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -15,6 +20,62 @@ QImage bombPicture()
     for (int y = 0; y < picture.height(); y += 64)
         std::fill_n(reinterpret_cast<QRgb *>(picture.scanLine(y)), picture.width(), qRgb(30, 90, 200));
     return picture;
+}
+
+void appendBytes(png_structp png, png_bytep data, size_t length)
+{
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+void appendLittle(QByteArray &bytes, quint32 value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+void appendBig(QByteArray &bytes, quint32 value)
+{
+    for (int i = 3; i >= 0; --i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A PNG of 8 bits a channel in `colourType` written with libpng a row at a time, row y being
+// `row(y)`; an interlaced one has its rows asked for once for each pass.
+QByteArray writtenPng(int width, int height, int colourType, bool interlaced,
+                      const std::function<const png_byte *(int)> &row)
+{
+    // Made before the jump point below: libpng's errors jump back past anything made after it.
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, appendBytes, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, row(y));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// A PNG chunk: its length, type, data and the checksum of type and data.
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk;
+    appendBig(chunk, quint32(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    chunk += typed;
+    appendBig(chunk, quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+    return chunk;
 }
 
 } // namespace
@@ -52,6 +113,71 @@ QByteArray nearCapPng()
     for (int y = 0; y < picture.height(); ++y)
         random.fillRange(reinterpret_cast<quint32 *>(picture.scanLine(y)), picture.width());
     return encoded(picture, "PNG", 100);
+}
+
+QByteArray linedPng(int side)
+{
+    std::vector<png_byte> white(size_t(side) * 3, 0xFF);
+    std::vector<png_byte> blue(size_t(side) * 3);
+    for (size_t x = 0; x < blue.size(); x += 3) {
+        blue[x] = 30;
+        blue[x + 1] = 90;
+        blue[x + 2] = 200;
+    }
+    return writtenPng(side, side, PNG_COLOR_TYPE_RGB, false,
+                      [&](int y) { return (y % 64 == 0 ? blue : white).data(); });
+}
+
+QByteArray icoHolding(const QByteArray &inside)
+{
+    QByteArray icon;
+    // The directory: reserved, type 1 (icon), one entry.
+    appendLittle(icon, 0, 2);
+    appendLittle(icon, 1, 2);
+    appendLittle(icon, 1, 2);
+    // The entry: width and height 0 (256), no palette, reserved, one plane, 32 bits, the size of
+    // its data and where it lies (right after the directory).
+    icon.append(4, '\0');
+    appendLittle(icon, 1, 2);
+    appendLittle(icon, 32, 2);
+    appendLittle(icon, quint32(inside.size()), 4);
+    appendLittle(icon, 6 + 16, 4);
+    return icon + inside;
+}
+
+QByteArray icoHoldingLargePng()
+{
+    return icoHolding(linedPng(8000));
+}
+
+QByteArray interlacedPng(const QImage &picture)
+{
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    return writtenPng(rgba.width(), rgba.height(), PNG_COLOR_TYPE_RGB_ALPHA, true,
+                      [&](int y) { return rgba.constScanLine(y); });
+}
+
+QByteArray pngWithTextChunks(int chunks, qint64 inflatedBytes)
+{
+    QImage picture(256, 256, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    const QByteArray plain = encoded(picture, "PNG");
+    // One chunk, repeated: its text is a keyword, a zero, the compression method (0) and the
+    // deflated text.
+    const QByteArray text(qsizetype(inflatedBytes), 'a');
+    uLongf deflatedSize = compressBound(uLong(text.size()));
+    QByteArray deflated(qsizetype(deflatedSize), '\0');
+    compress2(reinterpret_cast<Bytef *>(deflated.data()), &deflatedSize, reinterpret_cast<const Bytef *>(text.constData()),
+              uLong(text.size()), Z_BEST_COMPRESSION);
+    deflated.truncate(qsizetype(deflatedSize));
+    const QByteArray chunk = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + deflated);
+    // After the signature and the header chunk (8 + 25 bytes), before the pixels.
+    constexpr qsizetype afterHeader = 33;
+    QByteArray bytes = plain.left(afterHeader);
+    bytes.reserve(plain.size() + chunk.size() * chunks);
+    for (int i = 0; i < chunks; ++i)
+        bytes += chunk;
+    return bytes + plain.mid(afterHeader);
 }
 
 } // namespace HostilePictures

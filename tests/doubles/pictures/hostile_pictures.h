@@ -19,4 +19,22 @@ QByteArray progressiveDecodeBombJpeg();
 // Noise of 3960 px a side, RGBA, stored without compression: 63 MB, just under the cap.
 QByteArray nearCapPng();
 
+// A PNG of `side` px a side, white with blue lines every 64 rows, written a row at a time (no
+// picture of that size is held): about 250 KB at 8000 px.
+QByteArray linedPng(int side);
+// An icon file of one entry whose directory gives 256 px a side (the most it can say) and which
+// holds `inside` (a PNG).
+QByteArray icoHolding(const QByteArray &inside);
+// icoHolding(linedPng(8000)): 256 MB of pixels once decoded.
+QByteArray icoHoldingLargePng();
+// `picture` as an interlaced PNG (RGBA, 8 bits), which Qt's writer does not write.
+QByteArray interlacedPng(const QImage &picture);
+
+// libpng's most for one text chunk once inflated (its default chunk allocation limit).
+inline constexpr qint64 libpngTextLimitBytes = 8000000;
+// A PNG of 256 px a side with `chunks` compressed text chunks (zTXt) before its pixels, each
+// inflating to `inflatedBytes` of text from about 8 KB: past libpngTextLimitBytes each costs an
+// inflate that is then dropped, below it a text kept whole.
+QByteArray pngWithTextChunks(int chunks, qint64 inflatedBytes);
+
 } // namespace HostilePictures

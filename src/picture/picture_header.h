@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+class QIODevice;
+
+// What a picture's own header says of it, read from the bytes without decoding a pixel, for the
+// formats the program reads from outside: PNG, JPEG, WebP, GIF, BMP and icons (ICO, CUR). Qt's
+// readers are not asked: an icon's directory gives at most 256 px for a PNG that its reader then
+// decodes at its own size, and Qt's PNG reader inflates every text chunk before it answers. Any
+// other format is refused: no picture the program reads comes in one (the engines answer in PNG,
+// JPEG or WebP, users pick PNG, JPEG, WebP or BMP files), and a format left out cannot surprise.
+struct PictureHeader {
+    enum class Format { none, png, jpeg, webp, gif, bmp, ico };
+
+    Format format = Format::none;
+    // The stored picture's size, before any orientation tag: what a whole decode allocates.
+    QSize size;
+    // Read a band of rows at a time without holding the picture: a PNG without interlacing, a
+    // baseline or extended sequential JPEG. The others are decoded whole.
+    bool bandwise = false;
+    // Where a PNG starts, from the header's position: 0 for a PNG file, the entry's offset in an
+    // icon that holds one; -1 for no PNG.
+    qint64 pngAt = -1;
+
+    bool isValid() const { return format != Format::none && size.width() > 0 && size.height() > 0; }
+    // The name of Qt's reader of the format.
+    QByteArray qtFormat() const;
+    // What the whole picture takes in RGBA.
+    qint64 wholeBytes() const { return qint64(size.width()) * size.height() * 4; }
+
+    // The header of the picture in `device` (random access), from its position, which it keeps.
+    // An invalid header for bytes in no format above, or cut short before the size.
+    static PictureHeader of(QIODevice *device);
+    static PictureHeader of(const QString &path);
+};
