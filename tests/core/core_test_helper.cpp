@@ -2,14 +2,18 @@
 // or kill a process in the middle of a save or while it holds a store's lock.
 #include "core/data_operation.h"
 #include "core/json.h"
+#include "core/json_task.h"
 #include "core/sp.h"
 #include "core/store_lock.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,6 +68,24 @@ int holdLock(const QString &path, const QString &form)
     return 0;
 }
 
+// Starts readings of a long text on the readers' pool, far more than it has threads (a minute and
+// more of reading), says "reading", and quits while they run.
+int quitWhileReading(QCoreApplication &app)
+{
+    QByteArray text(64 << 20, ' ');
+    text[0] = '[';
+    text[text.size() - 2] = '1';
+    text[text.size() - 1] = ']';
+    std::vector<QCoro::Task<JsonReader::Reading>> readings;
+    for (int i = 0; i < 64 * QThread::idealThreadCount(); ++i)
+        readings.push_back(JsonTask::read(text, {}));
+    text = QByteArray();
+    std::printf("reading\n");
+    std::fflush(stdout);
+    QTimer::singleShot(100, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,7 +110,9 @@ int main(int argc, char **argv)
     }
     if (args.size() >= 4 && args[1] == "hold-lock")
         return holdLock(args[2], args[3]);
+    if (args.size() >= 2 && args[1] == "json-quit")
+        return quitWhileReading(app);
     std::fprintf(stderr, "usage: core_test_helper sp-set <prefix> <count> | store-loop <path>"
-                         " | hold-lock <path> complete|empty|empty-flocked\n");
+                         " | hold-lock <path> complete|empty|empty-flocked | json-quit\n");
     return 2;
 }
