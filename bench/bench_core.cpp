@@ -129,7 +129,8 @@ BENCHMARK(BM_MemchrFloor)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // An object of range(0) members read as an answer is, its keys ordinary (range(1) = 0) or made to
 // share one std::hash value (1). A table of the keys' std::hash values walks every earlier key of
-// the one value on each member: seconds at fifty thousand, most of an hour and more at a million.
+// the one value on each member: seconds at fifty thousand, hours at a million. "comparisons" is
+// that walk's count of comparisons.
 void BM_JsonReadObjectKeys(benchmark::State &state)
 {
     const auto members = std::size_t(state.range(0));

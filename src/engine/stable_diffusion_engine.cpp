@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/json_reader.h"
+#include "core/json_task.h"
 #include "core/log_x.h"
 #include "engine/engine_host.h"
 #include "engine/engine_picture_io.h"
@@ -43,16 +44,19 @@ QString textOf(const Json &map, const char *key)
 }
 
 // The service refuses always-on scripts it does not have with 422 "Script 'controlnet' not found":
-// ControlNet is not installed.
-bool controlNetMissing(int status, const QByteArray &body)
+// ControlNet is not installed. The refusal's body is read as any answer is, within the limits of
+// an answer and off the window's thread when large: it comes from the same peer.
+QCoro::Task<bool> controlNetMissing(int status, QByteArray body, JsonReader::Limits limits)
 {
     if (status != unprocessableStatus)
-        return false;
-    const Json answer = JsonReader::parse(body);
+        co_return false;
+    auto reading = JsonTask::read(std::move(body), std::move(limits));
+    const JsonReader::Reading read = co_await reading;
+    const Json &answer = read.value;
     if (!answer.is_object())
-        return false;
+        co_return false;
     const QString detail = QString::fromStdString(answer.value("detail", Json()).dump());
-    return detail.contains(QLatin1String("controlnet"), Qt::CaseInsensitive)
+    co_return detail.contains(QLatin1String("controlnet"), Qt::CaseInsensitive)
         && detail.contains(QLatin1String("not found"), Qt::CaseInsensitive);
 }
 
@@ -355,18 +359,29 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
             result.setNullDataFail();
         co_return result;
     }
+    JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
+    if (m_cancelToken)
+        limits.cancel = m_cancelToken->flag();
     if (!statusOk(response.code)) {
-        if (refusal == ScriptRefusal::noControlNet && controlNetMissing(*response.code, *response.data))
+        bool missing = false;
+        if (refusal == ScriptRefusal::noControlNet) {
+            auto checking = controlNetMissing(*response.code, std::move(*response.data), std::move(limits));
+            missing = co_await checking;
+        }
+        if (missing)
             result.setNoControlNetFail();
         else
             result.setNullDataFail();
         co_return result;
     }
     const bool single = path.endsWith(QLatin1String("extra-single-image"));
-    const JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
     auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"),
-                                                    single, limits);
+                                                    single, std::move(limits));
     std::optional<EnginePictureIO::AnswerPicture> picture = co_await reading;
+    if (!picture && m_cancelToken && m_cancelToken->isCancelled()) {
+        result.setCancelFail();
+        co_return result;
+    }
     if (!picture)
         failOperation(QStringLiteral("the answer holds no picture"));
     co_return std::move(*picture);

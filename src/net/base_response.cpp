@@ -1,5 +1,6 @@
 #include "net/base_response.h"
 
+#include "core/cancel_flag.h"
 #include "core/json_reader.h"
 #include "core/json_task.h"
 #include "core/log_x.h"
@@ -29,11 +30,12 @@ Parsed parse(const std::optional<QByteArray> &body)
     return of(JsonReader::read(*body, NetSettings::answerLimits(NetSettings::maxReplyBytes(), body->size())));
 }
 
-QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap)
+QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap, std::shared_ptr<const CancelFlag> cancel)
 {
     if (!body || body->isEmpty())
         co_return noAnswer();
-    const JsonReader::Limits limits = NetSettings::answerLimits(cap, body->size());
+    JsonReader::Limits limits = NetSettings::answerLimits(cap, body->size());
+    limits.cancel = std::move(cancel);
     auto reading = JsonTask::read(std::move(*body), limits);
     JsonReader::Reading done = co_await reading;
     co_return of(std::move(done));
@@ -42,6 +44,8 @@ QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap)
 Parsed of(JsonReader::Reading reading)
 {
     Json &decoded = reading.value;
+    if (reading.cancelled)
+        return noAnswer();
     if (decoded.is_discarded())
         return bad(reading.tooLarge ? reading.error : QStringLiteral("not JSON"));
     if (!decoded.is_object())

@@ -180,9 +180,13 @@ QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetX
                                                  .arg(NumberText::byteSize(room))));
         co_return Sent<Json>{{jsonText(answer.body), answer.status}, std::nullopt};
     }
-    const JsonReader::Limits limits = NetSettings::answerLimits(answer.cap, answer.body.size());
+    JsonReader::Limits limits = NetSettings::answerLimits(answer.cap, answer.body.size());
+    if (request->cancelToken)
+        limits.cancel = request->cancelToken->flag();
     auto reading = JsonTask::read(std::move(answer.body), limits);
     JsonReader::Reading read = co_await reading;
+    if (read.cancelled)
+        co_return failed(NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled: ") + read.error));
     if (read.tooLarge)
         co_return failed(NetXServerError(NetXException::incorrectCode, QStringLiteral("the answer cannot be read: ") + read.error));
     if (read.value.is_discarded())

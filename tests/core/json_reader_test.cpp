@@ -199,7 +199,7 @@ TEST(JsonReader, repeatedKeysOfLargeObjectsAreReadAsTheLibraryReadsThem)
 // one hash value.
 TEST(JsonReader, keysThatShareOneStdHashValue_costNoMoreThanOrdinaryKeys)
 {
-    const std::size_t members = 12000;
+    const std::size_t members = 20000;
     const std::vector<std::string> colliding = HashCollisions::keys(members);
     std::vector<std::string> ordinary;
     for (std::size_t i = 0; i < members; ++i)
@@ -229,7 +229,7 @@ TEST(JsonReader, keysThatShareOneStdHashValue_costNoMoreThanOrdinaryKeys)
     }
 }
 
-TEST(JsonFileRead, aFileLongerThanTheLimitIsDamagedUnread_andANestedOneDamaged)
+TEST(JsonFileRead, aFileLongerThanTheLimitOrOfTooManyValuesIsDamaged_andANestedOneDamaged)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/store.json";
@@ -250,4 +250,11 @@ TEST(JsonFileRead, aFileLongerThanTheLimitIsDamagedUnread_andANestedOneDamaged)
     EXPECT_EQ(nested.status, JsonFile::ReadStatus::Damaged);
     EXPECT_FALSE(nested.tooLarge);
     EXPECT_TRUE(nested.error.contains("deeper")) << nested.error.toStdString();
+
+    // Within the file's limit, but of values that would take twenty-five times its size.
+    ASSERT_NO_FATAL_FAILURE(write("[" + QByteArray("{},").repeated(4 << 20) + "{}]"));
+    const JsonFile::ReadResult tiny = JsonFile::read(path);
+    EXPECT_EQ(tiny.status, JsonFile::ReadStatus::Damaged);
+    EXPECT_TRUE(tiny.tooLarge);
+    EXPECT_EQ(tiny.error.toStdString(), "it holds more than 1000000 values");
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace HashCollisions {
 
@@ -43,8 +44,7 @@ bool isPlain(char c)
     return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\';
 }
 
-// The n-th first word: its digits in base 64 over letters, digits, '-' and '_' (shifts only: the
-// search tries some thousand words for each key).
+// The n-th first word: its digits in base 64 over letters, digits, '-' and '_'.
 std::uint64_t firstWord(std::uint64_t n)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -56,30 +56,44 @@ std::uint64_t firstWord(std::uint64_t n)
     return word;
 }
 
-} // namespace
-
-std::vector<std::string> keys(std::size_t count)
+// `count` pieces of two words that each lead the hash from `start` to one state, and that state.
+std::pair<std::vector<std::string>, std::uint64_t> pieces(std::uint64_t start, std::size_t count)
 {
-    // The hash's state after both words, which every key must reach.
-    const std::uint64_t start = seed ^ (16 * mul);
     const std::uint64_t wanted = ((start ^ mix(firstWord(0))) * mul ^ mix(firstWord(1))) * mul;
     std::vector<std::string> found;
     found.reserve(count);
     for (std::uint64_t n = 0; found.size() < count; ++n) {
         if (n == std::uint64_t(1) << 48)
-            throw std::runtime_error("no more colliding keys");
+            throw std::runtime_error("no more colliding pieces");
         const std::uint64_t first = firstWord(n);
         const std::uint64_t afterFirst = (start ^ mix(first)) * mul;
         const std::uint64_t second = unmix((wanted * mulInverse) ^ afterFirst);
-        char key[16];
-        std::memcpy(key, &first, 8);
-        std::memcpy(key + 8, &second, 8);
+        char piece[16];
+        std::memcpy(piece, &first, 8);
+        std::memcpy(piece + 8, &second, 8);
         bool plain = true;
         for (int i = 8; i < 16 && plain; ++i)
-            plain = isPlain(key[i]);
+            plain = isPlain(piece[i]);
         if (plain)
-            found.emplace_back(key, 16);
+            found.emplace_back(piece, 16);
     }
+    return {std::move(found), wanted};
+}
+
+} // namespace
+
+std::vector<std::string> keys(std::size_t count)
+{
+    std::size_t side = 1;
+    while (side * side < count)
+        ++side;
+    // The hash of a 32-byte text starts from the seed mixed with its length.
+    const auto [firstHalves, middle] = pieces(seed ^ (32 * mul), side);
+    const std::vector<std::string> secondHalves = pieces(middle, side).first;
+    std::vector<std::string> found;
+    found.reserve(count);
+    for (std::size_t i = 0; found.size() < count; ++i)
+        found.push_back(firstHalves[i / side] + secondHalves[i % side]);
     return found;
 }
 
