@@ -68,22 +68,40 @@ int holdLock(const QString &path, const QString &form)
     return 0;
 }
 
-// Starts readings of a long text on the readers' pool, far more than it has threads (a minute and
-// more of reading), says "reading", and quits while they run.
+// One reading of `text` on the readers' pool, counted once it ends.
+QCoro::Task<> countedReading(QByteArray text, int *ended, int *cancelled)
+{
+    auto reading = JsonTask::read(std::move(text), {});
+    const JsonReader::Reading read = co_await reading;
+    ++*ended;
+    if (read.cancelled)
+        ++*cancelled;
+}
+
+// Starts readings of a long text on the readers' pool, far more than it has threads (minutes of
+// reading), says "reading", and quits while they run.
 int quitWhileReading(QCoreApplication &app)
 {
     QByteArray text(64 << 20, ' ');
     text[0] = '[';
     text[text.size() - 2] = '1';
     text[text.size() - 1] = ']';
-    std::vector<QCoro::Task<JsonReader::Reading>> readings;
-    for (int i = 0; i < 64 * QThread::idealThreadCount(); ++i)
-        readings.push_back(JsonTask::read(text, {}));
+    const int count = 64 * QThread::idealThreadCount();
+    int ended = 0;
+    int cancelled = 0;
+    std::vector<QCoro::Task<>> readings;
+    for (int i = 0; i < count; ++i)
+        readings.push_back(countedReading(text, &ended, &cancelled));
     text = QByteArray();
     std::printf("reading\n");
     std::fflush(stdout);
     QTimer::singleShot(100, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int code = app.exec();
+    // Every reading ends, cancelled by the quit, and hands its refusal back, as in a window whose
+    // coroutines still wait for theirs.
+    while (ended < count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return cancelled == count ? code : 3;
 }
 
 } // namespace
