@@ -8,7 +8,12 @@
 //                          as the job's base64 JSON, as the private engine and the cloud hand-over do;
 //   BM_SdAnswerWrite       an answer holding one picture of range(0) px square: JSON parsed, the
 //                          picture decoded strictly, checked whole and written atomically;
-//   BM_Base64WriteFloor    base64-decoding the same picture and writing it.
+//   BM_Base64WriteFloor    base64-decoding the same picture and writing it;
+//   BM_SdAnswerOfFourPictures  an answer holding four pictures of range(0) MB of base64 text each,
+//                          received from a loopback service (on a thread of its own, sending from
+//                          its buffer) and read for the first picture, as the engine takes it;
+//   BM_SdAnswerReceiveFloor    the same answer received on a bare socket and dropped, as curl
+//                          receives it.
 // peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
 // picture file's bytes. scripts/bench --smoke runs the small sizes only.
 #include "bench_await.h"
@@ -27,6 +32,9 @@
 #include "engine/task_requests.h"
 #include "http_double_server.h"
 #include "net/assets_cloud_storage.h"
+#include "net/net_settings.h"
+#include "net/netx.h"
+#include "net/post_request.h"
 #include "picture/picture_limits.h"
 
 #include <QCoreApplication>
@@ -40,8 +48,13 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +244,146 @@ void BM_Base64WriteFloor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
+// A batch's answer: four pictures of `pictureBytes` bytes of base64 text each, then the
+// parameters and the info text as the service writes them.
+QByteArray fourPictureAnswer(qint64 pictureBytes)
+{
+    const QByteArray picture = HttpDoubleServer::streamSlice(0, pictureBytes / 4 * 3).toBase64();
+    QByteArray body;
+    body.reserve(4 * picture.size() + 1024);
+    body += R"({"images":[")";
+    for (int i = 0; i < 4; ++i)
+        body += (i == 0 ? "" : R"(",")") + picture;
+    body += R"("],"parameters":{"prompt":"a harbour","steps":20,"batch_size":4},"info":"{\"seed\": 42}"})";
+    return body;
+}
+
+// A service that answers every connection with one prepared answer, written straight from its
+// buffer with blocking sends on a thread of its own: the double's Qt socket copies a large answer
+// into its write buffer first, which would make the peer the slow end of the measure.
+class PreparedAnswerThread {
+public:
+    explicit PreparedAnswerThread(const QByteArray &body)
+        : m_answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                   + "\r\nConnection: close\r\n\r\n" + body)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PreparedAnswerThread()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    quint16 port() const { return m_port; }
+
+private:
+    void serve()
+    {
+        for (int client; (client = ::accept(m_listener, nullptr, nullptr)) >= 0;) {
+            // The request's head and its short body: what a read brings until the head's end and
+            // the length it announced have come.
+            QByteArray request;
+            char buffer[16 << 10];
+            for (ssize_t got; (got = ::recv(client, buffer, sizeof buffer, 0)) > 0;) {
+                request.append(buffer, got);
+                const qsizetype headEnd = request.indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    continue;
+                const qsizetype at = request.toLower().indexOf("content-length:");
+                const qsizetype length = at < 0 ? 0 : request.mid(at + 15, request.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                if (request.size() >= headEnd + 4 + length)
+                    break;
+            }
+            for (qsizetype sent = 0; sent < m_answer.size();) {
+                const ssize_t put = ::send(client, m_answer.constData() + sent, size_t(m_answer.size() - sent), MSG_NOSIGNAL);
+                if (put <= 0)
+                    break;
+                sent += put;
+            }
+            ::shutdown(client, SHUT_WR);
+            while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+            }
+            ::close(client);
+        }
+    }
+
+    QByteArray m_answer;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+void BM_SdAnswerOfFourPictures(benchmark::State &state)
+{
+    const qint64 pictureBytes = state.range(0) << 20;
+    const QByteArray body = fourPictureAnswer(pictureBytes);
+    PreparedAnswerThread server(body);
+    const qint64 answerBytes = body.size();
+    auto once = [&] {
+        auto request = std::make_shared<PostRequest>(server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img"),
+                                                     QStringLiteral("application/json; charset=utf-8"), false, false,
+                                                     true);
+        request->params = Json{{"prompt", "a harbour"}, {"batch_size", 4}};
+        request->answerErrorStatus = true;
+        NetXResponse<QByteArray> response = await(NetX().sendBytes(request, false));
+        if (!response.data) {
+            state.SkipWithError("the answer did not come");
+            return;
+        }
+        const JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
+        const std::optional<EnginePictureIO::AnswerPicture> picture =
+            await(EnginePictureIO::pictureOfAnswer(std::move(*response.data), QStringLiteral("images"), false, limits));
+        if (!picture || picture->size != pictureBytes)
+            state.SkipWithError("the picture was not found");
+    };
+    reportPeak(state, answerBytes, once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * answerBytes);
+}
+
+void BM_SdAnswerReceiveFloor(benchmark::State &state)
+{
+    const QByteArray body = fourPictureAnswer(state.range(0) << 20);
+    PreparedAnswerThread server(body);
+    const QByteArray post = "POST /sdapi/v1/txt2img HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: 2\r\nConnection: close\r\n\r\n{}";
+    const quint16 port = server.port();
+    std::vector<char> block(1 << 20);
+    // Blocking reads into one buffer, as curl does with its output thrown away.
+    auto once = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        qint64 received = 0;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && ::send(fd, post.constData(), size_t(post.size()), 0) == post.size()) {
+            for (ssize_t got; (got = ::recv(fd, block.data(), block.size(), 0)) > 0;)
+                received += got;
+        }
+        ::close(fd);
+        if (received < body.size())
+            state.SkipWithError("the answer was cut");
+    };
+    reportPeak(state, body.size(), once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -244,6 +397,10 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
     for (auto [name, fn] : {std::pair{"BM_SdAnswerWrite", &BM_SdAnswerWrite},
                             std::pair{"BM_Base64WriteFloor", &BM_Base64WriteFloor}})
         benchmark::RegisterBenchmark(name, fn)->Arg(answerSide)->Unit(benchmark::kMillisecond)->UseRealTime();
+    const int64_t pictureMb = smoke ? 4 : 64;
+    for (auto [name, fn] : {std::pair{"BM_SdAnswerOfFourPictures", &BM_SdAnswerOfFourPictures},
+                            std::pair{"BM_SdAnswerReceiveFloor", &BM_SdAnswerReceiveFloor}})
+        benchmark::RegisterBenchmark(name, fn)->Arg(pictureMb)->Unit(benchmark::kMillisecond)->UseRealTime();
     return std::nullopt;
 });
 

@@ -11,7 +11,7 @@
 // composition root hands the dialogs' logic a maker, so the logic stays testable and the modules
 // that draw it need no network. An implementation writes the body beside the target and puts it
 // in place only when whole, and cancels a download under way when it is destroyed (a download
-// belongs to the view showing it).
+// ends with whoever owns it: the view showing it, or the window).
 class IFileDownload : public QObject {
     Q_OBJECT
 public:

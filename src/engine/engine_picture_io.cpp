@@ -4,11 +4,13 @@
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "core/json_task.h"
+#include "net/answer_text.h"
 
 #include <QBuffer>
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -86,14 +88,22 @@ public:
     {
     }
 
+    using Span = std::pair<qsizetype, qsizetype>;
+    struct Spans {
+        // The contents of the picture's text.
+        Span picture;
+        // The contents of the other texts of the picture's list, in their order: pictures not taken.
+        std::vector<Span> untaken;
+    };
+
     // The contents of the top-level `key`'s text (`single`) or of its list's first element.
-    std::optional<std::pair<qsizetype, qsizetype>> find(const QByteArray &text, const std::string &key, bool single)
+    std::optional<Spans> find(const QByteArray &text, const std::string &key, bool single)
     {
         const char *begin = text.constData();
         skipSpace();
         if (!eat('{'))
             return std::nullopt;
-        std::optional<std::pair<qsizetype, qsizetype>> found;
+        std::optional<Spans> found;
         skipSpace();
         if (eat('}'))
             return std::nullopt;
@@ -113,20 +123,9 @@ public:
                 const char *stop = nullptr;
                 if (!string(start, stop))
                     return std::nullopt;
-                found = std::pair{start - begin, stop - start};
+                found = Spans{{start - begin, stop - start}, {}};
             } else if (target && !single && m_p < m_end && *m_p == '[') {
-                const char *listStart = m_p;
-                ++m_p;
-                skipSpace();
-                if (m_p < m_end && *m_p == '"') {
-                    const char *start = nullptr;
-                    const char *stop = nullptr;
-                    if (!string(start, stop))
-                        return std::nullopt;
-                    found = std::pair{start - begin, stop - start};
-                }
-                m_p = listStart;
-                if (!skipValue())
+                if (!list(begin, found))
                     return std::nullopt;
             } else if (!skipValue()) {
                 return std::nullopt;
@@ -141,6 +140,37 @@ public:
     }
 
 private:
+    // The list at hand: its first element is the picture when it is a text, and its other texts are
+    // the pictures not taken.
+    bool list(const char *begin, std::optional<Spans> &found)
+    {
+        ++m_p;
+        skipSpace();
+        if (eat(']'))
+            return true;
+        for (bool first = true;; first = false) {
+            skipSpace();
+            if (m_p < m_end && *m_p == '"') {
+                const char *start = nullptr;
+                const char *stop = nullptr;
+                if (!string(start, stop))
+                    return false;
+                const Span span{start - begin, stop - start};
+                if (first)
+                    found = Spans{span, {}};
+                else if (found)
+                    found->untaken.push_back(span);
+            } else if (!skipValue()) {
+                return false;
+            }
+            skipSpace();
+            if (eat(']'))
+                return true;
+            if (!eat(','))
+                return false;
+        }
+    }
+
     void skipSpace()
     {
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
@@ -212,6 +242,47 @@ private:
     const char *m_p;
     const char *m_end;
 };
+
+// Whether a text's contents stand in JSON as they are: no escape to read, no control character.
+// Eight bytes at a time: it runs over the pictures an answer holds besides the one taken.
+bool plainText(QByteArrayView text)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const char *p = text.data();
+    const char *end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, p, sizeof word);
+        const quint64 backslashes = word ^ (ones * '\\');
+        // A byte below 0x20, or a byte that was a backslash and is now zero.
+        if ((((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) & highs)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == '\\')
+            return false;
+    }
+    return true;
+}
+
+// The JSON value of `text` read as a text answer is, its malformed UTF-8 replaced, within the
+// limits of the answer it comes from; `copied` when `text` is a copy of the answer's bytes held
+// beside it, which counts against the limits' memory as the repaired copy does.
+Json readAsText(QByteArray text, bool copied, JsonReader::Limits limits)
+{
+    qint64 held = copied ? text.size() : 0;
+    if (!QByteArrayView(text).isValidUtf8()) {
+        const qint64 repaired = AnswerText::repairedSize(text);
+        if (limits.memory > 0 && held + repaired > limits.memory)
+            return Json(Json::value_t::discarded);
+        text = AnswerText::repaired(std::move(text));
+        held = repaired;
+    }
+    if (limits.memory > 0)
+        limits.memory = qMax<qint64>(1, limits.memory - held);
+    return JsonReader::read(text, limits).value;
+}
 
 std::optional<qint64> openableSize(const QString &path)
 {
@@ -297,23 +368,35 @@ std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNo
                                                                                  const std::string &key, bool single,
                                                                                  const JsonReader::Limits &limits)
 {
-    const std::optional<std::pair<qsizetype, qsizetype>> span = AnswerScan(answer).find(answer, key, single);
-    if (!span)
+    const std::optional<AnswerScan::Spans> spans = AnswerScan(answer).find(answer, key, single);
+    if (!spans)
         return std::nullopt;
     // The rest of the answer, with the picture's text left empty, must be a JSON object: the scan
-    // only finds the text, the parser judges the form. The rest is held while it is read.
-    QByteArray rest = answer.left(span->first);
-    rest += answer.mid(span->first + span->second);
-    JsonReader::Limits restLimits = limits;
-    if (limits.memory > 0)
-        restLimits.memory = qMax<qint64>(1, limits.memory - rest.size());
-    const bool isObject = JsonReader::read(rest, restLimits).value.is_object();
-    rest = QByteArray();
+    // only finds the text, the parser judges the form. The pictures not taken are left empty too
+    // where their text needs no judging: a batch's other pictures would be built as values only
+    // to be dropped. The rest is copied once, and held while it is read.
+    std::vector<AnswerScan::Span> left{spans->picture};
+    qsizetype leftBytes = spans->picture.second;
+    for (const AnswerScan::Span &untaken : spans->untaken) {
+        if (plainText(QByteArrayView(answer).sliced(untaken.first, untaken.second))) {
+            left.push_back(untaken);
+            leftBytes += untaken.second;
+        }
+    }
+    QByteArray rest;
+    rest.reserve(answer.size() - leftBytes);
+    qsizetype at = 0;
+    for (const AnswerScan::Span &span : left) {
+        rest.append(answer.constData() + at, span.first - at);
+        at = span.first + span.second;
+    }
+    rest.append(answer.constData() + at, answer.size() - at);
+    const bool isObject = readAsText(std::move(rest), true, limits).is_object();
     if (!isObject)
         return std::nullopt;
     // A text with escapes is not what the scan took it for: let the parser read it.
-    if (QByteArrayView(answer).sliced(span->first, span->second).contains('\\')) {
-        const Json whole = JsonReader::read(answer, limits).value;
+    if (QByteArrayView(answer).sliced(spans->picture.first, spans->picture.second).contains('\\')) {
+        const Json whole = readAsText(answer, false, limits);
         const Json *value = whole.is_object() && whole.contains(key) ? &whole[key] : nullptr;
         if (value && !single)
             value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;
@@ -322,7 +405,7 @@ std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNo
         const QByteArray text = QByteArray::fromStdString(value->get_ref<const std::string &>());
         return AnswerPicture{text, 0, text.size()};
     }
-    return AnswerPicture{answer, span->first, span->second};
+    return AnswerPicture{answer, spans->picture.first, spans->picture.second};
 }
 
 std::optional<QString> EnginePictureIO::writeBase64PictureNow(AnswerPicture picture, const QString &path)

@@ -2,11 +2,11 @@
 
 #include "core/json.h"
 #include "core/json_reader.h"
-#include "core/json_task.h"
 #include "core/log_x.h"
 #include "engine/engine_host.h"
 #include "engine/engine_picture_io.h"
 #include "engine/stable_diffusion_payloads.h"
+#include "net/answer_text.h"
 #include "net/cancel_token.h"
 #include "net/get_request.h"
 #include "net/net_settings.h"
@@ -44,19 +44,13 @@ QString textOf(const Json &map, const char *key)
 }
 
 // The service refuses always-on scripts it does not have with 422 "Script 'controlnet' not found":
-// ControlNet is not installed. The refusal's body is read as any answer is, within the limits of
-// an answer and off the window's thread when large: it comes from the same peer.
-QCoro::Task<bool> controlNetMissing(int status, QByteArray body, JsonReader::Limits limits)
+// ControlNet is not installed. `answer` is that refusal's body, read.
+bool controlNetMissing(const Json &answer)
 {
-    if (status != unprocessableStatus)
-        co_return false;
-    auto reading = JsonTask::read(std::move(body), std::move(limits));
-    const JsonReader::Reading read = co_await reading;
-    const Json &answer = read.value;
     if (!answer.is_object())
-        co_return false;
+        return false;
     const QString detail = QString::fromStdString(answer.value("detail", Json()).dump());
-    co_return detail.contains(QLatin1String("controlnet"), Qt::CaseInsensitive)
+    return detail.contains(QLatin1String("controlnet"), Qt::CaseInsensitive)
         && detail.contains(QLatin1String("not found"), Qt::CaseInsensitive);
 }
 
@@ -363,12 +357,15 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
     if (m_cancelToken)
         limits.cancel = m_cancelToken->flag();
     if (!statusOk(response.code)) {
-        bool missing = false;
-        if (refusal == ScriptRefusal::noControlNet) {
-            auto checking = controlNetMissing(*response.code, std::move(*response.data), std::move(limits));
-            missing = co_await checking;
+        bool noControlNet = false;
+        if (refusal == ScriptRefusal::noControlNet && *response.code == unprocessableStatus) {
+            // Read as any answer: within the cap's room, its malformed UTF-8 replaced, off the
+            // window's thread when large, ended by the generation's cancel.
+            auto reading = AnswerText::readJson(std::move(*response.data), request->replyCap(), limits.cancel);
+            const JsonReader::Reading refusalRead = co_await reading;
+            noControlNet = controlNetMissing(refusalRead.value);
         }
-        if (missing)
+        if (noControlNet)
             result.setNoControlNetFail();
         else
             result.setNullDataFail();

@@ -126,6 +126,7 @@ void CropAdvanceDialog::build()
     m_steps = steps.slider;
     m_strength = strength.slider;
     m_stepsInput = steps.input;
+    m_strengthInput = strength.input;
     const NumberField stepsField = fieldOf(AdvancedInputType::sampling_step);
     const NumberField strengthField = fieldOf(AdvancedInputType::text_strength);
     addRow(panel(*m_texts, m_texts->text(stepsField.title), m_texts->text(stepsField.tip), steps.box),

@@ -27,6 +27,7 @@ public:
     AdvanceSlider *stepsSlider() const { return m_steps; }
     AdvanceSlider *strengthSlider() const { return m_strength; }
     QLineEdit *stepsInput() const { return m_stepsInput; }
+    QLineEdit *strengthInput() const { return m_strengthInput; }
     QLineEdit *seedInput() const { return m_seed; }
     QWidget *closeIcon() const { return m_close; }
 
@@ -45,6 +46,7 @@ private:
     AdvanceSlider *m_steps = nullptr;
     AdvanceSlider *m_strength = nullptr;
     QLineEdit *m_stepsInput = nullptr;
+    QLineEdit *m_strengthInput = nullptr;
     QLineEdit *m_seed = nullptr;
     QWidget *m_close = nullptr;
 };

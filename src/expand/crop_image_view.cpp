@@ -29,6 +29,7 @@
 #include "ui/pictures/packaged_picture.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -222,8 +223,10 @@ void CropImageView::recordLayout()
         controls["guideButton"] = at(m_guide, QPointF(m_guide->buttonRect().center()));
     const CropAdvanceDialog *advanced = top->findChild<CropAdvanceDialog *>();
     const bool advancedShows = advanced && advanced->isVisible();
-    if (advancedShows)
+    if (advancedShows) {
         controls["advancedClose"] = WidgetTrace::centreOf(advanced->closeIcon());
+        controls["advancedSteps"] = WidgetTrace::centreOf(advanced->stepsInput());
+    }
     StartupTrace::record("cropWindow",
                          Json{{"nativeWindow", qulonglong(top->winId())},
                               {"inited", state.viewStat == ViewStat::INITED},
@@ -233,6 +236,7 @@ void CropImageView::recordLayout()
                               {"result", m_result->isVisible()},
                               {"history", m_bloc.store().getHistoryList().size()},
                               {"advanced", advancedShows},
+                              {"advancedSteps", advancedShows ? advanced->stepsInput()->text().toStdString() : std::string()},
                               {"frame", state.editData->cropRect ? rect(*state.editData->cropRect) : Json()},
                               {"picture", rect(state.editData->imgRect)},
                               {"controls", controls}});

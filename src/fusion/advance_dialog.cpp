@@ -8,6 +8,7 @@
 #include "fusion/more_style_bloc.h"
 #include "ui/controls/common_tap.h"
 #include "ui/controls/icon_tap.h"
+#include "ui/controls/line_edit_fit.h"
 #include "ui/controls/tip_title.h"
 #include "winkit/advance_slider.h"
 
@@ -253,17 +254,22 @@ QWidget *AdvanceDialog::strengthRow(bool detail)
     // The dialog's ground is darker than the settings rows the slider was drawn for.
     slider->setTrackColour(sliderTrackColour);
     auto *field = new QLineEdit(row);
-    field->setFixedSize(px(58), px(30));
     field->setStyleSheet(fieldStyle());
     field->setFont(FusionLook::font(14));
+    QStringList shown;
     if (detail) {
         field->setMaxLength(4);
         field->setPlaceholderText(QStringLiteral("200"));
+        shown = LineEditFit::rangeTexts(detailMin, detailMax, 1, [](double value) { return QString::number(qint64(value)); });
     } else {
         field->setMaxLength(3);
         field->setPlaceholderText(QStringLiteral("1.0"));
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
+        shown = LineEditFit::rangeTexts(styleMin, styleMax, 0.1, styleText);
     }
+    // Its design width unless the font needs more for the widest value of its range.
+    shown.append(field->placeholderText());
+    field->setFixedSize(qMax(px(58), LineEditFit::widthToShow(*field, shown)), px(30));
     bool &editing = detail ? m_detailEditing : m_styleEditing;
     connect(slider, &AdvanceSlider::moved, this, [this, detail, slider, &editing](double value) {
         // The slider's number replaces what was being typed.

@@ -15,8 +15,9 @@
 class PostRequest;
 
 // The one path of every backend endpoint: send the request through the window's NetX, read the
-// envelope from the answer's bytes with the record's reader (Envelope::read: the values within the
-// request's cap, a large answer off the window's thread). A transport failure is the "res is null"
+// envelope from the answer's bytes with the record's reader (Envelope::read: read as text with its
+// malformed UTF-8 replaced, the values within the request's cap, a large answer off the window's
+// thread). A transport failure is the "res is null"
 // envelope (after NetX's toast, where it has one); an answer that is not the envelope, or whose
 // data does not fit the record, is the "res is invalid" envelope with the server-error toast when
 // toasts are on. The envelope says whether its failure was toasted. The sender is taken by value,

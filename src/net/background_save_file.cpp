@@ -202,6 +202,18 @@ QCoro::Task<bool> BackgroundSaveFile::commit()
     co_return true;
 }
 
+void BackgroundSaveFile::drop()
+{
+    if (!m_failed) {
+        m_failed = true;
+        setErrorString(QStringLiteral("the file was dropped"));
+    }
+    for (const QByteArray &waiting : std::exchange(m_waiting, {}))
+        m_unwritten -= waiting.size();
+    if (m_file)
+        (void)dropOnPool(std::exchange(m_file, nullptr));
+}
+
 QCoro::Task<> BackgroundSaveFile::discard()
 {
     // Nothing more is taken from here on.

@@ -38,6 +38,10 @@ public:
     QCoro::Task<bool> commit();
     // Drops what was written and what waits; the target stays as it was.
     QCoro::Task<> discard();
+    // As discard(), but the partial file is let go at once, without a later turn of the loop: a
+    // window that ends mid-download may never turn it again. A round under way lets it go as it
+    // ends. Every later write fails.
+    void drop();
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;

@@ -2,8 +2,8 @@
 
 #include "core/cancel_flag.h"
 #include "core/json_reader.h"
-#include "core/json_task.h"
 #include "core/log_x.h"
+#include "net/answer_text.h"
 #include "net/net_settings.h"
 
 namespace Envelope {
@@ -27,16 +27,14 @@ Parsed parse(const std::optional<QByteArray> &body)
 {
     if (!body || body->isEmpty())
         return noAnswer();
-    return of(JsonReader::read(*body, NetSettings::answerLimits(NetSettings::maxReplyBytes(), body->size())));
+    return of(AnswerText::readJsonNow(*body, NetSettings::maxReplyBytes()));
 }
 
 QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap, std::shared_ptr<const CancelFlag> cancel)
 {
     if (!body || body->isEmpty())
         co_return noAnswer();
-    JsonReader::Limits limits = NetSettings::answerLimits(cap, body->size());
-    limits.cancel = std::move(cancel);
-    auto reading = JsonTask::read(std::move(*body), limits);
+    auto reading = AnswerText::readJson(std::move(*body), cap, std::move(cancel));
     JsonReader::Reading done = co_await reading;
     co_return of(std::move(done));
 }

@@ -35,14 +35,14 @@ struct Parsed {
 };
 
 // Never throws: an empty body gives noAnswerCode, a body that is not the envelope badAnswerCode
-// (logged with the reason). The body is read within the limits of an answer under the default
-// reply cap.
+// (logged with the reason). The body is read as text, its malformed UTF-8 replaced, within the
+// limits of an answer under the default reply cap.
 Parsed parse(const std::optional<QByteArray> &body);
-// The same for an answer to a request whose reply cap is `cap`, read within the limits of an
-// answer (NetSettings::answerLimits: its values within what the cap leaves beside the body, and a
-// million at most), a large one off the window's thread. One past them is not the envelope. A
-// reading that `cancel` (the request's) or the window's close cancels brings no envelope, as a
-// cancelled request does.
+// The same for an answer to a request whose reply cap is `cap`, read as AnswerText::readJson
+// reads it (its malformed UTF-8 replaced within the room the cap leaves beside the body, its
+// values within NetSettings::answerLimits), a large one off the window's thread. One past them is
+// not the envelope. A reading that `cancel` (the request's) or the window's close cancels brings
+// no envelope, as a cancelled request does.
 QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap, std::shared_ptr<const CancelFlag> cancel = {});
 // The envelope in a reading of a body.
 Parsed of(JsonReader::Reading reading);

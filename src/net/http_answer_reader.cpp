@@ -75,11 +75,12 @@ std::optional<qint64> plainLength(string_view value)
     return length;
 }
 
-// Only chunked: every other transfer coding (gzip, deflate, compress) would leave the body in that
-// coding, which no caller reads, and none is asked for.
-bool onlyChunked(string_view value)
+// The chunked codings a Transfer-Encoding field lists, or nothing when it lists any other coding
+// (gzip, deflate, compress would leave the body in that coding, which no caller reads, and none is
+// asked for). Empty list elements and the whitespace around a coding count for nothing.
+std::optional<int> chunkedCodings(string_view value)
 {
-    bool any = false;
+    int chunked = 0;
     std::size_t at = 0;
     while (at <= value.size()) {
         std::size_t end = value.find(',', at);
@@ -92,12 +93,12 @@ bool onlyChunked(string_view value)
             coding.remove_suffix(1);
         if (!coding.empty()) {
             if (!boost::beast::iequals(coding, "chunked"))
-                return false;
-            any = true;
+                return std::nullopt;
+            ++chunked;
         }
         at = end + 1;
     }
-    return any;
+    return chunked;
 }
 
 // Appends `piece` to a body kept up to `maxBytes` (the caller refuses a body that would pass it).
@@ -146,7 +147,11 @@ private:
                               value.data(), qsizetype(value.size())))
             stop(ec);
     }
-    void on_header_impl(error_code &) override { m_reader.onHeadEnd(); }
+    void on_header_impl(error_code &ec) override
+    {
+        if (!m_reader.onHeadEnd(chunked()))
+            stop(ec);
+    }
     void on_body_init_impl(const boost::optional<std::uint64_t> &length, error_code &ec) override
     {
         if (!m_reader.onBodyStart(length ? std::optional<quint64>(*length) : std::nullopt))
@@ -198,6 +203,7 @@ void HttpAnswerReader::startParser()
     m_location.clear();
     m_declaredLength.reset();
     m_lengthSeen = false;
+    m_chunkedCodings = 0;
     m_interim = false;
 }
 
@@ -341,24 +347,37 @@ bool HttpAnswerReader::onField(Field field, const char *value, qsizetype size)
         m_declaredLength = length;
         break;
     }
-    case Field::transferEncoding:
-        if (!onlyChunked(string_view(value, std::size_t(size)))) {
+    case Field::transferEncoding: {
+        // Exactly one chunked coding, over all the fields: chunked twice is no framing at all, and
+        // the parser reads a body to the close where its first chunked is not the list's last
+        // coding, the chunks' framing taken as the body.
+        const std::optional<int> chunked = chunkedCodings(string_view(value, std::size_t(size)));
+        m_chunkedCodings += chunked.value_or(0);
+        if (!chunked || *chunked == 0 || m_chunkedCodings > 1) {
             fail(Failure::malformed, QStringLiteral("the answer's transfer coding is not chunked"));
             return false;
         }
         break;
+    }
     case Field::other:
         break;
     }
     return true;
 }
 
-void HttpAnswerReader::onHeadEnd()
+bool HttpAnswerReader::onHeadEnd(bool parserChunked)
 {
+    // The parser reads the body as chunks exactly when the fields said so: were it to read them
+    // otherwise, the chunks' framing would become the body.
+    if (parserChunked != (m_chunkedCodings == 1)) {
+        fail(Failure::malformed, QStringLiteral("the answer's transfer coding is not chunked"));
+        return false;
+    }
     if (m_interim)
-        return;
+        return true;
     m_headRead = true;
     m_toSink = m_options.sink && *m_status >= 200 && *m_status <= 299;
+    return true;
 }
 
 bool HttpAnswerReader::onBodyStart(std::optional<quint64> length)

@@ -89,7 +89,8 @@ private:
     // The parser's callbacks.
     bool onStatus(int status);
     bool onField(Field field, const char *value, qsizetype size);
-    void onHeadEnd();
+    // `parserChunked`: whether the parser reads the body as chunks.
+    bool onHeadEnd(bool parserChunked);
     bool onBodyStart(std::optional<quint64> length);
     bool onChunkAnnounced(quint64 size);
     bool onBodyBytes(const char *data, qsizetype size);
@@ -104,6 +105,8 @@ private:
     qsizetype m_interimHeadBytes = 0;
     bool m_interim = false;
     bool m_lengthSeen = false;
+    // The chunked codings the Transfer-Encoding fields listed.
+    int m_chunkedCodings = 0;
     bool m_headRead = false;
     bool m_whole = false;
     Failure m_failure = Failure::none;

@@ -1,13 +1,13 @@
 #include "net/kivo_client.h"
 
 #include "core/error_guard.h"
-#include "core/json_task.h"
 #include "core/log_x.h"
 #include "core/number_text.h"
 #include "core/redactor.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "core/timer_service.h"
+#include "net/answer_text.h"
 #include "net/background_save_file.h"
 #include "net/cancel_token.h"
 #include "net/download_request.h"
@@ -180,10 +180,9 @@ QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetX
                                                  .arg(NumberText::byteSize(room))));
         co_return Sent<Json>{{jsonText(answer.body), answer.status}, std::nullopt};
     }
-    JsonReader::Limits limits = NetSettings::answerLimits(answer.cap, answer.body.size());
-    if (request->cancelToken)
-        limits.cancel = request->cancelToken->flag();
-    auto reading = JsonTask::read(std::move(answer.body), limits);
+    // Read as a text answer is: a malformed UTF-8 sequence is replaced, not the whole answer refused.
+    auto reading = AnswerText::readJson(std::move(answer.body), answer.cap,
+                                        request->cancelToken ? request->cancelToken->flag() : nullptr);
     JsonReader::Reading read = co_await reading;
     if (read.cancelled)
         co_return failed(NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled: ") + read.error));
@@ -297,6 +296,11 @@ QCoro::Task<KivoClient::Performed> KivoClient::perform(Exchange exchange)
         sink = std::make_unique<BackgroundSaveFile>(exchange.downloadPath);
         if (!sink->openForWriting())
             co_return failed(NetXUnknownError(NetXException::unknownCode, sink->errorString()));
+        // The partial file goes as the request is cancelled, not once the exchange has wound
+        // down: a window cancels its downloads as it ends, when its loop may not turn again.
+        if (exchange.cancelToken)
+            QObject::connect(exchange.cancelToken.get(), &CancelToken::cancelled, sink.get(),
+                             [file = sink.get()] { file->drop(); });
     }
     Performed performed = co_await performOnSocket(std::move(exchange), sink.get());
     // A download that brought nothing is no file: a 204 or an empty 200 must not replace one.

@@ -1,5 +1,6 @@
 #include "ui/uix.h"
 
+#include "core/global_events.h"
 #include "core/i18n.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
@@ -12,11 +13,19 @@ UIX::UIX(std::function<QWidget *()> window, std::shared_ptr<I18N> texts)
     : m_window(std::move(window))
     , m_texts(std::move(texts))
 {
+    // Posted once the window's texts are in the new language, so a dialog made now reads them.
+    m_languageChanged = registerGlobalEvent<UpdateLang>([this](const UpdateLang &) { remakeDialogs(); });
 }
 
 UIX::~UIX()
 {
+    m_languageChanged.cancel();
     delete m_toast.data();
+}
+
+QWidget *UIX::window() const
+{
+    return m_window ? m_window() : nullptr;
 }
 
 void UIX::showToast(const QString &message)
@@ -51,7 +60,7 @@ void UIX::showToastLangFormat(LangKey key)
 
 void UIX::present(const QString &message, bool centre, double fontSize)
 {
-    QWidget *window = m_window ? m_window() : nullptr;
+    QWidget *window = this->window();
     if (!window) {
         LogX::w(QStringLiteral("UIX: no window for the toast \"%1\"").arg(message));
         return;
@@ -85,30 +94,75 @@ QString UIX::textOf(LangKey key) const
 
 DialogOverlay *UIX::showDialog(QWidget *view, bool clickDismiss, QColor maskColor)
 {
+    return showOverlay(view, dialogOptions(clickDismiss, maskColor));
+}
+
+DialogOverlay *UIX::showDialog(DialogOverlay::ViewMaker make, bool clickDismiss, QColor maskColor)
+{
+    return showOverlay(std::move(make), dialogOptions(clickDismiss, maskColor));
+}
+
+DialogOverlay::Options UIX::dialogOptions(bool clickDismiss, QColor maskColor)
+{
     DialogOverlay::Options options;
     options.clickDismiss = clickDismiss;
     options.maskColor = maskColor;
-    return showOverlay(view, std::move(options));
+    return options;
 }
 
 DialogOverlay *UIX::showTagDialog(QWidget *view)
 {
+    return showOverlay(view, tagOptions());
+}
+
+DialogOverlay *UIX::showTagDialog(DialogOverlay::ViewMaker make)
+{
+    return showOverlay(std::move(make), tagOptions());
+}
+
+DialogOverlay::Options UIX::tagOptions()
+{
     DialogOverlay::Options options;
     options.tag = QString::fromLatin1(chineseTextDialogTag);
-    return showOverlay(view, std::move(options));
+    return options;
 }
 
 DialogOverlay *UIX::showOverlay(QWidget *view, DialogOverlay::Options options)
 {
-    QWidget *window = m_window ? m_window() : nullptr;
+    QWidget *window = dialogWindow();
     if (!window) {
-        LogX::w(QStringLiteral("UIX: no window for the dialog"));
         delete view;
         return nullptr;
     }
-    auto *dialog = new DialogOverlay(window, view, std::move(options));
+    return track(new DialogOverlay(window, view, std::move(options)));
+}
+
+DialogOverlay *UIX::showOverlay(DialogOverlay::ViewMaker make, DialogOverlay::Options options)
+{
+    QWidget *window = dialogWindow();
+    if (!window)
+        return nullptr;
+    return track(new DialogOverlay(window, std::move(make), std::move(options)));
+}
+
+QWidget *UIX::dialogWindow() const
+{
+    QWidget *window = m_window ? m_window() : nullptr;
+    if (!window)
+        LogX::w(QStringLiteral("UIX: no window for the dialog"));
+    return window;
+}
+
+DialogOverlay *UIX::track(DialogOverlay *dialog)
+{
     m_dialogs.append(dialog);
     return dialog;
+}
+
+void UIX::remakeDialogs()
+{
+    for (DialogOverlay *dialog : openDialogs())
+        dialog->remakeView();
 }
 
 QList<DialogOverlay *> UIX::openDialogs() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/event_bus.h"
 #include "core/lang_key.h"
 #include "ui/dialogs/dialog_overlay.h"
 
@@ -26,6 +27,10 @@ class QWidget;
 // loop: showDialog returns at once and the caller learns the outcome from its view's callbacks, the
 // overlay's closed() signal or untilClosed().
 //
+// A dialog shown from a maker follows the window's language: when the window has loaded another
+// language (UpdateLang on its bus) every such dialog still open is made again in it, with the
+// same actions. A dialog shown as a made view redraws itself with its own logic.
+//
 // Time comes from the process's TimerService, so tests move it by hand.
 class UIX : public QObject {
     Q_OBJECT
@@ -51,15 +56,23 @@ public:
     // Shows `view` (taking it) in the window's centre over the mask; null when there is no window.
     DialogOverlay *showDialog(QWidget *view, bool clickDismiss = true,
                               QColor maskColor = QColor::fromRgba(0x80000000));
+    // The same with the view `make` makes, made again whenever the window's language changes.
+    DialogOverlay *showDialog(DialogOverlay::ViewMaker make, bool clickDismiss = true,
+                              QColor maskColor = QColor::fromRgba(0x80000000));
     // The two-button confirmation of a prompt with Chinese text, under its tag.
     DialogOverlay *showTagDialog(QWidget *view);
+    DialogOverlay *showTagDialog(DialogOverlay::ViewMaker make);
     // Shows `view` with every option of the overlay (a tag of the caller's, a bottom sheet).
     DialogOverlay *showOverlay(QWidget *view, DialogOverlay::Options options);
+    DialogOverlay *showOverlay(DialogOverlay::ViewMaker make, DialogOverlay::Options options);
 
     // Closes the most recently opened dialog still open; with a tag, the most recent of that tag.
     // Completes once it is closed (at once when there is none).
     QCoro::Task<> closeDialog();
     QCoro::Task<> closeDialog(QString tag);
+
+    // The window the toasts and dialogs show in; null before it exists.
+    QWidget *window() const;
 
     // The open dialogs, oldest first.
     QList<DialogOverlay *> openDialogs() const;
@@ -67,6 +80,13 @@ public:
     ToastView *shownToast() const;
 
 private:
+    static DialogOverlay::Options dialogOptions(bool clickDismiss, QColor maskColor);
+    static DialogOverlay::Options tagOptions();
+    // The window of the dialogs; null, with a log line, when there is none.
+    QWidget *dialogWindow() const;
+    DialogOverlay *track(DialogOverlay *dialog);
+    // Makes every open dialog that has a maker again, in the language now loaded.
+    void remakeDialogs();
     void present(const QString &message, bool centre, double fontSize);
     void hideToast();
     QString textOf(LangKey key) const;
@@ -77,4 +97,5 @@ private:
     std::unique_ptr<TimerHandle> m_toastTimer;
     std::optional<qint64> m_lastCentreRequestMs;
     QList<QPointer<DialogOverlay>> m_dialogs;
+    Subscription m_languageChanged;
 };

@@ -8,11 +8,13 @@
 #include "ui/controls/common_tap.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/controls/icon_tap.h"
+#include "ui/controls/line_edit_fit.h"
 #include "ui/controls/rounded_panel.h"
 #include "ui/controls/tip_title.h"
 #include "ui/pictures/picture_icon.h"
 #include "ui/text_styles.h"
 #include "winkit/advance_slider.h"
+#include "winkit/advanced_input_type.h"
 #include "winkit/kit_labels.h"
 
 #include <QHBoxLayout>
@@ -24,6 +26,9 @@
 namespace {
 
 using DesignPixels::d;
+
+// The characters a seed may take: digits and a minus sign.
+constexpr int seedLength = 10;
 
 QLineEdit *numberInput(const QString &accepts, const QString &hint, Qt::Alignment alignment)
 {
@@ -122,20 +127,29 @@ NumberRow numberRow(AdvancedInputType type, const I18N &texts, const std::shared
     row->setSpacing(d(12));
 
     controls.slider = new AdvanceSlider(field.min, field.max, field.divisions);
-    if (sizes.sliderWidth > 0)
-        controls.slider->setFixedWidth(d(sizes.sliderWidth));
     QObject::connect(controls.slider, &AdvanceSlider::moved, controls.slider, [slid = actions.slid](double value) {
         if (slid)
             slid(value);
     });
-    row->addWidget(controls.slider, sizes.sliderWidth > 0 ? 0 : 1);
 
     auto *number = new RoundedPanel(numberBoxColour, sd(4));
-    number->setFixedSize(d(sizes.numberBox.width()), d(sizes.numberBox.height()));
+    // The text is centred in its field: an even margin on both sides leaves the field the most room.
+    const QMargins numberMargins(d(4), d(2), d(4), d(2));
+    const int arrowsWidth = d(18);
     auto *numberLayout = new QHBoxLayout(number);
-    numberLayout->setContentsMargins(d(8), d(2), d(4), d(2));
+    numberLayout->setContentsMargins(numberMargins);
     numberLayout->setSpacing(d(2));
-    controls.input = numberInput(QString::fromLatin1(field.accepts), QString::fromLatin1(field.hint), Qt::AlignCenter);
+    const QString hint = QString::fromLatin1(field.hint);
+    controls.input = numberInput(QString::fromLatin1(field.accepts), hint, Qt::AlignCenter);
+    // The box keeps its design width where that holds every value of the range and the hint
+    // whole, and grows only by what the font needs beyond it.
+    QStringList shown = LineEditFit::rangeTexts(field.min, field.max, field.step,
+                                                [type](double value) { return AdvancedInputTypes::text(type, value); });
+    shown.append(hint);
+    const int inputWidth = LineEditFit::widthToShow(*controls.input, shown);
+    controls.input->setMinimumWidth(inputWidth);
+    const int boxWidth = numberMargins.left() + inputWidth + numberLayout->spacing() + arrowsWidth + numberMargins.right();
+    number->setFixedSize(qMax(d(sizes.numberBox.width()), boxWidth), d(sizes.numberBox.height()));
     bind(controls.input, controller);
     QObject::connect(controls.input, &QLineEdit::textEdited, controls.input,
                      [controller, typed = actions.typed](const QString &text) {
@@ -146,12 +160,13 @@ NumberRow numberRow(AdvancedInputType type, const I18N &texts, const std::shared
     numberLayout->addWidget(controls.input, 1);
 
     auto *arrows = new QWidget;
+    arrows->setFixedWidth(arrowsWidth);
     auto *column = new QVBoxLayout(arrows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto arrowTap = [&texts, stepped = actions.stepped](bool up) {
+    auto arrowTap = [&texts, stepped = actions.stepped, arrowsWidth](bool up) {
         auto *icon = new PictureIcon(picture(texts, up ? LangImgKey::ic_up : LangImgKey::ic_down), QSize(d(14), d(14)));
-        icon->setFixedSize(d(18), d(15));
+        icon->setFixedSize(arrowsWidth, d(15));
         auto *tap = new IconTap(
             [stepped, up] {
                 if (stepped)
@@ -166,6 +181,18 @@ NumberRow numberRow(AdvancedInputType type, const I18N &texts, const std::shared
     column->addWidget(controls.up);
     column->addWidget(controls.down);
     numberLayout->addWidget(arrows);
+
+    if (sizes.sliderWidth > 0) {
+        // The slider keeps its design width unless a grown number box needs part of it; the
+        // number box stays at the row's right end.
+        controls.slider->setMaximumWidth(d(sizes.sliderWidth));
+        controls.slider->setMinimumWidth(0);
+        controls.slider->setSizePolicy(QSizePolicy::Expanding, controls.slider->sizePolicy().verticalPolicy());
+        row->addWidget(controls.slider, 1);
+        row->addStretch(0);
+    } else {
+        row->addWidget(controls.slider, 1);
+    }
     row->addWidget(number);
     controls.box = box;
     return controls;
@@ -180,11 +207,17 @@ SeedRow seedRow(const I18N &texts, const std::shared_ptr<TextController> &contro
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(d(14), 0, d(12), 0);
     row->setSpacing(d(10));
-    made.input = numberInput(QStringLiteral("[0-9-]{0,10}"), texts.text(LangKey::enter_random_seed),
+    made.input = numberInput(QStringLiteral("[0-9-]{0,%1}").arg(seedLength), texts.text(LangKey::enter_random_seed),
                              Qt::AlignLeft | Qt::AlignVCenter);
     made.input->setObjectName(QStringLiteral("seedInput"));
+    // The widest seeds its characters make, and the hint, show whole at any scale.
+    const int needed = LineEditFit::widthToShow(*made.input, {QString(seedLength, QLatin1Char('9')),
+                                                              QLatin1Char('-') + QString(seedLength - 1, QLatin1Char('9')),
+                                                              made.input->placeholderText()});
     if (inputWidth > 0)
-        made.input->setFixedWidth(d(inputWidth));
+        made.input->setFixedWidth(qMax(d(inputWidth), needed));
+    else
+        made.input->setMinimumWidth(needed);
     bind(made.input, controller);
     QObject::connect(made.input, &QLineEdit::textEdited, made.input, [controller, typed = actions.typed](const QString &text) {
         controller->setText(text);

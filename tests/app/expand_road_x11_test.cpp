@@ -311,8 +311,8 @@ TEST_F(ExpandWindowX11, expandFromTheMainPanel_generatesInWindow60_andPlacesTheR
 
 // A fresh window 60 takes the first click it gets, made as soon as it says where its controls are
 // and without bringing it forward first: its guide's button, and in the next window its
-// prompt-words icon. The advanced dialog stays open on a click beside it; its close icon closes it
-// and saves the settings; the close hot key (Escape) closes the dialog alone, and the window only
+// prompt-words icon. The advanced dialog stays open on a click beside it; its steps box takes 150
+// typed by hand; its close icon closes it and saves the settings; the close hot key (Escape) closes the dialog alone, and the window only
 // at its next press.
 TEST_F(ExpandWindowX11, aFreshWindowTakesItsFirstClick_andTheAdvancedDialogClosesByItsIconOrByEscape)
 {
@@ -333,6 +333,17 @@ TEST_F(ExpandWindowX11, aFreshWindowTakesItsFirstClick_andTheAdvancedDialogClose
     }), 10000);
     ASSERT_TRUE(shown) << records(trace, "cropWindow");
     shot("advanced-dialog");
+    // Three digits typed by hand into the steps box: it takes them, and the setting becomes 150.
+    before = StartupTrace::nowMs();
+    ASSERT_TRUE(clickIn(cropNative, (*shown)["controls"]["advancedSteps"]));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("150")}),
+              0);
+    ASSERT_TRUE(trace.waitFor("cropWindow", cropAfter(before, [](const Json &r) { return r.value("advancedSteps", "") == "150"; }),
+                              10000))
+        << records(trace, "cropWindow");
+    shot("advanced-dialog-150-steps");
     // A click beside it, on the mask over the window, leaves it open.
     before = StartupTrace::nowMs();
     ASSERT_TRUE(clickIn(cropNative, Json::array({20, 80})));
@@ -346,6 +357,7 @@ TEST_F(ExpandWindowX11, aFreshWindowTakesItsFirstClick_andTheAdvancedDialogClose
     ASSERT_TRUE(trace.waitFor("cropWindow", cropAfter(before, [](const Json &r) { return !r.value("advanced", true); }), 10000))
         << "the close icon left the dialog open";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return JsonFile::read(engineFile).value["advanceds"].contains("expand_pic"); }, 10000));
+    EXPECT_EQ(JsonFile::read(engineFile).value["advanceds"]["expand_pic"].value("sampling_step", 0), 150);
 
     // Escape closes the dialog, not the window; the next Escape closes the window. (A tap within
     // 200 ms of the last one is dropped as a double tap.)

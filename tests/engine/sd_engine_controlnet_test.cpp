@@ -104,6 +104,15 @@ TEST_F(SdEngineControlNetTest, aMissingControlNetIsReportedFromTheModelListOrFro
     EXPECT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 1);
     EXPECT_EQ(refused.code, AIResultCode::no_controlnet);
     EXPECT_FALSE(QFile::exists(aiPath()));
+
+    // A refusal whose text holds a character cut short is read all the same.
+    server.route("/sdapi/v1/txt2img", [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.status = 422;
+        answer.body = "{\"detail\":\"Script 'controlnet' not found\",\"hint\":\"\xe8\xaf\xb7\xe5\xae\"}";
+        return answer;
+    });
+    EXPECT_EQ(run(AIOperateKey::line_draft_coloring, coloringMap()).code, AIResultCode::no_controlnet);
 }
 
 // A refusal's body comes from the same peer as any answer and is read as one: within the limits of

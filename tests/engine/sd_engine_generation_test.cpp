@@ -369,12 +369,31 @@ TEST(EnginePictureAnswer, thePictureIsTheTopLevelKeysTextOrItsListsFirstElement)
         {R"({"x":{"image":"inner"}})", "image", true, std::nullopt},
         {R"({"info":"say \"images\"","images" : [ "a\/b\\" ] })", "images", false, "a/b\\"},
         {R"({"images":["a"],"images":["b"]})", "images", false, "a"},
+        // The pictures not taken are judged as JSON all the same; the rest is read as a text answer.
+        {"{\"images\":[\"a\",\"b\x01\"]}", "images", false, std::nullopt},
+        {R"({"images":["a","b\q"]})", "images", false, std::nullopt},
+        {R"({"images":["a","b\/c",7,"d"],"info":"x"})", "images", false, "a"},
+        {R"({"images":["a","b"] "info":"x"})", "images", false, std::nullopt},
+        {"{\"images\":[\"pic\"],\"info\":\"cut \xe5\x8a\"}", "images", false, "pic"},
     };
     for (const Case &c : cases) {
         const auto picture = EnginePictureIO::pictureOfAnswerNow(c.answer, c.key, c.single);
         EXPECT_EQ(picture ? std::optional(picture->text().toByteArray().toStdString()) : std::nullopt, c.picture)
             << c.answer;
     }
+}
+
+// A batch's other pictures are left out of what is read of the rest: they take nothing of its
+// limits, however large.
+TEST(EnginePictureAnswer, aBatchsOtherPicturesTakeNothingOfTheLimits)
+{
+    const QByteArray picture = QByteArray(1 << 20, 'A');
+    const QByteArray answer = R"({"images":[")" + picture + R"(",")" + picture + R"(",")" + picture + R"(",")" + picture
+        + R"("],"parameters":{"batch_size":4},"info":"{}"})";
+    const auto taken = EnginePictureIO::pictureOfAnswerNow(answer, "images", false, {JsonReader::maxDepth, 256 << 10, 1000});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->size, picture.size());
+    EXPECT_EQ(taken->text().data(), answer.constData() + 12) << "the picture was copied";
 }
 
 // The rest of an answer is read to judge its form, within the limits of an answer: many tiny

@@ -3,6 +3,8 @@
 
 #include "core/json.h"
 #include "engine/ai_engine_manager.h"
+#include "enginewin/ai_conn_settings_page.h"
+#include "enginewin/ai_conn_settings_view.h"
 #include "enginewin/ai_engine_list_page.h"
 #include "enginewin/ai_engine_list_view.h"
 #include "enginewin/engine_cards.h"
@@ -17,6 +19,7 @@ using TestSupport::waitUntil;
 #include "ui/uix.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -267,13 +270,29 @@ TEST_F(AiEngineListTest, cardsAndPictureButtons_takeThePress_soThatTheTapComesBa
 }
 
 // A language switch draws every text of the window again in the new language, from one Chinese
-// script to the other too (the window's title is the same in both): the window then shows what a
-// window opened in that language shows.
+// script to the other too (the window's title is the same in both), and those of the question open
+// over it: the window then shows what a window opened in that language shows.
 TEST_F(AiEngineListTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
     writeList({trialEntry(true), sdEntry("91", server.baseUrl())});
     const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
         open();
+        // The question of an engine's deletion, open over the window as its connection dialog's
+        // delete button leaves it.
+        DialogOverlay *connection =
+            AiConnSettingsPage::open(std::make_shared<AIEngineItemEntity>(sdEntry("91", server.baseUrl())), false,
+                                     dialogCollaborators());
+        auto *settings = connection ? qobject_cast<AiConnSettingsView *>(connection->view()) : nullptr;
+        if (!settings || !waitUntil([&] { return settings->bloc().state().viewStat == ViewStat::INITED; })) {
+            ADD_FAILURE() << "the connection dialog did not open";
+            return std::nullopt;
+        }
+        tap(settings->deleteButton());
+        if (uix->openDialogs().size() != 1) {
+            ADD_FAILURE() << "the delete question did not open";
+            return std::nullopt;
+        }
+        const QPointer<DialogOverlay> question = uix->openDialogs().first();
         if (!switchTo.isEmpty()) {
             LanguageSwitch::send(10, switchTo);
             TestSupport::settle();
@@ -287,7 +306,8 @@ TEST_F(AiEngineListTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguag
         if (!listed)
             return std::nullopt;
         TestSupport::settle();
-        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        QList<PaintedTexts> seen{PaintedTexts(page.get()), PaintedTexts(question)};
+        question->dismiss();
         page.reset();
         TestSupport::settle();
         return seen;
@@ -296,6 +316,7 @@ TEST_F(AiEngineListTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguag
         *texts,
         {{"engine list",
           {LangKey::engine_list, LangKey::engine_trial, LangKey::engine_sd, LangKey::connect_new_engine,
-           LangKey::how_add_engine}}},
+           LangKey::how_add_engine}},
+         {"delete question", {LangKey::tip_wx, LangKey::del_conn_tip, LangKey::cancel, LangKey::delete_}}},
         shown);
 }

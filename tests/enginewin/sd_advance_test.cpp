@@ -11,10 +11,13 @@
 #include "engine/stable_diffusion_global_cfg.h"
 #include "enginewin/sd_advance_page.h"
 #include "enginewin/sd_advance_view.h"
+#include "fleet/enum_window.h"
 #include "hotkey/hot_key_tools.h"
+#include "platform/screen_adapter2.h"
 #include "support/language_switch.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
+#include "support/whole_texts.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/controls/dropdown_overlay.h"
 #include "ui/controls/valid_hit.h"
@@ -491,6 +494,44 @@ TEST_F(SdAdvanceTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
           {LangKey::advanced, LangKey::model, LangKey::sampling_method, LangKey::sampling_steps, LangKey::text_strength,
            LangKey::random_seed, LangKey::pic_diff, LangKey::advance_introduction}}},
         shown);
+}
+
+// The number boxes at display scales 1, 1.0227 (1920 x 1080) and 1.5, in each language, in a
+// window of its least size: every value of each box's range shows whole, and its hint, in a box of
+// its design width.
+TEST_F(SdAdvanceTest, everyNumberBoxShowsEveryValueOfItsRangeWhole)
+{
+    // Every value from `first` to `last` units, `perOne` units to 1, as the box shows it.
+    const auto range = [](AdvancedInputType type, int first, int last, double perOne) {
+        QStringList values;
+        for (int units = first; units <= last; ++units)
+            values.append(AdvancedInputTypes::text(type, units / perOne));
+        return values;
+    };
+    WholeTexts::acrossScalesAndLanguages(*texts, [&](double scale) {
+        window->resize((EnumWindow::AI_SD_ADVANCE.designSize() * scale).toSize());
+        ASSERT_NO_FATAL_FAILURE(open(Json{{"currentOperate", "repaint"}}));
+        const struct {
+            const char *box;
+            QLineEdit *input;
+            QStringList values;
+        } boxes[] = {
+            {"steps", view().input(AdvancedInputType::sampling_step), range(AdvancedInputType::sampling_step, 1, 150, 1)},
+            {"text strength", view().input(AdvancedInputType::text_strength), range(AdvancedInputType::text_strength, 1, 30, 1)},
+            {"difference", view().input(AdvancedInputType::pic_diff), range(AdvancedInputType::pic_diff, 1, 100, 100)},
+            {"seed", view().seedInput(), {QStringLiteral("-1"), QStringLiteral("9999999999"), QStringLiteral("-999999999")}},
+        };
+        for (const auto &box : boxes) {
+            SCOPED_TRACE(box.box);
+            EXPECT_EQ(WholeTexts::cut(*box.input, box.values), "");
+        }
+        // The number boxes' design width holds their values: none grows.
+        for (const AdvancedInputType type : {AdvancedInputType::sampling_step, AdvancedInputType::text_strength,
+                                             AdvancedInputType::pic_diff})
+            EXPECT_EQ(view().input(type)->parentWidget()->width(), DesignPixels::d(84)) << int(type);
+        page.reset();
+        TestSupport::settle();
+    });
 }
 
 // Without a current engine the window makes the cloud trial engine the current one.

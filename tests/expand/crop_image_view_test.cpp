@@ -21,11 +21,13 @@
 #include "platform/screen_adapter2.h"
 #include "support/language_switch.h"
 #include "support/test_support.h"
+#include "support/whole_texts.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/text_styles.h"
 #include "ui/uix.h"
+#include "winkit/advance_slider.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -149,6 +151,16 @@ protected:
         view->resize(1271, 900);
         view->show();
         ASSERT_TRUE(pumpUntil([this] { return state().viewStat == ViewStat::INITED && state().editData->hasFrame(); }));
+    }
+    // The window with the packaged language tables, past its guide.
+    void openInItsLanguage()
+    {
+        SP::init();
+        texts = std::make_shared<I18N>(std::make_shared<SP>());
+        texts->initCurrentLang();
+        TestSupport::runTask(texts->LoadLangCfg());
+        guide = 4;
+        ASSERT_NO_FATAL_FAILURE(open());
     }
     void TearDown() override
     {
@@ -390,18 +402,52 @@ TEST_F(CropImageViewTest, aFramedWindowRelaysAtOnce_aFocusRefreshesTheEngines)
     listening.cancel();
 }
 
+// The number boxes of the advanced dialog at display scales 1, 1.0227 (1920 x 1080) and 1.5, in
+// each language: every value of the box's range shows whole, and its hint; the boxes are at least
+// their design sizes, and the rows and sliders keep theirs.
+TEST_F(CropImageViewTest, theAdvancedDialogsNumberBoxesShowEveryValueOfTheirRangeWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(openInItsLanguage());
+    const auto range = [](int min, int max) {
+        QStringList values;
+        for (int value = min; value <= max; ++value)
+            values.append(QString::number(value));
+        return values;
+    };
+    WholeTexts::acrossScalesAndLanguages(*texts, [&](double) {
+        CropAdvanceDialog dialog(*bloc, texts);
+        dialog.show();
+        settle();
+        const struct {
+            const char *box;
+            QLineEdit *input;
+            QStringList values;
+        } boxes[] = {
+            {"steps", dialog.stepsInput(), range(1, 150)},
+            {"text strength", dialog.strengthInput(), range(1, 30)},
+            {"seed", dialog.seedInput(), {QStringLiteral("-1"), QStringLiteral("9999999999"), QStringLiteral("-999999999")}},
+        };
+        for (const auto &box : boxes) {
+            SCOPED_TRACE(box.box);
+            EXPECT_EQ(WholeTexts::cut(*box.input, box.values), "");
+        }
+        const QWidget *stepsBox = dialog.stepsInput()->parentWidget();
+        EXPECT_GE(stepsBox->width(), DesignPixels::d(56));
+        EXPECT_EQ(stepsBox->height(), DesignPixels::d(29));
+        EXPECT_GE(dialog.seedInput()->width(), DesignPixels::d(150));
+        EXPECT_EQ(dialog.stepsSlider()->width(), DesignPixels::d(242));
+        EXPECT_EQ(stepsBox->parentWidget()->width(), DesignPixels::d(340));
+    });
+}
+
 // A language switch while the window is open draws every text of the window again in the new
 // language: the title bar, the guide, the settings tab (the prompt box, its tabs and the buttons),
-// the history tab with the latest result under the pointer, and the advanced dialog. The window
-// then shows what a window opened in that language shows.
+// the history tab with the latest result under the pointer, and the dialogs open over it (the
+// advanced dialog, the crop hint). The window then shows what a window opened in that language
+// shows.
 TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
-    SP::init();
-    texts = std::make_shared<I18N>(std::make_shared<SP>());
-    texts->initCurrentLang();
-    TestSupport::runTask(texts->LoadLangCfg());
-    guide = 4;
-    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(openInItsLanguage());
     view.reset();
     // The window's latest result, for the history tab and its generate-again pill.
     widenFrame();
@@ -413,8 +459,21 @@ TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLangua
         view = std::make_unique<CropImageView>(*bloc, nullptr, CropImageView::Services{texts, nullptr, nullptr, {}, {}});
         view->resize(1271, 900);
         view->show();
-        CropAdvanceDialog dialog(*bloc, texts);
-        dialog.show();
+        // The advanced dialog and the crop hint, open over the window as its screen shows them.
+        UixCropWindowPorts::Parts parts;
+        parts.uix = uix;
+        parts.tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
+        parts.texts = texts;
+        parts.store = store;
+        UixCropWindowPorts windowPorts(parts);
+        windowPorts.openAdvancedDialog(*bloc);
+        windowPorts.showCropHint();
+        if (uix->openDialogs().size() != 2) {
+            ADD_FAILURE() << "the dialogs did not open";
+            return std::nullopt;
+        }
+        const QPointer<DialogOverlay> advanced = uix->openDialogs().first();
+        const QPointer<DialogOverlay> hint = uix->openDialogs().last();
         if (!switchTo.isEmpty())
             LanguageSwitch::send(CropImageBloc::windowId, switchTo);
         const auto reached = [&](const std::function<bool()> &done, const char *what) {
@@ -433,10 +492,12 @@ TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLangua
         if (!reached([this] { return view->resultView()->isVisible() && state().resultLayerHover == 1; },
                      "the history tab with the result under the pointer"))
             return std::nullopt;
-        seen << PaintedTexts(view.get()) << PaintedTexts(&dialog);
+        seen << PaintedTexts(view.get()) << PaintedTexts(advanced) << PaintedTexts(hint);
         bloc->add(ChangeResultLayerOnMouseStateEvent{});
         if (!reached([this] { return state().resultLayerHover != 1; }, "the pointer off the result"))
             return std::nullopt;
+        hint->dismiss();
+        windowPorts.closeAdvancedDialog();
         view.reset();
         TestSupport::settle();
         return seen;
@@ -452,6 +513,7 @@ TEST_F(CropImageViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLangua
            LangKey::generate_again}},
          {"advanced dialog",
           {LangKey::advanced, LangKey::model, LangKey::sampling_method, LangKey::sampling_steps, LangKey::text_strength,
-           LangKey::random_seed, LangKey::advance_introduction}}},
+           LangKey::random_seed, LangKey::advance_introduction}},
+         {"crop hint", {LangKey::tip_wx, LangKey::cancel, LangKey::confirm}}},
         shown);
 }

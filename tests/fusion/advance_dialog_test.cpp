@@ -9,7 +9,9 @@
 #include "engine/stable_diffusion_global_cfg.h"
 #include "fusion/advance_dialog.h"
 #include "fusion/art_style_manager.h"
+#include "fusion/fusion_look.h"
 #include "support/test_support.h"
+#include "support/whole_texts.h"
 #include "ui/controls/valid_hit.h"
 #include "winkit/advance_slider.h"
 
@@ -223,4 +225,29 @@ TEST_F(AdvanceDialogTest, aNumberStillBeingTypedIsWrittenByTheCloseIcon)
     ASSERT_TRUE(pumpUntil([&] { return storedOnDisk()->style_strength == 0.1; }));
     EXPECT_EQ(styles->weight, 0.1);
     EXPECT_EQ(ports->toasts, QStringList{QStringLiteral("请输入0.1~2.0范围的数")});
+}
+
+// The number fields at display scales 1, 1.0227 (1920 x 1080) and 1.5, in each language: every
+// value of each field's range shows whole, and its hint, in a field at least its design size.
+TEST_F(AdvanceDialogTest, theNumberFieldsShowEveryValueOfTheirRangeWhole)
+{
+    QStringList styleValues;
+    for (int tenths = 1; tenths <= 20; ++tenths)
+        styleValues.append(QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10));
+    QStringList detailValues;
+    for (int value = 1; value <= 255; ++value)
+        detailValues.append(QString::number(value));
+    WholeTexts::acrossScalesAndLanguages(*texts, [&](double scale) {
+        window->resize(QSizeF(1017 * scale, 720 * scale).toSize());
+        AdvanceDialog::Collaborators with;
+        with.texts = texts;
+        auto *scaled = new AdvanceDialog(*bloc, with, window.get());
+        scaled->show();
+        TestSupport::settle();
+        EXPECT_EQ(WholeTexts::cut(*scaled->styleField(), styleValues), "");
+        EXPECT_EQ(WholeTexts::cut(*scaled->detailField(), detailValues), "");
+        EXPECT_GE(scaled->styleField()->width(), FusionLook::px(58));
+        EXPECT_EQ(scaled->styleField()->height(), FusionLook::px(30));
+        delete scaled;
+    });
 }

@@ -1,10 +1,12 @@
 // Not a test: the art fusion window in one of its states, against the backend, CDN and Stable
 // Diffusion doubles of this process, for looking at it.
-//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced|custom]
+//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced|custom|cancel] [SWITCH_TO]
 // "idle" shows the window as it opens on an export; "generating" runs a fusion that takes long;
 // "result" shows a finished fusion with the pointer over the result; "records" shows the record
 // tab after two fusions; "advanced" opens the advanced dialog; "custom" picks a bright square
-// picture from disk as the style.
+// picture from disk as the style; "cancel" asks the cancel question of a fusion that takes long.
+// With SWITCH_TO (zh_CN, en_US) the window switches to that language a moment after the scene is
+// set, as the main window's language switch makes it.
 #include "backend_double.h"
 #include "cdn_double.h"
 #include "core/error_guard.h"
@@ -235,12 +237,24 @@ int main(int argc, char **argv)
         window->move(20, 20);
         window->show();
 
-        if (scene == QStringLiteral("generating"))
+        const bool longFusion = scene == QStringLiteral("generating") || scene == QStringLiteral("cancel");
+        if (longFusion)
             webui->setGenerationDelayMs(600000);
         ArtMergeBloc *bloc = &made->bloc();
         const auto fuseLater = [bloc](int ms) { QTimer::singleShot(ms, bloc, [bloc] { bloc->onDoTaskAgain(false); }); };
-        if (scene == QStringLiteral("generating") || scene == QStringLiteral("result") || scene == QStringLiteral("records"))
+        if (longFusion || scene == QStringLiteral("result") || scene == QStringLiteral("records"))
             fuseLater(2500);
+        if (scene == QStringLiteral("cancel")) {
+            // What the cancel link under the running fusion asks.
+            QTimer::singleShot(5000, bloc, [bloc] {
+                ErrorGuard::spawn("cancel question", [bloc]() { return bloc->askCancelGeneration(); });
+            });
+        }
+        if (const QString switchTo = args.value(3); !switchTo.isEmpty()) {
+            QTimer::singleShot(8000, made, [texts, switchTo] {
+                ErrorGuard::spawn("language switch", [texts, switchTo]() { return texts->reloadLang(switchTo); });
+            });
+        }
         if (scene == QStringLiteral("records")) {
             fuseLater(6000);
             QTimer::singleShot(9000, made, [made] { made->view()->browser()->bloc().add(ChangePanelEvent{1}); });

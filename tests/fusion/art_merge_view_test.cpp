@@ -18,8 +18,13 @@
 #include "support/test_support.h"
 #include "toolwin/ai_win_tap_bar.h"
 #include "toolwin/insert_btn.h"
+#include "toolwin/uix_ai_tool_dialogs.h"
 #include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/dialog_texts.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/pictures/image_loader_x.h"
+#include "ui/uix.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +32,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -294,8 +300,9 @@ TEST_F(ArtMergeViewTest, theVeilCoversTheWholeResultAndTheRecordTilesSitInTheMid
 
 // A language switch while the window is open draws every text of the window again in the new
 // language: the title bar, the panels, the empty result, both tabs of the style band with their
-// buttons, a record over the result with its insert layer, and the advanced dialog. The window
-// then shows what a window opened in that language shows.
+// buttons, a record over the result with its insert layer, and the dialogs open over it (the
+// advanced dialog, the cancel question). The window then shows what a window opened in that
+// language shows.
 TEST_F(ArtMergeViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
     pageTexts = texts;
@@ -326,6 +333,15 @@ TEST_F(ArtMergeViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguag
             return std::nullopt;
         AdvanceDialog dialog(browser->bloc(), {texts, {}, {}});
         dialog.show();
+        // The cancel question, open over the window as its generation cycle asks it.
+        auto uix = std::make_shared<UIX>([this] { return host.get(); }, texts);
+        UixAIToolDialogs toolDialogs(uix, std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr));
+        auto asking = toolDialogs.askCancelGeneration();
+        if (uix->openDialogs().size() != 1) {
+            ADD_FAILURE() << "the cancel question did not open";
+            return std::nullopt;
+        }
+        const QPointer<DialogOverlay> question = uix->openDialogs().first();
         if (!switchTo.isEmpty())
             LanguageSwitch::send(40, switchTo);
         TestSupport::drainEvents(20);
@@ -340,7 +356,8 @@ TEST_F(ArtMergeViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguag
         if (!reached([&] { return view->insertButton()->isVisible(); }, "the insert layer"))
             return std::nullopt;
         TestSupport::drainEvents(20);
-        seen << PaintedTexts(host.get()) << PaintedTexts(&dialog);
+        seen << PaintedTexts(host.get()) << PaintedTexts(&dialog) << PaintedTexts(question);
+        toolDialogs.dismissCancelQuestion();
         // The shared store and logic as they were, for the next window.
         leave(view->insertLayer());
         browser->bloc().selectHistoryItem(std::nullopt);
@@ -366,6 +383,7 @@ TEST_F(ArtMergeViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguag
           {LangKey::advanced, LangKey::model_select, LangKey::model_canny, LangKey::model_canny_instructions,
            LangKey::model_softEdge, LangKey::model_softEdge_instructions, LangKey::model_depth,
            LangKey::model_depth_instructions, LangKey::style_strength, LangKey::detail_strength,
-           LangKey::advance_introduction}}},
+           LangKey::advance_introduction}},
+         {"cancel question", {LangKey::tip_wx, LangKey::cancel_gen_tip, LangKey::think_more, LangKey::confirm}}},
         shown);
 }

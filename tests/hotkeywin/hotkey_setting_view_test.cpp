@@ -19,8 +19,13 @@
 #include "support/virtual_timer_service.h"
 #include "ui/controls/image_checkbox.h"
 #include "ui/controls/valid_hit.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/dialog_texts.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
+#include "ui/uix.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,7 +54,8 @@ protected:
         HotkeyWindowTest::TearDown();
     }
 
-    void open()
+    // With `tips`, the window asks its questions through them, as the program's window does.
+    void open(std::shared_ptr<TipDialogWidgets> tips = nullptr)
     {
         HotkeySettingView::Hooks hooks;
         hooks.toast = [this](const QString &text) { toasts << text; };
@@ -66,6 +72,10 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         HotkeySettingBloc::Collaborators with = collaborators();
         with.reloadLang = ToolWindowRules::reloaderOf(texts);
+        if (tips) {
+            with.confirmRestore = [tips](std::function<void()> onConfirm) { tips->showRestoreHotKeyDialog(std::move(onConfirm)); };
+            with.confirmClose = [tips](std::function<void()> onConfirm) { tips->showCloseHotKeyDialog(std::move(onConfirm)); };
+        }
         page = new HotkeySettingPage(controller, RouteSettings{QStringLiteral("HOTKEY"), nullptr}, std::move(with), texts,
                                      std::move(hooks));
         layout->addWidget(page);
@@ -262,13 +272,22 @@ TEST_F(HotkeyViewTest, rowsKeepTheActionsChineseNames_theButtonsFollowTheLanguag
 }
 
 // A language switch draws the window's texts of the language tables again in the new language (the
-// title, the actions' names and the restore link are Chinese in every language): the window then
-// shows what a window opened in that language shows.
+// title, the actions' names and the restore link are Chinese in every language), and those of the
+// restore question open over it: the window then shows what a window opened in that language shows.
 TEST_F(HotkeyViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
     const int rows = int(HotkeyConfiguration::getDefault().list.size());
+    auto uix = std::make_shared<UIX>([this] { return window.get(); }, texts);
+    auto tips = std::make_shared<TipDialogWidgets>(uix, DialogTexts::fromI18N(texts), nullptr);
     const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
-        open();
+        open(tips);
+        // The question of the restore link, open over the window.
+        tap(page->view()->restoreLink());
+        if (uix->openDialogs().size() != 1) {
+            ADD_FAILURE() << "the restore question did not open";
+            return std::nullopt;
+        }
+        const QPointer<DialogOverlay> question = uix->openDialogs().first();
         if (!switchTo.isEmpty()) {
             LanguageSwitch::send(windowId, switchTo);
             settle();
@@ -279,13 +298,18 @@ TEST_F(HotkeyViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
         if (!listed)
             return std::nullopt;
         settle();
-        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        QList<PaintedTexts> seen{PaintedTexts(page), PaintedTexts(question)};
         EXPECT_TRUE(seen.first().shows(QString::fromUtf16(HotkeySettingView::restoreText)));
+        question->dismiss();
         window.reset();
         TestSupport::settle();
         return seen;
     };
-    LanguageSwitch::expectSwitchedAsOpened(*texts, {{"hot keys", {LangKey::cancel, LangKey::save}}}, shown);
+    LanguageSwitch::expectSwitchedAsOpened(
+        *texts,
+        {{"hot keys", {LangKey::cancel, LangKey::save}},
+         {"restore question", {LangKey::tip_wx, LangKey::tip_restore_hotkey_confirm, LangKey::cancel, LangKey::confirm}}},
+        shown);
 }
 
 TEST_F(HotkeyViewTest, theTitleBarsCloseButton_andCancel_closeAsOneAction)

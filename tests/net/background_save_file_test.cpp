@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -84,19 +85,27 @@ TEST_F(BackgroundSaveFileTest, writesInOrderAndTakesTheTargetsPlaceOnCommit)
 }
 
 // Dropped, with writes still waiting or not, or destroyed before its commit: the earlier file stays
-// and nothing is left beside it.
+// and nothing is left beside it. Dropped at once, the partial file is let go without another turn
+// of the loop.
 TEST_F(BackgroundSaveFileTest, aDroppedFileLeavesTheEarlierOneAndNothingBesideIt)
 {
-    for (const bool destroyed : {false, true}) {
-        SCOPED_TRACE(destroyed ? "destroyed" : "discarded");
+    enum class End { discarded, destroyed, droppedAtOnce };
+    for (const End end : {End::discarded, End::destroyed, End::droppedAtOnce}) {
+        SCOPED_TRACE(int(end));
         {
             BackgroundSaveFile file(target());
             ASSERT_TRUE(file.openForWriting());
             file.write(slice('x', 2 << 20));
             file.write(slice('y', 10));
-            if (!destroyed) {
+            if (end == End::discarded) {
                 runTask(file.discard());
                 EXPECT_FALSE(file.isOpen());
+                EXPECT_FALSE(runTask(file.commit()));
+            } else if (end == End::droppedAtOnce) {
+                file.drop();
+                QThreadPool::globalInstance()->waitForDone();
+                EXPECT_TRUE(TestSupport::openFilesUnder(dir.path()).isEmpty());
+                EXPECT_EQ(file.write("z"), -1) << "nothing is taken after the drop";
                 EXPECT_FALSE(runTask(file.commit()));
             }
         }

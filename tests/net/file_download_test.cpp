@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -242,8 +243,14 @@ TEST_F(FileDownloadTest, destroyingTheDownloadMidway_cancelsItAndLeavesNoPartial
         out = co_await d.run(url, path);
     }(*download, server.url(QStringLiteral("/setup.exe")), target(), outcome);
     ASSERT_TRUE(waitUntil([&] { return download->progress().received > 0; }));
+    ASSERT_FALSE(TestSupport::openFilesUnder(dir.path()).isEmpty()) << "the body is written as it comes";
 
     download.reset();
+    // A window ends its downloads as it goes, when its loop may not turn again: by then the
+    // partial file is let go (on the pool, which the application waits for as it ends).
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(TestSupport::openFilesUnder(dir.path()).isEmpty())
+        << TestSupport::openFilesUnder(dir.path()).join(QLatin1Char(' ')).toStdString();
 
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, FileDownload::Outcome::cancelled);

@@ -9,6 +9,7 @@
 #include "core/sp_keys.h"
 #include "download_double.h"
 #include "net/ali_log.h"
+#include "net/auth_apis.h"
 #include "net/download_request.h"
 #include "net/get_request.h"
 #include "net/kivo_client.h"
@@ -97,6 +98,8 @@ enum class Way {
     json,          // a GET read as JSON (an engine's model list)
     text,          // a GET read as text
     usageLog,      // an event of the usage log, which drops the answer: `reason` is what it logs
+    login,         // the backend's login, read as its envelope: the status is the envelope's code,
+                   // the body its message and the user's uuid, with a space between
 };
 
 bool isDownload(Way way)
@@ -151,6 +154,11 @@ QByteArray jsonHead(qint64 length)
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
 }
 
+RawAnswerPeer::Script jsonAnswered(const QByteArray &json)
+{
+    return answered(jsonHead(json.size()) + json);
+}
+
 // A JSON array of `unit` over and over, about `size` bytes long.
 RawAnswerPeer::Script swelling(const QByteArray &unit, qint64 size)
 {
@@ -174,6 +182,13 @@ RawAnswerPeer::Script collidingObject(std::size_t members)
     body.back() = '}';
     return answered(jsonHead(body.size()) + body);
 }
+
+// The login's answer with a character cut short at the end of its message ("登录成功" short of
+// its last byte) and at the end of the user's uuid (one byte of three), and what is read of them.
+const QByteArray loginAnswer = "{\"code\":1,\"msg\":\"\xe7\x99\xbb\xe5\xbd\x95\xe6\x88\x90\xe5\x8a\","
+                               "\"data\":{\"userInfo\":{\"token\":\"tok-1\",\"uuid\":\"\xe7\x94\xa8\xe6\x88\xb7\xe7\"},"
+                               "\"mix_type\":[],\"font_type\":[]}}";
+const QByteArray loginRead = QStringLiteral(u"登录成\uFFFD 用户\uFFFD").toUtf8();
 
 QByteArray manyHeaders(int count)
 {
@@ -241,6 +256,24 @@ const Row rows[] = {
     // An address of another scheme is refused before any connection.
     {"ftp address", answered("220 ftp ready\r\n"), Way::otherScheme, {}, {}, 0, NetXErrorType::unknown,
      "not http or https"},
+    // Chunked twice is no framing: read to the close, the chunks' size lines would become the body.
+    {"chunked, chunked to a download",
+     answered("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, chunked\r\n\r\n24\r\n" + QByteArray(36, 'x') + "\r\n0\r\n\r\n"),
+     Way::download, {}, {}, 0, NetXErrorType::unknown, "transfer coding is not chunked"},
+    {"chunked in two fields",
+     answered("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n24\r\n"
+              + QByteArray(36, 'x') + "\r\n0\r\n\r\n"),
+     Way::get, {}, {}, 0, NetXErrorType::unknown, "transfer coding is malformed"},
+    // A text answer's malformed UTF-8 is replaced, as a text is read; the rest of it holds.
+    {"a login answer with a cut UTF-8 character",
+     jsonAnswered(loginAnswer), Way::login, 1, loginRead, loginRead.size()},
+    {"an engine's JSON answer with a stray byte",
+     jsonAnswered("{\"images\":[\"pic\xff\"]}"), Way::json, 200, "pic\xef\xbf\xbd", 6},
+    // Each stray byte takes three once replaced: a repair that would not fit beside the answer is
+    // refused before it is made.
+    {"a login answer of 60 MB of stray bytes",
+     {jsonHead(17 + 60 * MB + 2) + R"({"code":1,"msg":")", {}, QByteArray(64 << 10, '\xff'), 60 * MB, R"("})"},
+     Way::login, {}, {}, 0, NetXErrorType::incorrect, "res is invalid"},
 
     // What is made of an answer within the cap: JSON of many tiny values swells twentyfold once read,
     // and a text takes twice the body again in UTF-16.
@@ -382,6 +415,19 @@ protected:
             break;
         case Way::usageLog:
             co_return Result{};
+        case Way::login: {
+            const QByteArray backend = qgetenv("PIXVANE_BACKEND_URL");
+            qputenv("PIXVANE_BACKEND_URL", peer.url({}).toUtf8());
+            auto logging = AuthApis(netx).accountLogin(QStringLiteral("someone"), QStringLiteral("secret"));
+            const BaseResponse<LoginEntity> login = co_await logging;
+            qputenv("PIXVANE_BACKEND_URL", backend);
+            Result result{std::nullopt, login.code.value_or(0), {}};
+            if (!login.isDataOK())
+                result.failure = NetXServerError(login.code.value_or(0), login.msg.value_or(QString()));
+            else
+                result.body = login.msg.value_or(QString()).toUtf8() + ' ' + login.data->userInfo.uuid.toUtf8();
+            co_return result;
+        }
         }
         request->printLog = false;
         if (row.overallMs > 0)

@@ -1,8 +1,9 @@
 // The HTTP answer reader against a few thousand mutations of valid answers (cut short, sizes and
-// lengths changed, bytes inserted, dropped and repeated), fed in pieces of random sizes and ended
-// by a close that is known for one or not: whatever the bytes, each answer ends whole and right,
-// or as a failure with its reason, within its limits. And the rules a mutation seldom reaches:
-// which transfer codings are read, what an unconfirmed close leaves whole, a sink's limit.
+// lengths changed, transfer codings changed, bytes inserted, dropped and repeated), fed in pieces
+// of random sizes and ended by a close that is known for one or not: whatever the bytes, each
+// answer ends whole and right, or as a failure with its reason, within its limits, and none whose
+// codings are other than one chunked is read. And the rules a mutation seldom reaches: which
+// transfer codings are read, what an unconfirmed close leaves whole, a sink's limit.
 #include "net/http_answer_reader.h"
 
 #include <QBuffer>
@@ -91,10 +92,13 @@ public:
     {
         static const QByteArray sizes[] = {"0", "1", "-1", "+24", "0x24", "99999999999999999999", "7fffffffffffffff",
                                            "ffffffffffffffff", "36, 36", "12abc", ""};
+        static const QByteArray codings[] = {"chunked, chunked", "chunked,chunked", "CHUNKED", " chunked ,", "gzip, chunked",
+                                             "chunked\r\nTransfer-Encoding: chunked", "chunked, identity", ",chunked",
+                                             "chunked\r\ntransfer-encoding: gzip", "chunked\r\n chunked"};
         const int changes = 1 + below(3);
         for (int i = 0; i < changes && !bytes.isEmpty(); ++i) {
             const qsizetype at = below(int(bytes.size()));
-            switch (below(6)) {
+            switch (below(7)) {
             case 0: // cut short
                 bytes.truncate(at);
                 break;
@@ -119,6 +123,16 @@ public:
             case 4: // bytes dropped
                 bytes.remove(at, 1 + below(16));
                 break;
+            case 5: { // the transfer codings changed, or a list of them given to an answer without
+                const QByteArray coding = codings[below(int(std::size(codings)))];
+                const qsizetype field = bytes.indexOf("Transfer-Encoding: chunked");
+                const qsizetype line = bytes.indexOf("\r\n");
+                if (field >= 0)
+                    bytes.replace(field + 19, 7, coding);
+                else if (line >= 0)
+                    bytes.insert(line + 2, "Transfer-Encoding: " + coding + "\r\n");
+                break;
+            }
             default: // a piece repeated
                 bytes.insert(at, bytes.mid(at, 1 + below(64)));
                 break;
@@ -147,6 +161,39 @@ public:
 private:
     std::mt19937 m_random;
 };
+
+// The chunked codings that the Transfer-Encoding fields of an answer's first head list, counted
+// apart from the reader: nothing when they list another coding. A line that starts with
+// whitespace goes on with the field before it.
+std::optional<int> chunkedCodingsOf(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf("\r\n\r\n");
+    int chunked = 0;
+    bool inField = false;
+    for (const QByteArray &line : bytes.left(end < 0 ? bytes.size() : end).split('\n').mid(1)) {
+        QByteArray value;
+        if (line.startsWith(' ') || line.startsWith('\t')) {
+            if (!inField)
+                continue;
+            value = line;
+        } else {
+            const qsizetype colon = line.indexOf(':');
+            inField = colon > 0 && line.left(colon).toLower() == "transfer-encoding";
+            if (!inField)
+                continue;
+            value = line.mid(colon + 1);
+        }
+        for (const QByteArray &coding : value.split(',')) {
+            const QByteArray name = coding.trimmed().toLower();
+            if (name.isEmpty())
+                continue;
+            if (name != "chunked")
+                return std::nullopt;
+            ++chunked;
+        }
+    }
+    return chunked;
+}
 
 struct Read {
     bool whole = false;
@@ -219,6 +266,12 @@ TEST(HttpAnswerReaderTest, mutatedAnswersEndWholeOrWithTheirReasonWithinTheirLim
         EXPECT_EQ(read.whole, reference.whole) << pieces.reason().toStdString() << " / " << atOnce.reason().toStdString();
         if (read.whole) {
             ++whole;
+            // A final answer's codings are none or one chunked: chunked twice, or another coding,
+            // would leave the chunks' framing in the body.
+            if (bytes.startsWith("HTTP/1.") && bytes.size() > 9 && bytes[9] != '1') {
+                const std::optional<int> chunked = chunkedCodingsOf(bytes);
+                EXPECT_TRUE(chunked && *chunked <= 1) << "codings read as a body: " << read.body.left(40).toStdString();
+            }
             ASSERT_TRUE(read.status.has_value());
             EXPECT_GE(*read.status, 200);
             EXPECT_LE(*read.status, 999);
@@ -261,6 +314,17 @@ TEST(HttpAnswerReaderTest, onlyTheChunkedTransferCodingIsRead)
         {"Transfer-Encoding: chunked, gzip\r\n", false},
         {"Transfer-Encoding: identity\r\n", false},
         {"Transfer-Encoding: chunkedx\r\n", false},
+        // Exactly one chunked, however the fields are split, spaced or cased.
+        {"Transfer-Encoding: chunked, chunked\r\n", false},
+        {"Transfer-Encoding: CHUNKED ,\tChunked\r\n", false},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", false},
+        {"transfer-encoding: chunked\r\nTRANSFER-ENCODING:  chunked \r\n", false},
+        {"Transfer-Encoding: chunked\r\nX-Between: 1\r\nTransfer-Encoding: chunked\r\n", false},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", false},
+        {"Transfer-Encoding: \r\nTransfer-Encoding: chunked\r\n", false},
+        {"Transfer-Encoding: chunked,\r\n", true},
+        {"Transfer-Encoding: , chunked\r\n", true},
+        {"Transfer-Encoding: ,\r\n", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fields);
@@ -273,7 +337,7 @@ TEST(HttpAnswerReaderTest, onlyTheChunkedTransferCodingIsRead)
             EXPECT_EQ(reader.takeBody(), "hello");
         } else {
             EXPECT_EQ(reader.failure(), HttpAnswerReader::Failure::malformed);
-            EXPECT_EQ(reader.reason(), QStringLiteral("the answer's transfer coding is not chunked"));
+            EXPECT_TRUE(reader.reason().startsWith(QStringLiteral("the answer's transfer coding is "))) << reader.reason().toStdString();
         }
     }
 }

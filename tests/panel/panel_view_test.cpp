@@ -17,6 +17,7 @@
 #include "winkit/save_path_chooser.h"
 #include "sim_document.h"
 #include "support/test_support.h"
+#include "support/whole_texts.h"
 #include "ui/controls/ai_conn_state_view.h"
 #include "ui/controls/dropdown_btn.h"
 #include "ui/controls/tip_title.h"
@@ -370,6 +371,26 @@ TEST_F(PanelViewTest, aLongEngineNameIsElidedInItsBoxAndOnTheGenerateButton)
     EXPECT_LE(QFontMetricsF(PanelLook::font(16, QFont::Medium)).horizontalAdvance(shown),
               button->width() - button->height() - PanelLook::px(16) - PanelLook::px(8));
     holder().genState = EnumAIState::Normal;
+}
+
+// The size fields at display scales 1, 1.0227 and 1.5, in each language: a picture's side of up to
+// five digits shows whole in them, and their hint.
+TEST_F(PanelViewTest, theSizeFieldsShowWholeSizes)
+{
+    makePanel();
+    holder().aiParams.operateKey = AIOperateKey::text_to_pic;
+    const QStringList sizes{QStringLiteral("64"), QStringLiteral("768"), QStringLiteral("4096"), QStringLiteral("8192"),
+                            QStringLiteral("16384")};
+    WholeTexts::acrossScalesAndLanguages(*texts, [&](double scale) {
+        makeView();
+        view->resize(QSizeF(350 * scale, 672 * scale).toSize());
+        view->show();
+        view->render();
+        TestSupport::settle();
+        EXPECT_EQ(WholeTexts::cut(*view->widthField(), sizes), "");
+        EXPECT_EQ(WholeTexts::cut(*view->heightField(), sizes), "");
+        view.reset();
+    });
 }
 
 TEST_F(PanelViewTest, typedSizeIsFilteredAndStoredAndTheGridFollowsTheResults)

@@ -20,7 +20,9 @@
 #include "prompts/prompt_word_edit_page.h"
 #include "prompts/prompt_word_edit_view.h"
 #include "prompts/table_pager_indicator.h"
+#include "support/test_support.h"
 #include "support/virtual_timer_service.h"
+#include "support/whole_texts.h"
 #include "ui/controls/image_checkbox.h"
 #include "ui/controls/pill_button.h"
 #include "ui/dialogs/common_center_dialog.h"
@@ -190,6 +192,27 @@ TEST_F(PromptHistoryViewTest, typing99WithEightPages_showsPageEightWhenTheInputI
     EXPECT_FALSE(before->isOpen());
     EXPECT_TRUE(onPage(8));
     page.reset();
+}
+
+// The page input opened on a full history (twenty pages), at display scales 1, 1.0227 and 1.5, in
+// each language: every page number shows whole in it.
+TEST_F(PromptHistoryViewTest, thePageInputShowsEveryPageNumberWhole)
+{
+    for (int n = 1; n <= PromptManager::limit; ++n)
+        ASSERT_TRUE(history->addHistory(entry(n)));
+    QStringList pages;
+    for (int shown = 1; shown <= PromptManager::limit / PromptManager::pageSize; ++shown)
+        pages.append(QString::number(shown));
+    WholeTexts::acrossScalesAndLanguages(*texts, [&](double) {
+        page = openPage(launch(false, 1));
+        ASSERT_NO_FATAL_FAILURE(showHistoryTab());
+        PagerEllipsis *after = pager()->ellipsisAfter();
+        ASSERT_TRUE(after->isVisible());
+        ASSERT_TRUE(openInput(after));
+        EXPECT_EQ(WholeTexts::cut(*after->input(), pages), "");
+        page.reset();
+        drainEvents();
+    });
 }
 
 // The input opens with a page to suggest; what is typed replaces it, so a page whose number starts

@@ -21,6 +21,8 @@
 #include "prompts/prompt_word_tab_list.h"
 #include "prompts/prompt_word_tile.h"
 #include "support/language_switch.h"
+#include "ui/dialogs/dialog_overlay.h"
+#include "ui/dialogs/tip_dialog_widgets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -418,8 +421,8 @@ TEST_F(PromptWordEditViewTest, theHistoryTab_showsThePreviewedEntry_whoseUseButt
     EXPECT_EQ(Json::parse(link->calls[0].args.get<std::string>())["negativePromptArr"].size(), 2u);
 }
 
-// A language switch draws every text of the window again in the new language: the window then
-// shows what a window opened in that language shows.
+// A language switch draws every text of the window again in the new language, those of a question
+// open over it too: the window then shows what a window opened in that language shows.
 TEST_F(PromptWordEditViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
     backend->setPromptWords(11, {libraryWord(1, "cat", "猫"), libraryWord(2, "dog", "狗")});
@@ -428,10 +431,13 @@ TEST_F(PromptWordEditViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewL
         EXPECT_TRUE(until([&] { return listShows(2); })) << "the library's words";
         if (!listShows(2))
             return std::nullopt;
+        // The history's delete question, open over the window as its history tab asks it.
+        const QPointer<DialogOverlay> question = dialogs->showDelHistoryDialog({});
         if (!switchTo.isEmpty())
             LanguageSwitch::send(50, switchTo);
         drainEvents();
-        QList<PaintedTexts> seen{PaintedTexts(window.get())};
+        QList<PaintedTexts> seen{PaintedTexts(page.get()), PaintedTexts(question)};
+        question->dismiss();
         page.reset();
         drainEvents();
         return seen;
@@ -440,6 +446,7 @@ TEST_F(PromptWordEditViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewL
         *texts,
         {{"library tab",
           {LangKey::prompt_word_edit, LangKey::words, LangKey::generate_record, LangKey::prompt_search_tip,
-           LangKey::positive, LangKey::negative, LangKey::prompt_edit_tip, LangKey::copy_1, LangKey::use_prompt_word}}},
+           LangKey::positive, LangKey::negative, LangKey::prompt_edit_tip, LangKey::copy_1, LangKey::use_prompt_word}},
+         {"delete question", {LangKey::tip_wx, LangKey::think_more, LangKey::confirm}}},
         shown);
 }

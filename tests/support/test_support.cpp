@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/sp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -43,6 +44,19 @@ void drainEvents(int rounds)
 {
     for (int i = 0; i < rounds; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QStringList openFilesUnder(const QString &folder)
+{
+    const QString root = QDir(folder).canonicalPath() + QLatin1Char('/');
+    QStringList open;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (target.startsWith(root))
+            open.append(target);
+    }
+    return open;
 }
 
 void settle()

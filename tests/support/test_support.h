@@ -38,6 +38,10 @@ QString helperPath(const QString &name);
 // the first line it prints names, or "" when it prints none in time.
 QString startDouble(QProcess &program, const QString &path, const QStringList &arguments);
 
+// The files this process holds open inside `folder` (its descriptors, on Linux), a file written
+// beside its target without a name among them: a partial download let go leaves none.
+QStringList openFilesUnder(const QString &folder);
+
 // Runs a coroutine to its end from plain test code.
 template<typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 10000)

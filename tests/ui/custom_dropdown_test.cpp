@@ -9,6 +9,7 @@
 #include "ui_test_support.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -72,6 +73,24 @@ TEST(DropdownRules, theListHeightAndItsOpeningSide)
     }
 }
 
+// The rows drawn in the highlight colour (the choice's, the hover's), read from the window's pixels
+// at each row's left end.
+QList<int> rowsDrawnHighlighted(QWidget *window, DropdownOverlay *overlay)
+{
+    const QImage shot = window->grab().toImage();
+    QListWidget *list = overlay->list();
+    QList<int> rows;
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect rect = list->visualItemRect(list->item(row));
+        const QPoint probe = list->viewport()->mapTo(window, QPoint(rect.left() + 3, rect.center().y()));
+        if (!shot.rect().contains(probe) || !overlay->list()->parentWidget()->geometry().contains(probe))
+            continue;
+        if (shot.pixelColor(probe).rgb() == QColor::fromRgba(DropdownOverlay::highlightColour).rgb())
+            rows.append(row);
+    }
+    return rows;
+}
+
 struct DropdownFixture : testing::Test {
     VirtualTimerService clock;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
@@ -85,6 +104,8 @@ struct DropdownFixture : testing::Test {
         ValidHit::resetForTests();
         window->resize(500, 700);
         window->show();
+        // Off every list, unless a test puts it somewhere.
+        QCursor::setPos(window->mapToGlobal(QPoint(480, 690)));
     }
     void TearDown() override
     {
@@ -159,6 +180,7 @@ TEST_F(DropdownFixture, choosingAnEntrySetsTheControllerAndReportsOnlyAChange)
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->items(), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(overlay->highlightedRow(), 1);
+    EXPECT_EQ(rowsDrawnHighlighted(window.get(), overlay), QList<int>{1});
 
     // The choice already made: the list closes and nothing is reported.
     overlay->chooseRow(1);
@@ -194,6 +216,54 @@ TEST_F(DropdownFixture, aTapOutsideTheListClosesItWithoutAChoice)
     EXPECT_TRUE(waitUntil([dropdown] { return dropdown->overlay() == nullptr; }));
     EXPECT_EQ(controller.text(), QStringLiteral("B"));
     EXPECT_TRUE(changes.isEmpty());
+}
+
+// The list slides open under a pointer that stands still, which sends no event: at every frame the
+// row in the hover colour is the one under the pointer (or none while the pointer is above the
+// growing box), and after the slide too; then it follows the pointer as it moves.
+TEST_F(DropdownFixture, aListOpeningUnderAStillPointerHoversTheRowUnderIt)
+{
+    QStringList models;
+    for (int i = 1; i <= 8; ++i)
+        models.append(QStringLiteral("model_%1").arg(i));
+    CustomDropdown *dropdown = make(models, QPoint(40, 100));
+    // On the field, where the list's second row comes to lie (the list covers the field, its rows
+    // 40 high).
+    const QPoint pointer(120, 150);
+    QCursor::setPos(window->mapToGlobal(pointer));
+    settle();
+
+    clock.advance(1000);
+    dropdown->showOverlay();
+    DropdownOverlay *overlay = dropdown->overlay();
+    ASSERT_NE(overlay, nullptr);
+    QListWidget *list = overlay->list();
+    int framesUnderThePointer = 0;
+    while (overlay->openness() < 1.0) {
+        const QRect box = list->parentWidget()->geometry();
+        int under = -1;
+        for (int row = 0; row < list->count() && box.contains(pointer); ++row) {
+            const QRect rect = list->visualItemRect(list->item(row));
+            if (QRect(list->viewport()->mapTo(window.get(), rect.topLeft()), rect.size()).contains(pointer))
+                under = row;
+        }
+        EXPECT_EQ(overlay->hoveredRow(), under) << "at openness " << overlay->openness();
+        if (under >= 0)
+            ++framesUnderThePointer;
+        QTest::qWait(4);
+    }
+    EXPECT_GT(framesUnderThePointer, 0) << "some frames of the slide put a row under the pointer";
+    settle();
+    EXPECT_EQ(overlay->hoveredRow(), 1);
+    EXPECT_EQ(rowsDrawnHighlighted(window.get(), overlay), QList<int>{1});
+
+    const QRect fifth = list->visualItemRect(list->item(4));
+    QTest::mouseMove(list->viewport(), fifth.center());
+    EXPECT_EQ(overlay->hoveredRow(), 4);
+    EXPECT_EQ(rowsDrawnHighlighted(window.get(), overlay), QList<int>{4});
+    QTest::mouseMove(window.get(), QPoint(450, 650));
+    EXPECT_EQ(overlay->hoveredRow(), -1) << "off the list, no row";
+    EXPECT_TRUE(rowsDrawnHighlighted(window.get(), overlay).isEmpty());
 }
 
 TEST_F(DropdownFixture, theButtonsArrowTurnsUpWhileItsMenuIsOpen)

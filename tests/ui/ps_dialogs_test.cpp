@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,22 @@ protected:
         return shown ? qobject_cast<View *>(shown->view()) : nullptr;
     }
     QString toast() const { return uix->shownToast() ? uix->shownToast()->message() : QString(); }
+
+    // Starts the plug-in's download (a slow one of `body`) from its dialog and closes the dialog
+    // once the body is coming: answers the window's download, which goes on.
+    PluginDownloadLogic *downloadThenClose(const QByteArray &body)
+    {
+        server.serve(pluginPath, {body, DownloadDouble::Fault::slow});
+        setup->addresses.windows = server.url(pluginPath);
+        auto *view = show<PixvaneDownloadDialog>(catalogue().showPixvaneDownloadDialog());
+        tap(view->secondButton());
+        if (!waitUntil([&] { return view->logic()->state().progress > 0; }))
+            return nullptr;
+        tap(view->closeIcon());
+        return waitUntil([&] { return !overlay; }) ? dialogs->pluginDownload() : nullptr;
+    }
+
+    const QString pluginPath = QStringLiteral("/plugin/Pixvane.8li");
 
     QTemporaryDir installation;
     std::shared_ptr<FakeSetup> setup = std::make_shared<FakeSetup>();
@@ -327,18 +344,82 @@ TEST_F(PsDialogsTest, pluginDownload_aFailureSaysSoAndCanBeStartedAgain)
     EXPECT_EQ(view->logic()->state().progressText, QStringLiteral("100.0%")) << "also without a size";
 }
 
-TEST_F(PsDialogsTest, pluginDownload_closingTheDialogEndsTheDownloadWithoutAPartialFile)
+// Closed midway, the download goes on without a view: a dialog opened meanwhile follows it instead
+// of starting another, and at its end the file is in the downloads folder, which opens.
+TEST_F(PsDialogsTest, pluginDownload_goesOnWhenTheDialogClosesAndADialogOpenedMeanwhileFollowsIt)
 {
-    server.serve(QStringLiteral("/plugin/Pixvane.8li"), {QByteArray(400 * 1024, 'x'), DownloadDouble::Fault::slow});
-    setup->addresses.windows = server.url(QStringLiteral("/plugin/Pixvane.8li"));
-    auto *view = show<PixvaneDownloadDialog>(catalogue().showPixvaneDownloadDialog());
-    tap(view->secondButton());
-    ASSERT_TRUE(waitUntil([&] { return view->logic()->state().progress > 0; }));
+    PluginDownloadLogic *download = downloadThenClose(pluginBytes());
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(download->isUnderWay());
 
+    auto *view = show<PixvaneDownloadDialog>(dialogs->showPixvaneDownloadDialog());
+    EXPECT_TRUE(view->progressBar()->isVisible()) << "the download under way, not a new start";
+    EXPECT_GT(view->progressBar()->fraction(), 0.0);
+    EXPECT_EQ(view->secondButton()->text(), QString::fromUtf8(PixvaneDownloadDialog::addedText));
+    tap(view->secondButton());
+    EXPECT_EQ(toast(), QString::fromUtf8(PluginDownloadLogic::stillDownloadingToast));
+    view->logic()->download();
     tap(view->closeIcon());
     ASSERT_TRUE(waitUntil([&] { return !overlay; }));
-    QTest::qWait(900);
 
+    ASSERT_TRUE(waitUntil([&] { return download->isComplete(); }));
+    settle();
+    EXPECT_EQ(server.requestsTo(pluginPath).size(), 1) << "one download of the file";
+    QFile file(downloaded(QStringLiteral("Pixvane.8li")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), pluginBytes());
+    EXPECT_EQ(filesInDownloads(), QStringList{QStringLiteral("Pixvane.8li")});
+    EXPECT_EQ(setup->opened, QStringList{QDir(downloads.path()).absolutePath()});
+
+    // Once it has ended, the next dialog starts afresh.
+    view = show<PixvaneDownloadDialog>(dialogs->showPixvaneDownloadDialog());
+    EXPECT_FALSE(view->progressBar()->isVisible());
+    EXPECT_EQ(view->secondButton()->text(), QString::fromUtf8(PixvaneDownloadDialog::downloadText));
+}
+
+TEST_F(PsDialogsTest, pluginDownload_aFailureAfterTheDialogClosedSaysSoAndLeavesNoPartialFile)
+{
+    const QString path = QStringLiteral("/plugin/Pixvane.8li");
+    server.server().route(path, [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "application/octet-stream";
+        answer.body = pluginBytes();
+        answer.stall = HttpDoubleServer::Stall::closeMidBody;
+        answer.delayMs = 600;
+        return answer;
+    });
+    setup->addresses.windows = server.url(path);
+    auto *view = show<PixvaneDownloadDialog>(catalogue().showPixvaneDownloadDialog());
+    tap(view->secondButton());
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(path).isEmpty(); }));
+    tap(view->closeIcon());
+    ASSERT_TRUE(waitUntil([&] { return !overlay; }));
+
+    PluginDownloadLogic *download = dialogs->pluginDownload();
+    ASSERT_TRUE(waitUntil([&] { return !download->state().downloading; }));
+    settle();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(toast(), QString::fromUtf8(PluginDownloadLogic::failureToast));
+    EXPECT_TRUE(filesInDownloads().isEmpty()) << filesInDownloads().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(TestSupport::openFilesUnder(downloads.path()).isEmpty());
+    EXPECT_TRUE(setup->opened.isEmpty());
+}
+
+// The window's end (its close, the program's quit) ends the download; the loop may not turn again
+// by then, and no partial file stays.
+TEST_F(PsDialogsTest, pluginDownload_endsWithTheWindowWithoutAPartialFile)
+{
+    const QPointer<PluginDownloadLogic> download = downloadThenClose(QByteArray(400 * 1024, 'x'));
+    ASSERT_NE(download, nullptr);
+    ASSERT_FALSE(TestSupport::openFilesUnder(downloads.path()).isEmpty()) << "the body is written as it comes";
+
+    window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+
+    EXPECT_FALSE(download);
+    EXPECT_TRUE(TestSupport::openFilesUnder(downloads.path()).isEmpty())
+        << TestSupport::openFilesUnder(downloads.path()).join(QLatin1Char(' ')).toStdString();
+    QTest::qWait(900);
     EXPECT_TRUE(filesInDownloads().isEmpty()) << filesInDownloads().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(setup->opened.isEmpty());
 }

@@ -1,3 +1,6 @@
+#include "core/event_bus.h"
+#include "core/global_events.h"
+#include "support/painted_texts.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/controls/pill_button.h"
@@ -308,6 +311,135 @@ TEST_F(ChineseTextDialogTest, theCropHintAnswersTrueOnlyOnConfirm)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }, 30000));
         EXPECT_EQ(*answer, confirm);
     }
+}
+
+// The window's language as a switch changes it: each key's text carries the language's mark.
+struct SwitchingTexts {
+    QString mark = QStringLiteral("zh:");
+    DialogTexts lookup()
+    {
+        return DialogTexts{[this](LangKey key) { return mark + langKeyName(key); }, {}};
+    }
+};
+
+// The buttons' and texts' widgets of whichever frame the dialog shows.
+QStringList shownTexts(QWidget *view)
+{
+    if (auto *two = qobject_cast<CommonCenterDialog *>(view))
+        return {two->titleText(), two->descText(), two->leftButton()->text(), two->rightButton()->text()};
+    if (auto *one = qobject_cast<CommonSingleDialog *>(view))
+        return {one->titleText(), one->text(), one->buttonText()};
+    return {};
+}
+
+QWidget *actingButton(QWidget *view)
+{
+    if (auto *two = qobject_cast<CommonCenterDialog *>(view))
+        return two->rightButton();
+    return qobject_cast<CommonSingleDialog *>(view)->button();
+}
+
+using LanguageSwitchDialogTest = DialogFixture;
+
+// A language switch while a confirmation or notice is open makes it again in the new language:
+// every text of the language tables it showed now reads in the new one (its literal texts stay),
+// and its button still runs the caller's action, once, and closes it.
+TEST_F(LanguageSwitchDialogTest, anOpenDialogRedrawsItsTextsInTheNewLanguage_andItsButtonStillActs)
+{
+    SwitchingTexts language;
+    dialogs = std::make_unique<TipDialogWidgets>(uix, language.lookup(), [this](const QUrl &url) { opened.append(url); },
+                                                 links);
+    struct Case {
+        const char *name;
+        std::function<DialogOverlay *(TipDialogWidgets &, std::function<void()>)> show;
+        // The button runs the action through the help link rather than a callback.
+        bool opensHelp = false;
+    };
+    std::vector<Case> cases;
+    for (const TwoButtonCase &c : twoButtonCases)
+        cases.push_back({c.name, c.show});
+    cases.push_back({"aiFail", [](TipDialogWidgets &d, auto) { return d.showAIFailTipDialog(); }, true});
+    cases.push_back({"noControlNet", [](TipDialogWidgets &d, auto) { return d.showNoControlNetTipDialog(); }, true});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        language.mark = QStringLiteral("zh:");
+        opened.clear();
+        int runs = 0;
+        QPointer<DialogOverlay> overlay = c.show(*dialogs, [&runs] { ++runs; });
+        ASSERT_TRUE(open(overlay));
+        const QStringList before = shownTexts(overlay->view());
+        ASSERT_FALSE(before.isEmpty());
+
+        language.mark = QStringLiteral("en:");
+        sendEvent(UpdateLang{});
+        settle();
+        ASSERT_TRUE(open(overlay));
+        const QStringList after = shownTexts(overlay->view());
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (before[i].startsWith(QStringLiteral("zh:")))
+                EXPECT_EQ(after[i], QStringLiteral("en:") + before[i].mid(3));
+            else
+                EXPECT_EQ(after[i], before[i]) << "a literal text changed";
+        }
+        EXPECT_TRUE(overlay->view()->isVisible());
+        EXPECT_EQ(PaintedTexts(overlay).runs().filter(QStringLiteral("zh:")), QStringList()) << "the old view still shows";
+
+        tap(actingButton(overlay->view()));
+        EXPECT_EQ(c.opensHelp ? int(opened.size()) : runs, 1);
+        if (!c.opensHelp)
+            EXPECT_FALSE(open(overlay));
+        else
+            tap(qobject_cast<CommonSingleDialog *>(overlay->view())->closeIcon());
+    }
+    EXPECT_TRUE(uix->openDialogs().isEmpty());
+}
+
+// The two questions that answer keep waiting through a switch, and answer as the remade dialog's
+// buttons say.
+TEST_F(LanguageSwitchDialogTest, theCropHintAndTheChineseTextQuestionAnswerFromTheirRemadeDialogs)
+{
+    SwitchingTexts language;
+    dialogs = std::make_unique<TipDialogWidgets>(uix, language.lookup(), nullptr, links);
+    std::optional<bool> hint;
+    const auto askHint = [&]() -> QCoro::Task<> { hint = co_await dialogs->showCropHintDialog(); };
+    auto hinting = askHint();
+    language.mark = QStringLiteral("en:");
+    sendEvent(UpdateLang{});
+    settle();
+    auto *view = qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view());
+    EXPECT_EQ(view->rightButton()->text(), QStringLiteral("en:confirm"));
+    tap(view->rightButton());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hint.has_value(); }, 30000));
+    EXPECT_EQ(hint, std::optional<bool>(true));
+
+    bool panel = false;
+    bool crop = false;
+    std::optional<std::optional<bool>> chinese;
+    const auto askChinese = [&]() -> QCoro::Task<> { chinese = co_await dialogs->showChineseTextDialog({panel, crop}); };
+    auto asking = askChinese();
+    language.mark = QStringLiteral("zh:");
+    sendEvent(UpdateLang{});
+    settle();
+    ASSERT_EQ(uix->openDialogs().size(), 1);
+    EXPECT_EQ(uix->openDialogs().first()->tag(), QString::fromLatin1(UIX::chineseTextDialogTag));
+    view = qobject_cast<CommonCenterDialog *>(uix->openDialogs().first()->view());
+    EXPECT_EQ(view->descText(), QStringLiteral("zh:contain_chinese"));
+    tap(view->leftButton());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return chinese.has_value(); }, 30000));
+    EXPECT_EQ(*chinese, std::optional<bool>(false));
+}
+
+// A dialog given as a made view has logic of its own that redraws it: a switch leaves it as it is.
+TEST_F(LanguageSwitchDialogTest, aDialogGivenMadeKeepsItsView)
+{
+    auto *made = new QWidget;
+    made->resize(100, 100);
+    QPointer<DialogOverlay> overlay = uix->showDialog(made);
+    sendEvent(UpdateLang{});
+    settle();
+    EXPECT_EQ(overlay->view(), made);
+    EXPECT_FALSE(overlay->remakes());
 }
 
 class DialogBoxPixelTest : public testing::TestWithParam<double> {};

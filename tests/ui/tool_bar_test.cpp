@@ -6,12 +6,14 @@
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "ui/controls/pill_button.h"
+#include "ui/controls/scale_tap.h"
 #include "ui/controls/valid_hit.h"
 #include "ui/dialogs/common_center_dialog.h"
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 #include "ui/window/tool_bar.h"
+#include "ui_test_support.h"
 
 #include <QLabel>
 #include <QTest>
@@ -308,6 +310,35 @@ TEST_F(BarFixture, theCloseOfTheMainBarAndOfADialogBar)
     settle();
     tap(dialogBar, "closeIcon");
     EXPECT_EQ(uix->openDialogs(), QList<DialogOverlay *>{first});
+}
+
+// Each bar keeps its height in design units at every scale the screens give; the dialog bar's
+// close icon lies inside it, centred, and clear of the dialog's rounded corner (of radius 12 at
+// most).
+TEST_F(BarFixture, theBarsKeepTheirHeightsAtEveryScale_andTheDialogsCloseIconItsRoom)
+{
+    for (const double factor : {0.8, 0.84, 0.9, 1.0, 1.09, 1.24, 1.5, 2.0}) {
+        SCOPED_TRACE(factor);
+        UiTestSupport::ScaleScope scale(factor);
+        std::unique_ptr<QWidget> main(ToolBar::mainToolbar(nullptr, true));
+        std::unique_ptr<QWidget> sub(ToolBar::subWindowToolbar(nullptr, controller, {}));
+        std::unique_ptr<QWidget> dialog(ToolBar::subDialogToolbar(nullptr, uix));
+        EXPECT_EQ(main->height(), qRound(sd(20)));
+        EXPECT_EQ(sub->height(), qRound(sd(30)));
+        EXPECT_EQ(dialog->height(), qRound(sd(20)));
+
+        dialog->resize(qRound(sd(349)), dialog->height());
+        dialog->show();
+        settle();
+        auto *close = dialog->findChild<ScaleTap *>(QStringLiteral("closeIcon"));
+        ASSERT_NE(close, nullptr);
+        // The picture, drawn at its size in the middle of its touch box.
+        QRectF icon(QPointF(0, 0), QSizeF(qRound(sd(12)), qRound(sd(12))));
+        icon.moveCenter(QRectF(close->child()->mapTo(dialog.get(), QPoint(0, 0)), close->child()->size()).center());
+        EXPECT_TRUE(QRectF(dialog->rect()).contains(icon)) << "inside the bar";
+        EXPECT_LE(qAbs(icon.top() - (dialog->height() - icon.bottom())), 1.0) << "centred in its height";
+        EXPECT_GE(dialog->width() - icon.right(), qRound(sd(12))) << "clear of the rounded corner";
+    }
 }
 
 TEST_F(BarFixture, theConsoleIconShowsOnlyWithTheConsoleFlag)

@@ -69,13 +69,14 @@ AppUpgradeDialog *upgradeDialog(const DialogTexts &texts, int forceUpdate, bool 
     return new AppUpgradeDialog(logic, texts, {});
 }
 
-PluginDownloadLogic *pluginLogic(IPhotoshopSetup *setup, OsFamily os)
+// Owned by the gallery's page, as a window owns its download.
+PluginDownloadLogic *pluginLogic(IPhotoshopSetup *setup, OsFamily os, QObject *owner)
 {
     PluginDownloadLogic::Collaborators with;
     with.makeDownload = FileDownload::maker(NetX());
     with.setup = setup;
     with.os = os;
-    return new PluginDownloadLogic(with);
+    return new PluginDownloadLogic(with, owner);
 }
 
 } // namespace
@@ -90,8 +91,8 @@ GallerySection galleryPsDialogs()
                              {new NoPsDialog(setup, texts, {}, {}, {}), new PsOpenDialog(setup, texts, {}, {}),
                               new PsRestartDialog(texts, {}, {})});
                 page->addRow(QStringLiteral("PixvaneDownloadDialog on Windows and on macOS"),
-                             {new PixvaneDownloadDialog(pluginLogic(&setup, OsFamily::windows), texts, {}, {}),
-                              new PixvaneDownloadDialog(pluginLogic(&setup, OsFamily::macos), texts, {}, {})});
+                             {new PixvaneDownloadDialog(pluginLogic(&setup, OsFamily::windows, page), texts, {}, {}),
+                              new PixvaneDownloadDialog(pluginLogic(&setup, OsFamily::macos, page), texts, {}, {})});
                 auto *grid = new QWidget;
                 auto *layout = new QGridLayout(grid);
                 layout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "ui/controls/valid_hit.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -22,13 +24,37 @@ QString listStyle(int scrollBarWidth)
     return QStringLiteral(
                "QListWidget { background: transparent; border: none; outline: none; }"
                "QListWidget::item { border: none; padding-left: 12px; padding-right: 12px; }"
-               "QListWidget::item:hover, QListWidget::item:selected { background: #3AB0FA; }"
+               "QListWidget::item:selected { background: #3AB0FA; }"
                "QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
                "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 110); border-radius: 2px; min-height: 24px; }"
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
         .arg(scrollBarWidth);
 }
+
+// Draws a row's highlight (the current choice, the row under the pointer) beneath its text: the
+// list's style sheet gives its rows no background of their own, and the view's own hover, which
+// moves only with the pointer, draws nothing.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(std::function<bool(int row)> lit, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_lit(std::move(lit))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (m_lit(index.row()))
+            painter->fillRect(option.rect, QColor::fromRgba(DropdownOverlay::highlightColour));
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_MouseOver;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+
+private:
+    std::function<bool(int row)> m_lit;
+};
 
 } // namespace
 
@@ -66,9 +92,14 @@ DropdownOverlay::DropdownOverlay(QWidget *anchor, QStringList items, int highlig
         auto *item = new QListWidgetItem(m_items[row], m_list);
         item->setSizeHint(QSize(0, m_look.rowHeight));
         item->setForeground(m_look.textColour);
-        if (row == m_highlighted)
-            item->setBackground(QColor::fromRgba(highlightColour));
     }
+    m_list->setItemDelegate(
+        new RowDelegate([this](int row) { return row == m_highlighted || row == m_hovered; }, m_list));
+    // The hover is drawn from the pointer's place, not from the view's own hover: the view learns
+    // of the pointer only when it moves, and while the list slides a still pointer lies over
+    // another row at every frame.
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followPointer(); });
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = m_list->row(item);
         ValidHit::run([this, row] { chooseRow(row); });
@@ -152,7 +183,32 @@ void DropdownOverlay::place()
     m_box->setMask(QRegion(corners.toFillPolygon().toPolygon()));
     static_cast<QGraphicsOpacityEffect *>(m_box->graphicsEffect())->setOpacity(value);
     m_box->setVisible(shown > 0);
+    followPointer();
     update();
+}
+
+void DropdownOverlay::followPointer()
+{
+    int row = -1;
+    if (m_box->isVisible()) {
+        const QPoint pointer = QCursor::pos();
+        QWidget *viewport = m_list->viewport();
+        // What lies under the pointer, the list box's rounded, growing outline and other windows
+        // taken into account.
+        if (QApplication::widgetAt(pointer) == viewport)
+            row = m_list->indexAt(viewport->mapFromGlobal(pointer)).row();
+    }
+    if (row == m_hovered)
+        return;
+    const int before = std::exchange(m_hovered, row);
+    repaintRow(before);
+    repaintRow(m_hovered);
+}
+
+void DropdownOverlay::repaintRow(int row)
+{
+    if (QListWidgetItem *item = row >= 0 ? m_list->item(row) : nullptr)
+        m_list->viewport()->update(m_list->visualItemRect(item));
 }
 
 void DropdownOverlay::checkPlacement()
@@ -251,6 +307,10 @@ bool DropdownOverlay::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_anchor && (event->type() == QEvent::Move || event->type() == QEvent::Resize
                                        || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         place();
+    } else if (watched == m_list->viewport()
+               && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter
+                   || event->type() == QEvent::Leave)) {
+        followPointer();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -60,6 +60,9 @@ public:
     QListWidget *list() const { return m_list; }
     // 0 closed .. 1 fully open.
     double openness() const;
+    // The row drawn in the hover colour: the one under the pointer, in every frame of the slide
+    // too (-1: none).
+    int hoveredRow() const { return m_hovered; }
 
     // Taps, as the user's pointer would make them (tests drive the overlay through these too).
     void chooseRow(int row);
@@ -74,6 +77,10 @@ protected:
 
 private:
     void place();
+    // The list moves under a pointer that may stand still, and a still pointer sends no event:
+    // each frame asks where the pointer is.
+    void followPointer();
+    void repaintRow(int row);
     void checkPlacement();
     void run(bool forward);
 
@@ -82,6 +89,7 @@ private:
     QPointer<QWidget> m_focusBefore;
     QStringList m_items;
     int m_highlighted;
+    int m_hovered = -1;
     Look m_look;
     std::function<void(const QString &)> m_onChoose;
     std::function<void()> m_onClosed;

@@ -35,18 +35,14 @@ struct DialogOverlay::CloseLatch {
 
 DialogOverlay::DialogOverlay(QWidget *window, QWidget *view, Options options)
     : QWidget(window)
-    , m_view(view)
     , m_options(std::move(options))
     , m_latch(std::make_shared<CloseLatch>())
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    m_view->setParent(this);
-    m_view->installEventFilter(this);
     window->installEventFilter(this);
     setGeometry(window->rect());
-    placeView();
-    m_view->show();
+    takeView(view);
     show();
     raise();
     // A toast showing in the window stays readable above the dialog.
@@ -55,6 +51,12 @@ DialogOverlay::DialogOverlay(QWidget *window, QWidget *view, Options options)
             toast->raise();
     }
     setFocus(Qt::OtherFocusReason);
+}
+
+DialogOverlay::DialogOverlay(QWidget *window, ViewMaker make, Options options)
+    : DialogOverlay(window, make(), std::move(options))
+{
+    m_make = std::move(make);
 }
 
 DialogOverlay::~DialogOverlay()
@@ -119,6 +121,29 @@ bool DialogOverlay::eventFilter(QObject *watched, QEvent *event)
         placeView();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DialogOverlay::takeView(QWidget *view)
+{
+    m_view = view;
+    m_view->setParent(this);
+    m_view->installEventFilter(this);
+    placeView();
+    m_view->show();
+}
+
+void DialogOverlay::remakeView()
+{
+    if (!m_make || m_latch->closed)
+        return;
+    if (QWidget *old = m_view.data()) {
+        old->removeEventFilter(this);
+        old->hide();
+        old->setParent(nullptr);
+        // Later: the change may come from inside one of the old view's own handlers.
+        old->deleteLater();
+    }
+    takeView(m_make());
 }
 
 void DialogOverlay::placeView()

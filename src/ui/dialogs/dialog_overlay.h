@@ -7,14 +7,22 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 // One modal dialog inside a window: a mask over the whole window and the dialog's view above it.
 // It covers the window as a child widget, so the window's own event loop keeps running while it
 // shows; callers learn that it closed through closed() or by awaiting untilClosed().
+//
+// A dialog whose view is given by a maker follows its window's language: remakeView() makes the
+// view again, in the language current then, in the old one's place. A dialog given a made view
+// (one with logic of its own, as the advanced settings) redraws itself with that logic.
 class DialogOverlay : public QWidget {
     Q_OBJECT
 public:
+    // Makes the dialog's view; its texts in the window's current language.
+    using ViewMaker = std::function<QWidget *()>;
+
     enum class Placement {
         // The view at its own size in the window's centre.
         centre,
@@ -32,9 +40,17 @@ public:
 
     // Takes `view` and covers `window`, above everything it holds.
     DialogOverlay(QWidget *window, QWidget *view, Options options);
+    // The same with the view `make` makes, now and on every remakeView().
+    DialogOverlay(QWidget *window, ViewMaker make, Options options);
     ~DialogOverlay() override;
 
+    // The view shown now: a remade dialog shows a new one.
     QWidget *view() const { return m_view; }
+    // Whether the view comes from a maker, and so is made again on a language change.
+    bool remakes() const { return bool(m_make); }
+    // Replaces the view by a new one from the maker (the window's language changed); nothing for
+    // a dialog given a made view, or a closed one.
+    void remakeView();
     QString tag() const { return m_options.tag; }
     const Options &options() const { return m_options; }
     bool isClosed() const;
@@ -59,11 +75,13 @@ protected:
 private:
     struct CloseLatch;
 
+    void takeView(QWidget *view);
     void placeView();
     // The height of the window's own title bar along its top edge; 0 without one.
     int titleBarHeight() const;
 
     QPointer<QWidget> m_view;
+    ViewMaker m_make;
     Options m_options;
     std::shared_ptr<CloseLatch> m_latch;
 };

@@ -30,7 +30,6 @@ PixvaneDownloadDialog::PixvaneDownloadDialog(PluginDownloadLogic *logic, const D
     : PsDialogFrame(texts, std::move(closer), texts.of(LangKey::find_help), std::move(openHelp), parent)
     , m_logic(logic)
 {
-    m_logic->setParent(this);
     // Wider than the other notices: each line of the body names a file and must stay one line.
     setFixedWidth(qRound(sd(boxWidth)));
     m_body = label(bodyText(m_logic->os() == OsFamily::windows), Font_Semibold_600(14), true);
@@ -44,7 +43,11 @@ PixvaneDownloadDialog::PixvaneDownloadDialog(PluginDownloadLogic *logic, const D
     m_buttons->setContentsMargins(0, 0, 0, 0);
     m_buttons->setSpacing(0);
     m_openFolder = ButtonWidgets::CommonButton(QString::fromUtf8(openFolderText), {ButtonWidgets::plainGrey}, {},
-                                               pictureButtonHeight, [logic] { logic->openPluginFolder(); },
+                                               pictureButtonHeight,
+                                               [logic = m_logic] {
+                                                   if (logic)
+                                                       logic->openPluginFolder();
+                                               },
                                                Font_Semibold_600(16), downloadButtonWidth);
     m_buttons->addStretch();
     m_buttons->addWidget(m_openFolder);
@@ -58,6 +61,8 @@ PixvaneDownloadDialog::PixvaneDownloadDialog(PluginDownloadLogic *logic, const D
 
 void PixvaneDownloadDialog::render()
 {
+    if (!m_logic)
+        return;
     const PluginDownloadLogic::State &state = m_logic->state();
     m_progress->setVisible(state.downloading);
     m_progress->setProgress(state.progress, state.progressText);
@@ -73,7 +78,11 @@ void PixvaneDownloadDialog::render()
     const QList<QColor> gradient{ButtonWidgets::activeStart, ButtonWidgets::activeEnd};
     if (shape == 0) {
         m_second = ButtonWidgets::CommonButton(QString::fromUtf8(downloadText), gradient, {}, pictureButtonHeight,
-                                               [logic = m_logic] { logic->download(); }, Font_Semibold_600(16),
+                                               [logic = m_logic] {
+                                                   if (logic)
+                                                       logic->download();
+                                               },
+                                               Font_Semibold_600(16),
                                                downloadButtonWidth);
     } else {
         // Drawn enabled only once the file is complete; before that a tap says it is still coming.
@@ -81,7 +90,7 @@ void PixvaneDownloadDialog::render()
             QString::fromUtf8(addedText), shape == 2 ? gradient : QList<QColor>{ButtonWidgets::plainGrey}, {},
             pictureButtonHeight,
             [this] {
-                if (m_logic->confirmAdded())
+                if (m_logic && m_logic->confirmAdded())
                     closeTop();
             },
             Font_Semibold_600(16), downloadButtonWidth);

@@ -2,6 +2,8 @@
 
 #include "ui/dialogs/ps_dialog_frame.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class PillButton;
@@ -12,7 +14,8 @@ class QLabel;
 
 // Offers the plug-in file when the current installation lacks it: "打开Ps目录" opens the plug-in
 // folder, "下载插件文件" downloads the file (a bar shows the progress), and "我已添加" closes the
-// dialog once the file is complete. The view owns its logic: closing it ends a download under way.
+// dialog once the file is complete. The view follows a logic it does not own: a download goes on
+// when the view closes.
 class PixvaneDownloadDialog : public PsDialogFrame {
     Q_OBJECT
 public:
@@ -35,7 +38,7 @@ public:
 private:
     void render();
 
-    PluginDownloadLogic *m_logic;
+    QPointer<PluginDownloadLogic> m_logic;
     QLabel *m_body = nullptr;
     ProgressPill *m_progress = nullptr;
     QHBoxLayout *m_buttons = nullptr;

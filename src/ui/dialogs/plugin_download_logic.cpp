@@ -45,6 +45,14 @@ void PluginDownloadLogic::toast(const QString &text) const
         m_with.toast(text);
 }
 
+void PluginDownloadLogic::startOver()
+{
+    if (isUnderWay())
+        return;
+    m_state = State{};
+    emit changed();
+}
+
 void PluginDownloadLogic::download()
 {
     if (m_state.downloading)

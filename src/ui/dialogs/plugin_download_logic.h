@@ -14,9 +14,10 @@ class IPhotoshopSetup;
 
 // What the plug-in download dialog does: fetches the plug-in build for this system and the current
 // installation into the downloads folder, shows where it is, and opens the installation's plug-in
-// folder so the user can move it there. A failed download can be started again; the download
-// belongs to the logic, and the logic to its dialog: closing the dialog ends it without a partial
-// file.
+// folder so the user can move it there. A failed download can be started again. The logic is the
+// window's, not a dialog's: a download goes on when its dialog closes (at its end the downloads
+// folder still opens, and a failure still says so and leaves no partial file), a dialog opened
+// meanwhile follows it, and the window's end cancels it without a partial file.
 class PluginDownloadLogic : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +49,13 @@ public:
 
     const State &state() const { return m_state; }
     bool isComplete() const { return m_state.progress == 1.0; }
+    // Started and not yet complete.
+    bool isUnderWay() const { return m_state.downloading && !isComplete(); }
     OsFamily os() const { return m_with.os; }
 
+    // A dialog opens on the download under way, or else on a new start: a finished download is
+    // not shown again.
+    void startOver();
     // Starts the download; ignored while one runs.
     void download();
     // "I have added it": true when the dialog may close (the file is complete); otherwise it says

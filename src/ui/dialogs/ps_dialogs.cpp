@@ -8,6 +8,8 @@
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/uix.h"
 
+#include <QWidget>
+
 PsDialogs::HelpLinks PsDialogs::HelpLinks::fromBuild()
 {
     using Help = TipDialogWidgets::HelpLinks;
@@ -18,6 +20,12 @@ PsDialogs::HelpLinks PsDialogs::HelpLinks::fromBuild()
 PsDialogs::PsDialogs(Collaborators collaborators)
     : m_with(std::move(collaborators))
 {
+}
+
+PsDialogs::~PsDialogs()
+{
+    // It borrows the installations' setup, which goes with this object.
+    delete m_pluginDownload.data();
 }
 
 std::function<void()> PsDialogs::closeTop() const
@@ -58,16 +66,31 @@ DialogOverlay *PsDialogs::showPsRestartDialog()
     return m_with.uix->showDialog(new PsRestartDialog(m_with.texts, closeTop(), help(m_with.links.startPs)));
 }
 
-DialogOverlay *PsDialogs::showPixvaneDownloadDialog()
+PluginDownloadLogic *PsDialogs::pluginDownload()
 {
+    if (m_pluginDownload)
+        return m_pluginDownload;
+    QWidget *window = m_with.uix->window();
+    if (!window)
+        return nullptr;
     PluginDownloadLogic::Collaborators with;
     with.setup = m_with.setup.get();
     with.makeDownload = m_with.makeDownload;
     with.os = m_with.os;
     with.fallbackFolder = m_with.fallbackFolder;
     with.toast = toast();
-    return m_with.uix->showDialog(new PixvaneDownloadDialog(new PluginDownloadLogic(with), m_with.texts, closeTop(),
-                                                            help(m_with.links.installPlugin)));
+    m_pluginDownload = new PluginDownloadLogic(with, window);
+    return m_pluginDownload;
+}
+
+DialogOverlay *PsDialogs::showPixvaneDownloadDialog()
+{
+    PluginDownloadLogic *logic = pluginDownload();
+    if (!logic)
+        return nullptr;
+    logic->startOver();
+    return m_with.uix->showDialog(
+        new PixvaneDownloadDialog(logic, m_with.texts, closeTop(), help(m_with.links.installPlugin)));
 }
 
 DialogOverlay *PsDialogs::replaceWithPixvaneDownloadDialog()

@@ -4,6 +4,7 @@
 #include "platform/os_family.h"
 #include "ui/dialogs/dialog_texts.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -11,11 +12,14 @@
 
 class DialogOverlay;
 class IPhotoshopSetup;
+class PluginDownloadLogic;
 class UIX;
 
 // The four dialogs that lead the user to a working Photoshop, each shown on the window's UIX with
 // the default mask (a tap on it closes the dialog). Which one applies is decided by the caller
-// (the Photoshop gate); each operation shows its dialog and returns it at once.
+// (the Photoshop gate); each operation shows its dialog and returns it at once. The plug-in's
+// download is the window's: it goes on when its dialog closes, the next download dialog follows
+// it, and it ends with the window.
 class PsDialogs {
 public:
     static constexpr const char *serviceName = "PsDialogs";
@@ -42,6 +46,9 @@ public:
     };
 
     explicit PsDialogs(Collaborators collaborators);
+    ~PsDialogs();
+    PsDialogs(const PsDialogs &) = delete;
+    PsDialogs &operator=(const PsDialogs &) = delete;
 
     DialogOverlay *showNoPsDialog();
     DialogOverlay *showPsOpenDialog();
@@ -51,10 +58,15 @@ public:
     // download.
     DialogOverlay *replaceWithPixvaneDownloadDialog();
 
+    // The window's plug-in download, made with the window (its child, so it ends with it); null
+    // while there is no window.
+    PluginDownloadLogic *pluginDownload();
+
 private:
     std::function<void()> closeTop() const;
     std::function<void()> help(QUrl url) const;
     std::function<void(const QString &)> toast() const;
 
     Collaborators m_with;
+    QPointer<PluginDownloadLogic> m_pluginDownload;
 };

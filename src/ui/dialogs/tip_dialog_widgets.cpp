@@ -56,87 +56,114 @@ std::function<void()> TipDialogWidgets::closeTopOf(const std::shared_ptr<UIX> &u
     };
 }
 
-DialogOverlay *TipDialogWidgets::showTwoButtons(CommonDialogEntity entity)
+TipDialogWidgets::Said TipDialogWidgets::said(LangKey key) const
 {
-    return m_uix->showDialog(new CommonCenterDialog(std::move(entity), m_texts, closeTopOf(m_uix)));
+    return [texts = m_texts, key] { return texts.of(key); };
 }
 
-DialogOverlay *TipDialogWidgets::showConfirm(const QString &text, LangKey leftText, LangKey rightText,
+TipDialogWidgets::Said TipDialogWidgets::literal(QString text)
+{
+    return [text = std::move(text)] { return text; };
+}
+
+DialogOverlay::ViewMaker TipDialogWidgets::twoButtons(std::function<CommonDialogEntity()> entity) const
+{
+    return [entity = std::move(entity), texts = m_texts, closeTop = closeTopOf(m_uix)]() -> QWidget * {
+        return new CommonCenterDialog(entity(), texts, closeTop);
+    };
+}
+
+DialogOverlay *TipDialogWidgets::showTwoButtons(std::function<CommonDialogEntity()> entity)
+{
+    return m_uix->showDialog(twoButtons(std::move(entity)));
+}
+
+std::function<CommonDialogEntity()> TipDialogWidgets::confirmEntity(Said text, LangKey leftText, LangKey rightText,
+                                                                  std::function<void()> onLeft,
+                                                                  std::function<void()> onRight) const
+{
+    return [text = std::move(text), left = said(leftText), right = said(rightText), onLeft = std::move(onLeft),
+            onRight = std::move(onRight)] {
+        CommonDialogEntity entity =
+            CommonDialogEntity::build().setLeftButton(left(), onLeft).setRightButton(right(), onRight);
+        entity.desc = text();
+        return entity;
+    };
+}
+
+DialogOverlay *TipDialogWidgets::showConfirm(Said text, LangKey leftText, LangKey rightText,
                                              std::function<void()> onRight)
 {
-    CommonDialogEntity entity = CommonDialogEntity::build()
-                                    .setLeftButton(m_texts.of(leftText), {})
-                                    .setRightButton(m_texts.of(rightText), std::move(onRight));
-    entity.desc = text;
-    return showTwoButtons(std::move(entity));
+    return showTwoButtons(confirmEntity(std::move(text), leftText, rightText, {}, std::move(onRight)));
 }
 
-DialogOverlay *TipDialogWidgets::showSingle(const QString &text, std::optional<QString> buttonText,
-                                            std::function<void()> onTap, bool autoClose)
+DialogOverlay *TipDialogWidgets::showSingle(Said text, Said buttonText, std::function<void()> onTap, bool autoClose)
 {
-    return m_uix->showDialog(
-        new CommonSingleDialog(text, std::move(buttonText), std::move(onTap), autoClose, m_texts, closeTopOf(m_uix)));
+    return m_uix->showDialog([text = std::move(text), buttonText = std::move(buttonText), onTap = std::move(onTap),
+                              autoClose, texts = m_texts, closeTop = closeTopOf(m_uix)]() -> QWidget * {
+        return new CommonSingleDialog(text(), buttonText(), onTap, autoClose, texts, closeTop);
+    });
 }
 
 DialogOverlay *TipDialogWidgets::showQuitDialog(std::function<void()> quit, std::function<void()> leftClick)
 {
-    CommonDialogEntity entity = CommonDialogEntity::build()
-                                    .setLeftButton(m_texts.of(LangKey::cancel), std::move(leftClick))
-                                    .setRightButton(m_texts.of(LangKey::quit), std::move(quit));
-    entity.setTitle(m_texts.of(LangKey::signout));
-    entity.desc = m_texts.of(LangKey::confirm_exist);
-    return showTwoButtons(std::move(entity));
+    return showTwoButtons([texts = m_texts, quit = std::move(quit), leftClick = std::move(leftClick)] {
+        CommonDialogEntity entity = CommonDialogEntity::build()
+                                        .setLeftButton(texts.of(LangKey::cancel), leftClick)
+                                        .setRightButton(texts.of(LangKey::quit), quit);
+        entity.setTitle(texts.of(LangKey::signout));
+        entity.desc = texts.of(LangKey::confirm_exist);
+        return entity;
+    });
 }
 
 DialogOverlay *TipDialogWidgets::showDelConnDialog(std::function<void()> onDelete)
 {
-    return showConfirm(m_texts.of(LangKey::del_conn_tip), LangKey::cancel, LangKey::delete_, std::move(onDelete));
+    return showConfirm(said(LangKey::del_conn_tip), LangKey::cancel, LangKey::delete_, std::move(onDelete));
 }
 
 DialogOverlay *TipDialogWidgets::showCancelGenDialog(std::function<void()> onConfirm)
 {
-    return showConfirm(m_texts.of(LangKey::cancel_gen_tip), LangKey::think_more, LangKey::confirm,
-                       std::move(onConfirm));
+    return showConfirm(said(LangKey::cancel_gen_tip), LangKey::think_more, LangKey::confirm, std::move(onConfirm));
 }
 
 DialogOverlay *TipDialogWidgets::showRestoreHotKeyDialog(std::function<void()> onConfirm)
 {
-    return showConfirm(m_texts.of(LangKey::tip_restore_hotkey_confirm), LangKey::cancel, LangKey::confirm,
+    return showConfirm(said(LangKey::tip_restore_hotkey_confirm), LangKey::cancel, LangKey::confirm,
                        std::move(onConfirm));
 }
 
 DialogOverlay *TipDialogWidgets::showCloseHotKeyDialog(std::function<void()> onConfirm)
 {
-    return showConfirm(m_texts.of(LangKey::tip_close_hotkey_confirm), LangKey::cancel, LangKey::confirm,
+    return showConfirm(said(LangKey::tip_close_hotkey_confirm), LangKey::cancel, LangKey::confirm,
                        std::move(onConfirm));
 }
 
 DialogOverlay *TipDialogWidgets::showDeletePSDialog(std::function<void()> onDelete)
 {
-    return showConfirm(m_texts.of(LangKey::delete_ps), LangKey::cancel, LangKey::delete_, std::move(onDelete));
+    return showConfirm(said(LangKey::delete_ps), LangKey::cancel, LangKey::delete_, std::move(onDelete));
 }
 
 DialogOverlay *TipDialogWidgets::showBatchDeleteDialog(std::function<void()> onConfirm)
 {
-    return showConfirm(QStringLiteral("确定要删除这些历史记录吗？"), LangKey::think_more, LangKey::confirm,
+    return showConfirm(literal(QStringLiteral("确定要删除这些历史记录吗？")), LangKey::think_more, LangKey::confirm,
                        std::move(onConfirm));
 }
 
 DialogOverlay *TipDialogWidgets::showDelHistoryDialog(std::function<void()> onConfirm)
 {
-    return showConfirm(QStringLiteral("确定要删除该条历史记录吗？"), LangKey::think_more, LangKey::confirm,
+    return showConfirm(literal(QStringLiteral("确定要删除该条历史记录吗？")), LangKey::think_more, LangKey::confirm,
                        std::move(onConfirm));
 }
 
 DialogOverlay *TipDialogWidgets::showDeleteHistoryItemDialog(std::function<void()> onConfirm)
 {
-    return showConfirm(m_texts.of(LangKey::tip_delete_confirm), LangKey::cancel, LangKey::confirm,
-                       std::move(onConfirm));
+    return showConfirm(said(LangKey::tip_delete_confirm), LangKey::cancel, LangKey::confirm, std::move(onConfirm));
 }
 
 DialogOverlay *TipDialogWidgets::showDeletePicDialog(std::function<void()> onDelete)
 {
-    return showConfirm(m_texts.of(LangKey::delete_pic), LangKey::cancel, LangKey::delete_, std::move(onDelete));
+    return showConfirm(said(LangKey::delete_pic), LangKey::cancel, LangKey::delete_, std::move(onDelete));
 }
 
 QCoro::Task<std::optional<bool>> TipDialogWidgets::showChineseTextDialog(ChineseTextFlags flags)
@@ -144,13 +171,9 @@ QCoro::Task<std::optional<bool>> TipDialogWidgets::showChineseTextDialog(Chinese
     if (flags.panelOpen && flags.cropOpen)
         co_return std::nullopt;
     auto answer = std::make_shared<std::optional<bool>>();
-    CommonDialogEntity entity =
-        CommonDialogEntity::build()
-            .setLeftButton(m_texts.of(LangKey::cancel), [answer] { *answer = false; })
-            .setRightButton(m_texts.of(LangKey::confirm), [answer] { *answer = true; });
-    entity.desc = m_texts.of(LangKey::contain_chinese);
-    QPointer<DialogOverlay> dialog =
-        m_uix->showTagDialog(new CommonCenterDialog(std::move(entity), m_texts, closeTopOf(m_uix)));
+    QPointer<DialogOverlay> dialog = m_uix->showTagDialog(
+        twoButtons(confirmEntity(said(LangKey::contain_chinese), LangKey::cancel, LangKey::confirm,
+                                 [answer] { *answer = false; }, [answer] { *answer = true; })));
     if (!dialog)
         co_return false;
     flags.panelOpen = true;
@@ -165,11 +188,9 @@ QCoro::Task<std::optional<bool>> TipDialogWidgets::showChineseTextDialog(Chinese
 QCoro::Task<bool> TipDialogWidgets::showCropHintDialog()
 {
     auto confirmed = std::make_shared<bool>(false);
-    CommonDialogEntity entity = CommonDialogEntity::build()
-                                    .setLeftButton(m_texts.of(LangKey::cancel), {})
-                                    .setRightButton(m_texts.of(LangKey::confirm), [confirmed] { *confirmed = true; });
-    entity.desc = QStringLiteral("当前无扩图区域，\n请拖动蓝色边框调整扩图区域");
-    QPointer<DialogOverlay> dialog = showTwoButtons(std::move(entity));
+    QPointer<DialogOverlay> dialog =
+        showTwoButtons(confirmEntity(literal(QStringLiteral("当前无扩图区域，\n请拖动蓝色边框调整扩图区域")), LangKey::cancel,
+                                     LangKey::confirm, {}, [confirmed] { *confirmed = true; }));
     if (!dialog)
         co_return false;
     auto closing = dialog->untilClosed();
@@ -179,7 +200,7 @@ QCoro::Task<bool> TipDialogWidgets::showCropHintDialog()
 
 DialogOverlay *TipDialogWidgets::showAIFailTipDialog()
 {
-    return showSingle(m_texts.of(LangKey::ai_fail_help), m_texts.of(LangKey::to_help),
+    return showSingle(said(LangKey::ai_fail_help), said(LangKey::to_help),
                       [launch = m_launchWeb, url = m_links.aiFailure] {
                           if (launch)
                               launch(url);
@@ -189,7 +210,7 @@ DialogOverlay *TipDialogWidgets::showAIFailTipDialog()
 
 DialogOverlay *TipDialogWidgets::showNoControlNetTipDialog()
 {
-    return showSingle(m_texts.of(LangKey::insert_controlnet), m_texts.of(LangKey::to_help),
+    return showSingle(said(LangKey::insert_controlnet), said(LangKey::to_help),
                       [launch = m_launchWeb, url = m_links.controlNet] {
                           if (launch)
                               launch(url);
@@ -199,7 +220,7 @@ DialogOverlay *TipDialogWidgets::showNoControlNetTipDialog()
 
 DialogOverlay *TipDialogWidgets::showUploadFailTipDialog()
 {
-    return showSingle(QStringLiteral("网络不稳定，请重新尝试"), m_texts.of(LangKey::confirm), {}, true);
+    return showSingle(literal(QStringLiteral("网络不稳定，请重新尝试")), said(LangKey::confirm), {}, true);
 }
 
 QWidget *TipDialogWidgets::tipTitle(const QString &title, const QString &tip) const

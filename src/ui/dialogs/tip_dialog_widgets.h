@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lang_key.h"
+#include "ui/dialogs/dialog_overlay.h"
 #include "ui/dialogs/dialog_texts.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class CommonDialogEntity;
-class DialogOverlay;
 class UIX;
 class QWidget;
 
@@ -78,11 +78,18 @@ public:
     static std::function<void()> closeTopOf(const std::shared_ptr<UIX> &uix);
 
 private:
-    DialogOverlay *showTwoButtons(CommonDialogEntity entity);
-    DialogOverlay *showConfirm(const QString &text, LangKey leftText, LangKey rightText,
-                               std::function<void()> onRight);
-    DialogOverlay *showSingle(const QString &text, std::optional<QString> buttonText, std::function<void()> onTap,
-                              bool autoClose);
+    // A text of the dialog, read when its view is made: in the language current then.
+    using Said = std::function<QString()>;
+    Said said(LangKey key) const;
+    static Said literal(QString text);
+
+    // Each dialog is shown from a maker, so it is made again in a new language while it shows.
+    DialogOverlay::ViewMaker twoButtons(std::function<CommonDialogEntity()> entity) const;
+    DialogOverlay *showTwoButtons(std::function<CommonDialogEntity()> entity);
+    std::function<CommonDialogEntity()> confirmEntity(Said text, LangKey leftText, LangKey rightText,
+                                                      std::function<void()> onLeft, std::function<void()> onRight) const;
+    DialogOverlay *showConfirm(Said text, LangKey leftText, LangKey rightText, std::function<void()> onRight);
+    DialogOverlay *showSingle(Said text, Said buttonText, std::function<void()> onTap, bool autoClose);
 
     std::shared_ptr<UIX> m_uix;
     DialogTexts m_texts;

@@ -234,18 +234,18 @@ QWidget *ToolBar::subWindowToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<
 
 QWidget *ToolBar::subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix)
 {
-    // Room around the close icon: in a 20-unit strip it sat cramped against the dialog's rounded
-    // corner.
-    auto *bar = new Bar(QColor::fromRgba(titleBarColour), d(28));
+    auto *bar = new Bar(QColor::fromRgba(titleBarColour), d(subDialogBarHeight));
     bar->setObjectName(QStringLiteral("subDialogToolbar"));
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, d(12), 0);
+    // The icon keeps clear of the dialog's rounded corner: as far from the right edge as the
+    // roundest of the dialogs' corners reaches in.
+    row->setContentsMargins(0, 0, d(subDialogCloseMargin), 0);
     row->addStretch(1);
     auto *close = iconButton(texts, LangImgKey::ic_close, QSize(d(12), d(12)), [uix] {
         ErrorGuard::spawn("ToolBar::closeDialog", [uix]() -> QCoro::Task<> { co_await uix->closeDialog(); });
     });
     close->setObjectName(QStringLiteral("closeIcon"));
-    close->setFixedHeight(d(28));
+    close->setFixedHeight(d(subDialogBarHeight));
     row->addWidget(close);
     return bar;
 }

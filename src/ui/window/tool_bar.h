@@ -57,6 +57,10 @@ public:
     enum class CloseStep { runCallback, confirmFirst, closeNow };
 
     static constexpr QRgb titleBarColour = 0xFF424242;
+    // The bar of a dialog inside a window, in design units; its close icon lies this far from the
+    // bar's right end.
+    static constexpr double subDialogBarHeight = 20;
+    static constexpr double subDialogCloseMargin = 12;
 
     // The fold button shows only on macOS and only when the page asks for it.
     static bool showsFold(bool showFold, Platform platform);
