@@ -1,5 +1,7 @@
 #include "core/event_bus.h"
 #include "core/json_file.h"
+#include "core/json_reader.h"
+#include "hash_collisions.h"
 #include "core/redactor.h"
 #include "core/sp.h"
 
@@ -8,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -121,5 +126,42 @@ void BM_MemchrFloor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 BENCHMARK(BM_MemchrFloor)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An object of range(0) members read as an answer is, its keys ordinary (range(1) = 0) or made to
+// share one std::hash value (1). A table of the keys' std::hash values walks every earlier key of
+// the one value on each member: seconds at fifty thousand, hours at a million. "comparisons" is
+// that walk's count of comparisons.
+void BM_JsonReadObjectKeys(benchmark::State &state)
+{
+    const auto members = std::size_t(state.range(0));
+    const bool colliding = state.range(1) != 0;
+    static std::map<std::pair<std::size_t, bool>, QByteArray> texts;
+    QByteArray &text = texts[{members, colliding}];
+    if (text.isEmpty()) {
+        std::vector<std::string> keys = colliding ? HashCollisions::keys(members) : std::vector<std::string>();
+        for (std::size_t i = 0; !colliding && i < members; ++i)
+            keys.push_back("key-" + std::to_string(i * 7919 % 1000003) + "-abcdef");
+        text = "{";
+        for (std::size_t i = 0; i < members; ++i)
+            text += "\"" + QByteArray::fromStdString(keys[i]) + "\":" + QByteArray::number(qulonglong(i)) + ",";
+        text.back() = '}';
+    }
+    // As an answer under the default cap of 512 MB is read (a million members are past the values
+    // of an answer by one, the object itself).
+    const JsonReader::Limits limits{JsonReader::maxDepth, (qint64(512) << 20) + JsonReader::textHeadroom, 0};
+    qint64 comparisons = 0;
+    for (auto _ : state) {
+        const JsonReader::Reading reading = JsonReader::read(text, limits);
+        if (reading.value.size() != members)
+            state.SkipWithError(("the object was not read whole: " + reading.error.toStdString()).c_str());
+        comparisons = reading.keyComparisons;
+    }
+    state.counters["comparisons"] = double(comparisons);
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_JsonReadObjectKeys)
+    ->ArgsProduct({{12000, 50000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -280,6 +280,8 @@ endfunction()
 
 # pixvane_require_window_floor(): no window module includes another but its bases.
 include(${CMAKE_CURRENT_LIST_DIR}/WindowFloor.cmake)
+# pixvane_require_input_doors(): outside input is taken in through its doors only.
+include(${CMAKE_CURRENT_LIST_DIR}/InputDoors.cmake)
 
 # pixvane_require_no_widgets(<module>...)
 # Fails the configuration when one of the modules links Qt Widgets, publicly, privately or through

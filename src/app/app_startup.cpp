@@ -16,6 +16,7 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/i18n.h"
+#include "core/json_task.h"
 #include "core/log_x.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
@@ -458,6 +459,8 @@ void AppStartup::windDown()
 {
     if (m_windingDown)
         return;
+    // A long reading of an answer would hold the process's end for as long as it runs.
+    JsonTask::stopAll(QStringLiteral("the window closed"));
     if (m_window)
         m_window->deleteLater();
     // Cancelled requests and closed dialogs wake their waiters on later turns of the loop.

@@ -35,7 +35,7 @@ EntryArguments EntryArguments::parse(const QStringList &arguments)
     const QString text = arguments[2];
     if (text.isEmpty())
         return entry;
-    const Json decoded = JsonReader::parse(text.toUtf8());
+    const Json decoded = JsonReader::readText(text.toUtf8()).value;
     if (decoded.is_discarded() || !decoded.is_object())
         return invalid(QStringLiteral("the argument text of window %1 is not a JSON object").arg(id));
     auto name = decoded.find("windowName");

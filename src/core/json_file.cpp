@@ -70,7 +70,10 @@ ReadResult read(const QString &path, qint64 maxBytes)
         result.status = ReadStatus::Empty;
         return result;
     }
-    result.value = JsonReader::parse(bytes, &result.error);
+    JsonReader::Reading reading = JsonReader::readText(bytes);
+    result.value = std::move(reading.value);
+    result.error = std::move(reading.error);
+    result.tooLarge = reading.tooLarge;
     result.status = result.value.is_discarded() ? ReadStatus::Damaged : ReadStatus::Ok;
     return result;
 }

@@ -19,7 +19,7 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Missing;
     Json value;             // the decoded JSON when Ok
     QString error;          // why it was Damaged
-    bool tooLarge = false;  // Damaged without being read: longer than the reader takes
+    bool tooLarge = false;  // Damaged for its size: longer than the reader takes, or of values past its limits
 };
 
 // Far above any file the program writes; a store that knows its own size asks for less.
@@ -28,8 +28,10 @@ inline constexpr qint64 defaultMaxBytes = 64 * 1024 * 1024;
 // Writes bytes atomically and flushes them to disk. The parent folder must exist.
 bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-// Reads and decodes the file through JsonReader. A file longer than `maxBytes` is Damaged and
-// tooLarge, and is not read.
+// Reads and decodes the file through JsonReader, within the limits of a text from outside (a
+// store another window or the user may have damaged). A file longer than `maxBytes` is Damaged and
+// tooLarge, and is not read; one whose values would take more than the limits is Damaged and
+// tooLarge too.
 ReadResult read(const QString &path, qint64 maxBytes = defaultMaxBytes);
 
 // Renames a damaged file to "<name>.bad-<ms>" so that the next save cannot destroy what the user

@@ -1,5 +1,7 @@
 #include "core/json_reader.h"
 
+#include "core/cancel_flag.h"
+#include "core/keyed_hash.h"
 #include "core/number_text.h"
 
 #include <algorithm>
@@ -17,18 +19,67 @@ namespace JsonReader {
 
 namespace {
 
-// The text as the library reads it, one byte at a time, up to a limit that the builder moves as
-// the memory left shrinks: a text token (or a run of CBOR text) grows the library's buffers before
-// the builder sees it, so the reading stops where a token would outgrow what is left.
-struct Input {
-    const char *at = nullptr;
-    const char *limit = nullptr;
-    const char *end = nullptr;
-};
+// How often a reading looks at its cancel flag: often enough that a cancelled one ends within a
+// millisecond, seldom enough that the look costs nothing.
+constexpr std::ptrdiff_t cancelCheckBytes = 16 << 10;
 
 // Thrown where the input reaches its limit before its end. Not a parse error: the library would
 // quote the whole token read so far in its message, a copy more of the longest text.
 struct InputCut {
+};
+
+// Thrown where the input finds its reading cancelled.
+struct InputCancelled {
+};
+
+// The text as the library reads it, one byte at a time, up to a limit that the builder moves as
+// the memory left shrinks: a text token (or a run of CBOR text) grows the library's buffers before
+// the builder sees it, so the reading stops where a token would outgrow what is left. The
+// iterator compares each byte's place with one mark only, the nearer of that limit and the next
+// look at the cancel flag.
+struct Input {
+    const char *at = nullptr;
+    const char *limit = nullptr;
+    const char *end = nullptr;
+    const CancelFlag *cancel = nullptr;
+    const char *nextCheck = nullptr;
+    const char *mark = nullptr;
+
+    Input(const char *begin, const char *finish, const CancelFlag *flag)
+        : at(begin)
+        , limit(finish)
+        , end(finish)
+        , cancel(flag)
+        , nextCheck(flag ? begin : finish)
+    {
+        setMark();
+    }
+
+    void setLimit(const char *to)
+    {
+        limit = to;
+        setMark();
+    }
+
+    // Past the mark: the end of the range, a cut, or one more look at the flag and a new mark.
+    bool ended()
+    {
+        if (at >= nextCheck && cancel) {
+            if (cancel->isCancelled())
+                throw InputCancelled();
+            nextCheck = at + std::min(cancelCheckBytes, end - at);
+        }
+        if (at < limit) {
+            setMark();
+            return false;
+        }
+        if (limit < end)
+            throw InputCut();
+        return true;
+    }
+
+private:
+    void setMark() { mark = cancel ? std::min(limit, std::max(nextCheck, at)) : limit; }
 };
 
 // Both ends of the range share the input, so the range ends wherever its limit stands now.
@@ -50,14 +101,7 @@ public:
         ++m_input->at;
         return *this;
     }
-    bool operator==(const LimitedIterator &) const
-    {
-        if (m_input->at < m_input->limit)
-            return false;
-        if (m_input->limit < m_input->end)
-            throw InputCut();
-        return true;
-    }
+    bool operator==(const LimitedIterator &) const { return m_input->at >= m_input->mark && m_input->ended(); }
 
 private:
     Input *m_input;
@@ -79,10 +123,29 @@ qint64 textHeap(std::size_t length)
 
 // An object's members are searched for a repeated key one by one while they are few, and through
 // a table of their keys' hashes once they are more: the library's own object finds a key by
-// walking its members, so an answer of a million keys would take hours.
+// walking its members, so an answer of a million keys would take hours. The hash is keyed at
+// random for each process: std::hash can be inverted, and an object of keys made to share one of
+// its values took the table as long as the library's walk (a hundred thousand keys over a minute).
 constexpr std::size_t indexedFrom = 16;
 // A member in the table: its node, and the bucket array, which is rebuilt larger as it grows.
 constexpr qint64 indexEntry = heapBlock(sizeof(void *) + 2 * sizeof(std::size_t)) + 3 * qint64(sizeof(void *));
+
+std::size_t keyHash(const std::string &key)
+{
+    return std::size_t(KeyedHash::ofProcess()(key));
+}
+
+// Counts the table's comparisons of hashes as it walks a bucket: each is one step of a lookup.
+struct CountingEqual {
+    qint64 *count = nullptr;
+    bool operator()(std::size_t a, std::size_t b) const noexcept
+    {
+        ++*count;
+        return a == b;
+    }
+};
+// A member's place by its key's hash.
+using KeyIndex = std::unordered_multimap<std::size_t, std::size_t, std::hash<std::size_t>, CountingEqual>;
 
 // Builds the value as nlohmann's own tree builder does, with the nesting limited and the memory
 // counted. Arrays and objects are built apart from the tree and put in their place whole, so the
@@ -170,6 +233,7 @@ public:
 
     const QString &error() const { return m_error; }
     bool tooLarge() const { return m_tooLarge; }
+    qint64 keyComparisons() const { return m_keyComparisons; }
     void refuseTooLarge()
     {
         m_tooLarge = true;
@@ -184,12 +248,17 @@ public:
 private:
     // An array or object being read.
     struct Open {
+        Open(bool isObject, qint64 *comparisons)
+            : object(isObject)
+            , index(0, std::hash<std::size_t>(), CountingEqual{comparisons})
+        {
+        }
         bool object = false;
         Json::array_t items;
         Json::object_t members;
         string_t key;
         // A member's place by its key's hash, once the object has many.
-        std::unordered_multimap<std::size_t, std::size_t> index;
+        KeyIndex index;
     };
     static_assert(std::is_nothrow_move_constructible_v<Open>, "the open levels are moved as their list grows");
 
@@ -226,7 +295,7 @@ private:
         }
         if (!spend(cost))
             return false;
-        m_open.emplace_back().object = object;
+        m_open.emplace_back(object, &m_keyComparisons);
         return reopen();
     }
 
@@ -260,12 +329,13 @@ private:
     }
 
     // As the library's object does: a repeated key keeps its first place and takes the last value.
-    static void addMember(Open &object, Json value)
+    void addMember(Open &object, Json value)
     {
         Json::object_t::Container &members = object.members;
-        const std::size_t hash = std::hash<string_t>{}(object.key);
+        const std::size_t hash = keyHash(object.key);
         if (object.index.empty()) {
             for (auto &member : members) {
+                ++m_keyComparisons;
                 if (member.first == object.key) {
                     member.second = std::move(value);
                     return;
@@ -274,6 +344,7 @@ private:
         } else {
             const auto [first, last] = object.index.equal_range(hash);
             for (auto at = first; at != last; ++at) {
+                ++m_keyComparisons;
                 if (members[at->second].first == object.key) {
                     members[at->second].second = std::move(value);
                     return;
@@ -294,7 +365,7 @@ private:
         } else if (members.size() > indexedFrom) {
             object.index.reserve(members.size() * 2);
             for (std::size_t i = 0; i < members.size(); ++i)
-                object.index.emplace(std::hash<string_t>{}(members[i].first), i);
+                object.index.emplace(keyHash(members[i].first), i);
         }
     }
 
@@ -337,7 +408,7 @@ private:
     bool reopen()
     {
         if (m_memoryLimit > 0)
-            m_input.limit = m_input.at + std::clamp<qint64>((m_memoryLimit - m_spent) / 5, 0, m_input.end - m_input.at);
+            m_input.setLimit(m_input.at + std::clamp<qint64>((m_memoryLimit - m_spent) / 5, 0, m_input.end - m_input.at));
         return true;
     }
 
@@ -361,13 +432,14 @@ private:
     const char *m_lastAt = m_input.at;
     std::size_t m_longestToken = 0;
     bool m_tooLarge = false;
+    qint64 m_keyComparisons = 0;
     QString m_error;
 };
 
 Reading readAs(QByteArrayView bytes, nlohmann::detail::input_format_t format, const Limits &limits)
 {
     Reading reading;
-    Input input{bytes.data(), bytes.data() + bytes.size(), bytes.data() + bytes.size()};
+    Input input(bytes.data(), bytes.data() + bytes.size(), limits.cancel.get());
     LimitedBuilder builder(reading.value, input, limits, format == nlohmann::detail::input_format_t::cbor);
     bool whole = false;
     try {
@@ -376,10 +448,16 @@ Reading readAs(QByteArrayView bytes, nlohmann::detail::input_format_t format, co
     } catch (const InputCut &) {
         builder.refuseTooLarge();
         reading.error = builder.error();
+    } catch (const InputCancelled &) {
+        reading.cancelled = true;
+        reading.error = limits.cancel->reason();
+        if (reading.error.isEmpty())
+            reading.error = QStringLiteral("the reading was cancelled");
     } catch (const std::exception &e) {
         // A CBOR length beyond what a container can hold is thrown, not reported.
         reading.error = LimitedBuilder::messageOf(e);
     }
+    reading.keyComparisons = builder.keyComparisons();
     if (whole) {
         reading.error.clear();
         return reading;
@@ -405,9 +483,19 @@ Json parse(QByteArrayView text, QString *error, int depthLimit)
     return valueOf(read(text, Limits{depthLimit, 0, 0}), error);
 }
 
+Limits textLimits(qint64 textBytes)
+{
+    return Limits{maxDepth, textHeadroom + 5 * qMax<qint64>(0, textBytes), textValues};
+}
+
 Reading read(QByteArrayView text, const Limits &limits)
 {
     return readAs(text, nlohmann::detail::input_format_t::json, limits);
+}
+
+Reading readText(QByteArrayView text)
+{
+    return read(text, textLimits(text.size()));
 }
 
 Json parseCbor(QByteArrayView bytes, QString *error, int depthLimit)

@@ -5,6 +5,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
+class CancelFlag;
+
 // The one way the program turns text from outside (a peer's answer, a file, a message of another
 // window) into a Json value. The nesting is limited while the text is read: every walk over a
 // value (copies, comparisons, dump(), the records' readers) recurses once per level, so a value
@@ -17,6 +21,9 @@
 // the library holds it (its slot in its container with the container's growth, its heap parts, the
 // library's token buffers) and stops at the first value past either limit, before building it; a
 // text too long for what is left is not read to its end.
+//
+// Its work grows with the text alone, whatever the text: an object's repeated keys are found
+// through a table keyed by a hash no sender can predict, and a reading can be cancelled as it goes.
 namespace JsonReader {
 
 // Far above any document the program reads or writes (theirs nest a few levels).
@@ -28,7 +35,17 @@ struct Limits {
     qint64 memory = 0;
     // Values (scalars, texts, arrays and objects) in all; 0 for no bound.
     qint64 values = 0;
+    // Looked at every few KB of the text: once cancelled the reading ends as a refusal.
+    std::shared_ptr<const CancelFlag> cancel = {};
 };
+
+// What a text from outside that comes with no cap of its own (a stored file, another window's
+// message, an event's payload, a launch argument) may take once read: 64 MB besides five times
+// the text (a long text takes about five times its length while it is read), and a million
+// values, a thousand times what any such text holds.
+inline constexpr qint64 textHeadroom = qint64(64) << 20;
+inline constexpr qint64 textValues = 1000000;
+Limits textLimits(qint64 textBytes);
 
 // A value read, or a discarded value (Json::is_discarded()) and why.
 struct Reading {
@@ -36,15 +53,27 @@ struct Reading {
     QString error;
     // Refused because its values would take more memory, or be more, than the limits allow.
     bool tooLarge = false;
+    // Refused because the reading was cancelled; `error` gives the reason.
+    bool cancelled = false;
+    // The comparisons of keys (and of their hashes) made to find the repeated keys of objects: the
+    // measure of that work, which must grow with the members however their keys were chosen.
+    qint64 keyComparisons = 0;
 };
 
-// The value of `text` (UTF-8), or a discarded value when the text is not one whole JSON value or
-// nests deeper than `depthLimit` arrays and objects; `error` then says why.
-Json parse(QByteArrayView text, QString *error = nullptr, int depthLimit = maxDepth);
+// The value of `text` (UTF-8) within `limits`, or a discarded value and why: the text is not one
+// whole JSON value, nests deeper than the limit, would take more than the limits allow, or its
+// reading was cancelled.
 Reading read(QByteArrayView text, const Limits &limits);
+// A text from outside with no cap of its own, within textLimits.
+Reading readText(QByteArrayView text);
 
 // The same for CBOR. A text that is not UTF-8 is refused, as in JSON text.
-Json parseCbor(QByteArrayView bytes, QString *error = nullptr, int depthLimit = maxDepth);
 Reading readCbor(QByteArrayView bytes, const Limits &limits);
+
+// Without bounds on memory or values: only for the program's own texts (the language files it
+// ships), never for text from outside. The value, or a discarded value when the text is not one
+// whole JSON value or nests deeper than `depthLimit` arrays and objects; `error` then says why.
+Json parse(QByteArrayView text, QString *error = nullptr, int depthLimit = maxDepth);
+Json parseCbor(QByteArrayView bytes, QString *error = nullptr, int depthLimit = maxDepth);
 
 } // namespace JsonReader

@@ -64,10 +64,10 @@ Json readFromFileAsJson(const QString &path)
     const QString text = readFromFileAsString(path);
     if (text.trimmed().isEmpty())
         return Json::object();
-    QString error;
-    const Json value = JsonReader::parse(text.toUtf8(), &error);
+    const JsonReader::Reading reading = JsonReader::readText(text.toUtf8());
+    const Json &value = reading.value;
     if (value.is_discarded())
-        throw JsonDecodeError(error.toStdString());
+        throw JsonDecodeError(reading.error.toStdString());
     if (!value.is_object())
         throw JsonDecodeError("the file does not hold a JSON object");
     return value;

@@ -46,10 +46,10 @@ StableDiffusionGlobalCfg AbsAIEngine::defaultConfig() const
 std::optional<StableDiffusionGlobalCfg> AbsAIEngine::decodeCfg(const QString &text) const
 {
     try {
-        QString error;
-        const Json json = JsonReader::parse(text.toUtf8(), &error);
+        const JsonReader::Reading reading = JsonReader::readText(text.toUtf8());
+        const Json &json = reading.value;
         if (json.is_discarded())
-            throw std::runtime_error(error.toStdString());
+            throw std::runtime_error(reading.error.toStdString());
         StableDiffusionGlobalCfg cfg = StableDiffusionGlobalCfg::fromJson(json);
         if (cfg.advanceds.empty())
             cfg.advanceds = defaultConfig().advanceds;

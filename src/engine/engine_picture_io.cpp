@@ -3,6 +3,7 @@
 #include "core/future_result.h"
 #include "core/json.h"
 #include "core/json_reader.h"
+#include "core/json_task.h"
 #include "net/answer_text.h"
 #include "picture/picture_region.h"
 
@@ -344,12 +345,16 @@ QCoro::Task<std::optional<EnginePictureIO::AnswerPicture>> EnginePictureIO::pict
                                                                                               QString key, bool single,
                                                                                               JsonReader::Limits limits)
 {
-    auto reading = FutureResult::take(QtConcurrent::run(
-        [](QByteArray body, const std::string &name, bool one, const JsonReader::Limits &bounds) {
-            return pictureOfAnswerNow(body, name, one, bounds);
-        },
-        std::move(answer), key.toStdString(), single, limits));
-    co_return co_await reading;
+    // On the JSON readers' pool: a reading there ends when the generation or the window is
+    // cancelled, and holds up no picture's decoding meanwhile.
+    auto picture = std::make_shared<std::optional<AnswerPicture>>();
+    auto reading = JsonTask::run(std::move(limits), [answer = std::move(answer), name = key.toStdString(), single,
+                                                     picture](const JsonReader::Limits &bounds) mutable {
+        *picture = pictureOfAnswerNow(answer, name, single, bounds);
+        answer = QByteArray();
+    });
+    co_await reading;
+    co_return std::move(*picture);
 }
 
 std::optional<EnginePictureIO::AnswerPicture> EnginePictureIO::pictureOfAnswerNow(const QByteArray &answer,

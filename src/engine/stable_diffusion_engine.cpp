@@ -353,11 +353,15 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
             result.setNullDataFail();
         co_return result;
     }
+    JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
+    if (m_cancelToken)
+        limits.cancel = m_cancelToken->flag();
     if (!statusOk(response.code)) {
         bool noControlNet = false;
         if (refusal == ScriptRefusal::noControlNet && *response.code == unprocessableStatus) {
-            // Read as any answer: within the cap's room, its malformed UTF-8 replaced.
-            auto reading = AnswerText::readJson(std::move(*response.data), request->replyCap());
+            // Read as any answer: within the cap's room, its malformed UTF-8 replaced, off the
+            // window's thread when large, ended by the generation's cancel.
+            auto reading = AnswerText::readJson(std::move(*response.data), request->replyCap(), limits.cancel);
             const JsonReader::Reading refusalRead = co_await reading;
             noControlNet = controlNetMissing(refusalRead.value);
         }
@@ -368,10 +372,13 @@ StableDiffusionEngine::post(QString origin, QString path, Json payload, PictureJ
         co_return result;
     }
     const bool single = path.endsWith(QLatin1String("extra-single-image"));
-    const JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
     auto reading = EnginePictureIO::pictureOfAnswer(std::move(*response.data), single ? QStringLiteral("image") : QStringLiteral("images"),
-                                                    single, limits);
+                                                    single, std::move(limits));
     std::optional<EnginePictureIO::AnswerPicture> picture = co_await reading;
+    if (!picture && m_cancelToken && m_cancelToken->isCancelled()) {
+        result.setCancelFail();
+        co_return result;
+    }
     if (!picture)
         failOperation(QStringLiteral("the answer holds no picture"));
     co_return std::move(*picture);

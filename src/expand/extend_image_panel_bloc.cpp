@@ -141,7 +141,7 @@ void ExtendImagePanelBloc::takeBackPrompts(const OnMultiWindowEvent &event)
         return;
     Json answer = *event.arguments;
     if (answer.is_string())
-        answer = JsonReader::parse(answer.get<std::string>());
+        answer = JsonReader::readText(answer.get_ref<const std::string &>()).value;
     if (!answer.is_object()) {
         LogX::w(QStringLiteral("提示词窗口的回复无法解析"));
         return;

@@ -43,16 +43,18 @@ std::vector<Json> FrameCodec::feed(const QByteArray &bytes)
         }
         if (m_buffer.size() - offset - headerSize < length)
             break;
-        QString error;
-        Json message = JsonReader::parseCbor(QByteArrayView(m_buffer).sliced(offset + headerSize, length), &error,
-                                             depthLimit);
+        // Another window's message, read within the limits of a text from outside: a frame of many
+        // tiny values would take twenty times its size once read.
+        JsonReader::Limits limits = JsonReader::textLimits(length);
+        limits.depth = depthLimit;
+        JsonReader::Reading reading = JsonReader::readCbor(QByteArrayView(m_buffer).sliced(offset + headerSize, length), limits);
         offset += headerSize + length;
-        if (message.is_discarded() || !message.is_object()) {
+        if (reading.value.is_discarded() || !reading.value.is_object()) {
             m_failure = QStringLiteral("a frame is not a CBOR map: ")
-                + (error.isEmpty() ? QStringLiteral("another value") : error);
+                + (reading.error.isEmpty() ? QStringLiteral("another value") : reading.error);
             break;
         }
-        messages.push_back(std::move(message));
+        messages.push_back(std::move(reading.value));
     }
     m_buffer.remove(0, offset);
     if (failed())

@@ -28,7 +28,7 @@ QString key(const char *name)
 
 Json parseStored(const QString &text)
 {
-    const Json value = JsonReader::parse(text.toUtf8());
+    const Json value = JsonReader::readText(text.toUtf8()).value;
     if (value.is_discarded())
         throw JsonDecodeError("the stored login data is not JSON");
     return value;

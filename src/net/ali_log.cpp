@@ -103,7 +103,7 @@ void AliLog::initTimes()
         return;
     const QString stored = SP::getString(QString::fromLatin1(SpKeys::aliLogExtraParams));
     if (!stored.isEmpty()) {
-        const Json json = JsonReader::parse(stored.toUtf8());
+        const Json json = JsonReader::readText(stored.toUtf8()).value;
         try {
             m_record = AliLogExtraParamEntity::fromJson(json);
         } catch (const std::exception &e) {

@@ -1,11 +1,8 @@
 #include "net/answer_text.h"
 
-#include "core/future_result.h"
 #include "core/json_task.h"
 #include "core/number_text.h"
 #include "net/net_settings.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -124,25 +121,33 @@ QByteArray repaired(QByteArray bytes)
     return text;
 }
 
-JsonReader::Reading readJsonNow(QByteArray body, qint64 cap)
+JsonReader::Reading readJsonNow(QByteArray body, qint64 cap, std::shared_ptr<const CancelFlag> cancel)
 {
     Repair repair = repairWithin(std::move(body), cap);
     if (repair.refused)
         return std::move(*repair.refused);
-    return JsonReader::read(repair.text, NetSettings::answerLimits(cap, repair.text.size()));
+    JsonReader::Limits limits = NetSettings::answerLimits(cap, repair.text.size());
+    limits.cancel = std::move(cancel);
+    return JsonReader::read(repair.text, limits);
 }
 
-QCoro::Task<JsonReader::Reading> readJson(QByteArray body, qint64 cap)
+QCoro::Task<JsonReader::Reading> readJson(QByteArray body, qint64 cap, std::shared_ptr<const CancelFlag> cancel)
 {
     if (body.size() < JsonTask::inlineBytes)
-        co_return readJsonNow(std::move(body), cap);
-    // The check of a large answer, and its repair, take their while too.
-    auto repairing = FutureResult::take(QtConcurrent::run(repairWithin, std::move(body), cap));
-    Repair repair = co_await repairing;
-    if (repair.refused)
-        co_return std::move(*repair.refused);
-    const JsonReader::Limits limits = NetSettings::answerLimits(cap, repair.text.size());
-    auto reading = JsonTask::read(std::move(repair.text), limits);
+        co_return readJsonNow(std::move(body), cap, std::move(cancel));
+    // The check of a large answer, and its repair, take their while too: on the readers' pool.
+    auto repair = std::make_shared<Repair>();
+    JsonReader::Limits repairLimits;
+    repairLimits.cancel = cancel;
+    auto repairing = JsonTask::run(std::move(repairLimits), [body = std::move(body), cap, repair](const JsonReader::Limits &) mutable {
+        *repair = repairWithin(std::move(body), cap);
+    });
+    co_await repairing;
+    if (repair->refused)
+        co_return std::move(*repair->refused);
+    JsonReader::Limits limits = NetSettings::answerLimits(cap, repair->text.size());
+    limits.cancel = std::move(cancel);
+    auto reading = JsonTask::read(std::move(repair->text), limits);
     co_return co_await reading;
 }
 

@@ -7,6 +7,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
+class CancelFlag;
+
 // An answer's bytes read as text: UTF-8 with each malformed sequence replaced by U+FFFD, as a text
 // answer is delivered. The JSON reader refuses malformed UTF-8 anywhere in its text, so read from
 // the bytes as they came, one character cut short would refuse a whole answer.
@@ -22,10 +26,11 @@ QByteArray repaired(QByteArray bytes);
 // The JSON value of an answer's body, kept under the reply cap `cap`: its malformed sequences
 // replaced, the repaired copy within the room the cap leaves beside the body
 // (NetSettings::answerRoom), then read within the limits of an answer
-// (NetSettings::answerLimits); a large one off the window's thread. A text whose repair would
-// pass the room is refused as too large, unread.
-QCoro::Task<JsonReader::Reading> readJson(QByteArray body, qint64 cap);
+// (NetSettings::answerLimits); a large one on the JSON readers' pool (JsonTask), off the window's
+// thread. A text whose repair would pass the room is refused as too large, unread. `cancel` (the
+// request's) ends the reading as a refusal, as the window's close does.
+QCoro::Task<JsonReader::Reading> readJson(QByteArray body, qint64 cap, std::shared_ptr<const CancelFlag> cancel = {});
 // The same on the calling thread.
-JsonReader::Reading readJsonNow(QByteArray body, qint64 cap);
+JsonReader::Reading readJsonNow(QByteArray body, qint64 cap, std::shared_ptr<const CancelFlag> cancel = {});
 
 } // namespace AnswerText

@@ -1,5 +1,6 @@
 #include "net/backend_call.h"
 
+#include "net/cancel_token.h"
 #include "net/post_request.h"
 
 namespace BackendCall {
@@ -12,6 +13,11 @@ QCoro::Task<NetXResponse<QByteArray>> exchange(NetX netx, std::shared_ptr<PostRe
 qint64 replyCap(const PostRequest &request)
 {
     return request.replyCap();
+}
+
+std::shared_ptr<const CancelFlag> cancelOf(const PostRequest &request)
+{
+    return request.cancelToken ? request.cancelToken->flag() : nullptr;
 }
 
 void reportBadAnswer(const NetX &netx, bool netErrorTip)

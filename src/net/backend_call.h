@@ -27,6 +27,8 @@ namespace BackendCall {
 QCoro::Task<NetXResponse<QByteArray>> exchange(NetX netx, std::shared_ptr<PostRequest> request, bool netErrorTip);
 // The largest answer the request keeps.
 qint64 replyCap(const PostRequest &request);
+// The request's cancel, for the reading of its answer.
+std::shared_ptr<const CancelFlag> cancelOf(const PostRequest &request);
 void reportBadAnswer(const NetX &netx, bool netErrorTip);
 
 template<typename T = Json>
@@ -34,10 +36,11 @@ QCoro::Task<BaseResponse<T>> post(NetX netx, std::shared_ptr<PostRequest> reques
                                   std::function<T(const Json &)> reader = {}, bool netErrorTip = true)
 {
     const qint64 cap = replyCap(*request);
+    std::shared_ptr<const CancelFlag> cancel = cancelOf(*request);
     auto sending = exchange(netx, std::move(request), netErrorTip);
     NetXResponse<QByteArray> sent = co_await sending;
     const bool answered = sent.data.has_value();
-    auto reading = Envelope::read(std::move(sent.data), cap);
+    auto reading = Envelope::read(std::move(sent.data), cap, std::move(cancel));
     Envelope::Parsed parsed = co_await reading;
     BaseResponse<T> response = BaseResponse<T>::fromParsed(std::move(parsed), reader);
     if (response.isBadAnswer()) {

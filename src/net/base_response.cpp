@@ -1,5 +1,6 @@
 #include "net/base_response.h"
 
+#include "core/cancel_flag.h"
 #include "core/json_reader.h"
 #include "core/log_x.h"
 #include "net/answer_text.h"
@@ -29,11 +30,11 @@ Parsed parse(const std::optional<QByteArray> &body)
     return of(AnswerText::readJsonNow(*body, NetSettings::maxReplyBytes()));
 }
 
-QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap)
+QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap, std::shared_ptr<const CancelFlag> cancel)
 {
     if (!body || body->isEmpty())
         co_return noAnswer();
-    auto reading = AnswerText::readJson(std::move(*body), cap);
+    auto reading = AnswerText::readJson(std::move(*body), cap, std::move(cancel));
     JsonReader::Reading done = co_await reading;
     co_return of(std::move(done));
 }
@@ -41,6 +42,8 @@ QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap)
 Parsed of(JsonReader::Reading reading)
 {
     Json &decoded = reading.value;
+    if (reading.cancelled)
+        return noAnswer();
     if (decoded.is_discarded())
         return bad(reading.tooLarge ? reading.error : QStringLiteral("not JSON"));
     if (!decoded.is_object())

@@ -11,6 +11,9 @@
 #include <optional>
 #include <type_traits>
 
+#include <memory>
+
+class CancelFlag;
 namespace JsonReader {
 struct Reading;
 }
@@ -38,8 +41,9 @@ Parsed parse(const std::optional<QByteArray> &body);
 // The same for an answer to a request whose reply cap is `cap`, read as AnswerText::readJson
 // reads it (its malformed UTF-8 replaced within the room the cap leaves beside the body, its
 // values within NetSettings::answerLimits), a large one off the window's thread. One past them is
-// not the envelope.
-QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap);
+// not the envelope. A reading that `cancel` (the request's) or the window's close cancels brings
+// no envelope, as a cancelled request does.
+QCoro::Task<Parsed> read(std::optional<QByteArray> body, qint64 cap, std::shared_ptr<const CancelFlag> cancel = {});
 // The envelope in a reading of a body.
 Parsed of(JsonReader::Reading reading);
 // Logs why an answer's data did not fit its record.

@@ -181,8 +181,11 @@ QCoro::Task<KivoClient::Sent<Json>> KivoClient::trySendJson(std::shared_ptr<NetX
         co_return Sent<Json>{{jsonText(answer.body), answer.status}, std::nullopt};
     }
     // Read as a text answer is: a malformed UTF-8 sequence is replaced, not the whole answer refused.
-    auto reading = AnswerText::readJson(std::move(answer.body), answer.cap);
+    auto reading = AnswerText::readJson(std::move(answer.body), answer.cap,
+                                        request->cancelToken ? request->cancelToken->flag() : nullptr);
     JsonReader::Reading read = co_await reading;
+    if (read.cancelled)
+        co_return failed(NetXInterruptError(NetXException::interruptCode, QStringLiteral("the request was cancelled: ") + read.error));
     if (read.tooLarge)
         co_return failed(NetXServerError(NetXException::incorrectCode, QStringLiteral("the answer cannot be read: ") + read.error));
     if (read.value.is_discarded())

@@ -213,7 +213,7 @@ QCoro::Task<> IndexBloc::handleWindowEvent(OnMultiWindowEvent event)
     } else if (event.method == QLatin1String("refresh_prompt")) {
         Json args = event.arguments.value_or(Json());
         if (args.is_string())
-            args = JsonReader::parse(args.get<std::string>());
+            args = JsonReader::readText(args.get_ref<const std::string &>()).value;
         if (!args.is_object() || args.value("openFrom", Json()) != Json(1))
             co_return;
         auto words = [&args](const char *key) {
@@ -298,7 +298,7 @@ void IndexBloc::handleHotkeyEvent(HotKeyEnum action)
 
 void IndexBloc::handleMacPSFocusEvent(const QString &text)
 {
-    const Json map = JsonReader::parse(text.toUtf8());
+    const Json map = JsonReader::readText(text.toUtf8()).value;
     const Json stat = map.is_object() ? map.value("stat", Json()) : Json();
     const int value = stat.is_number_integer() ? stat.get<int>() : -1;
     LogX::i(QStringLiteral("---mac-焦点状态=") + QString::number(value));

@@ -48,7 +48,7 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> CallbackWaiter::wait(QString cal
                 return;
             }
             const QByteArray bytes = file.readAll();
-            const Json json = JsonReader::parse(bytes);
+            const Json json = JsonReader::readText(bytes).value;
             // The plug-in writes the file in place: a text that is not JSON yet is still being
             // written, and the next change or tick reads it again.
             if (json.is_discarded())

@@ -13,11 +13,10 @@ namespace {
 
 Json decode(const QString &name, const QString &text)
 {
-    QString error;
-    Json value = JsonReader::parse(text.toUtf8(), &error);
-    if (value.is_discarded())
-        throw std::runtime_error(name.toStdString() + ": the reply is not JSON: " + error.toStdString());
-    return value;
+    JsonReader::Reading reading = JsonReader::readText(text.toUtf8());
+    if (reading.value.is_discarded())
+        throw std::runtime_error(name.toStdString() + ": the reply is not JSON: " + reading.error.toStdString());
+    return std::move(reading.value);
 }
 
 template<typename T>

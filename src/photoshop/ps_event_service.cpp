@@ -66,7 +66,7 @@ QString jsonText(const Json &value)
 
 Json decodePayload(const QString &name, const QString &data)
 {
-    Json decoded = JsonReader::parse(data.toUtf8());
+    Json decoded = JsonReader::readText(data.toUtf8()).value;
     if (decoded.is_discarded())
         throw PsEventPayloadError(name.toStdString() + ": the payload is not JSON");
     return decoded;

@@ -37,7 +37,7 @@ std::optional<Json> AdConfigManager::getAdConfig()
     const QString text = SP::getString(QStringLiteral("corex_server_ad_config"));
     if (text.isEmpty())
         return std::nullopt;
-    Json parsed = JsonReader::parse(text.toUtf8());
+    Json parsed = JsonReader::readText(text.toUtf8()).value;
     if (parsed.is_discarded() || !parsed.is_object())
         throw std::invalid_argument("the ad configuration is not a JSON object");
     m_config = std::move(parsed);

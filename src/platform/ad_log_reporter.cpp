@@ -55,7 +55,7 @@ void AdLogReporter::showADSplashViewLogCallback(const QString &text)
 
 void AdLogReporter::showADSplashViewCallback(const QString &text)
 {
-    const Json json = JsonReader::parse(text.toUtf8());
+    const Json json = JsonReader::readText(text.toUtf8()).value;
     if (json.is_discarded())
         throw std::invalid_argument("ad result: not JSON");
     if (EmptyResult::fromJson(json).code == QStringLiteral("1"))

@@ -47,7 +47,7 @@ Json reportTextOrNull(const std::optional<QString> &text)
 
 AdlogInfo AdlogInfo::fromText(const QString &text)
 {
-    const Json json = JsonReader::parse(text.toUtf8());
+    const Json json = JsonReader::readText(text.toUtf8()).value;
     if (json.is_discarded())
         throw std::invalid_argument("ad report: not JSON");
     return fromJson(json);

@@ -4,6 +4,7 @@
 #include "core/event_bus.h"
 #include "core/global_events.h"
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/log_x.h"
 #include "platform/ad_splash_reporter.h"
 #include "platform/back_navigator.h"
@@ -47,7 +48,7 @@ void PlatformCaller::handleResp(const QString &method, const QString &text)
     } else if (method == QLatin1String("onNetworkChangeListener")) {
         LogX::d(QStringLiteral("网络状态变化监听，是否有网络：")
                 + QLatin1String(text == QLatin1String("1") ? "true" : "false"));
-        if (!Json::accept(text.toStdString()))
+        if (JsonReader::readText(text.toUtf8()).value.is_discarded())
             return;
         sendEvent(GlobalNetworkStateEvent{});
     } else if (method == QLatin1String("showADSplashViewLogCallback")) {

@@ -28,7 +28,7 @@ QList<QMGearEntity> QMGearEntity::listFromText(const QString &text)
     QList<QMGearEntity> gears;
     if (text.isEmpty())
         return gears;
-    const Json json = JsonReader::parse(text.toUtf8());
+    const Json json = JsonReader::readText(text.toUtf8()).value;
     if (json.is_discarded() || !json.is_array())
         return gears;
     for (const Json &item : json)

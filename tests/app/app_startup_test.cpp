@@ -6,6 +6,7 @@
 #include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/global_events.h"
+#include "core/json_task.h"
 #include "core/service_registry.h"
 #include "core/sp.h"
 #include "fleet/fleet_host.h"
@@ -296,6 +297,23 @@ TEST_F(StartupFixture, closedToolWindow_endsOnceTheCoroutinesItStartedHaveEnded)
     EXPECT_EQ(order, (QStringList{"dialog closed", "ended"}));
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(dialog.isNull());
+}
+
+// A long reading of an answer would hold the process's end for as long as it runs: the close
+// cancels it.
+TEST_F(StartupFixture, closedToolWindow_cancelsTheReadingsOfAnswersInFlight)
+{
+    make(EntryArguments::parse({"multi_window", "90", ""}));
+    ASSERT_TRUE(runTask(startup->runSubApp()));
+    QByteArray text(64 << 20, ' ');
+    text[0] = '[';
+    text[text.size() - 2] = '1';
+    text[text.size() - 1] = ']';
+    auto reading = JsonTask::read(std::move(text), {});
+    startup->window()->close();
+    const JsonReader::Reading read = runTask(std::move(reading), 120000);
+    EXPECT_TRUE(read.cancelled);
+    EXPECT_EQ(read.error.toStdString(), "the window closed");
 }
 
 // One that waits for something that never comes holds the process no longer than the grace.

@@ -2,14 +2,18 @@
 // or kill a process in the middle of a save or while it holds a store's lock.
 #include "core/data_operation.h"
 #include "core/json.h"
+#include "core/json_task.h"
 #include "core/sp.h"
 #include "core/store_lock.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,6 +68,42 @@ int holdLock(const QString &path, const QString &form)
     return 0;
 }
 
+// One reading of `text` on the readers' pool, counted once it ends.
+QCoro::Task<> countedReading(QByteArray text, int *ended, int *cancelled)
+{
+    auto reading = JsonTask::read(std::move(text), {});
+    const JsonReader::Reading read = co_await reading;
+    ++*ended;
+    if (read.cancelled)
+        ++*cancelled;
+}
+
+// Starts readings of a long text on the readers' pool, far more than it has threads (minutes of
+// reading), says "reading", and quits while they run.
+int quitWhileReading(QCoreApplication &app)
+{
+    QByteArray text(64 << 20, ' ');
+    text[0] = '[';
+    text[text.size() - 2] = '1';
+    text[text.size() - 1] = ']';
+    const int count = 64 * QThread::idealThreadCount();
+    int ended = 0;
+    int cancelled = 0;
+    std::vector<QCoro::Task<>> readings;
+    for (int i = 0; i < count; ++i)
+        readings.push_back(countedReading(text, &ended, &cancelled));
+    text = QByteArray();
+    std::printf("reading\n");
+    std::fflush(stdout);
+    QTimer::singleShot(100, &app, &QCoreApplication::quit);
+    const int code = app.exec();
+    // Every reading ends, cancelled by the quit, and hands its refusal back, as in a window whose
+    // coroutines still wait for theirs.
+    while (ended < count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return cancelled == count ? code : 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,7 +137,9 @@ int main(int argc, char **argv)
     }
     if (args.size() >= 4 && args[1] == "hold-lock")
         return holdLock(args[2], args[3]);
+    if (args.size() >= 2 && args[1] == "json-quit")
+        return quitWhileReading(app);
     std::fprintf(stderr, "usage: core_test_helper sp-set <prefix> <count> | store-loop <path>"
-                         " | hold-lock <path> complete|empty|empty-flocked\n");
+                         " | hold-lock <path> complete|empty|empty-flocked | json-quit\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/json_file.h"
 #include "core/json_reader.h"
+#include "support/hash_collisions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -192,7 +193,43 @@ TEST(JsonReader, repeatedKeysOfLargeObjectsAreReadAsTheLibraryReadsThem)
     }
 }
 
-TEST(JsonFileRead, aFileLongerThanTheLimitIsDamagedUnread_andANestedOneDamaged)
+// The table that finds repeated keys is keyed by a hash no sender can predict: keys made to share
+// one value of the standard library's hash cost it no more than any others. Counted in the
+// comparisons the table makes, which grow with the square of the members when every key lands on
+// one hash value.
+TEST(JsonReader, keysThatShareOneStdHashValue_costNoMoreThanOrdinaryKeys)
+{
+    const std::size_t members = 20000;
+    const std::vector<std::string> colliding = HashCollisions::keys(members);
+    std::vector<std::string> ordinary;
+    for (std::size_t i = 0; i < members; ++i)
+        ordinary.push_back("key-" + std::to_string(i * 7919 % 100003));
+    const std::size_t oneHash = std::hash<std::string>{}(colliding[0]);
+    for (const std::string &key : colliding)
+        ASSERT_EQ(std::hash<std::string>{}(key), oneHash) << "the fixture's keys do not collide";
+
+    struct Case {
+        const char *what;
+        const std::vector<std::string> &keys;
+    };
+    for (const Case &c : {Case{"ordinary keys", ordinary}, Case{"keys of one std::hash value", colliding}}) {
+        SCOPED_TRACE(c.what);
+        QByteArray text = "{";
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            text += "\"" + QByteArray::fromStdString(c.keys[i]) + "\":" + QByteArray::number(qulonglong(i)) + ",";
+        // A repeated key keeps its first place and takes the last value.
+        text += "\"" + QByteArray::fromStdString(c.keys[members / 2]) + "\":\"again\"}";
+        const JsonReader::Reading reading = JsonReader::read(text, JsonReader::textLimits(text.size()));
+        ASSERT_FALSE(reading.value.is_discarded()) << reading.error.toStdString();
+        EXPECT_LT(reading.keyComparisons, qint64(4 * members));
+        ASSERT_EQ(reading.value.size(), members);
+        EXPECT_EQ(reading.value.begin().key(), c.keys[0]);
+        EXPECT_EQ(std::next(reading.value.begin(), members / 2).value(), "again");
+        EXPECT_EQ((--reading.value.end()).key(), c.keys.back());
+    }
+}
+
+TEST(JsonFileRead, aFileLongerThanTheLimitOrOfTooManyValuesIsDamaged_andANestedOneDamaged)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/store.json";
@@ -213,4 +250,11 @@ TEST(JsonFileRead, aFileLongerThanTheLimitIsDamagedUnread_andANestedOneDamaged)
     EXPECT_EQ(nested.status, JsonFile::ReadStatus::Damaged);
     EXPECT_FALSE(nested.tooLarge);
     EXPECT_TRUE(nested.error.contains("deeper")) << nested.error.toStdString();
+
+    // Within the file's limit, but of values that would take twenty-five times its size.
+    ASSERT_NO_FATAL_FAILURE(write("[" + QByteArray("{},").repeated(4 << 20) + "{}]"));
+    const JsonFile::ReadResult tiny = JsonFile::read(path);
+    EXPECT_EQ(tiny.status, JsonFile::ReadStatus::Damaged);
+    EXPECT_TRUE(tiny.tooLarge);
+    EXPECT_EQ(tiny.error.toStdString(), "it holds more than 1000000 values");
 }

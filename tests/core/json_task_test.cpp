@@ -1,9 +1,17 @@
 // Large outside JSON is read on a worker, so the window's loop turns meanwhile; small texts at once.
 #include "core/json_task.h"
 
+#include "core/cancel_flag.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -14,6 +22,16 @@ constexpr int patientMs = 300000;
 QByteArray arrayOfNumbers(qsizetype size)
 {
     return "[" + QByteArray("7,").repeated(int(size / 2)) + "7]";
+}
+
+// A text the reader walks byte by byte without building anything: its time, not its memory.
+QByteArray longText(qsizetype size)
+{
+    QByteArray text(size, ' ');
+    text[0] = '[';
+    text[size - 2] = '1';
+    text[size - 1] = ']';
+    return text;
 }
 
 } // namespace
@@ -47,4 +65,62 @@ TEST(JsonTask, aLargeTextPastItsLimitIsRefusedOnTheWorker)
     EXPECT_TRUE(read.value.is_discarded());
     EXPECT_TRUE(read.tooLarge);
     EXPECT_EQ(read.error, QStringLiteral("its values would take more than 8 MB"));
+}
+
+// A reading cancelled, by its caller's flag or by the window's close (stopAll), ends as a refusal
+// that gives the reason, whether it was running or still waiting for a thread; one that starts
+// afterwards runs as usual.
+TEST(JsonTask, aCancelledReadingEndsAsARefusalWithItsReason_whileOneStartedLaterRuns)
+{
+    const QByteArray text = longText(64 << 20);
+    const auto callers = std::make_shared<CancelFlag>();
+    JsonReader::Limits ownLimits;
+    ownLimits.cancel = callers;
+    auto own = JsonTask::read(text, ownLimits);
+    callers->cancel(QStringLiteral("user cancel"));
+    const JsonReader::Reading ownRead = TestSupport::runTask(std::move(own), patientMs);
+    EXPECT_TRUE(ownRead.value.is_discarded());
+    EXPECT_TRUE(ownRead.cancelled);
+    EXPECT_FALSE(ownRead.tooLarge);
+    EXPECT_EQ(ownRead.error.toStdString(), "user cancel");
+
+    // More readings than the pool has threads: some wait for one when stopAll comes.
+    std::vector<QCoro::Task<JsonReader::Reading>> others;
+    for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i)
+        others.push_back(JsonTask::read(text, {}));
+    JsonTask::stopAll(QStringLiteral("the window closed"));
+    for (auto &other : others) {
+        const JsonReader::Reading read = TestSupport::runTask(std::move(other), patientMs);
+        EXPECT_TRUE(read.cancelled);
+        EXPECT_EQ(read.error.toStdString(), "the window closed");
+    }
+
+    const JsonReader::Reading later = TestSupport::runTask(JsonTask::read(text, {}), patientMs);
+    ASSERT_FALSE(later.value.is_discarded()) << later.error.toStdString();
+    EXPECT_EQ(later.value.dump(), "[1]");
+    // A small reading whose caller has already cancelled is refused at once too.
+    const JsonReader::Reading small = TestSupport::runTask(JsonTask::read("[1,2]", ownLimits));
+    EXPECT_TRUE(small.cancelled);
+    EXPECT_EQ(small.error.toStdString(), "user cancel");
+}
+
+// A process that quits while long readings run (and more wait for a thread) ends at once: the
+// quit cancels them, and the pool's end waits only for readings that end within a millisecond.
+// Uncancelled, they would hold the process for a minute and more.
+TEST(JsonTask, aProcessQuittingDuringLongReadingsEndsAtOnce)
+{
+    QProcess helper;
+    helper.start(TestSupport::helperPath(QStringLiteral("core_test_helper")), {QStringLiteral("json-quit")});
+    ASSERT_TRUE(helper.waitForStarted());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.readAllStandardOutput().contains("reading"); }, patientMs));
+    QElapsedTimer sinceReading;
+    sinceReading.start();
+    const bool ended = helper.waitForFinished(20000);
+    if (!ended) {
+        helper.kill();
+        helper.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running " << sinceReading.elapsed() << " ms after it quit";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/engine_picture_io.h"
 #include "model/raw_file.h"
+#include "support/peak_memory.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -112,6 +113,37 @@ TEST_F(SdEngineControlNetTest, aMissingControlNetIsReportedFromTheModelListOrFro
         return answer;
     });
     EXPECT_EQ(run(AIOperateKey::line_draft_coloring, coloringMap()).code, AIResultCode::no_controlnet);
+}
+
+// A refusal's body comes from the same peer as any answer and is read as one: within the limits of
+// an answer (its values within what the reply cap and 64 MB leave beside the body) and off the
+// window's thread. Thirty megabytes of tiny values would take twenty-five times their size.
+TEST_F(SdEngineControlNetTest, aRefusalsBodyIsReadWithinTheLimitsOfAnAnswer)
+{
+    const qint64 MB = qint64(1) << 20;
+    const qint64 cap = 96 * MB;
+    qputenv("PIXVANE_MAX_REPLY_MB", QByteArray::number(cap / MB));
+    struct Case {
+        const char *what;
+        QByteArray unit;
+    };
+    for (const Case &c : {Case{"30 MB of empty objects {}", "{},"}, Case{"30 MB of empty texts \"\"", "\"\","}}) {
+        SCOPED_TRACE(c.what);
+        QByteArray body = "[" + c.unit.repeated(int(30 * MB / c.unit.size()));
+        body.back() = ']';
+        server.route("/sdapi/v1/txt2img", [&body](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.status = 422;
+            answer.body = body;
+            return answer;
+        });
+        AITaskResult result;
+        const qint64 rise = PeakMemory::riseDuring([&] { result = run(AIOperateKey::line_draft_coloring, coloringMap()); });
+        EXPECT_EQ(result.code, AIResultCode::fail) << result.msg.toStdString();
+        if (PeakMemory::meaningful) {
+            EXPECT_LT(rise, cap + 64 * MB) << "rose by " << rise / MB << " MB";
+        }
+    }
 }
 
 TEST_F(SdEngineControlNetTest, artFusion_sendsTheStyleAndStructureUnitsWithoutInitImages)

@@ -1,6 +1,8 @@
 #include "core/json.h"
 #include "fleet/frame_codec.h"
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 TEST(FrameCodec, roundTrip_keepsKindsOfNumbersKeyOrderAndNull)
@@ -34,12 +36,20 @@ TEST(FrameCodec, badFrames_failAndStopDecoding)
     struct Case {
         const char *name;
         QByteArray bytes;
+        qsizetype maxFrame = 64;
     };
     QByteArray notCbor("\x00\x00\x00\x02\xff\xff", 6);
     const QByteArray notMap = FrameCodec::encode(Json::array({1, 2}));
     const QByteArray tooLarge = FrameCodec::encode(Json{{"text", std::string(200, 'x')}});
-    for (const Case &c : {Case{"not cbor", notCbor}, Case{"not a map", notMap}, Case{"too large", tooLarge}}) {
-        FrameCodec codec(64);
+    // {"a": [{}, {}, ...]}: a byte of the frame for each empty map, some eighty once read.
+    const int maps = 1100000;
+    QByteArray tiny = QByteArray::fromHex("a161619a") + char(maps >> 24) + char(maps >> 16 & 0xff)
+        + char(maps >> 8 & 0xff) + char(maps & 0xff) + QByteArray(maps, char(0xa0));
+    tiny = QByteArray(4, '\0') + tiny;
+    qToBigEndian<quint32>(quint32(tiny.size() - 4), tiny.data());
+    for (const Case &c : {Case{"not cbor", notCbor}, Case{"not a map", notMap}, Case{"too large", tooLarge},
+                          Case{"many tiny values", tiny, 4 << 20}}) {
+        FrameCodec codec(c.maxFrame);
         EXPECT_TRUE(codec.feed(c.bytes).empty()) << c.name;
         EXPECT_TRUE(codec.failed()) << c.name;
         EXPECT_TRUE(codec.feed(FrameCodec::encode(Json{{"n", 1}})).empty()) << c.name;

@@ -17,6 +17,7 @@
 #include "net/post_request.h"
 #include "parts_body.h"
 #include "raw_answer_peer.h"
+#include "support/hash_collisions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -128,6 +129,9 @@ struct Row {
     qint64 memoryBound = cap + slack;
     // The request's whole time, for a peer that drips.
     int overallMs = 0;
+    // In place of `script`: a JSON answer of an object of this many keys made to share one
+    // std::hash value (made when the row runs), which must be read whole.
+    std::size_t collidingKeys = 0;
 };
 
 void PrintTo(const Row &row, std::ostream *out)
@@ -166,6 +170,17 @@ RawAnswerPeer::Script swelling(const QByteArray &unit, qint64 size)
 RawAnswerPeer::Script answeredOverTls(QByteArray answer, RawAnswerPeer::TlsEnd end)
 {
     return {std::move(answer), {}, {}, 0, {}, false, true, end};
+}
+
+// An object of `members` keys of one std::hash value, each holding its number, as a JSON answer.
+RawAnswerPeer::Script collidingObject(std::size_t members)
+{
+    QByteArray body = "{";
+    std::size_t number = 0;
+    for (const std::string &key : HashCollisions::keys(members))
+        body += "\"" + QByteArray::fromStdString(key) + "\":" + QByteArray::number(qulonglong(number++)) + ",";
+    body.back() = '}';
+    return answered(jsonHead(body.size()) + body);
 }
 
 // The login's answer with a character cut short at the end of its message ("登录成功" short of
@@ -273,6 +288,11 @@ const Row rows[] = {
     {"a text answer of 40 MB", {jsonHead(40 * MB), {}, pattern, 40 * MB}, Way::text, 200, pattern, 40 * MB},
     {"a usage-log answer of exactly the cap", {jsonHead(cap), {}, pattern, cap}, Way::usageLog, {}, {}, 0,
      NetXErrorType::unknown, "the answer is larger than the limit of 64 KB", slack, slack},
+    // Keys that share one value of an unkeyed hash cost a table keyed by it a walk over all of
+    // them for each member: a hundred thousand took the reader a minute and a half, and its time
+    // grew with the square of the keys.
+    {"an object of 250,000 keys of one std::hash value as a JSON answer", {}, Way::json, 200, {}, 0,
+     NetXErrorType::unknown, "", 0, cap + slack, 0, 250000},
 
     // Answers the client held before, which must keep holding.
     {"endless head", endlessAfter("HTTP/1.1 200 OK\r\n", "X-Pad: hhhhhhhhhhhhhhhhhhhhhhhh\r\n"), Way::get, {}, {}, 0,
@@ -315,6 +335,8 @@ protected:
         std::optional<NetXException> failure;
         int status = 0;
         QByteArray body;
+        // The members of a JSON object answered.
+        std::size_t members = 0;
     };
 
     template<typename T>
@@ -332,6 +354,8 @@ protected:
             const Json &value = *sent.response.data;
             if (value.is_object() && value.value("images", Json()).is_array())
                 result.body = QByteArray::fromStdString(value["images"][0].get<std::string>());
+            if (value.is_object())
+                result.members = value.size();
         }
         return result;
     }
@@ -421,7 +445,7 @@ protected:
 TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
 {
     const Row &row = GetParam();
-    RawAnswerPeer peer(row.script);
+    RawAnswerPeer peer(row.collidingKeys > 0 ? collidingObject(row.collidingKeys) : row.script);
     std::optional<DownloadDouble::TrustScope> trust;
     if (overTls(row.way)) {
         trust.emplace();
@@ -456,6 +480,9 @@ TEST_P(HostileAnswerTest, endsAsItShouldWithinItsBounds)
         if (!isDownload(row.way)) {
             EXPECT_EQ(result.body.size(), row.bodySize);
             EXPECT_TRUE(result.body == repeated(row.bodyPiece, row.bodySize)) << "the body is not the one sent";
+        }
+        if (row.collidingKeys > 0) {
+            EXPECT_EQ(result.members, row.collidingKeys);
         }
     } else {
         ASSERT_TRUE(result.failure) << "an answer of " << result.body.size() << " bytes";

@@ -1,11 +1,13 @@
 #include "net_fixture.h"
 
+#include "core/cancel_flag.h"
 #include "core/constants.h"
 #include "core/sp.h"
 #include "core/sp_keys.h"
 #include "net/account_manager.h"
 #include "net/backend_call.h"
 #include "net/base_response.h"
+#include "net/cancel_token.h"
 #include "net/netx.h"
 #include "net/netx_manager.h"
 #include "net/post_request.h"
@@ -186,6 +188,25 @@ TEST_F(RequestLayerTest, anEnvelopeWhoseValuesOutgrowWhatTheCapLeaves_isABadAnsw
     const BaseResponse<Json> taken = post(64 * MB);
     ASSERT_TRUE(taken.isDataOK()) << taken.msg.value_or(QString()).toStdString();
     EXPECT_EQ(taken.data->size(), 900001u);
+}
+
+// The reading of an answer ends with its request's cancel: the answer brings no envelope, as a
+// request cancelled on the way does, small or large.
+TEST_F(RequestLayerTest, anEnvelopeWhoseRequestIsCancelled_isNoAnswer)
+{
+    CancelToken token;
+    token.cancel(QStringLiteral("user cancel"));
+    ASSERT_TRUE(token.flag()->isCancelled());
+    EXPECT_EQ(token.flag()->reason().toStdString(), "user cancel");
+    const QByteArray small = R"({"code":1,"msg":"ok","data":[1]})";
+    const QByteArray large = R"({"code":1,"msg":"ok","data":[)" + QByteArray("1,").repeated(300000) + "1]}";
+    for (const QByteArray &body : {small, large}) {
+        const Envelope::Parsed parsed = drive(Envelope::read(body, qint64(64) << 20, token.flag()));
+        EXPECT_EQ(parsed.code, Envelope::noAnswerCode);
+        EXPECT_FALSE(parsed.data.has_value());
+        const Envelope::Parsed uncancelled = drive(Envelope::read(body, qint64(64) << 20));
+        EXPECT_EQ(uncancelled.code, 1);
+    }
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 # modules that keeps the floor, and names the includes the check must report (none: it passes).
 #   cmake -DCHECK=<check_window_floor.cmake> -DWORK=<scratch folder> -P window_floor_cases.cmake
 cmake_minimum_required(VERSION 3.25)
-
-set(failures)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/check_cases.cmake)
+set(CHECK_ARGS -DWINDOWS=panel,toolwin,fusion,expand,prompts -DBASES=fusion=toolwin,expand=toolwin)
 
 # check_case(<name> <file> <text> [<expected breach>...])
 function(check_case name file text)
@@ -15,27 +15,7 @@ function(check_case name file text)
   file(WRITE ${tree}/src/fusion/art_merge_bloc.h "#pragma once\n#include \"toolwin/base_ai_bloc.h\"\n")
   file(WRITE ${tree}/src/toolwin/base_ai_bloc.h "#pragma once\n#include \"engine/ai_engine.h\"\n")
   file(WRITE ${tree}/src/${file} "${text}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCES=${tree}/src -DWINDOWS=panel,toolwin,fusion,expand,prompts
-                          -DBASES=fusion=toolwin,expand=toolwin -P ${CHECK}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  # CMake prints each breach on a line of its own, indented under the rule.
-  string(REGEX MATCHALL "\n    src/[^\n]*" lines "${output}")
-  set(reported)
-  foreach(line IN LISTS lines)
-    string(STRIP "${line}" line)
-    list(APPEND reported "${line}")
-  endforeach()
-  set(verdict)
-  if(expected AND code EQUAL 0)
-    set(verdict "passed, but must fail")
-  elseif(NOT expected AND NOT code EQUAL 0)
-    set(verdict "failed, but must pass")
-  elseif(NOT "${reported}" STREQUAL "${expected}")
-    set(verdict "reported [${reported}], not [${expected}]")
-  endif()
-  if(verdict)
-    set(failures ${failures} "${name}: ${verdict}\n${output}" PARENT_SCOPE)
-  endif()
+  check_tree(${name} ${tree} ${expected})
 endfunction()
 
 check_case(windowIncludesAnother panel/index_view_extra.cpp
@@ -56,8 +36,4 @@ check_case(sameIncludeTwice toolwin/ai_loading_ui.cpp
   "src/toolwin/ai_loading_ui.cpp:1: #include \"panel/index_bloc.h\""
   "src/toolwin/ai_loading_ui.cpp:3: #include \"panel/index_bloc.h\"")
 
-if(failures)
-  list(JOIN failures "\n" shown)
-  message(FATAL_ERROR "${shown}")
-endif()
-message(STATUS "the window floor's check: every case as expected")
+check_cases_end("the window floor's check")
