@@ -54,6 +54,28 @@ pixvane_input_door(jsonReaderAlias
   ""
   "JsonReader is named in full where it is called, so that its unlimited forms are found where they are used.")
 
+# Pictures: Qt's readers trust the size a file claims (an icon's directory, a header that lies) and
+# decode every chunk a PNG carries. Every picture from outside is read by PictureRegion
+# (picture/picture_region.cpp, with the covering read of picture/picture_covering.cpp), which
+# takes the size from the format's own header first and reads PNG with libpng; the pictures the
+# program ships are read by ui/pictures/packaged_picture.cpp.
+pixvane_input_door(qtPictureReaders
+  "${pixvane_door_start}(QImageReader|QImageIOHandler|QImageIOPlugin|QMovie|QSvgRenderer|QSvgWidget|QGraphicsSvgItem|QPictureIO)${pixvane_door_end}"
+  "picture/picture_region.cpp;picture/picture_covering.cpp;picture/picture_limits.cpp;ui/pictures/packaged_picture.cpp"
+  "Qt's picture readers allocate what a file's header claims: pictures from outside are read through PictureRegion (picture/), the program's own through packagedPicture.")
+pixvane_input_door(pictureFromBytes
+  "${pixvane_door_start}((QImage|QPixmap|QBitmap)${pixvane_door_scope}fromData|loadFromData)${pixvane_door_end}"
+  ""
+  "A picture decoded from bytes by Qt has no bound on its size: bytes from outside are read through PictureRegion.")
+pixvane_input_door(pictureFromFile
+  "${pixvane_door_start}(QImage|QPixmap|QBitmap|QIcon)([ \t]+[A-Za-z_][A-Za-z0-9_]*)?[ \t]*[({][ \t]*(\"\"|u\"\"|QString[ \t]*[(]|QStringLiteral[ \t]*[(]|QLatin1String[ \t]*[(]|[A-Za-z_][A-Za-z0-9_.>-]*([Pp]ath|[Ff]ile|[Ff]ileName)[ \t]*[,)}])"
+  "ui/pictures/packaged_picture.cpp"
+  "A picture built from a file's name is decoded by Qt without a bound: files from outside are read through PictureRegion, the program's own pictures through packagedPicture and packagedIcon.")
+pixvane_input_door(libpngReader
+  "${pixvane_door_start}png_(create_read_struct|create_read_struct_2|read_info|read_row|read_rows|read_image|read_png|read_update_info|set_read_fn|image_begin_read_from_[a-z]+)${pixvane_door_end}"
+  "picture/png_reader.cpp"
+  "libpng inflates every text chunk unless told not to: PNG is read by picture/png_reader.cpp alone, which keeps only the chunks a picture needs.")
+
 # The source files the table is searched in: every C++ file under src/.
 set(pixvane_door_globs *.h *.hpp *.cpp *.cc *.cxx *.inl *.mm)
 

@@ -63,4 +63,21 @@ check_case(sameUseTwiceOnALine core/json_file.cpp
 check_case(theAllowedFilesKeepTheirUses core/json_reader.cpp
   "Json parse(QByteArrayView text) { return Json::parse(text.begin(), text.end()); }\nauto f = nlohmann::detail::input_format_t::cbor;\n")
 
+# Pictures: the doors' own files keep their readers; any other file that reads a picture is named.
+check_case(pictureReadersOutsideTheirDoor panel/image_gen_item_bloc.cpp
+  "QImageReader reader(&buffer);\nQImage a = QImage::fromData(bytes); QPixmap b; b.loadFromData(bytes);\nQPixmap c(\"/tmp/x.png\"); QImage d = QImage(filePath); QIcon e{QStringLiteral(\"a.ico\")};\npng_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);\nQSvgRenderer svg(bytes); QMovie movie(&device);\n"
+  "src/panel/image_gen_item_bloc.cpp:1: QImageReader (qtPictureReaders)"
+  "src/panel/image_gen_item_bloc.cpp:5: QSvgRenderer (qtPictureReaders)"
+  "src/panel/image_gen_item_bloc.cpp:5: QMovie (qtPictureReaders)"
+  "src/panel/image_gen_item_bloc.cpp:2: QImage::fromData( (pictureFromBytes)"
+  "src/panel/image_gen_item_bloc.cpp:2: loadFromData( (pictureFromBytes)"
+  "src/panel/image_gen_item_bloc.cpp:3: QPixmap c(\" (pictureFromFile)"
+  "src/panel/image_gen_item_bloc.cpp:3: QImage(filePath (pictureFromFile)"
+  "src/panel/image_gen_item_bloc.cpp:3: QIcon e{QStringLiteral( (pictureFromFile)"
+  "src/panel/image_gen_item_bloc.cpp:4: png_create_read_struct( (libpngReader)")
+check_case(picturesBuiltFromOtherThings ui/pictures/tile_cache.cpp
+  "QImage a(size, QImage::Format_ARGB32); QPixmap b = QPixmap(picture.size()); QIcon c(pixmap);\nQImage d = QImage(); QPixmap e = QPixmap::fromImage(std::move(a)); QImageWriter writer(&buffer, \"\");\n")
+check_case(thePictureDoorsKeepTheirReaders picture/picture_region.cpp
+  "QImageReader reader(device, header.qtFormat());\nreader.setAllocationLimit(limit);\n")
+
 check_cases_end("the input doors' check")
