@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,18 @@ QByteArray longText(qsizetype size)
 
 TEST(JsonTask, aLargeTextIsReadOffTheCallingThread_aSmallOneAtOnce)
 {
+    // Every thread of the readers' pool held, so a reading sent there cannot be over before the
+    // caller looks, however the machine schedules the worker: ready at once means read inline.
+    QSemaphore release;
+    std::vector<QCoro::Task<>> holders;
+    for (int i = 0; i < QThread::idealThreadCount(); ++i)
+        holders.push_back(JsonTask::run({}, [&release](const JsonReader::Limits &) { release.acquire(); }));
+    const auto letGo = qScopeGuard([&] {
+        release.release(int(holders.size()));
+        for (QCoro::Task<> &holder : holders)
+            TestSupport::runTask(std::move(holder), patientMs);
+    });
+
     struct Case {
         const char *what;
         QByteArray text;
@@ -47,14 +61,19 @@ TEST(JsonTask, aLargeTextIsReadOffTheCallingThread_aSmallOneAtOnce)
         {"a small text", arrayOfNumbers(JsonTask::inlineBytes / 2), true},
         {"a large text", arrayOfNumbers(2 << 20), false},
     };
+    std::vector<QCoro::Task<JsonReader::Reading>> readings;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto reading = JsonTask::read(c.text, {});
+        readings.push_back(JsonTask::read(c.text, {}));
         // The task runs until it first waits: one read at once is over before the caller goes on.
-        EXPECT_EQ(reading.isReady(), c.atOnce);
-        const JsonReader::Reading read = TestSupport::runTask(std::move(reading), patientMs);
+        EXPECT_EQ(readings.back().isReady(), c.atOnce);
+    }
+    release.release(int(holders.size()));
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const JsonReader::Reading read = TestSupport::runTask(std::move(readings[i]), patientMs);
         ASSERT_FALSE(read.value.is_discarded()) << read.error.toStdString();
-        EXPECT_EQ(read.value.size(), std::size_t(c.text.size() / 2));
+        EXPECT_EQ(read.value.size(), std::size_t(cases[i].text.size() / 2));
     }
 }
 
