@@ -315,8 +315,9 @@ TEST_F(PromptHistoryViewTest, onASmallWindowInEnglish_theBottomLineHoldsThePager
         EXPECT_LE(right, view()->width()) << "the line runs out of the panel";
         for (PromptPill *pill : {view()->deleteButton(), view()->exitButton()})
             EXPECT_GE(pill->width(), pill->fittedWidth()) << pill->text().toStdString();
-        if (pager()->countLabel()->isVisible())
+        if (pager()->countLabel()->isVisible()) {
             EXPECT_GE(pager()->countLabel()->width(), pager()->countLabel()->sizeHint().width());
+        }
     };
     {
         SCOPED_TRACE("page 1");
