@@ -125,7 +125,16 @@ void drive(const Json &args)
                 models->menu()->chooseRow(models->menu()->items().indexOf(model));
                 picked = true;
             }
-            return picked && !toast().isEmpty() && toast() != before;
+            if (!picked || toast().isEmpty() || toast() == before)
+                return false;
+            // The toast may come a turn before the list shows the model the state settled on
+            // (the one picked, or the one before after a refusal): the answer waits for both.
+            if (!page())
+                return true;
+            const SdAdvanceState &state = page()->bloc().state();
+            const StableDiffusionAdvanceCfg *entry = state.entry();
+            const QString settled = entry && entry->model ? *entry->model : QString();
+            return !models || models->value() == settled;
         });
     } else if (step == "close_icon") {
         // After the window's tap guard of the previous tap.

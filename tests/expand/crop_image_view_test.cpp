@@ -289,8 +289,12 @@ TEST_F(CropImageViewTest, closingTheWindowWhileTheCropHintShows_endsTheHintsWait
     parts.store = store;
     screenPorts = std::make_shared<UixCropWindowPorts>(parts);
     guide = 4;
+    const int idle = ErrorGuard::running();
     ASSERT_NO_FATAL_FAILURE(open());
     settle();
+    // What the opening started (the picture's load, slow under the sanitizers) ends first, so that
+    // the count below moves by the hint alone.
+    pumpUntil([idle] { return ErrorGuard::running() == idle; }, 10000);
     const int before = ErrorGuard::running();
     bloc->onDoTaskAgain(false);
     ASSERT_TRUE(pumpUntil([this] { return !uix->openDialogs().isEmpty(); })) << "no hint";
