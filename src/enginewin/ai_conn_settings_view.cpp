@@ -85,7 +85,7 @@ void AiConnSettingsView::build()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, d(16));
     column->setSpacing(0);
-    column->addWidget(ToolBar::subDialogToolbar(m_texts, m_uix));
+    column->addWidget(ToolBar::subDialogToolbar(m_texts, m_uix, sd(12)));
     auto *body = new QVBoxLayout;
     body->setContentsMargins(d(20), d(4), d(20), 0);
     body->setSpacing(d(8));

@@ -111,7 +111,7 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingDialogs::ConfigRequest request, C
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, d(24));
     column->setSpacing(0);
-    column->addWidget(ToolBar::subDialogToolbar(m_with.texts, m_with.uix));
+    column->addWidget(ToolBar::subDialogToolbar(m_with.texts, m_with.uix, sd(8)));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(d(24), d(4), d(24), 0);

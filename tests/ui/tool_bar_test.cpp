@@ -341,6 +341,27 @@ TEST_F(BarFixture, theBarsKeepTheirHeightsAtEveryScale_andTheDialogsCloseIconIts
     }
 }
 
+// A dialog bar on a panel with rounded corners leaves the corners' outside clear, so the panel's
+// rounding shows; without a radius it fills its whole rectangle.
+TEST_F(BarFixture, aDialogBarKeepsItsPanelsRoundedTopCorners)
+{
+    const qreal radius = 12;
+    for (const qreal given : {qreal(0), radius}) {
+        SCOPED_TRACE(given);
+        std::unique_ptr<QWidget> bar(ToolBar::subDialogToolbar(nullptr, uix, given));
+        bar->resize(200, bar->height());
+        QImage drawn(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        bar->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const bool rounded = given > 0;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(drawn.width() - 1, 0)})
+            EXPECT_EQ(qAlpha(drawn.pixel(corner)), rounded ? 0 : 255) << corner.x();
+        EXPECT_EQ(qAlpha(drawn.pixel(drawn.width() / 2, 0)), 255) << "the top edge between the corners";
+        EXPECT_EQ(qAlpha(drawn.pixel(0, drawn.height() - 1)), 255) << "the bottom corners stay square";
+        EXPECT_EQ(drawn.pixel(drawn.width() / 2, drawn.height() / 2), ToolBar::titleBarColour);
+    }
+}
+
 TEST_F(BarFixture, theConsoleIconShowsOnlyWithTheConsoleFlag)
 {
     for (bool flag : {false, true}) {

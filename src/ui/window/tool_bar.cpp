@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 namespace {
@@ -43,8 +44,10 @@ IconTap *iconButton(const std::shared_ptr<I18N> &texts, LangImgKey key, QSize si
 // A bar of a fixed height filled with one colour.
 class Bar : public QWidget {
 public:
-    Bar(QColor colour, int height)
+    // `topCornerRadius`: the bar tops a panel with rounded corners, whose top ones it keeps.
+    Bar(QColor colour, int height, qreal topCornerRadius = 0)
         : m_colour(colour)
+        , m_topCornerRadius(topCornerRadius)
     {
         setFixedHeight(height);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -54,11 +57,21 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), m_colour);
+        if (m_topCornerRadius <= 0) {
+            painter.fillRect(rect(), m_colour);
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Rounded at the top only: the rounded rectangle runs on below the bar, out of sight.
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, width(), height() + m_topCornerRadius), m_topCornerRadius, m_topCornerRadius);
+        painter.setClipRect(rect());
+        painter.fillPath(shape, m_colour);
     }
 
 private:
     QColor m_colour;
+    qreal m_topCornerRadius;
 };
 
 // A tool window's bar: a press anywhere but on its icons hands the move to the system at once
@@ -233,9 +246,9 @@ QWidget *ToolBar::subWindowToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<
     return bar;
 }
 
-QWidget *ToolBar::subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix)
+QWidget *ToolBar::subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, qreal cornerRadius)
 {
-    auto *bar = new Bar(QColor::fromRgba(titleBarColour), d(subDialogBarHeight));
+    auto *bar = new Bar(QColor::fromRgba(titleBarColour), d(subDialogBarHeight), cornerRadius);
     bar->setObjectName(QStringLiteral("subDialogToolbar"));
     auto *row = new QHBoxLayout(bar);
     // The icon keeps clear of the dialog's rounded corner: as far from the right edge as the

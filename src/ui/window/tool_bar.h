@@ -73,7 +73,9 @@ public:
     static QWidget *subWindowToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<WindowController> controller,
                                      const QString &title, SubWindowToolbarOptions options = {});
 
-    static QWidget *subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix);
+    // `cornerRadius`: the radius of the dialog's own rounded corners, which the bar's top corners
+    // follow instead of covering them.
+    static QWidget *subDialogToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<UIX> uix, qreal cornerRadius = 0);
 
     // The window's cancel-generation question: answers once it has closed, true only when the
     // confirm button closed it (think more and a tap outside answer false), false at once when the
