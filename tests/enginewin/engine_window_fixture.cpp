@@ -118,7 +118,7 @@ AIEngineItemEntity EngineWindowTest::trialEntry(bool current) const
 
 AiConnSettingsBloc::Collaborators EngineWindowTest::dialogCollaborators() const
 {
-    return {engines, factory, link, uix, dialogs, texts};
+    return {engines, factory, link, uix, dialogs, texts, nullptr};
 }
 
 EngineWindowServices EngineWindowTest::windowServices() const

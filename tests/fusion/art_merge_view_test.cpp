@@ -371,7 +371,7 @@ TEST_F(ArtMergeViewTest, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguag
         };
         if (!reached([&] { return browser->bloc().state().viewStat == ViewStat::INITED; }, "the style band started"))
             return std::nullopt;
-        AdvanceDialog dialog(browser->bloc(), {texts, {}, {}});
+        AdvanceDialog dialog(browser->bloc(), {texts, {}, {}, {}});
         dialog.show();
         // The cancel question, open over the window as its generation cycle asks it.
         auto uix = std::make_shared<UIX>([this] { return host.get(); }, texts);
