@@ -72,6 +72,30 @@ void walk(QByteArrayView bytes, Run run, Bad bad)
     run(start, end);
 }
 
+// The size of `bytes` repaired, and their repair made at that size: for text already found not to
+// be UTF-8, so a large answer is checked once and walked once for each.
+qint64 sizeOnceRepaired(QByteArrayView bytes)
+{
+    qint64 size = 0;
+    walk(
+        bytes, [&](const unsigned char *from, const unsigned char *to) { size += to - from; },
+        [&] { size += replacementSize; });
+    return size;
+}
+
+QByteArray repairOf(QByteArrayView bytes, qint64 size)
+{
+    QByteArray text;
+    text.reserve(qsizetype(size));
+    walk(
+        bytes,
+        [&](const unsigned char *from, const unsigned char *to) {
+            text.append(reinterpret_cast<const char *>(from), qsizetype(to - from));
+        },
+        [&] { text.append(replacement, replacementSize); });
+    return text;
+}
+
 // The body as UTF-8 within the room its cap leaves beside it, or the reading that refuses it.
 struct Repair {
     QByteArray text;
@@ -84,41 +108,28 @@ Repair repairWithin(QByteArray body, qint64 cap)
         return {std::move(body), std::nullopt};
     // The repaired copy is held beside the body until it is whole.
     const qint64 room = NetSettings::answerRoom(cap, body.size());
-    if (repairedSize(body) > room)
+    const qint64 size = sizeOnceRepaired(body);
+    if (size > room)
         return {{},
                 JsonReader::Reading{Json(Json::value_t::discarded),
                                     QStringLiteral("its text would take more than %1 with its malformed UTF-8 replaced")
                                         .arg(NumberText::byteSize(room)),
                                     true}};
-    return {repaired(std::move(body)), std::nullopt};
+    return {repairOf(body, size), std::nullopt};
 }
 
 } // namespace
 
 qint64 repairedSize(QByteArrayView bytes)
 {
-    if (bytes.isValidUtf8())
-        return bytes.size();
-    qint64 size = 0;
-    walk(
-        bytes, [&](const unsigned char *from, const unsigned char *to) { size += to - from; },
-        [&] { size += replacementSize; });
-    return size;
+    return bytes.isValidUtf8() ? bytes.size() : sizeOnceRepaired(bytes);
 }
 
 QByteArray repaired(QByteArray bytes)
 {
     if (QByteArrayView(bytes).isValidUtf8())
         return bytes;
-    QByteArray text;
-    text.reserve(qsizetype(repairedSize(bytes)));
-    walk(
-        bytes,
-        [&](const unsigned char *from, const unsigned char *to) {
-            text.append(reinterpret_cast<const char *>(from), qsizetype(to - from));
-        },
-        [&] { text.append(replacement, replacementSize); });
-    return text;
+    return repairOf(bytes, sizeOnceRepaired(bytes));
 }
 
 JsonReader::Reading readJsonNow(QByteArray body, qint64 cap, std::shared_ptr<const CancelFlag> cancel)
