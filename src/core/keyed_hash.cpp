@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 
-
 namespace {
 
 constexpr quint64 rotl(quint64 x, int b)
