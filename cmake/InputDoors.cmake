@@ -389,10 +389,11 @@ function(pixvane_input_door_breaches src out)
   endforeach()
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${src} ${globs})
   list(SORT files)
-  # What a file must hold for a row to find anything there: its pattern, with any name for a kind,
-  # and the type of each kind it names, in the file or its header.
+  # What a file must hold for a row to find anything there: its pattern, with any text for a
+  # blanked one (the file is not blanked yet) and any name for a kind, and the type of each kind it
+  # names, in the file or its header.
   foreach(door IN LISTS PIXVANE_INPUT_DOORS)
-    set(rough_${door} "${PIXVANE_INPUT_DOOR_${door}_PATTERN}")
+    string(REPLACE "\"\"" "\"[^\"]*\"" rough_${door} "${PIXVANE_INPUT_DOOR_${door}_PATTERN}")
     set(kinds_${door})
     foreach(kind IN LISTS PIXVANE_INPUT_DOOR_KINDS)
       if(rough_${door} MATCHES "@${kind}@")

@@ -36,6 +36,9 @@ check_case(everyFormOfTheLibrarysReaders engine/sd_answer.cpp
   "src/engine/sd_answer.cpp:3: Json :: accept( (jsonLibrary)"
   "src/engine/sd_answer.cpp:4: \"\"_json (jsonLiteral)"
   "src/engine/sd_answer.cpp:5: \"\" _json (jsonLiteral)")
+check_case(aLiteralAloneInItsFile engine/sd_defaults.cpp
+  "const Json defaults = \"{\\\"steps\\\": 20}\"_json;\n"
+  "src/engine/sd_defaults.cpp:1: \"\"_json (jsonLiteral)")
 check_case(qtReaders model/store.h
   "#pragma once\nQJsonDocument doc = QJsonDocument::fromJson(bytes);\nQCborValue v = QCborValue::fromCbor(bytes);\n"
   "src/model/store.h:2: QJsonDocument::fromJson( (qtJson)"
