@@ -23,9 +23,10 @@
 # none). <why>: the rule, as the failure says it. ARGUMENTS: the pattern ends on an opening
 # bracket, and a use is taken with the arguments in it, to its closing bracket (see
 # pixvane_door_arguments); it is a use only when it matches one of the <use> patterns, if any are
-# given. EXCEPT: what matches one of the <except> patterns is no use after all. Both see a use as
-# the check shows it, from its name (without the character before it). The search goes on after
-# the pattern's match, so a way in within the arguments of one is found too.
+# given. EXCEPT: what matches one of the <except> patterns is no use after all. Both see a use
+# from its name (without the character before it), with its arguments when it is taken with them.
+# The search goes on after the pattern's match, so a way in within the arguments of one is found
+# too.
 function(pixvane_input_door name pattern allowed why)
   set(PIXVANE_INPUT_DOORS ${PIXVANE_INPUT_DOORS} ${name} PARENT_SCOPE)
   set(PIXVANE_INPUT_DOOR_${name}_PATTERN "${pattern}" PARENT_SCOPE)
@@ -329,8 +330,8 @@ endfunction()
 
 # The arguments at the start of <text>, which follows their opening bracket, to their closing
 # bracket, in <out>: brackets within them keep what they hold, brackets within those are kept
-# empty, and what lies deeper is left out (`QImage(f(g(h(x))))` gives `f(g())`). Arguments that
-# do not close within a few thousand characters are taken as far as that.
+# empty, and what lies deeper is left out (`QImage(f(g(h(x))))` is taken as `QImage(f(g()))`).
+# Arguments that do not close within a few thousand characters are taken as far as that.
 function(pixvane_door_arguments text out)
   string(SUBSTRING "${text}" 0 4000 rest)
   set(depth 1)
