@@ -61,6 +61,9 @@ struct PsSettingFixture : testing::Test {
         return path;
     }
 
+    // An installation noted with its version: every stand-in here is named ps-sim.
+    PhotoshopItem noted(const QString &version) { return PhotoshopItem{install(version), version, {}, {}}; }
+
     void SetUp() override
     {
         ValidHit::resetForTests();
@@ -183,7 +186,7 @@ TEST_F(PsSettingFixture, opensOnAnEmptyList_andTellsTheMainWindowItOpened)
 
 TEST_F(PsSettingFixture, addingThroughTheDialog_savesIt_firstInTheList_whileTheCurrentOneStaysCurrent)
 {
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, noted(QStringLiteral("PS 2023")))).ok());
     open();
     ASSERT_EQ(tileNames(), QStringList{QStringLiteral("PS 2023")});
 
@@ -315,13 +318,15 @@ TEST_F(PsSettingFixture, onLinux_onlyAStandInForPhotoshopIsTaken_andARefusalIsTo
     const Json saved = fileJson();
     ASSERT_EQ(saved["photoshops"].size(), 2u);
     EXPECT_EQ(saved["photoshops"][0]["path"], launcher.toStdString());
+    // Saved without a note: named after the program, not after the folder it shares.
+    EXPECT_EQ(saved["photoshops"][0]["name"], "ps-sim");
 }
 
 TEST_F(PsSettingFixture, aCancelledEdit_isNotSavedByTheNextOperation)
 {
     const QString ps2023 = install(QStringLiteral("PS 2023"));
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{ps2023, {}, {}, {}})).ok());
-    ASSERT_TRUE(TestSupport::runTask(store->add(false, PhotoshopItem{install(QStringLiteral("PS 2024")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{ps2023, QStringLiteral("PS 2023"), {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(false, noted(QStringLiteral("PS 2024")))).ok());
     open();
     ASSERT_EQ(tileNames(), (QStringList{QStringLiteral("PS 2024"), QStringLiteral("PS 2023")}));
 
@@ -349,7 +354,7 @@ TEST_F(PsSettingFixture, aCancelledEdit_isNotSavedByTheNextOperation)
 
 TEST_F(PsSettingFixture, savingAnEditOfTheCurrentInstallation_renamesItAndKeepsItCurrent)
 {
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, noted(QStringLiteral("PS 2023")))).ok());
     open();
     tap(static_cast<PhotoShopItemView *>(page->tiles()[0])->editIcon());
     ASSERT_NE(dialog(), nullptr);
@@ -366,7 +371,7 @@ TEST_F(PsSettingFixture, savingAnEditOfTheCurrentInstallation_renamesItAndKeepsI
 TEST_F(PsSettingFixture, deletingTheCurrentInstallationAfterTheConfirmation_makesTheFirstRemainingCurrent)
 {
     for (const char *version : {"v1", "v2", "v3"})
-        ASSERT_TRUE(TestSupport::runTask(store->add(false, PhotoshopItem{install(QString::fromLatin1(version)), {}, {}, {}})).ok());
+        ASSERT_TRUE(TestSupport::runTask(store->add(false, noted(QString::fromLatin1(version)))).ok());
     ASSERT_TRUE(TestSupport::runTask(store->changeCurrentUse(QStringLiteral("v2"), 1)).ok());
     open();
     ASSERT_EQ(currentTile(), 1);
@@ -412,7 +417,7 @@ TEST_F(PsSettingFixture, windowMessages_forAnotherWindowAreIgnored)
 // installation dialog too: the window then shows what a window opened in that language shows.
 TEST_F(PsSettingFixture, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, noted(QStringLiteral("PS 2023")))).ok());
     const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
         open();
         EXPECT_EQ(page->tiles().size(), 1);
