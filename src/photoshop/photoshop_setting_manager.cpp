@@ -132,8 +132,11 @@ std::optional<PhotoshopItem> PhotoshopSettingManager::formatPSConfig(PhotoshopIt
         return item;
     }
     item.dir = parent;
+    // Every Photoshop.exe is named alike, so its folder tells installations apart. Elsewhere the
+    // stand-in's own name says what it is, while its folder is often one many programs share (a
+    // bin folder, the demo's environment folder) and says nothing.
     if (item.name.isEmpty())
-        item.name = parent.mid(nameStart(parent, os));
+        item.name = os == OsFamily::windows ? parent.mid(nameStart(parent, os)) : item.exec;
     return item;
 }
 

@@ -124,7 +124,8 @@ public:
     QStringList names() const;
 
     // `item` with name, folder and file name derived from its path on `os`; none for an empty
-    // path. A name the user gave is kept.
+    // path. A name the user gave is kept; otherwise it is the folder's name on Windows, the
+    // bundle's on macOS and the program's own elsewhere.
     static std::optional<PhotoshopItem> formatPSConfig(PhotoshopItem item, OsFamily os);
 
     // The default list of the environment, without storing it.

@@ -30,17 +30,18 @@ FilePickerUtils::Check FilePickerUtils::checkPSExecutable(const QString &path, c
 
     // A bundle chosen as a folder may come with a trailing separator, which would hide its name.
     const QFileInfo info(QDir::cleanPath(path));
-    const bool present = system == System::windows ? info.isFile()
-                         : system == System::macos ? info.isDir()
-                                                   : info.exists();
+    const bool present = system == System::macos ? info.isDir() : info.isFile();
     if (!present)
         return {false, QStringLiteral("您选择的文件路径不存在")};
 
     const QString name = info.fileName();
     const bool namesPhotoshop = name.contains(QLatin1String("photoshop"), Qt::CaseInsensitive);
+    // Elsewhere no Photoshop exists: only a program that says it stands in for one is taken, never
+    // just any program the picker reaches.
     const bool nameFits = system == System::windows ? namesPhotoshop && name.endsWith(QLatin1String(".exe"))
                           : system == System::macos ? namesPhotoshop && name.endsWith(QLatin1String(".app"))
-                                                    : true;
+                                                    : (namesPhotoshop || name == QLatin1String(simulatorName))
+                                                          && info.isExecutable();
     if (!nameFits)
         return {false, selectionTip(system, texts)};
 

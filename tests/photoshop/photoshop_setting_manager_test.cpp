@@ -433,7 +433,11 @@ TEST_F(PhotoshopSettingManagerTest, formatPSConfig_derivesNameFolderAndFile)
         {"macos dotted folder", OsFamily::macos, {"/Users/j.doe/Apps/Photoshop.beta.app", "", "", ""},
          PhotoshopItem{"/Users/j.doe/Apps/Photoshop.beta.app", "Photoshop", "/Users/j.doe/Apps/Photoshop", "Photoshop.beta.app"}},
         {"simulator", OsFamily::other, {"/opt/pixvane/ps_sim/ps-sim", "", "", ""},
-         PhotoshopItem{"/opt/pixvane/ps_sim/ps-sim", "ps_sim", "/opt/pixvane/ps_sim", "ps-sim"}},
+         PhotoshopItem{"/opt/pixvane/ps_sim/ps-sim", "ps-sim", "/opt/pixvane/ps_sim", "ps-sim"}},
+        {"launcher among other programs", OsFamily::other, {"/home/ann/bin/photoshop-2024", "", "", ""},
+         PhotoshopItem{"/home/ann/bin/photoshop-2024", "photoshop-2024", "/home/ann/bin", "photoshop-2024"}},
+        {"launcher with a note", OsFamily::other, {"/home/ann/demo/env/ps-sim", "Demo", "", ""},
+         PhotoshopItem{"/home/ann/demo/env/ps-sim", "Demo", "/home/ann/demo/env", "ps-sim"}},
         {"empty path", OsFamily::windows, {"", "Name", "", ""}, std::nullopt},
     };
     for (const Case &c : cases) {

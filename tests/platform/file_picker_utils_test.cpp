@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QTemporaryDir>
 
@@ -35,12 +36,26 @@ protected:
         ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Adobe Photoshop 2024.app")));
         ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Photoshop.exe.d")));
         ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Preview.app")));
+        // Stand-ins for Photoshop where there is none, beside other programs and files.
+        program(QStringLiteral("bin/ps-sim"));
+        program(QStringLiteral("bin/PhotoshopLauncher"));
+        program(QStringLiteral("bin/ls"));
+        touch(QStringLiteral("plain/ps-sim"));
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("photoshop")));
     }
 
     void touch(const QString &name)
     {
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QFileInfo(name).path()));
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    void program(const QString &name)
+    {
+        touch(name);
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
     }
 
     QTemporaryDir folder;
@@ -69,14 +84,21 @@ TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem
         {"macos file", System::macos, "Photoshop.app", false, missing},
         {"macos other bundle", System::macos, "Preview.app", false, macTip},
         {"macos empty", System::macos, "", false, macTip},
-        {"other system any file", System::other, "notepad.exe", true, {}},
+        {"other system simulator", System::other, "bin/ps-sim", true, {}},
+        {"other system program named for photoshop", System::other, "bin/PhotoshopLauncher", true, {}},
+        {"other system other program", System::other, "bin/ls", false, otherTip},
+        {"other system simulator not executable", System::other, "plain/ps-sim", false, otherTip},
+        {"other system other file", System::other, "notepad.exe", false, otherTip},
+        {"other system folder", System::other, "photoshop", false, missing},
+        {"other system configured", System::other, "configured/ps-sim", false, added},
         {"other system empty", System::other, "", false, otherTip},
         {"other system missing", System::other, "ps-sim", false, missing},
     };
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("configured")));
     touch(QStringLiteral("configured/Photoshop.exe"));
-    const QString configured = folder.filePath(QStringLiteral("configured/Photoshop.exe"));
-    const FilePickerUtils::IsConfigured isConfigured = [&](const QString &path) { return path == configured; };
+    program(QStringLiteral("configured/ps-sim"));
+    const QStringList configured{folder.filePath(QStringLiteral("configured/Photoshop.exe")),
+                                 folder.filePath(QStringLiteral("configured/ps-sim"))};
+    const FilePickerUtils::IsConfigured isConfigured = [&](const QString &path) { return configured.contains(path); };
 
     for (const CheckCase &c : cases) {
         SCOPED_TRACE(c.label);

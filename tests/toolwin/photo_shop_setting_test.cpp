@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,9 @@ struct PsSettingFixture : testing::Test {
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         return path;
     }
+
+    // An installation noted with its version: every stand-in here is named ps-sim.
+    PhotoshopItem noted(const QString &version) { return PhotoshopItem{install(version), version, {}, {}}; }
 
     void SetUp() override
     {
@@ -109,6 +113,30 @@ struct PsSettingFixture : testing::Test {
 
     PSConfigDialog *dialog() const { return page->configDialog(); }
 
+    // Taps the dialog's file icon and answers the file picker it opens like a user: `path` chosen,
+    // or the picker cancelled when there is none.
+    void pickInDialog(const std::optional<QString> &path)
+    {
+        ASSERT_NE(dialog(), nullptr);
+        tap(dialog()->fileIcon());
+        QFileDialog *picker = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<QFileDialog *>(widget); shown && shown->isVisible())
+                    picker = shown;
+            return picker != nullptr;
+        }, 20000));
+        if (!path) {
+            picker->reject();
+            return;
+        }
+        // Typed into its name box, as selectFile() leaves alone the box that has the focus.
+        auto *nameBox = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->setText(*path);
+        static_cast<QDialog *>(picker)->done(QDialog::Accepted);
+    }
+
     Json fileJson() const
     {
         QFile file(listFile());
@@ -158,7 +186,7 @@ TEST_F(PsSettingFixture, opensOnAnEmptyList_andTellsTheMainWindowItOpened)
 
 TEST_F(PsSettingFixture, addingThroughTheDialog_savesIt_firstInTheList_whileTheCurrentOneStaysCurrent)
 {
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, noted(QStringLiteral("PS 2023")))).ok());
     open();
     ASSERT_EQ(tileNames(), QStringList{QStringLiteral("PS 2023")});
 
@@ -217,15 +245,7 @@ TEST_F(PsSettingFixture, noPathSaved_orAPickCancelled_saysWhereTheLinuxStandInLi
         ASSERT_NE(dialog(), nullptr);
 
         uix->showToast(QStringLiteral("before the pick"));
-        tap(dialog()->fileIcon());
-        QFileDialog *picker = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (auto *shown = qobject_cast<QFileDialog *>(widget); shown && shown->isVisible())
-                    picker = shown;
-            return picker != nullptr;
-        }));
-        picker->reject();
+        pickInDialog(std::nullopt);
         EXPECT_TRUE(waitUntil([&] { return toastText() == tip; })) << toastText().toStdString();
         ASSERT_NE(dialog(), nullptr);
         EXPECT_TRUE(dialog()->pathBox()->text().isEmpty());
@@ -235,11 +255,78 @@ TEST_F(PsSettingFixture, noPathSaved_orAPickCancelled_saysWhereTheLinuxStandInLi
     }
 }
 
+// On Linux only what stands in for Photoshop is taken: the pick says at once why anything else is
+// not, and so does a save of the same path typed into the box.
+TEST_F(PsSettingFixture, onLinux_onlyAStandInForPhotoshopIsTaken_andARefusalIsToldAtThePickAndAtTheSave)
+{
+    const QString listed = install(QStringLiteral("PS 2023"));
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{listed, {}, {}, {}})).ok());
+    // The demo's launcher: a script of that name in the demo's environment folder.
+    const QString launcher = folder.filePath(QStringLiteral("env/ps-sim"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(launcher).path()));
+    {
+        QFile script(launcher);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec true\n");
+        ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    const QString ls = QStandardPaths::findExecutable(QStringLiteral("ls"));
+    ASSERT_FALSE(ls.isEmpty());
+    open();
+    const QString tip = texts->text(LangKey::select_ps_linux);
+    const QString missing = QStringLiteral("您选择的文件路径不存在");
+    struct Case {
+        const char *label;
+        QString path;
+        QString toast;  // empty: taken
+    };
+    const Case cases[] = {
+        {"the system's ls", ls, tip},
+        {"a folder", folder.filePath(QStringLiteral("env")), missing},
+        {"a missing file", folder.filePath(QStringLiteral("Programs/none/ps-sim")), missing},
+        {"an installation listed already", listed, QStringLiteral("该版本 Photoshop 已添加过了")},
+        {"the demo's launcher", launcher, {}},
+    };
+    const Json listBefore = fileJson();
+    tap(page->addButton());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(dialog(), nullptr);
+        const QString marker = QStringLiteral("before the pick");
+        uix->showToast(marker);
+        pickInDialog(c.path);
+        if (c.toast.isEmpty()) {
+            EXPECT_TRUE(waitUntil([&] { return dialog()->pathBox()->text() == c.path; }));
+            EXPECT_EQ(toastText(), marker);
+            continue;
+        }
+        EXPECT_TRUE(waitUntil([&] { return toastText() == c.toast; })) << toastText().toStdString();
+        EXPECT_TRUE(dialog()->pathBox()->text().isEmpty());
+
+        uix->showToast(marker);
+        dialog()->pathBox()->setText(c.path);
+        tap(dialog()->saveButton());
+        EXPECT_TRUE(waitUntil([&] { return toastText() == c.toast; })) << toastText().toStdString();
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->pathBox()->text(), c.path);
+        EXPECT_EQ(fileJson(), listBefore);
+        dialog()->pathBox()->clear();
+    }
+
+    tap(dialog()->saveButton());
+    EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+    const Json saved = fileJson();
+    ASSERT_EQ(saved["photoshops"].size(), 2u);
+    EXPECT_EQ(saved["photoshops"][0]["path"], launcher.toStdString());
+    // Saved without a note: named after the program, not after the folder it shares.
+    EXPECT_EQ(saved["photoshops"][0]["name"], "ps-sim");
+}
+
 TEST_F(PsSettingFixture, aCancelledEdit_isNotSavedByTheNextOperation)
 {
     const QString ps2023 = install(QStringLiteral("PS 2023"));
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{ps2023, {}, {}, {}})).ok());
-    ASSERT_TRUE(TestSupport::runTask(store->add(false, PhotoshopItem{install(QStringLiteral("PS 2024")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{ps2023, QStringLiteral("PS 2023"), {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(false, noted(QStringLiteral("PS 2024")))).ok());
     open();
     ASSERT_EQ(tileNames(), (QStringList{QStringLiteral("PS 2024"), QStringLiteral("PS 2023")}));
 
@@ -267,7 +354,7 @@ TEST_F(PsSettingFixture, aCancelledEdit_isNotSavedByTheNextOperation)
 
 TEST_F(PsSettingFixture, savingAnEditOfTheCurrentInstallation_renamesItAndKeepsItCurrent)
 {
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, noted(QStringLiteral("PS 2023")))).ok());
     open();
     tap(static_cast<PhotoShopItemView *>(page->tiles()[0])->editIcon());
     ASSERT_NE(dialog(), nullptr);
@@ -284,7 +371,7 @@ TEST_F(PsSettingFixture, savingAnEditOfTheCurrentInstallation_renamesItAndKeepsI
 TEST_F(PsSettingFixture, deletingTheCurrentInstallationAfterTheConfirmation_makesTheFirstRemainingCurrent)
 {
     for (const char *version : {"v1", "v2", "v3"})
-        ASSERT_TRUE(TestSupport::runTask(store->add(false, PhotoshopItem{install(QString::fromLatin1(version)), {}, {}, {}})).ok());
+        ASSERT_TRUE(TestSupport::runTask(store->add(false, noted(QString::fromLatin1(version)))).ok());
     ASSERT_TRUE(TestSupport::runTask(store->changeCurrentUse(QStringLiteral("v2"), 1)).ok());
     open();
     ASSERT_EQ(currentTile(), 1);
@@ -330,7 +417,7 @@ TEST_F(PsSettingFixture, windowMessages_forAnotherWindowAreIgnored)
 // installation dialog too: the window then shows what a window opened in that language shows.
 TEST_F(PsSettingFixture, aLanguageSwitchDrawsEveryTextOfTheWindowInTheNewLanguage)
 {
-    ASSERT_TRUE(TestSupport::runTask(store->add(true, PhotoshopItem{install(QStringLiteral("PS 2023")), {}, {}, {}})).ok());
+    ASSERT_TRUE(TestSupport::runTask(store->add(true, noted(QStringLiteral("PS 2023")))).ok());
     const auto shown = [&](const QString &switchTo) -> std::optional<QList<PaintedTexts>> {
         open();
         EXPECT_EQ(page->tiles().size(), 1);
