@@ -180,4 +180,45 @@ QByteArray pngWithTextChunks(int chunks, qint64 inflatedBytes)
     return bytes + plain.mid(afterHeader);
 }
 
+QByteArray bluePng(QSize size)
+{
+    std::vector<png_byte> blue(size_t(size.width()) * 3);
+    for (size_t x = 0; x < blue.size(); x += 3) {
+        blue[x] = 30;
+        blue[x + 1] = 90;
+        blue[x + 2] = 200;
+    }
+    return writtenPng(size.width(), size.height(), PNG_COLOR_TYPE_RGB, false, [&](int) { return blue.data(); });
+}
+
+QByteArray jpegWithSegments(int segments, uchar marker, int segmentBytes)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    const QByteArray plain = encoded(picture, "jpeg", 90);
+    QByteArray segment(qsizetype(std::max(segmentBytes, 4)), 'a');
+    segment[0] = char(0xFF);
+    segment[1] = char(marker);
+    segment[2] = char((segment.size() - 2) >> 8);
+    segment[3] = char((segment.size() - 2) & 0xFF);
+    QByteArray bytes = plain.left(2);
+    bytes.reserve(plain.size() + segment.size() * segments);
+    for (int i = 0; i < segments; ++i)
+        bytes += segment;
+    return bytes + plain.mid(2);
+}
+
+QByteArray gifWithSmallSubBlocks(qint64 commentBytes)
+{
+    // The screen with its colour table of two, then the comment extension, then the frame of the
+    // smallest GIF (1 px at the screen's corner) and the end.
+    QByteArray bytes = QByteArray::fromHex("474946383961" "28001e00" "800000" "000000ffffff");
+    bytes.reserve(bytes.size() + 2 * commentBytes + 32);
+    bytes += QByteArray::fromHex("21fe");
+    for (qint64 i = 0; i < commentBytes; ++i)
+        bytes.append(char(1)).append('a');
+    bytes += QByteArray(1, '\0');
+    return bytes + QByteArray::fromHex("2c00000000010001000002024401003b");
+}
+
 } // namespace HostilePictures
