@@ -1,5 +1,7 @@
 #include "picture/picture_header.h"
 
+#include "picture/forward_reader.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -47,28 +49,27 @@ PictureHeader pngHeader(const QByteArray &head)
 // alike. Reads the segments before the frame from the device's position.
 PictureHeader jpegHeader(QIODevice *device)
 {
-    // The segments before the frame are skipped, not read: this bounds only the seeks.
+    // The segments before the frame are walked past, not kept: this bounds the walk.
     constexpr qint64 scanLimit = qint64(64) << 20;
     PictureHeader header;
-    if (device->read(2) != QByteArray("\xFF\xD8", 2))
+    ForwardReader walk(device);
+    if (walk.take(2) != QByteArray("\xFF\xD8", 2))
         return header;
-    const qint64 start = device->pos();
-    char byte = 0;
-    while (device->pos() - start < scanLimit) {
-        if (!device->getChar(&byte) || uchar(byte) != 0xFF)
+    uchar code = 0;
+    while (walk.walked() < scanLimit) {
+        if (!walk.byte(code) || code != 0xFF)
             return header;
         // A marker may be padded with any number of 0xFF bytes.
         do {
-            if (!device->getChar(&byte))
+            if (!walk.byte(code))
                 return header;
-        } while (uchar(byte) == 0xFF);
-        const uchar code = uchar(byte);
+        } while (code == 0xFF);
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
             continue;
         // A scan, a new image or the end before any frame: no picture Qt's reader takes either.
         if (code == 0xD8 || code == 0xD9 || code == 0xDA)
             return header;
-        const QByteArray length = device->read(2);
+        const QByteArray length = walk.take(2);
         if (length.size() != 2)
             return header;
         const int segment = int(big(length, 0, 2));
@@ -78,7 +79,7 @@ PictureHeader jpegHeader(QIODevice *device)
         if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
             // Precision, height, width. A height of 0 waits for a marker after the first scan,
             // which Qt's reader does not take.
-            const QByteArray frame = device->read(5);
+            const QByteArray frame = walk.take(5);
             if (frame.size() != 5 || segment < 7 || big(frame, 1, 2) == 0 || big(frame, 3, 2) == 0)
                 return header;
             header.format = PictureHeader::Format::jpeg;
@@ -86,7 +87,7 @@ PictureHeader jpegHeader(QIODevice *device)
             header.bandwise = code == 0xC0 || code == 0xC1;
             return header;
         }
-        if (device->pos() + segment - 2 > device->size() || !device->seek(device->pos() + segment - 2))
+        if (!walk.skip(segment - 2))
             return header;
     }
     return header;
@@ -129,16 +130,17 @@ PictureHeader webpHeader(const QByteArray &head)
 PictureHeader gifHeader(QIODevice *device)
 {
     PictureHeader header;
-    const QByteArray screen = device->read(13);
+    ForwardReader walk(device);
+    const QByteArray screen = walk.take(13);
     if (screen.size() != 13 || !(screen.startsWith("GIF87a") || screen.startsWith("GIF89a")))
         return header;
     const uchar flags = uchar(screen.at(10));
-    if ((flags & 0x80) && !device->seek(device->pos() + 3 * (2 << (flags & 7))))
+    if ((flags & 0x80) && !walk.skip(3 * (2 << (flags & 7))))
         return header;
-    char introducer = 0;
-    while (device->getChar(&introducer)) {
+    uchar introducer = 0;
+    while (walk.byte(introducer)) {
         if (introducer == 0x2C) {
-            const QByteArray frame = device->read(9);
+            const QByteArray frame = walk.take(9);
             if (frame.size() != 9)
                 return header;
             const int width = int(little(screen, 6, 2));
@@ -152,12 +154,12 @@ PictureHeader gifHeader(QIODevice *device)
             return header;
         }
         // An extension: its label, then blocks of data up to one of no length.
-        char label = 0;
-        if (introducer != 0x21 || !device->getChar(&label))
+        uchar label = 0;
+        if (introducer != 0x21 || !walk.byte(label))
             return header;
-        char length = 0;
+        uchar length = 0;
         do {
-            if (!device->getChar(&length) || !device->seek(device->pos() + uchar(length)))
+            if (!walk.byte(length) || !walk.skip(length))
                 return header;
         } while (length != 0);
     }
