@@ -69,7 +69,7 @@ void BM_CropJpeg(benchmark::State &state)
 }
 BENCHMARK(BM_CropJpeg)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-enum class Shape { wide, tall, comments, subBlocks };
+enum class Shape { wide, tall, comments, subBlocks, commentsAfterTheScan };
 
 // The hostile pictures, at their full size or (scripts/bench --smoke) a smaller one: before their
 // mends the full ones took seconds each.
@@ -85,6 +85,8 @@ QByteArray shapeBytes(Shape shape)
         return HostilePictures::jpegWithSegments(smoke ? 5000 : 50000);
     case Shape::subBlocks:
         return HostilePictures::gifWithSmallSubBlocks(smoke ? (qint64(1) << 20) : (qint64(8) << 20));
+    case Shape::commentsAfterTheScan:
+        return HostilePictures::jpegWithSegments(smoke ? 5000 : 50000, 0xFE, 4, true);
     }
     return {};
 }
@@ -100,6 +102,8 @@ const char *shapeLabel(Shape shape)
         return "JPEG of 50,000 comments";
     case Shape::subBlocks:
         return "GIF of 16 MB in 2-byte sub-blocks";
+    case Shape::commentsAfterTheScan:
+        return "JPEG of 50,000 comments after its scan";
     }
     return "";
 }
@@ -138,6 +142,7 @@ BENCHMARK(BM_HostileShapeTile)
     ->Arg(int(Shape::tall))
     ->Arg(int(Shape::comments))
     ->Arg(int(Shape::subBlocks))
+    ->Arg(int(Shape::commentsAfterTheScan))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

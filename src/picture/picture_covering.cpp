@@ -1,5 +1,6 @@
 #include "picture/picture_covering.h"
 
+#include "picture/jpeg_segment_filter.h"
 #include "picture/picture_header.h"
 #include "picture/picture_region.h"
 
@@ -18,7 +19,8 @@ QImageIOHandler::Transformations turnOf(QIODevice *device, const PictureHeader &
     if (header.format != PictureHeader::Format::jpeg)
         return QImageIOHandler::TransformationNone;
     const qint64 start = device->pos();
-    QImageReader reader(device, header.qtFormat());
+    JpegSegmentFilter jpeg(device);
+    QImageReader reader(&jpeg, header.qtFormat());
     reader.setAutoDetectImageFormat(false);
     const QImageIOHandler::Transformations turn = reader.transformation();
     device->seek(start);

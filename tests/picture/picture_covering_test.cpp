@@ -1,10 +1,12 @@
 #include "picture/picture_covering.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
+#include "picture/picture_region.h"
 
 #include "hostile_pictures.h"
 #include "support/peak_memory.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -213,20 +215,51 @@ TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_andIsNeverLargerThanT
     }
 }
 
-TEST(PictureCovering, aPictureTurnedByItsTagCoversTheBoxAsItShows)
+// A JPEG's Exif orientation turns it; its comments, which Qt's reader would give as the picture's
+// text, are not kept.
+TEST(PictureCovering, aJpegTurnedByItsExifTagCoversTheBoxAsItShows_withoutItsComments)
 {
     // Stored 400 x 200, left half red; tagged to show turned a quarter clockwise: 200 x 400, red on top.
     QImage stored(400, 200, QImage::Format_RGB32);
     stored.fill(Qt::blue);
     for (int y = 0; y < 200; ++y)
         std::fill_n(reinterpret_cast<QRgb *>(stored.scanLine(y)), 200, qRgb(255, 0, 0));
-    const QByteArray bytes =
-        HostilePictures::encoded(stored, "jpeg", 95, false, QImageIOHandler::TransformationRotate90);
+    const QByteArray bytes = HostilePictures::withSegmentsAtStart(
+        HostilePictures::encoded(stored, "jpeg", 95),
+        HostilePictures::exifOrientationSegment(6) + HostilePictures::jpegSegment(0xFE, "Title: tiles")
+            + HostilePictures::jpegSegment(0xFE, "a comment"));
 
     const QImage shown = PictureCovering::read(bytes, QSize(50, 50), 16 * MB);
     ASSERT_EQ(shown.size(), QSize(50, 100));
     EXPECT_GT(shown.pixelColor(25, 20).red(), 200);
     EXPECT_GT(shown.pixelColor(25, 80).blue(), 200);
+    EXPECT_TRUE(shown.textKeys().isEmpty()) << shown.textKeys().join(QStringLiteral(", ")).toStdString();
+    const QImage whole = PictureRegion::whole(bytes);
+    EXPECT_EQ(whole.size(), QSize(400, 200));
+    EXPECT_TRUE(whole.textKeys().isEmpty()) << whole.textKeys().join(QStringLiteral(", ")).toStdString();
+}
+
+// A JPEG of more segments before its first scan than any file carries is no picture: Qt's reader
+// would take seconds over 50,000 comments of 4 bytes.
+TEST(PictureCovering, aJpegOfMoreSegmentsThanAFileCarries_isRefused)
+{
+    const struct {
+        int comments;
+        bool read;
+    } cases[] = {
+        {1000, true},
+        {PictureHeader::jpegSegmentsAtMost + 1, false},
+        {50000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.comments);
+        const QByteArray bytes = HostilePictures::jpegWithSegments(c.comments);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(PictureHeader::of(&buffer).isValid(), c.read);
+        EXPECT_EQ(!PictureCovering::read(bytes, QSize(16, 16), MB).isNull(), c.read);
+    }
 }
 
 TEST(PictureCovering, bytesThatAreNoWholePicture_orAPictureOverTheDecodeLimit_giveNothing)

@@ -191,21 +191,36 @@ QByteArray bluePng(QSize size)
     return writtenPng(size.width(), size.height(), PNG_COLOR_TYPE_RGB, false, [&](int) { return blue.data(); });
 }
 
-QByteArray jpegWithSegments(int segments, uchar marker, int segmentBytes)
+QByteArray jpegSegment(uchar marker, const QByteArray &data)
+{
+    const qsizetype length = data.size() + 2;
+    return QByteArray(1, char(0xFF)) + char(marker) + char(length >> 8) + char(length & 0xFF) + data;
+}
+
+QByteArray exifOrientationSegment(int orientation)
+{
+    // Big-endian TIFF: its header, then the first directory of one entry (the tag 0x0112, a
+    // short, one of it, its value) and no next directory.
+    return jpegSegment(0xE1, QByteArray("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25)
+                                 + char(orientation) + QByteArray(6, '\0'));
+}
+
+QByteArray withSegmentsAtStart(const QByteArray &jpeg, const QByteArray &segments)
+{
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+QByteArray jpegWithSegments(int segments, uchar marker, int segmentBytes, bool afterTheScan)
 {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(QColor(30, 90, 200));
-    const QByteArray plain = encoded(picture, "jpeg", 90);
-    QByteArray segment(qsizetype(std::max(segmentBytes, 4)), 'a');
-    segment[0] = char(0xFF);
-    segment[1] = char(marker);
-    segment[2] = char((segment.size() - 2) >> 8);
-    segment[3] = char((segment.size() - 2) & 0xFF);
-    QByteArray bytes = plain.left(2);
-    bytes.reserve(plain.size() + segment.size() * segments);
+    const QByteArray one = jpegSegment(marker, QByteArray(qsizetype(std::max(segmentBytes, 4) - 4), 'a'));
+    QByteArray all;
+    all.reserve(one.size() * segments);
     for (int i = 0; i < segments; ++i)
-        bytes += segment;
-    return bytes + plain.mid(2);
+        all += one;
+    const QByteArray plain = encoded(picture, "jpeg", 90);
+    return afterTheScan ? plain.chopped(2) + all + plain.right(2) : withSegmentsAtStart(plain, all);
 }
 
 QByteArray gifWithSmallSubBlocks(qint64 commentBytes)
