@@ -109,7 +109,7 @@ bool JpegSegmentFilter::marker(uchar code)
         m_stage = Stage::rest;
         return true;
     }
-    if (!kept(code)) {
+    if (!kept(code, segment)) {
         m_walk.skip(segment);
         return true;
     }
@@ -123,8 +123,12 @@ bool JpegSegmentFilter::marker(uchar code)
     return true;
 }
 
-bool JpegSegmentFilter::kept(uchar code)
+bool JpegSegmentFilter::kept(uchar code, int segment)
 {
+    // What names the segment, within it.
+    const auto named = [&](QByteArrayView name) {
+        return segment - 2 >= name.size() && m_walk.peek(2 + name.size()).sliced(2) == name;
+    };
     if (code == 0xFE)
         return false;
     if (code < 0xE0 || code > 0xEF)
@@ -138,10 +142,10 @@ bool JpegSegmentFilter::kept(uchar code)
     case 0xE1: {
         const bool first = !m_app1Seen;
         m_app1Seen = true;
-        return first && m_walk.peek(8).sliced(2) == QByteArrayView("Exif\0\0", 6);
+        return first && named(QByteArrayView("Exif\0\0", 6));
     }
     case 0xE2:
-        return m_walk.peek(14).sliced(2) == QByteArrayView("ICC_PROFILE\0", 12);
+        return named(QByteArrayView("ICC_PROFILE\0", 12));
     default:
         return false;
     }

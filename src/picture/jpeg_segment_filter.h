@@ -36,7 +36,9 @@ private:
     bool next();
     // The segment or marker of `code`, whose 0xFF and code are walked past.
     bool marker(uchar code);
-    bool kept(uchar code);
+    // Whether the segment of `code`, `segment` bytes long with its length, is handed on; its
+    // length is not yet walked past.
+    bool kept(uchar code, int segment);
     bool nextInScan();
 
     QIODevice *m_source;
