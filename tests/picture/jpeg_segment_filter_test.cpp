@@ -71,7 +71,7 @@ QByteArray withInserts(QByteArray jpeg, const std::vector<Insert> &inserts, bool
     return jpeg;
 }
 
-QByteArray comment(const char *text)
+QByteArray commentSegment(const char *text)
 {
     return HostilePictures::jpegSegment(0xFE, text);
 }
@@ -84,17 +84,17 @@ QByteArray app(int n, const QByteArray &data)
 const QByteArray xmp = app(1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41));
 const QByteArray colourProfile = app(2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(200, 'p'));
 
-struct Case {
+struct FilterCase {
     const char *name;
     std::vector<Insert> inserts;
 };
 
-void PrintTo(const Case &row, std::ostream *out)
+void PrintTo(const FilterCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class JpegSegmentFilterCases : public ::testing::TestWithParam<Case> {};
+class JpegSegmentFilterCases : public ::testing::TestWithParam<FilterCase> {};
 
 // What Qt's reader is handed: the JPEG with only the segments a pixel or the orientation depends
 // on, byte for byte, the coded data and the tables between the scans as they were.
@@ -103,7 +103,7 @@ TEST_P(JpegSegmentFilterCases, onlyTheSegmentsThePictureDependsOnPass)
     const QByteArray plain = progressiveNoise();
     ASSERT_GE(offsetOf(plain, Place::beforeSecondScan), 0) << "one scan only";
     ASSERT_TRUE(plain.contains(QByteArray("\xFF\x00", 2)));
-    const Case &row = GetParam();
+    const FilterCase &row = GetParam();
     const QByteArray input = withInserts(plain, row.inserts, false);
     const QByteArray expected = withInserts(plain, row.inserts, true);
     const QByteArray output = filtered(input);
@@ -114,30 +114,31 @@ TEST_P(JpegSegmentFilterCases, onlyTheSegmentsThePictureDependsOnPass)
 INSTANTIATE_TEST_SUITE_P(
     Segments, JpegSegmentFilterCases,
     ::testing::Values(
-        Case{"commentsEverywhere",
-             {{Place::afterStart, comment("one"), false},
-              {Place::beforeFirstScan, comment("two"), false},
-              {Place::beforeSecondScan, comment("three"), false},
-              {Place::beforeEnd, comment("four"), false}}},
-        Case{"theExifSegmentFirstAmongTheApp1s",
-             {{Place::afterStart, HostilePictures::exifOrientationSegment(6), true}, {Place::afterStart, xmp, false}}},
+        FilterCase{"commentsEverywhere",
+                   {{Place::afterStart, commentSegment("one"), false},
+                    {Place::beforeFirstScan, commentSegment("two"), false},
+                    {Place::beforeSecondScan, commentSegment("three"), false},
+                    {Place::beforeEnd, commentSegment("four"), false}}},
+        FilterCase{"theExifSegmentFirstAmongTheApp1s",
+                   {{Place::afterStart, HostilePictures::exifOrientationSegment(6), true}, {Place::afterStart, xmp, false}}},
         // Qt's reader finds no orientation unless the first APP1 is the Exif one.
-        Case{"anExifSegmentAfterAnotherApp1", {{Place::afterStart, xmp, false}, {Place::afterStart, HostilePictures::exifOrientationSegment(6), false}}},
-        Case{"theColourProfileAmongOtherApp2s",
-             {{Place::afterStart, colourProfile, true},
-              {Place::afterStart, app(2, QByteArray("FPXR\0\0", 6)), false},
-              {Place::beforeFirstScan, colourProfile, true}}},
-        Case{"theColourCodingsKept_theOtherApps",
-             {{Place::afterStart, app(0, QByteArray("JFXX\0\x13", 6)), true},
-              {Place::afterStart, app(14, QByteArray("Adobe\0\x64\0\0\0\0\x01", 12)), true},
-              {Place::afterStart, app(13, QByteArray("Photoshop 3.0\0", 14)), false},
-              {Place::beforeFirstScan, app(3, "meta"), false},
-              {Place::beforeFirstScan, app(15, "more"), false}}},
-        Case{"everyAppAfterTheFirstScan",
-             {{Place::beforeSecondScan, HostilePictures::exifOrientationSegment(6), false},
-              {Place::beforeSecondScan, colourProfile, false},
-              {Place::beforeSecondScan, app(0, QByteArray("JFIF\0", 5)), false},
-              {Place::beforeEnd, app(14, QByteArray("Adobe\0", 6)), false}}}),
+        FilterCase{"anExifSegmentAfterAnotherApp1",
+                   {{Place::afterStart, xmp, false}, {Place::afterStart, HostilePictures::exifOrientationSegment(6), false}}},
+        FilterCase{"theColourProfileAmongOtherApp2s",
+                   {{Place::afterStart, colourProfile, true},
+                    {Place::afterStart, app(2, QByteArray("FPXR\0\0", 6)), false},
+                    {Place::beforeFirstScan, colourProfile, true}}},
+        FilterCase{"theColourCodingsKept_theOtherApps",
+                   {{Place::afterStart, app(0, QByteArray("JFXX\0\x13", 6)), true},
+                    {Place::afterStart, app(14, QByteArray("Adobe\0\x64\0\0\0\0\x01", 12)), true},
+                    {Place::afterStart, app(13, QByteArray("Photoshop 3.0\0", 14)), false},
+                    {Place::beforeFirstScan, app(3, "meta"), false},
+                    {Place::beforeFirstScan, app(15, "more"), false}}},
+        FilterCase{"everyAppAfterTheFirstScan",
+                   {{Place::beforeSecondScan, HostilePictures::exifOrientationSegment(6), false},
+                    {Place::beforeSecondScan, colourProfile, false},
+                    {Place::beforeSecondScan, app(0, QByteArray("JFIF\0", 5)), false},
+                    {Place::beforeEnd, app(14, QByteArray("Adobe\0", 6)), false}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Bytes that are no JPEG, or stop being one, pass as they are for Qt's reader to refuse; a
