@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -131,7 +132,8 @@ void BM_HostileShapeTile(benchmark::State &state)
     QImage tile;
     for (auto _ : state)
         rise = std::max(rise, BenchMemory::peakRiseKb([&] { tile = PictureCovering::read(path, QSize(110, 110), tileWholeLimit); }));
-    state.SetLabel(shapeLabel(shape));
+    const bool smaller = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0 && shape != Shape::wide && shape != Shape::tall;
+    state.SetLabel(std::string(shapeLabel(shape)) + (smaller ? ", smaller in a smoke run" : ""));
     state.counters["file_KB"] = double(bytes.size()) / 1024;
     state.counters["peak_rise_MB"] = double(rise) / 1024;
     state.counters["tile_KB"] = double(tile.sizeInBytes()) / 1024;
