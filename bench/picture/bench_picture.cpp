@@ -2,17 +2,28 @@
 // quality 100. Sizes are square sides in pixels of the source; the cut is its middle half. PNG
 // sources decode whole before the cut; JPEG sources decode only the cut's lines.
 // scripts/bench --smoke leaves the 8192 px cases out.
+//
+// Then pictures shaped for the worst case of the way in for pictures, each read as a tile of the
+// window's picture loader: its time, what the read raised the peak by, and what the tile holds.
 #include "bench_main.h"
+#include "bench_memory.h"
+#include "hostile_pictures.h"
 
+#include "picture/picture_covering.h"
 #include "picture/picture_crop.h"
+#include "picture/picture_header.h"
 #include "picture/picture_limits.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -58,6 +69,103 @@ void BM_CropJpeg(benchmark::State &state)
     crop(state, "jpg");
 }
 BENCHMARK(BM_CropJpeg)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+enum class Shape { wide, tall, comments, subBlocks, commentsAfterTheScan };
+
+// The hostile pictures, at their full size or (scripts/bench --smoke) a smaller one: before their
+// mends the full ones took seconds each.
+QByteArray shapeBytes(Shape shape)
+{
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    switch (shape) {
+    case Shape::wide:
+        return HostilePictures::bluePng(QSize(1000000, 64));
+    case Shape::tall:
+        return HostilePictures::bluePng(QSize(64, 1000000));
+    case Shape::comments:
+        return HostilePictures::jpegWithSegments(smoke ? 5000 : 50000);
+    case Shape::subBlocks:
+        return HostilePictures::gifWithSmallSubBlocks(smoke ? (qint64(1) << 20) : (qint64(8) << 20));
+    case Shape::commentsAfterTheScan:
+        return HostilePictures::jpegWithSegments(smoke ? 5000 : 50000, 0xFE, 4, true);
+    }
+    return {};
+}
+
+const char *shapeLabel(Shape shape)
+{
+    switch (shape) {
+    case Shape::wide:
+        return "PNG 1,000,000 x 64";
+    case Shape::tall:
+        return "PNG 64 x 1,000,000";
+    case Shape::comments:
+        return "JPEG of 50,000 comments";
+    case Shape::subBlocks:
+        return "GIF of 16 MB in 2-byte sub-blocks";
+    case Shape::commentsAfterTheScan:
+        return "JPEG of 50,000 comments after its scan";
+    }
+    return "";
+}
+
+bool written(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// A tile of 110 px read from a file (the loader's disk cache) by the covering read, within the
+// bound the loader sets a tile decoded whole (range(0): Shape). refused is 1 when no tile came.
+void BM_HostileShapeTile(benchmark::State &state)
+{
+    const auto shape = Shape(state.range(0));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tile"));
+    const QByteArray bytes = shapeBytes(shape);
+    if (!written(path, bytes)) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    constexpr qint64 tileWholeLimit = qint64(32) << 20;
+    qint64 rise = 0;
+    QImage tile;
+    for (auto _ : state)
+        rise = std::max(rise, BenchMemory::peakRiseKb([&] { tile = PictureCovering::read(path, QSize(110, 110), tileWholeLimit); }));
+    const bool smaller = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0 && shape != Shape::wide && shape != Shape::tall;
+    state.SetLabel(std::string(shapeLabel(shape)) + (smaller ? ", smaller in a smoke run" : ""));
+    state.counters["file_KB"] = double(bytes.size()) / 1024;
+    state.counters["peak_rise_MB"] = double(rise) / 1024;
+    state.counters["tile_KB"] = double(tile.sizeInBytes()) / 1024;
+    state.counters["refused"] = tile.isNull() ? 1 : 0;
+}
+BENCHMARK(BM_HostileShapeTile)
+    ->Arg(int(Shape::wide))
+    ->Arg(int(Shape::tall))
+    ->Arg(int(Shape::comments))
+    ->Arg(int(Shape::subBlocks))
+    ->Arg(int(Shape::commentsAfterTheScan))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The header alone of the GIF of small sub-blocks, from its file: what every read of it pays
+// before Qt's reader is handed it, twice for a tile.
+void BM_GifHeaderFromFile(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.gif"));
+    const QByteArray bytes = shapeBytes(Shape::subBlocks);
+    if (!written(path, bytes)) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        if (!PictureHeader::of(path).isValid())
+            state.SkipWithError("no header");
+    }
+    state.counters["file_KB"] = double(bytes.size()) / 1024;
+}
+BENCHMARK(BM_GifHeaderFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program reads 8192 px pictures; so does this benchmark.
 const BenchSetup setup([](int, char **) -> std::optional<int> {

@@ -1,5 +1,6 @@
 #include "picture/picture_covering.h"
 
+#include "picture/jpeg_segment_filter.h"
 #include "picture/picture_header.h"
 #include "picture/picture_region.h"
 
@@ -8,6 +9,9 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QTransform>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,7 +22,8 @@ QImageIOHandler::Transformations turnOf(QIODevice *device, const PictureHeader &
     if (header.format != PictureHeader::Format::jpeg)
         return QImageIOHandler::TransformationNone;
     const qint64 start = device->pos();
-    QImageReader reader(device, header.qtFormat());
+    JpegSegmentFilter jpeg(device);
+    QImageReader reader(&jpeg, header.qtFormat());
     reader.setAutoDetectImageFormat(false);
     const QImageIOHandler::Transformations turn = reader.transformation();
     device->seek(start);
@@ -43,9 +48,26 @@ namespace PictureCovering {
 
 QSize sizeFor(QSize own, QSize box)
 {
-    if (box.width() <= 0 || box.height() <= 0 || own.width() <= box.width() || own.height() <= box.height())
+    if (box.width() <= 0 || box.height() <= 0)
         return own;
-    return own.scaled(box, Qt::KeepAspectRatioByExpanding).boundedTo(own).expandedTo(QSize(1, 1));
+    const QSize covering = own.width() <= box.width() || own.height() <= box.height()
+        ? own
+        : own.scaled(box, Qt::KeepAspectRatioByExpanding).boundedTo(own).expandedTo(QSize(1, 1));
+    const qint64 most = qint64(boxesAtMost) * box.width() * box.height();
+    const qint64 pixels = qint64(covering.width()) * covering.height();
+    if (pixels <= most)
+        return covering;
+    const double scale = std::sqrt(double(most) / double(pixels));
+    QSize size(std::max(1, qRound(covering.width() * scale)), std::max(1, qRound(covering.height() * scale)));
+    // Rounded, the sides may hold a little more than the bound, a side of one pixel far more:
+    // the longer side gives it up.
+    if (qint64(size.width()) * size.height() > most) {
+        if (size.width() >= size.height())
+            size.setWidth(int(most / size.height()));
+        else
+            size.setHeight(int(most / size.width()));
+    }
+    return size;
 }
 
 QImage read(QIODevice *device, QSize box, qint64 wholeLimitBytes)

@@ -1,5 +1,7 @@
 #include "picture/picture_header.h"
 
+#include "picture/forward_reader.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -44,50 +46,58 @@ PictureHeader pngHeader(const QByteArray &head)
 // A JPEG's frame marker gives its size and says how it is coded. A baseline or extended
 // sequential frame (SOF0, SOF1) decodes at a reduced scale a band of rows at a time; a progressive
 // one keeps every coefficient of the picture until its last scan, and the rarer kinds are taken
-// alike. Reads the segments before the frame from the device's position.
+// alike. Walks the segments from the device's position to the first scan, which Qt's reader reads
+// before it gives even the size, and counts them.
 PictureHeader jpegHeader(QIODevice *device)
 {
-    // The segments before the frame are skipped, not read: this bounds only the seeks.
+    // The segments are walked past, not kept: this bounds the walk in bytes, and
+    // PictureHeader::jpegSegmentsAtMost in segments.
     constexpr qint64 scanLimit = qint64(64) << 20;
     PictureHeader header;
-    if (device->read(2) != QByteArray("\xFF\xD8", 2))
+    ForwardReader walk(device);
+    if (walk.take(2) != QByteArray("\xFF\xD8", 2))
         return header;
-    const qint64 start = device->pos();
-    char byte = 0;
-    while (device->pos() - start < scanLimit) {
-        if (!device->getChar(&byte) || uchar(byte) != 0xFF)
-            return header;
+    int segments = 0;
+    uchar code = 0;
+    while (walk.walked() < scanLimit) {
+        if (!walk.byte(code) || code != 0xFF)
+            break;
         // A marker may be padded with any number of 0xFF bytes.
         do {
-            if (!device->getChar(&byte))
+            if (!walk.byte(code))
                 return header;
-        } while (uchar(byte) == 0xFF);
-        const uchar code = uchar(byte);
+        } while (code == 0xFF);
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
             continue;
-        // A scan, a new image or the end before any frame: no picture Qt's reader takes either.
+        // The first scan ends the header; a new image or the end before it: no picture Qt's reader
+        // takes either, unless the frame came before.
         if (code == 0xD8 || code == 0xD9 || code == 0xDA)
-            return header;
-        const QByteArray length = device->read(2);
+            break;
+        const QByteArray length = walk.take(2);
         if (length.size() != 2)
-            return header;
+            break;
         const int segment = int(big(length, 0, 2));
         if (segment < 2)
-            return header;
-        // Tables and the like are no frames: DHT (C4), JPG (C8), DAC (CC).
-        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
+            break;
+        if (++segments > PictureHeader::jpegSegmentsAtMost)
+            return {};
+        // Tables and the like are no frames: DHT (C4), JPG (C8), DAC (CC). A second frame is no
+        // picture Qt's reader takes: the first is the one looked at.
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC && !header.isValid()) {
             // Precision, height, width. A height of 0 waits for a marker after the first scan,
             // which Qt's reader does not take.
-            const QByteArray frame = device->read(5);
+            const QByteArray frame = walk.take(5);
             if (frame.size() != 5 || segment < 7 || big(frame, 1, 2) == 0 || big(frame, 3, 2) == 0)
                 return header;
             header.format = PictureHeader::Format::jpeg;
             header.size = QSize(int(big(frame, 3, 2)), int(big(frame, 1, 2)));
             header.bandwise = code == 0xC0 || code == 0xC1;
-            return header;
+            if (!walk.skip(segment - 7))
+                break;
+            continue;
         }
-        if (device->pos() + segment - 2 > device->size() || !device->seek(device->pos() + segment - 2))
-            return header;
+        if (!walk.skip(segment - 2))
+            break;
     }
     return header;
 }
@@ -129,16 +139,17 @@ PictureHeader webpHeader(const QByteArray &head)
 PictureHeader gifHeader(QIODevice *device)
 {
     PictureHeader header;
-    const QByteArray screen = device->read(13);
+    ForwardReader walk(device);
+    const QByteArray screen = walk.take(13);
     if (screen.size() != 13 || !(screen.startsWith("GIF87a") || screen.startsWith("GIF89a")))
         return header;
     const uchar flags = uchar(screen.at(10));
-    if ((flags & 0x80) && !device->seek(device->pos() + 3 * (2 << (flags & 7))))
+    if ((flags & 0x80) && !walk.skip(3 * (2 << (flags & 7))))
         return header;
-    char introducer = 0;
-    while (device->getChar(&introducer)) {
+    uchar introducer = 0;
+    while (walk.byte(introducer)) {
         if (introducer == 0x2C) {
-            const QByteArray frame = device->read(9);
+            const QByteArray frame = walk.take(9);
             if (frame.size() != 9)
                 return header;
             const int width = int(little(screen, 6, 2));
@@ -152,12 +163,12 @@ PictureHeader gifHeader(QIODevice *device)
             return header;
         }
         // An extension: its label, then blocks of data up to one of no length.
-        char label = 0;
-        if (introducer != 0x21 || !device->getChar(&label))
+        uchar label = 0;
+        if (introducer != 0x21 || !walk.byte(label))
             return header;
-        char length = 0;
+        uchar length = 0;
         do {
-            if (!device->getChar(&length) || !device->seek(device->pos() + uchar(length)))
+            if (!walk.byte(length) || !walk.skip(length))
                 return header;
         } while (length != 0);
     }

@@ -26,6 +26,11 @@ struct PictureHeader {
     // icon that holds one; -1 for no PNG.
     qint64 pngAt = -1;
 
+    // The most marker segments a JPEG may carry before its first scan, tables and metadata
+    // together: a file carries a handful, and a thousand of the largest are the 64 MB a download
+    // may take. Past it the file is no picture the program reads.
+    static constexpr int jpegSegmentsAtMost = 1024;
+
     bool isValid() const { return format != Format::none && size.width() > 0 && size.height() > 0; }
     // The name of Qt's reader of the format.
     QByteArray qtFormat() const;

@@ -1,5 +1,6 @@
 #include "picture/picture_region.h"
 
+#include "picture/jpeg_segment_filter.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
 #include "picture/png_reader.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -17,10 +19,14 @@ namespace {
 const QRect everything(0, 0, INT_MAX, INT_MAX);
 
 // The formats without row access: Qt's reader of the format the header named, and no other, cuts
-// (a JPEG decodes only the part) and shrinks.
+// (a JPEG decodes only the part) and shrinks. A JPEG is handed to it without the segments it would
+// keep for nothing (JpegSegmentFilter).
 QImage readWithQt(QIODevice *device, const PictureHeader &header, QRect region, QSize size)
 {
-    QImageReader reader(device, header.qtFormat());
+    std::optional<JpegSegmentFilter> jpeg;
+    if (header.format == PictureHeader::Format::jpeg)
+        jpeg.emplace(device);
+    QImageReader reader(jpeg ? &*jpeg : device, header.qtFormat());
     reader.setAutoDetectImageFormat(false);
     if (region != QRect(QPoint(), header.size))
         reader.setClipRect(region);

@@ -58,6 +58,37 @@ QList<QByteArray> pictureSeeds()
             QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b")};
 }
 
+// JPEGs with the segments a JPEG carries besides its coding, each of which Qt's reader would keep:
+// its orientation, comments, XMP, a colour profile, and Photoshop's; before the frame, between the
+// frame and the scan, and between the scans.
+QList<QByteArray> segmentedJpegSeeds()
+{
+    QImage colours(40, 24, QImage::Format_RGB32);
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, qRgb(x * 6, y * 10, 255 - x * 6));
+    const QByteArray segments = HostilePictures::exifOrientationSegment(6)
+        + HostilePictures::jpegSegment(0xFE, "Title: tiles")
+        + HostilePictures::jpegSegment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33))
+        + HostilePictures::jpegSegment(0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(150, 'p'))
+        + HostilePictures::jpegSegment(0xED, QByteArray("Photoshop 3.0\0", 14));
+    QByteArray progressive = HostilePictures::encoded(colours, "jpeg", 80, true);
+    const QByteArray scan("\xFF\xDA", 2);
+    progressive.insert(progressive.indexOf(scan, progressive.indexOf(scan) + 2), segments);
+    progressive.insert(progressive.indexOf(scan), HostilePictures::jpegSegment(0xFE, "before the scan"));
+    return {HostilePictures::withSegmentsAtStart(HostilePictures::encoded(colours, "jpeg", 80), segments),
+            HostilePictures::withSegmentsAtStart(progressive, segments)};
+}
+
+QList<QByteArray> segmentTokens()
+{
+    return {QByteArray::fromHex("fffe0002"), QByteArray::fromHex("ffe1"), QByteArray::fromHex("ffe2"),
+            QByteArray::fromHex("ffe0"), QByteArray::fromHex("ffee"), QByteArray::fromHex("ffda"),
+            QByteArray::fromHex("ffc0"), QByteArray::fromHex("ffd9"), QByteArray::fromHex("ffffffff"),
+            QByteArray("Exif\0\0", 6), QByteArray("ICC_PROFILE\0", 12), QByteArray::fromHex("0112"),
+            QByteArray::fromHex("0006"), QByteArray::fromHex("4d4d002a"), QByteArray::fromHex("49492a00")};
+}
+
 // Bytes that mean something to the read: PNG chunk types and the interlace flag, sizes at and past
 // the limits, JPEG markers (frames of each kind, a scan, lengths too short and too long).
 QList<QByteArray> pictureTokens()
@@ -134,10 +165,9 @@ void expectReadAtItsSizeOrRefused(const QByteArray &input, QSize box)
     EXPECT_EQ(picture.size(), PictureCovering::sizeFor(quarter ? own.transposed() : own, box));
 }
 
-void fuzzRead(std::uint32_t seed, int rounds)
+void fuzzRead(std::uint32_t seed, int rounds, const QList<QByteArray> &seeds, const QList<QByteArray> &tokens)
 {
-    ByteMutator mutator(seed, pictureTokens());
-    const QList<QByteArray> seeds = pictureSeeds();
+    ByteMutator mutator(seed, tokens);
     const QSize boxes[] = {{16, 16}, {1, 1}, {}, {40, 6}};
     for (const QByteArray &valid : seeds) {
         SCOPED_TRACE(ByteMutator::shown(valid));
@@ -169,13 +199,20 @@ protected:
 
 TEST_F(PictureCoveringFuzz, damagedPictures_areReadAtTheSizeAskedOrRefused)
 {
-    fuzzRead(20240701, 8000);
+    fuzzRead(20240701, 8000, pictureSeeds(), pictureTokens());
+}
+
+// The segments Qt's reader is not handed are the ones nothing it gives depends on: damaged, the
+// picture still comes at its size and turned as Qt's reader of the whole file would turn it.
+TEST_F(PictureCoveringFuzz, damagedJpegsOfManySegments_areReadAtTheSizeAskedOrRefused)
+{
+    fuzzRead(20240702, 3000, segmentedJpegSeeds(), segmentTokens());
 }
 
 TEST_F(PictureCoveringFuzz, everyCutOfAPicture_isReadAtTheSizeAskedOrRefused)
 {
     // A download cut short anywhere: in the header, between chunks or markers, inside the rows.
-    for (const QByteArray &whole : pictureSeeds()) {
+    for (const QByteArray &whole : pictureSeeds() + segmentedJpegSeeds()) {
         for (qsizetype size = 0; size < whole.size(); size += 1 + size / 16) {
             SCOPED_TRACE(ByteMutator::shown(whole.left(size)));
             expectReadAtItsSizeOrRefused(whole.left(size), QSize(16, 16));

@@ -1,10 +1,12 @@
 #include "picture/picture_covering.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
+#include "picture/picture_region.h"
 
 #include "hostile_pictures.h"
 #include "support/peak_memory.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -166,9 +168,10 @@ void PrintTo(const Hostile &row, std::ostream *out)
 class PictureCoveringHostile : public ::testing::TestWithParam<Hostile> {};
 
 // Pictures whose cost hides from a look at what Qt's reader says of them: an icon whose directory
-// gives 256 px and which holds a PNG of 8000 px, and a PNG whose text chunks inflate to 8 MB each
+// gives 256 px and which holds a PNG of 8000 px, a PNG whose text chunks inflate to 8 MB each
 // and are kept (the loader's hostile tiles have those dropped past libpng's limit, which cost
-// time instead). Each is read at a tile's size holding about a tile, its text never inflated.
+// time instead), and PNGs of a few KB a million pixels long, which cover a tile only at their
+// whole length. Each is read at a tile's size holding about a tile, its text never inflated.
 TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
 {
     const Hostile &row = GetParam();
@@ -177,6 +180,7 @@ TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
     const qint64 rise =
         PeakMemory::riseDuring([&] { tile = PictureCovering::read(bytes, QSize(100, 100), 16 * MB); });
     ASSERT_EQ(tile.size(), PictureCovering::sizeFor(row.shown, QSize(100, 100)));
+    EXPECT_LE(tile.sizeInBytes(), PictureCovering::boxesAtMost * 100 * 100 * 4);
     EXPECT_GT(tile.pixelColor(tile.width() / 2, tile.height() / 2).blue(), 190);
     if (PeakMemory::meaningful) {
         EXPECT_LT(rise, 8 * MB) << "the read held " << rise / MB << " MB";
@@ -189,10 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"icoHoldingAnEightThousandPixelPng", HostilePictures::icoHoldingLargePng, {8000, 8000}},
         Hostile{"pngWithTextChunksKeptWhole",
                 [] { return HostilePictures::pngWithTextChunks(4, HostilePictures::libpngTextLimitBytes - 10000); },
-                {256, 256}}),
+                {256, 256}},
+        Hostile{"pngOfAMillionPixelsBy64", [] { return HostilePictures::bluePng({1000000, 64}); }, {1000000, 64}},
+        Hostile{"pngOf64PixelsByAMillion", [] { return HostilePictures::bluePng({64, 1000000}); }, {64, 1000000}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_andIsNeverLargerThanThePicture)
+TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_isNeverLargerThanThePicture_andHoldsAtMostFourBoxes)
 {
     const struct {
         QSize own;
@@ -206,6 +212,14 @@ TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_andIsNeverLargerThanT
         {{4000, 3000}, {}, {4000, 3000}},        // no box: its own size
         {{4000, 3000}, {0, 100}, {4000, 3000}},
         {{10000, 2}, {100, 100}, {10000, 2}},
+        // Four boxes long: as it covers the box. Longer: shrunk further to four boxes' pixels.
+        {{400, 100}, {100, 100}, {400, 100}},
+        {{4000, 1000}, {100, 100}, {400, 100}},
+        {{4100, 1000}, {100, 100}, {404, 99}},
+        {{100000, 200}, {100, 100}, {4444, 9}},
+        {{1000000, 64}, {110, 110}, {24200, 2}},
+        {{64, 1000000}, {110, 110}, {2, 24200}},
+        {{1000000, 20}, {110, 110}, {48400, 1}},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(PictureCovering::sizeFor(c.own, c.box), c.expected)
@@ -213,20 +227,51 @@ TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_andIsNeverLargerThanT
     }
 }
 
-TEST(PictureCovering, aPictureTurnedByItsTagCoversTheBoxAsItShows)
+// A JPEG's Exif orientation turns it; its comments, which Qt's reader would give as the picture's
+// text, are not kept.
+TEST(PictureCovering, aJpegTurnedByItsExifTagCoversTheBoxAsItShows_withoutItsComments)
 {
     // Stored 400 x 200, left half red; tagged to show turned a quarter clockwise: 200 x 400, red on top.
     QImage stored(400, 200, QImage::Format_RGB32);
     stored.fill(Qt::blue);
     for (int y = 0; y < 200; ++y)
         std::fill_n(reinterpret_cast<QRgb *>(stored.scanLine(y)), 200, qRgb(255, 0, 0));
-    const QByteArray bytes =
-        HostilePictures::encoded(stored, "jpeg", 95, false, QImageIOHandler::TransformationRotate90);
+    const QByteArray bytes = HostilePictures::withSegmentsAtStart(
+        HostilePictures::encoded(stored, "jpeg", 95),
+        HostilePictures::exifOrientationSegment(6) + HostilePictures::jpegSegment(0xFE, "Title: tiles")
+            + HostilePictures::jpegSegment(0xFE, "a comment"));
 
     const QImage shown = PictureCovering::read(bytes, QSize(50, 50), 16 * MB);
     ASSERT_EQ(shown.size(), QSize(50, 100));
     EXPECT_GT(shown.pixelColor(25, 20).red(), 200);
     EXPECT_GT(shown.pixelColor(25, 80).blue(), 200);
+    EXPECT_TRUE(shown.textKeys().isEmpty()) << shown.textKeys().join(QStringLiteral(", ")).toStdString();
+    const QImage whole = PictureRegion::whole(bytes);
+    EXPECT_EQ(whole.size(), QSize(400, 200));
+    EXPECT_TRUE(whole.textKeys().isEmpty()) << whole.textKeys().join(QStringLiteral(", ")).toStdString();
+}
+
+// A JPEG of more segments before its first scan than any file carries is no picture: Qt's reader
+// would take seconds over 50,000 comments of 4 bytes.
+TEST(PictureCovering, aJpegOfMoreSegmentsThanAFileCarries_isRefused)
+{
+    const struct {
+        int comments;
+        bool read;
+    } cases[] = {
+        {1000, true},
+        {PictureHeader::jpegSegmentsAtMost + 1, false},
+        {50000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.comments);
+        const QByteArray bytes = HostilePictures::jpegWithSegments(c.comments);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(PictureHeader::of(&buffer).isValid(), c.read);
+        EXPECT_EQ(!PictureCovering::read(bytes, QSize(16, 16), MB).isNull(), c.read);
+    }
 }
 
 TEST(PictureCovering, bytesThatAreNoWholePicture_orAPictureOverTheDecodeLimit_giveNothing)

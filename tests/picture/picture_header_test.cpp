@@ -3,7 +3,9 @@
 #include "hostile_pictures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +138,59 @@ TEST(PictureHeader, aHeaderCutShortOrOfNoSize_isNoPicture)
     EXPECT_FALSE(PictureHeader::of(QStringLiteral("/nonexistent/picture.png")).isValid());
 }
 
+// A file that counts what is asked of it.
+class CountingFile : public QFile {
+public:
+    using QFile::QFile;
+    int reads = 0;
+    int seeks = 0;
+
+    bool seek(qint64 position) override
+    {
+        ++seeks;
+        return QFile::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        ++reads;
+        return QFile::readData(data, size);
+    }
+};
+
+// The header of a picture of many small pieces before its size, from a file: the walk over them
+// reads the file a block at a time, not a piece at a time (which took seconds from a file).
+TEST(PictureHeader, aWalkOverManySmallPiecesReadsItsFileInBlocks)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        Format format;
+        QSize size;
+    } cases[] = {
+        {"a GIF's comment in sub-blocks of one byte", HostilePictures::gifWithSmallSubBlocks(1 << 20), Format::gif, {40, 30}},
+        {"a JPEG's comments", HostilePictures::jpegWithSegments(1000, 0xFE, 40), Format::jpeg, {64, 48}},
+    };
+    QTemporaryDir folder;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+        }
+        CountingFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const PictureHeader header = PictureHeader::of(&file);
+        EXPECT_EQ(header.format, c.format);
+        EXPECT_EQ(header.size, c.size);
+        EXPECT_EQ(file.pos(), 0);
+        EXPECT_LE(file.reads + file.seeks, 8 + c.bytes.size() / 4096)
+            << file.reads << " reads and " << file.seeks << " seeks of a file of " << c.bytes.size() << " bytes";
+    }
+}
+
 } // namespace
+

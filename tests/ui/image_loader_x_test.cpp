@@ -2,6 +2,7 @@
 #include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "net/picture_downloads.h"
+#include "picture/picture_covering.h"
 #include "picture/picture_limits.h"
 #include "platform/screen_adapter2.h"
 #include "support/peak_memory.h"
@@ -390,7 +391,9 @@ struct FakeNetwork {
 struct HostileTiles {
     const char *name;
     QByteArray (*body)();
-    // How each tile ends: its picture at the tile's size, or the error view.
+    // What the picture shows as, at its own size.
+    QSize shown;
+    // How each tile ends: its picture at the size that covers the tile, or the error view.
     PictureView::State outcome;
 };
 
@@ -408,7 +411,8 @@ protected:
 };
 
 // A style sheet of 20 tiles from a hostile CDN: the window's memory stays within 200 MB above what
-// it held, whatever the pictures decode to, and each tile that shows holds a picture of its size.
+// it held, whatever the pictures decode to, and each tile that shows holds a picture of the size
+// that covers it.
 TEST_P(HostileTilesTest, twentyTilesDecodeAtTheirSizeWithinTheBound)
 {
     constexpr int tiles = 20;
@@ -436,7 +440,8 @@ TEST_P(HostileTilesTest, twentyTilesDecodeAtTheirSizeWithinTheBound)
     for (const auto &view : views) {
         ASSERT_EQ(view->state(), row.outcome);
         if (row.outcome == PictureView::State::loaded) {
-            EXPECT_EQ(view->picture().size(), (QSizeF(view->size()) * view->devicePixelRatioF()).toSize());
+            EXPECT_EQ(view->picture().size(),
+                      PictureCovering::sizeFor(row.shown, (QSizeF(view->size()) * view->devicePixelRatioF()).toSize()));
         }
     }
     if (PeakMemory::meaningful) {
@@ -446,15 +451,23 @@ TEST_P(HostileTilesTest, twentyTilesDecodeAtTheirSizeWithinTheBound)
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, HostileTilesTest,
-    testing::Values(HostileTiles{"decodeBombs", HostilePictures::decodeBombPng, PictureView::State::loaded},
-                    HostileTiles{"picturesNearTheDownloadCap", HostilePictures::nearCapPng, PictureView::State::loaded},
+    testing::Values(HostileTiles{"decodeBombs", HostilePictures::decodeBombPng, {5600, 5600}, PictureView::State::loaded},
+                    HostileTiles{"picturesNearTheDownloadCap", HostilePictures::nearCapPng, {3960, 3960}, PictureView::State::loaded},
                     // An icon's directory says 256 px; the PNG it holds is 8000 px a side.
-                    HostileTiles{"iconsHoldingLargePngs", HostilePictures::icoHoldingLargePng, PictureView::State::loaded},
+                    HostileTiles{"iconsHoldingLargePngs", HostilePictures::icoHoldingLargePng, {8000, 8000}, PictureView::State::loaded},
                     // 990 text chunks, each inflating past libpng's limit: nothing the tile needs.
                     HostileTiles{"pngsWithTextChunks", [] { return HostilePictures::pngWithTextChunks(990, HostilePictures::libpngTextLimitBytes + 100000); },
-                                 PictureView::State::loaded},
+                                 {256, 256}, PictureView::State::loaded},
                     // A progressive JPEG is decoded whole to be shrunk: past the bound it is refused.
-                    HostileTiles{"progressiveDecodeBombs", HostilePictures::progressiveDecodeBombJpeg, PictureView::State::failed}),
+                    HostileTiles{"progressiveDecodeBombs", HostilePictures::progressiveDecodeBombJpeg, {5600, 5600}, PictureView::State::failed},
+                    // A few KB that cover a tile only at their whole length, 256 MB.
+                    HostileTiles{"pngsAMillionPixelsWide", [] { return HostilePictures::bluePng({1000000, 64}); }, {1000000, 64},
+                                 PictureView::State::loaded},
+                    HostileTiles{"pngsAMillionPixelsTall", [] { return HostilePictures::bluePng({64, 1000000}); }, {64, 1000000},
+                                 PictureView::State::loaded},
+                    // Each of the comments would be kept by Qt's reader, at a cost that grows with their square.
+                    HostileTiles{"jpegsOfFiftyThousandComments", [] { return HostilePictures::jpegWithSegments(50000); }, {64, 48},
+                                 PictureView::State::failed}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The window's tiles stay within their budget, the least recently drawn let go first; a view whose

@@ -180,4 +180,60 @@ QByteArray pngWithTextChunks(int chunks, qint64 inflatedBytes)
     return bytes + plain.mid(afterHeader);
 }
 
+QByteArray bluePng(QSize size)
+{
+    std::vector<png_byte> blue(size_t(size.width()) * 3);
+    for (size_t x = 0; x < blue.size(); x += 3) {
+        blue[x] = 30;
+        blue[x + 1] = 90;
+        blue[x + 2] = 200;
+    }
+    return writtenPng(size.width(), size.height(), PNG_COLOR_TYPE_RGB, false, [&](int) { return blue.data(); });
+}
+
+QByteArray jpegSegment(uchar marker, const QByteArray &data)
+{
+    const qsizetype length = data.size() + 2;
+    return QByteArray(1, char(0xFF)) + char(marker) + char(length >> 8) + char(length & 0xFF) + data;
+}
+
+QByteArray exifOrientationSegment(int orientation)
+{
+    // Big-endian TIFF: its header, then the first directory of one entry (the tag 0x0112, a
+    // short, one of it, its value) and no next directory.
+    return jpegSegment(0xE1, QByteArray("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25)
+                                 + char(orientation) + QByteArray(6, '\0'));
+}
+
+QByteArray withSegmentsAtStart(const QByteArray &jpeg, const QByteArray &segments)
+{
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+QByteArray jpegWithSegments(int segments, uchar marker, int segmentBytes, bool afterTheScan)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    const QByteArray one = jpegSegment(marker, QByteArray(qsizetype(std::max(segmentBytes, 4) - 4), 'a'));
+    QByteArray all;
+    all.reserve(one.size() * segments);
+    for (int i = 0; i < segments; ++i)
+        all += one;
+    const QByteArray plain = encoded(picture, "jpeg", 90);
+    return afterTheScan ? plain.chopped(2) + all + plain.right(2) : withSegmentsAtStart(plain, all);
+}
+
+QByteArray gifWithSmallSubBlocks(qint64 commentBytes)
+{
+    // The screen with its colour table of two, then the comment extension, then the frame of the
+    // smallest GIF (1 px at the screen's corner) and the end.
+    QByteArray bytes = QByteArray::fromHex("474946383961" "28001e00" "800000" "000000ffffff");
+    bytes.reserve(bytes.size() + 2 * commentBytes + 32);
+    bytes += QByteArray::fromHex("21fe");
+    for (qint64 i = 0; i < commentBytes; ++i)
+        bytes.append(char(1)).append('a');
+    bytes += QByteArray(1, '\0');
+    return bytes + QByteArray::fromHex("2c00000000010001000002024401003b");
+}
+
 } // namespace HostilePictures

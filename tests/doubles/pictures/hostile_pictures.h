@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageIOHandler>
+#include <QSize>
 
 // Pictures as a hostile CDN serves them: small files that decode to huge pictures, and files just
 // under the picture download cap of 64 MB.
@@ -36,5 +37,22 @@ inline constexpr qint64 libpngTextLimitBytes = 8000000;
 // inflating to `inflatedBytes` of text from about 8 KB: past libpngTextLimitBytes each costs an
 // inflate that is then dropped, below it a text kept whole.
 QByteArray pngWithTextChunks(int chunks, qint64 inflatedBytes);
+
+// A PNG of `size` px of one blue (30, 90, 200), written a row at a time: a picture of a million
+// pixels by 64 in a few KB.
+QByteArray bluePng(QSize size);
+// A JPEG segment: its marker (0xFE: a comment, 0xE0 + n: APPn), its length and `data`.
+QByteArray jpegSegment(uchar marker, const QByteArray &data);
+// An Exif segment (APP1) of one tag, the orientation: 6 shows the picture turned a quarter clockwise.
+QByteArray exifOrientationSegment(int orientation);
+// `jpeg` with `segments` right after its start marker.
+QByteArray withSegmentsAtStart(const QByteArray &jpeg, const QByteArray &segments);
+// A JPEG of 64 x 48 px of one blue with `segments` segments of `marker` of `segmentBytes` bytes
+// each (the marker and the length included, at least 4) right after its start marker, or after its
+// scan before its end marker: 50,000 comments of the smallest in 200 KB.
+QByteArray jpegWithSegments(int segments, uchar marker = 0xFE, int segmentBytes = 4, bool afterTheScan = false);
+// A GIF whose logical screen is 40 x 30 px, with a comment of about `commentBytes` in sub-blocks of
+// one byte each before its one frame of 1 px.
+QByteArray gifWithSmallSubBlocks(qint64 commentBytes);
 
 } // namespace HostilePictures
