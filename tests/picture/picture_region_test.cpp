@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr qint64 MB = qint64(1) << 20;
-
 int distance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
@@ -223,7 +221,7 @@ TEST_F(PictureRegionTest, zerosAfterThePixelsLastRow_areNeitherReadNorInflated)
             for (int x = 0; x < size.width(); ++x)
                 picture.setPixel(x, y, qRgba(x * 4, y * 4, 255 - x, 128 + y));
         for (const bool interlaced : {false, true}) {
-            const QByteArray bytes = HostilePictures::pngWithZerosAfterItsRows(picture, interlaced, 64 * MB);
+            const QByteArray bytes = HostilePictures::pngWithZerosAfterItsRows(picture, interlaced, qint64(64) << 20);
             const qint64 rowsEnd = HostilePictures::pngWithZerosAfterItsRows(picture, interlaced, 0).size();
             for (const QSize shown : {size, (size / 2).expandedTo(QSize(1, 1))}) {
                 SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height())
@@ -259,7 +257,7 @@ TEST_F(PictureRegionTest, anInterlacedPictureReadWhole_holdsLittleMoreThanItself
     const qint64 rise = PeakMemory::riseDuring([&] { read = PictureRegion::whole(bytes); });
     ASSERT_EQ(read.size(), QSize(2048, 2048));
     if (PeakMemory::meaningful) {
-        EXPECT_LT(rise, pictureBytes * 5 / 4) << "the read held " << rise / MB << " MB";
+        EXPECT_LT(rise, pictureBytes * 5 / 4) << "the read held " << (rise >> 20) << " MB";
     }
 }
 
