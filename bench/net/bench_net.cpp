@@ -616,8 +616,9 @@ void BM_EndlessReplyPeakRss(benchmark::State &state)
 // --- Picture tiles ---------------------------------------------------------------------------
 // A hostile CDN's tiles through the window's picture loader: decode bombs (a PNG of a few hundred
 // KB that is 5600 px a side), pictures just under the download cap of 64 MB, icons whose directory
-// says 256 px and which hold a PNG of 8000 px, and PNGs of 990 text chunks that each inflate past
-// libpng's limit.
+// says 256 px and which hold a PNG of 8000 px, PNGs of 990 text chunks that each inflate past
+// libpng's limit, and PNGs of 8 MB whose pixels' stream goes on with 8 GB of zeros after the last
+// row.
 
 constexpr const char *tilesChildFlag = "--picture-tiles-child";
 
@@ -684,7 +685,7 @@ int tilesChild(int argc, char **argv)
     return 0;
 }
 
-enum class TileKind { decodeBomb, nearCap, iconHoldingLargePng, textChunks };
+enum class TileKind { decodeBomb, nearCap, iconHoldingLargePng, textChunks, zerosAfterTheLastRow };
 
 QByteArray tileBody(TileKind kind)
 {
@@ -697,6 +698,11 @@ QByteArray tileBody(TileKind kind)
         return HostilePictures::icoHoldingLargePng();
     case TileKind::textChunks:
         return HostilePictures::pngWithTextChunks(990, HostilePictures::libpngTextLimitBytes + 100000);
+    case TileKind::zerosAfterTheLastRow: {
+        QImage picture(256, 256, QImage::Format_RGB32);
+        picture.fill(QColor(30, 90, 200));
+        return HostilePictures::pngWithZerosAfterItsRows(picture, false, qint64(8) << 30);
+    }
     }
     return {};
 }
@@ -712,6 +718,8 @@ const char *tileLabel(TileKind kind)
         return "icons holding an 8000 px PNG";
     case TileKind::textChunks:
         return "PNGs of 990 text chunks";
+    case TileKind::zerosAfterTheLastRow:
+        return "PNGs with 8 GB of zeros after the last row";
     }
     return "";
 }
@@ -931,7 +939,8 @@ std::optional<int> setUp(int argc, char **argv)
     auto *read = benchmark::RegisterBenchmark("BM_HostileTileRead", BM_HostileTileRead)
                      ->Unit(benchmark::kMillisecond)
                      ->UseRealTime();
-    for (const TileKind kind : {TileKind::decodeBomb, TileKind::iconHoldingLargePng, TileKind::textChunks})
+    for (const TileKind kind :
+         {TileKind::decodeBomb, TileKind::iconHoldingLargePng, TileKind::textChunks, TileKind::zerosAfterTheLastRow})
         read->Arg(int(kind));
     benchmark::RegisterBenchmark("BM_StyleTilesFillTime", BM_StyleTilesFillTime)
         ->Unit(benchmark::kMillisecond)

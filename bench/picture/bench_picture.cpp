@@ -1,10 +1,12 @@
 // The crop and expand window's cut of a picture file: read, cut by ratios, write as JPEG at
 // quality 100. Sizes are square sides in pixels of the source; the cut is its middle half. PNG
-// sources decode whole before the cut; JPEG sources decode only the cut's lines.
+// sources decode only the rows down to the cut's last; JPEG sources decode only the cut's lines.
 // scripts/bench --smoke leaves the 8192 px cases out.
 //
 // Then pictures shaped for the worst case of the way in for pictures, each read as a tile of the
 // window's picture loader: its time, what the read raised the peak by, and what the tile holds.
+// Then the PNG reader itself: a small PNG whose compressed pixels go on with gigabytes of zeros
+// after the last row, and an interlaced PNG read whole at its own size.
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "hostile_pictures.h"
@@ -13,7 +15,9 @@
 #include "picture/picture_crop.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
+#include "picture/picture_region.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
@@ -24,6 +28,8 @@
 
 #include <algorithm>
 #include <string>
+
+#include <malloc.h>
 
 namespace {
 
@@ -167,9 +173,78 @@ void BM_GifHeaderFromFile(benchmark::State &state)
 }
 BENCHMARK(BM_GifHeaderFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A picture of 64 px a side whose pixels' stream carries range(0) MB of zeros after its last row
+// (a file of about a thousandth of that), plain (range(1) 0) or interlaced (1), read whole through
+// the picture door, as a tile from the disk cache is. bytes_read_kB: how much of the file the read
+// took from its device.
+void BM_PngZerosAfterTheLastRow(benchmark::State &state)
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    const QByteArray bytes =
+        HostilePictures::pngWithZerosAfterItsRows(picture, state.range(1) != 0, state.range(0) << 20);
+    qint64 read = 0;
+    for (auto _ : state) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        if (PictureRegion::read(&device, picture.rect()).isNull())
+            state.SkipWithError("no picture");
+        read = device.pos();
+    }
+    state.SetLabel(state.range(1) != 0 ? "interlaced" : "plain");
+    state.counters["file_kB"] = double(bytes.size()) / 1024;
+    state.counters["bytes_read_kB"] = double(read) / 1024;
+}
+
+// An interlaced PNG of range(0) px a side, RGBA, read whole at its own size by the picture door
+// (range(1) 0), or by Qt's own reader (1) for comparison. peak_rise_MB: the most the read held
+// beyond what was held before it.
+void BM_InterlacedPngWhole(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    QImage picture(side, side, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, side, side);
+    gradient.setColorAt(0, QColor(0xFF04F1F4));
+    gradient.setColorAt(1, QColor(0x805A87FE));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(picture.rect(), gradient);
+    painter.end();
+    const QByteArray bytes = HostilePictures::interlacedPng(picture);
+    picture = QImage();
+    const bool qt = state.range(1) != 0;
+    qint64 rise = 0;
+    for (auto _ : state) {
+        QImage read;
+        // What the last read freed goes back first: else it is resident before the next one starts.
+        malloc_trim(0);
+        rise = std::max(rise, BenchMemory::peakRiseKb([&] {
+            read = qt ? QImage::fromData(bytes, "png") : PictureRegion::whole(bytes);
+        }));
+        if (read.size() != QSize(side, side))
+            state.SkipWithError("no picture");
+    }
+    state.SetLabel(qt ? "Qt's reader" : "picture door");
+    state.counters["peak_rise_MB"] = double(rise) / 1024;
+}
+
 // The program reads 8192 px pictures; so does this benchmark.
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
+    // Before the reader stopped at the last row, 8 GB of zeros took a worker 19 s a read: the
+    // smoke run keeps to 64 MB.
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    auto *zeros = benchmark::RegisterBenchmark("BM_PngZerosAfterTheLastRow", BM_PngZerosAfterTheLastRow)
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+    for (const int interlaced : {0, 1})
+        zeros->Args({smoke ? 64 : 8192, interlaced});
+    benchmark::RegisterBenchmark("BM_InterlacedPngWhole", BM_InterlacedPngWhole)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Args({2048, 0})
+        ->Args({2048, 1});
     return std::nullopt;
 });
 

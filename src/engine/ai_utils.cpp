@@ -7,6 +7,7 @@
 #include "model/ps_config.h"
 #include "picture/picture_region.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -32,8 +33,19 @@ bool writePicture(const QImage &picture, const QString &target, bool jpeg)
     return writer.write(picture) && file.commit();
 }
 
+// The format of a canvas `picture` is drawn on: as deep as the picture (16 bits a channel where it
+// has them), opaque or with alpha.
+QImage::Format canvasFormat(const QImage &picture, bool opaque)
+{
+    const bool deep = picture.depth() == 64;
+    if (opaque)
+        return deep ? QImage::Format_RGBX64 : QImage::Format_RGB32;
+    return deep ? QImage::Format_RGBA64_Premultiplied : QImage::Format_ARGB32_Premultiplied;
+}
+
 // The top-left `cut` of the picture file at `source`, decoded once, and scaled to `result` when
-// one is given. What the cut asks beyond the picture's own size stays transparent.
+// one is given. What the cut asks beyond the picture's own size stays transparent. The result goes
+// into the user's document: it keeps the picture's depth and colour profile.
 bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jpeg, QSize result = {})
 {
     const QSize size = PictureRegion::sizeOf(source);
@@ -42,8 +54,8 @@ bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jp
     const QRect inside = QRect(QPoint(0, 0), cut).intersected(QRect(QPoint(0, 0), size));
     if (inside.isEmpty())
         return false;
-    // Only the cut is decoded: a PNG is read a row at a time, a JPEG decodes the lines it keeps.
-    QImage picture = PictureRegion::read(source, inside);
+    // Only the cut is decoded: a PNG is read down to its last row, a JPEG decodes the lines it keeps.
+    QImage picture = PictureRegion::stored(source, inside);
     if (picture.isNull())
         return false;
     if (result.isValid() && result != picture.size()) {
@@ -53,7 +65,8 @@ bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jp
         return writePicture(scaled, target, jpeg);
     }
     if (inside.size() != cut) {
-        QImage padded(cut, QImage::Format_ARGB32_Premultiplied);
+        QImage padded(cut, canvasFormat(picture, false));
+        padded.setColorSpace(picture.colorSpace());
         padded.fill(Qt::transparent);
         QPainter painter(&padded);
         painter.drawImage(0, 0, picture);
@@ -118,12 +131,14 @@ bool AIUtils::expendBytes(const QByteArray &bytes, QSizeF sourceSize, QSizeF new
     const auto height = canvasSide(newSize.height());
     if (!width || !height || !canvasSide(sourceSize.width()) || !canvasSide(sourceSize.height()))
         return false;
-    const QImage picture = PictureRegion::whole(bytes);
+    // What the engine is sent keeps the picture's depth and colour profile.
+    const QImage picture = PictureRegion::stored(bytes);
     if (picture.isNull())
         return false;
 
     const bool opaque = fill.alpha() == 255 && !picture.hasAlphaChannel();
-    QImage canvas(*width, *height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(*width, *height, canvasFormat(picture, opaque));
+    canvas.setColorSpace(picture.colorSpace());
     canvas.fill(fill);
     // A picture larger than the canvas (an export beyond the engine's largest size) is scaled down
     // whole; cutting it would send the engine a corner of it. The crop scales the result back.

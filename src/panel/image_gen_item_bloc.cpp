@@ -54,8 +54,8 @@ CopyBytes readCopy(const QString &source, bool cutSelection, const QList<double>
     const int y = std::clamp(static_cast<int>(position[1]), 0, full.height() - 1);
     const int width = std::min(static_cast<int>(size[0]), full.width() - x);
     const int height = std::min(static_cast<int>(size[1]), full.height() - y);
-    // Only the cut is decoded.
-    const QImage picture = PictureRegion::read(source, QRect(x, y, std::max(width, 1), std::max(height, 1)));
+    // Only the cut is decoded, with the depth and colour profile the result has.
+    const QImage picture = PictureRegion::stored(source, QRect(x, y, std::max(width, 1), std::max(height, 1)));
     if (picture.isNull()) {
         copy.outcome = CopyBytes::Outcome::undecodable;
         return copy;

@@ -50,8 +50,9 @@ PictureCrop::Outcome PictureCrop::cropFile(const QString &source, const QRectF &
     const QRect cut = pixelRect(ratios, size);
     if (cut.isEmpty())
         return Outcome::nothingLeft;
-    // Only the cut is held: a PNG is read a row at a time, a JPEG decodes only the clipped lines.
-    const QImage picture = PictureRegion::read(source, cut);
+    // Only the cut is held: a PNG is read down to the cut's last row, a JPEG decodes only the
+    // clipped lines. The cut goes to the engine as the picture it came from: with its profile.
+    const QImage picture = PictureRegion::stored(source, cut);
     if (picture.isNull())
         return Outcome::unreadable;
 

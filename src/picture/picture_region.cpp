@@ -40,6 +40,26 @@ QImage readWithQt(QIODevice *device, const PictureHeader &header, QRect region, 
     return picture;
 }
 
+// The read of every form below; `stored` for the picture as it is stored.
+QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored);
+
+QImage readFile(const QString &path, QRect region, QSize size, qint64 wholeLimitBytes, bool stored)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return readFrom(&file, region, size, wholeLimitBytes, stored);
+}
+
+QImage readBytes(const QByteArray &bytes, QRect region, QSize size, qint64 wholeLimitBytes, bool stored)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return readFrom(&buffer, region, size, wholeLimitBytes, stored);
+}
+
 } // namespace
 
 namespace PictureRegion {
@@ -51,19 +71,12 @@ QSize sizeOf(const QString &path)
 
 QImage read(const QString &path, QRect region, QSize size, qint64 wholeLimitBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return read(&file, region, size, wholeLimitBytes);
+    return readFile(path, region, size, wholeLimitBytes, false);
 }
 
 QImage read(const QByteArray &bytes, QRect region, QSize size, qint64 wholeLimitBytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    return read(&buffer, region, size, wholeLimitBytes);
+    return readBytes(bytes, region, size, wholeLimitBytes, false);
 }
 
 QImage whole(const QString &path, qint64 wholeLimitBytes)
@@ -76,7 +89,26 @@ QImage whole(const QByteArray &bytes, qint64 wholeLimitBytes)
     return read(bytes, everything, QSize(), wholeLimitBytes);
 }
 
+QImage stored(const QString &path, QRect region, qint64 wholeLimitBytes)
+{
+    return readFile(path, region, QSize(), wholeLimitBytes, true);
+}
+
+QImage stored(const QByteArray &bytes, qint64 wholeLimitBytes)
+{
+    return readBytes(bytes, everything, QSize(), wholeLimitBytes, true);
+}
+
 QImage read(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes)
+{
+    return readFrom(device, region, size, wholeLimitBytes, false);
+}
+
+} // namespace PictureRegion
+
+namespace {
+
+QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored)
 {
     const qint64 start = device->pos();
     const PictureHeader header = PictureHeader::of(device);
@@ -85,19 +117,20 @@ QImage read(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes)
     // A picture past the decode limit is refused even where it would be read a band at a time:
     // folding it down would still take a worker seconds.
     const qint64 limit = PictureLimits::decodeLimitBytes();
-    if (header.wholeBytes() > (header.bandwise ? limit : std::min(limit, wholeLimitBytes)))
+    const qint64 bound = header.bandwise ? limit : std::min(limit, wholeLimitBytes);
+    if (header.wholeBytes() > bound)
         return {};
     region = region.intersected(QRect(QPoint(), header.size));
     if (region.isEmpty())
         return {};
-    if (size.isEmpty() || size.width() > region.width() || size.height() > region.height())
+    if (stored || size.isEmpty() || size.width() > region.width() || size.height() > region.height())
         size = region.size();
     if (header.pngAt >= 0) {
         if (!device->seek(start + header.pngAt))
             return {};
-        return PngReader::read(device, region, size);
+        return stored ? PngReader::stored(device, region, bound) : PngReader::read(device, region, size);
     }
     return readWithQt(device, header, region, size);
 }
 
-} // namespace PictureRegion
+} // namespace

@@ -44,4 +44,12 @@ QImage read(const QByteArray &bytes, QRect region, QSize size = QSize(), qint64 
 QImage whole(const QString &path, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 QImage whole(const QByteArray &bytes, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 
+// For a picture written back into the user's document or its export files: the pixels `region`
+// (clamped to the picture), or the whole picture, at their own size with the picture's colour
+// profile as their colour space and, for a PNG of 16 bits a channel, at that depth while the
+// result at 16 bits stays within the bound the read has (8 bits past it). Within the same limits.
+// The reads above give 8 bits a channel and no profile: what the program shows.
+QImage stored(const QString &path, QRect region, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+QImage stored(const QByteArray &bytes, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+
 } // namespace PictureRegion

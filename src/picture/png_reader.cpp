@@ -1,5 +1,6 @@
 #include "picture/png_reader.h"
 
+#include <QColorSpace>
 #include <QIODevice>
 
 #include <png.h>
@@ -7,14 +8,17 @@
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
+#include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace {
 
 // What one chunk libpng keeps may take (a palette, a transparency table: a few hundred bytes).
 constexpr png_alloc_size_t chunkLimitBytes = 64 * 1024;
+// The same where the colour profile is kept: a display's profile takes a few KB, one with large
+// lookup tables some hundreds.
+constexpr png_alloc_size_t profileLimitBytes = 1024 * 1024;
 
 // Sums of the premultiplied channels (64 bits: a result pixel may cover a whole 8192 px picture) of the source pixels that fall into one result row.
 class RowFolder {
@@ -36,10 +40,10 @@ public:
         return static_cast<int>(qint64(sourceRow - m_region.top()) * m_size.height() / m_region.height());
     }
 
-    // `rgba`: one source row, four bytes a pixel (red, green, blue, alpha).
+    // `rgba`: the region's part of one source row, four bytes a pixel (red, green, blue, alpha).
     void add(const png_byte *rgba)
     {
-        const png_byte *pixel = rgba + static_cast<size_t>(m_region.left()) * 4;
+        const png_byte *pixel = rgba;
         for (int x = 0; x < m_region.width(); ++x, pixel += 4) {
             const size_t column = static_cast<size_t>(m_column[static_cast<size_t>(x)]);
             const quint64 alpha = pixel[3];
@@ -80,19 +84,47 @@ private:
 struct PngRead {
     QIODevice *device = nullptr;
     QRect region;
+    QSize size;
+    // As stored: the profile, and 16 bits a channel within deepLimitBytes.
+    bool stored = false;
+    qint64 deepLimitBytes = 0;
+
     QImage result;
+    // Shrunk: each row folded into the result; for an interlaced picture once the last pass has
+    // filled it, in `unfolded`, the region at its own size.
     std::unique_ptr<RowFolder> folder;
-    // One row of a picture without interlacing.
+    QImage unfolded;
+    // Where the region's rows are decoded at their own size (the result's or unfolded's bits), and
+    // how far apart; none where each row is folded as it comes.
+    uchar *target = nullptr;
+    qsizetype targetStride = 0;
+    // One row of the picture's width, where the region is narrower or each row is folded.
     std::vector<png_byte> row;
-    // Every row of an interlaced one; allocated without throwing: it may take hundreds of MB.
-    std::unique_ptr<png_byte[]> rows;
-    std::vector<png_bytep> rowStarts;
+    int pixelBytes = 4;
+    bool interlaced = false;
+    bool deep = false;
+    bool mayBeTranslucent = false;
+    QByteArray profile;
+    bool sRgb = false;
+
+    // Rows of pixels the compressed stream holds (an interlaced picture's passes each count
+    // theirs), and how many of them libpng has decoded.
+    qint64 rowsInStream = -1;
+    qint64 rowsDecoded = 0;
+    // The source row libpng is decoding, and the result row the folding is filling.
+    int inHand = -1;
     int pending = -1;
+
+    bool everyRowDecoded() const { return rowsDecoded == rowsInStream; }
 };
 
 void readBytes(png_structp png, png_bytep data, size_t length)
 {
     auto *read = static_cast<PngRead *>(png_get_io_ptr(png));
+    // Past the last row libpng inflates what is left of the compressed stream to its end, which a
+    // hostile file makes gigabytes of zeros: every pixel is out, so nothing more is read.
+    if (read->everyRowDecoded())
+        png_error(png, "every row is decoded");
     if (read->device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
         png_error(png, "the file ended early");
 }
@@ -104,11 +136,29 @@ void failRead(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-// Folds source row `y` into the result, writing out the result row before it once it is whole.
+// libpng's last step on each row it decodes (of each pass), before the row is handed out.
+void decodedRow(png_structp png, png_row_infop, png_bytep)
+{
+    ++static_cast<PngRead *>(png_get_io_ptr(png))->rowsDecoded;
+}
+
+// The colour profile the PNG names, for a picture read as stored.
+void keepProfile(png_structp png, png_infop info, PngRead *read)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) != 0 && profile && length > 0)
+        read->profile = QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length));
+    else
+        read->sRgb = png_get_valid(png, info, PNG_INFO_sRGB) != 0;
+}
+
+// Folds source row `y` (the region's part of it) into the result, writing out the result row
+// before it once it is whole.
 void fold(PngRead *read, int y, const png_byte *row)
 {
-    if (y < read->region.top() || y > read->region.bottom())
-        return;
     const int resultRow = read->folder->resultRow(y);
     if (read->pending >= 0 && resultRow != read->pending)
         read->folder->flush(reinterpret_cast<QRgb *>(read->result.scanLine(read->pending)));
@@ -116,70 +166,182 @@ void fold(PngRead *read, int y, const png_byte *row)
     read->folder->add(row);
 }
 
+// Where libpng puts source row `y`, in the region or not, the next it gives (of the current pass).
+png_bytep rowFor(PngRead *read, int y)
+{
+    const QRect &region = read->region;
+    if (y < region.top() || y > region.bottom())
+        return nullptr;
+    if (!read->row.empty()) {
+        // A pass fills only its own pixels: the row takes the earlier passes' first.
+        if (read->interlaced) {
+            std::memcpy(read->row.data() + size_t(region.left()) * size_t(read->pixelBytes),
+                        read->target + read->targetStride * (y - region.top()),
+                        size_t(region.width()) * size_t(read->pixelBytes));
+        }
+        return read->row.data();
+    }
+    return read->target + read->targetStride * (y - region.top());
+}
+
+// Takes source row `y` where it goes once libpng has put it where rowFor() said.
+void settleRow(PngRead *read, int y)
+{
+    const QRect &region = read->region;
+    if (y < region.top() || y > region.bottom() || read->row.empty())
+        return;
+    const png_byte *part = read->row.data() + size_t(region.left()) * size_t(read->pixelBytes);
+    if (read->target) {
+        std::memcpy(read->target + read->targetStride * (y - region.top()), part,
+                    size_t(region.width()) * size_t(read->pixelBytes));
+    } else {
+        fold(read, y, part);
+    }
+}
+
+// Makes what the rows are decoded into; false when it cannot be had.
+bool allocate(PngRead *read, png_uint_32 width)
+{
+    const QRect &region = read->region;
+    QImage *target = &read->result;
+    if (read->size != region.size()) {
+        read->result = QImage(read->size, QImage::Format_ARGB32_Premultiplied);
+        read->folder = std::make_unique<RowFolder>(region, read->size);
+        if (read->interlaced) {
+            read->unfolded = QImage(region.size(), QImage::Format_RGBA8888);
+            target = &read->unfolded;
+        } else {
+            target = nullptr;
+        }
+    } else {
+        read->result = QImage(region.size(), read->deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    }
+    if (read->result.isNull() || (target && target->isNull()))
+        return false;
+    if (!target || png_uint_32(region.width()) != width)
+        read->row.resize(size_t(width) * size_t(read->pixelBytes));
+    if (target) {
+        // An interlaced picture's rows go back into a row of the picture's width for each pass:
+        // none of it is left unset.
+        if (read->interlaced && !read->row.empty())
+            target->fill(0);
+        read->target = target->bits();
+        read->targetStride = target->bytesPerLine();
+    }
+    return true;
+}
+
+// Whether every pixel of `picture` (ARGB32 or RGBA64) is opaque.
+bool opaque(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        if (picture.depth() == 64) {
+            const auto *line = reinterpret_cast<const QRgba64 *>(picture.constScanLine(y));
+            if (!std::all_of(line, line + picture.width(), [](QRgba64 pixel) { return pixel.isOpaque(); }))
+                return false;
+        } else {
+            const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+            if (!std::all_of(line, line + picture.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The libpng part, kept free of C++ objects of its own: libpng reports errors by a long jump back
 // here, past any frame in between. Everything it changes lives in `read`, on the heap.
 bool decodeRows(png_structp png, png_infop info, PngRead *read)
 {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
+    // libpng's long jump also ends the read once every row is decoded (readBytes): the last row
+    // is out by then, in the middle of the call that decoded it.
+    if (setjmp(png_jmpbuf(png))) {
+        if (!read->everyRowDecoded())
+            return false;
+        if (read->inHand >= 0)
+            settleRow(read, read->inHand);
+        return true;
+    }
     png_set_read_fn(png, read, readBytes);
     // Every chunk but the header, palette, transparency and pixels is passed over, read only for
-    // its checksum: text (which may inflate to 8 MB a chunk, a thousand chunks a file), colour
-    // profiles, metadata. The result takes the stored colours as they are, as Qt's reader does.
+    // its checksum: text (which may inflate to 8 MB a chunk, a thousand chunks a file), metadata,
+    // and the colour profile unless the picture is read as stored.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_chunk_malloc_max(png, chunkLimitBytes);
+    if (read->stored) {
+        static const png_byte profiles[] = {'i', 'C', 'C', 'P', '\0', 's', 'R', 'G', 'B', '\0'};
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, profiles, 2);
+    }
+    png_set_chunk_malloc_max(png, read->stored ? profileLimitBytes : chunkLimitBytes);
     // The pixels' own checksum costs a tenth of the read of a large picture, and is met only after
     // the last row: a damaged picture shows as it decodes, as a download cut short would.
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    // The compressed pixels are taken 1 KB at a time (8 KB by default): once the last row is out,
+    // what was taken with it is still inflated, a thousandfold where a hostile file has zeros.
+    png_set_compression_buffer_size(png, 1024);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    const QRect &region = read->region;
     if (QRect(0, 0, int(std::min<png_uint_32>(width, INT_MAX)), int(std::min<png_uint_32>(height, INT_MAX)))
-            .intersected(read->region) != read->region)
+            .intersected(region) != region)
         return false;
-    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    // Every kind of PNG as four bytes a pixel, red first.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    if (interlaced)
-        png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const size_t rowBytes = size_t(width) * 4;
-    if (png_get_rowbytes(png, info) != rowBytes)
-        return false;
-
-    if (interlaced) {
-        // The passes fill each row more than once: every row is held until the last. The caller
-        // bounded the whole picture.
-        read->rows.reset(new (std::nothrow) png_byte[rowBytes * height]);
-        if (!read->rows)
-            return false;
-        read->rowStarts.resize(height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            read->rowStarts[y] = read->rows.get() + rowBytes * y;
-        png_read_image(png, read->rowStarts.data());
-        for (int y = read->region.top(); y <= read->region.bottom(); ++y)
-            fold(read, y, read->rowStarts[size_t(y)]);
-    } else {
-        read->row.resize(rowBytes);
-        for (int y = 0; y <= read->region.bottom(); ++y) {
-            png_read_row(png, read->row.data(), nullptr);
-            fold(read, y, read->row.data());
+    read->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    const int depth = png_get_bit_depth(png, info);
+    read->mayBeTranslucent =
+        (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    read->deep = read->stored && depth == 16 && qint64(region.width()) * region.height() * 8 <= read->deepLimitBytes;
+    if (read->stored)
+        keepProfile(png, info, read);
+    read->rowsInStream = height;
+    if (read->interlaced) {
+        read->rowsInStream = 0;
+        for (int pass = 0; pass < 7; ++pass) {
+            if (PNG_PASS_COLS(width, pass) > 0)
+                read->rowsInStream += PNG_PASS_ROWS(height, pass);
         }
     }
-    if (read->pending >= 0)
-        read->folder->flush(reinterpret_cast<QRgb *>(read->result.scanLine(read->pending)));
+
+    // Every kind of PNG as four channels: at the picture's own size in the result's layout (Qt's
+    // ARGB32, or RGBA64), shrunk in red, green, blue and alpha bytes for the folding.
+    const bool argb = read->size == region.size() && !read->deep;
+    png_set_expand(png);
+    // 16 bits a channel to 8 rounded as Qt rounds them (x / 257).
+    if (!read->deep)
+        png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+    if (argb)
+        png_set_bgr(png);
+    if (read->deep)
+        png_set_swap(png);
+#else
+    png_set_add_alpha(png, 0xFFFF, argb ? PNG_FILLER_BEFORE : PNG_FILLER_AFTER);
+    if (argb)
+        png_set_swap_alpha(png);
+#endif
+    read->pixelBytes = read->deep ? 8 : 4;
+    png_set_read_user_transform_fn(png, decodedRow);
+    const int passes = read->interlaced ? png_set_interlace_handling(png) : 1;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * size_t(read->pixelBytes) || !allocate(read, width))
+        return false;
+
+    for (int pass = 0; pass < passes; ++pass) {
+        // The last pass leaves each row it reaches whole: the rows below the region are not needed.
+        const int last = pass == passes - 1 ? region.bottom() : int(height) - 1;
+        for (int y = 0; y <= last; ++y) {
+            read->inHand = y;
+            png_read_row(png, rowFor(read, y), nullptr);
+            settleRow(read, y);
+        }
+    }
+    read->inHand = -1;
     // The rest of the file is left unread: nothing below the region is needed.
     return true;
 }
 
-} // namespace
-
-namespace PngReader {
-
-QImage read(QIODevice *device, QRect region, QSize size)
+// The PNG's pixels as read() and stored() give them; `stored` for the latter.
+QImage decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 deepLimitBytes)
 {
     png_byte signature[8];
     if (region.isEmpty() || size.isEmpty() || device->peek(reinterpret_cast<char *>(signature), 8) != 8
@@ -188,10 +350,9 @@ QImage read(QIODevice *device, QRect region, QSize size)
     auto read = std::make_unique<PngRead>();
     read->device = device;
     read->region = region;
-    read->result = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    if (read->result.isNull())
-        return {};
-    read->folder = std::make_unique<RowFolder>(region, size);
+    read->size = size;
+    read->stored = stored;
+    read->deepLimitBytes = deepLimitBytes;
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failRead, ignoreWarning);
     if (!png)
@@ -201,12 +362,40 @@ QImage read(QIODevice *device, QRect region, QSize size)
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!decoded)
         return {};
-    // As Qt's own reader gives them: opaque pictures without alpha, others with straight alpha.
-    if (read->folder->translucent())
-        read->result.convertTo(QImage::Format_ARGB32);
-    else
-        read->result.reinterpretAsFormat(QImage::Format_RGB32);
-    return std::move(read->result);
+    QImage &result = read->result;
+    if (read->folder) {
+        for (int y = 0; y < read->unfolded.height(); ++y)
+            fold(read.get(), region.top() + y, read->unfolded.constScanLine(y));
+        if (read->pending >= 0)
+            read->folder->flush(reinterpret_cast<QRgb *>(result.scanLine(read->pending)));
+        // As Qt's own reader gives them: opaque pictures without alpha, others with straight alpha.
+        if (read->folder->translucent())
+            result.convertTo(QImage::Format_ARGB32);
+        else
+            result.reinterpretAsFormat(QImage::Format_RGB32);
+        return std::move(result);
+    }
+    if (!read->mayBeTranslucent || opaque(result))
+        result.reinterpretAsFormat(read->deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    if (!read->profile.isEmpty())
+        result.setColorSpace(QColorSpace::fromIccProfile(read->profile));
+    else if (read->sRgb)
+        result.setColorSpace(QColorSpace::SRgb);
+    return std::move(result);
+}
+
+} // namespace
+
+namespace PngReader {
+
+QImage read(QIODevice *device, QRect region, QSize size)
+{
+    return decode(device, region, size, false, 0);
+}
+
+QImage stored(QIODevice *device, QRect region, qint64 deepLimitBytes)
+{
+    return decode(device, region, region.size(), true, deepLimitBytes);
 }
 
 } // namespace PngReader

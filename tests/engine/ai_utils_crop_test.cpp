@@ -3,12 +3,14 @@
 #include "engine/ai_utils.h"
 
 #include "core/json.h"
+#include "hostile_pictures.h"
 #include "model/params.h"
 #include "model/ps_config.h"
 #include "picture/picture_limits.h"
 #include "picture_fixtures.h"
 #include "support/test_support.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QDir>
@@ -217,6 +219,57 @@ TEST_F(CropImageTest, aCutWithoutAPicture_fails)
     Fx::save(Fx::positionPicture(128, 96), raw(), "png");
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("ai.png")));
     EXPECT_FALSE(crop(params(), widened));
+}
+
+// What goes into the user's document keeps the depth and the colour profile the engine's result
+// came with, whether it is cut, scaled back or padded, written as PNG or JPEG, from a plain or an
+// interlaced PNG.
+TEST_F(CropImageTest, theResultKeepsTheDepthAndColourProfileItCameWith)
+{
+    struct Case {
+        const char *name;
+        QImage::Format format;  // of the engine's result, all Display P3
+        QSize size;
+        bool interlaced;
+        PSConfig config;
+        QString aiFileName;
+        QSize expected;
+        bool deep;  // 16 bits a channel in the result
+    };
+    const std::vector<Case> cases{
+        {"16 bits, cut", QImage::Format_RGBX64, {128, 96}, false, geometry({120, 90}, {128, 96}),
+         QStringLiteral("ai.png"), {120, 90}, true},
+        {"16 bits with alpha, scaled back", QImage::Format_RGBA64, {128, 96}, false, geometry({160, 120}, {128, 96}),
+         QStringLiteral("ai.png"), {160, 120}, true},
+        {"16 bits, padded", QImage::Format_RGBX64, {100, 80}, false, geometry({120, 90}, {128, 96}),
+         QStringLiteral("ai.png"), {120, 90}, true},
+        {"8 bits, cut into JPEG", QImage::Format_RGB32, {128, 96}, false, geometry({120, 90}, {128, 96}),
+         QStringLiteral("ai.jpg"), {120, 90}, false},
+        {"8 bits interlaced, cut", QImage::Format_ARGB32, {128, 96}, true, geometry({120, 90}, {128, 96}),
+         QStringLiteral("ai.png"), {120, 90}, false},
+    };
+    // 16-bit channels that are no multiple of 257: a round trip through 8 bits changes them.
+    const QColor colour = QColor::fromRgba64(1234, 40000, 65000);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage engineOutput(c.size, c.format);
+        engineOutput.fill(colour);
+        engineOutput.setColorSpace(QColorSpace::DisplayP3);
+        if (c.interlaced)
+            writeAll(raw(c.aiFileName), HostilePictures::interlacedPng(engineOutput));
+        else
+            ASSERT_TRUE(engineOutput.save(raw(c.aiFileName), "png"));
+
+        ASSERT_TRUE(crop(params(c.aiFileName), c.config));
+        const QImage inserted = QImageReader(result(c.aiFileName)).read();
+        ASSERT_EQ(inserted.size(), c.expected);
+        EXPECT_EQ(inserted.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        EXPECT_EQ(inserted.depth() == 64, c.deep);
+        if (c.deep) {
+            // Within what a smooth scaling moves it, far nearer than the nearest 8-bit value.
+            EXPECT_LE(Fx::channelDistance64(inserted.pixelColor(5, 5).rgba64(), colour.rgba64()), 4);
+        }
+    }
 }
 
 TEST_F(CropImageTest, at8192Px_theCutKeepsEveryPixelInPlace)

@@ -2,11 +2,13 @@
 // 2-pixel fringe of its own edge, the fill colour elsewhere.
 #include "engine/ai_utils.h"
 
+#include "hostile_pictures.h"
 #include "picture/picture_limits.h"
 #include "picture_fixtures.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -97,6 +99,39 @@ TEST_F(ExpendImageTest, realFixtures_widenWithTheEdgeFringeAndTheFillColour)
         EXPECT_TRUE(shows({366, 275}, c.fill, red));
         EXPECT_LE(Fx::channelDistance(wide.pixel(511, 391), c.fill), lossless ? 0 : 4);
         EXPECT_LE(Fx::channelDistance(wide.pixel(450, 10), c.fill), lossless ? 0 : 4);
+    }
+}
+
+// The widened input keeps the depth and the colour profile of the picture it is made of, from a
+// plain or an interlaced PNG.
+TEST_F(ExpendImageTest, theWidenedPictureKeepsTheDepthAndColourProfileItCameWith)
+{
+    struct Case {
+        const char *name;
+        QImage::Format format;  // of the exported picture, Display P3
+        bool interlaced;
+        bool deep;  // 16 bits a channel in the widened picture
+    };
+    const QColor colour = QColor::fromRgba64(1234, 40000, 65000);
+    for (const Case &c : {Case{"16 bits", QImage::Format_RGBX64, false, true},
+                          Case{"16 bits with alpha", QImage::Format_RGBA64, false, true},
+                          Case{"8 bits interlaced", QImage::Format_ARGB32, true, false}}) {
+        SCOPED_TRACE(c.name);
+        QImage exported(100, 80, c.format);
+        exported.fill(colour);
+        exported.setColorSpace(QColorSpace::DisplayP3);
+        const QByteArray bytes =
+            c.interlaced ? HostilePictures::interlacedPng(exported) : HostilePictures::encoded(exported, "png");
+        const QString output = folder.filePath(QStringLiteral("wide.png"));
+        ASSERT_TRUE(expend(bytes, QSizeF(100, 80), QSizeF(128, 96), output, Qt::white));
+        const QImage wide = QImageReader(output).read();
+        ASSERT_EQ(wide.size(), QSize(128, 96));
+        EXPECT_EQ(wide.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        EXPECT_EQ(wide.depth() == 64, c.deep);
+        if (c.deep) {
+            // Within what a smooth scaling moves it, far nearer than the nearest 8-bit value.
+            EXPECT_LE(Fx::channelDistance64(wide.pixelColor(5, 5).rgba64(), colour.rgba64()), 4);
+        }
     }
 }
 

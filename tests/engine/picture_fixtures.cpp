@@ -76,6 +76,12 @@ int channelDistance(QRgb a, QRgb b)
                      std::abs(qAlpha(a) - qAlpha(b))});
 }
 
+int channelDistance64(QRgba64 a, QRgba64 b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
+                     std::abs(a.alpha() - b.alpha())});
+}
+
 namespace {
 
 // Calls `each` with the channel distance of every pair of pixels; false when the sizes differ.

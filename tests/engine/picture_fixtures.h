@@ -29,6 +29,8 @@ void save(const QImage &picture, const QString &path, const char *format);
 
 // The largest difference of one channel between two colours.
 int channelDistance(QRgb a, QRgb b);
+// The same at 16 bits a channel.
+int channelDistance64(QRgba64 a, QRgba64 b);
 // The largest channel difference over every pixel of two pictures of the same size; -1 when the
 // sizes differ.
 int largestDistance(const QImage &a, const QImage &b);

@@ -29,6 +29,7 @@
 #include "ui/uix.h"
 
 #include <QClipboard>
+#include <QColorSpace>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -509,12 +510,20 @@ TEST_F(PanelViewTest, aRepaintIsSavedAsItsSelectionAndDeletingTheNewestEndsGener
     holder().imgList = {newest, older};
     holder().showGenAgain = true;
 
+    // A result of 16 bits a channel with a colour profile: the saved cut keeps both.
+    QImage result(64, 32, QImage::Format_RGBX64);
+    result.fill(QColor::fromRgba64(1234, 40000, 65000));
+    result.setColorSpace(QColorSpace::DisplayP3);
+    ASSERT_TRUE(result.save(newest->aiImg(), "PNG"));
+
     ImageGenItemBloc tile(tileParts(), newest);
     savePaths->answer = usrPath + "/cut.jpg";
     tile.add(ImageGenItemDownloadEvent{});
     ASSERT_TRUE(pumpUntil([&] { return !usage->sent.isEmpty(); }));
     const QImage cut(usrPath + "/cut.jpg", "PNG");
     EXPECT_EQ(cut.size(), QSize(54, 10));
+    EXPECT_EQ(cut.pixelColor(5, 5).rgba64(), result.pixelColor(15, 9).rgba64());
+    EXPECT_EQ(cut.colorSpace(), result.colorSpace());
 
     ImageGenItemBloc olderTile(tileParts(), older);
     olderTile.add(ImageGenItemDeleteEvent{older});

@@ -6,11 +6,13 @@
 #include "picture/picture_covering.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
+#include "picture/picture_region.h"
 
 #include "hostile_pictures.h"
 #include "support/byte_mutator.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -24,9 +26,10 @@ namespace {
 
 constexpr qint64 wholeLimit = 64 * 1024;
 
-// Small pictures of every kind the read tells apart: PNG in each colour type, interlaced and with
-// text chunks, icons holding a PNG or a bitmap, JPEG baseline, progressive and turned by its tag,
-// and the formats Qt decodes whole.
+// Small pictures of every kind the read tells apart: PNG in each colour type, interlaced, with
+// text chunks, with a colour profile, and with zeros after the last row in its pixels' stream,
+// icons holding a PNG or a bitmap, JPEG baseline, progressive and turned by its tag, and the
+// formats Qt decodes whole.
 QList<QByteArray> pictureSeeds()
 {
     QImage colours(40, 24, QImage::Format_ARGB32);
@@ -38,7 +41,13 @@ QList<QByteArray> pictureSeeds()
     // Qt's writer keeps a short text as tEXt, a long one as zTXt.
     described.setText(QStringLiteral("Title"), QStringLiteral("tiles"));
     described.setText(QStringLiteral("Comment"), QString(200, QLatin1Char('a')));
+    QImage profiled = colours.convertToFormat(QImage::Format_RGBA64);
+    profiled.setColorSpace(QColorSpace::DisplayP3);
     return {HostilePictures::encoded(colours, "png"),
+            HostilePictures::encoded(profiled, "png"),
+            HostilePictures::interlacedPng(profiled),
+            HostilePictures::pngWithZerosAfterItsRows(colours, false, 2 << 20),
+            HostilePictures::pngWithZerosAfterItsRows(colours, true, 2 << 20),
             HostilePictures::encoded(described, "png"),
             HostilePictures::interlacedPng(colours),
             HostilePictures::icoHolding(HostilePictures::encoded(colours, "png")),
@@ -93,7 +102,7 @@ QList<QByteArray> segmentTokens()
 // the limits, JPEG markers (frames of each kind, a scan, lengths too short and too long).
 QList<QByteArray> pictureTokens()
 {
-    QList<QByteArray> tokens = {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", "eXIf", "zTXt", "iTXt", "tEXt", "iCCP",
+    QList<QByteArray> tokens = {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", "eXIf", "zTXt", "iTXt", "tEXt", "iCCP", "sRGB",
                                 "VP8X", "VP8L", "VP8 ", QByteArray("\0\0\1\0", 4), QByteArray(1, '\x01'),
                                 QByteArray::fromHex("00002000"), QByteArray::fromHex("00010000"),
                                 QByteArray::fromHex("ffffffff"), QByteArray::fromHex("00000000"),
@@ -139,6 +148,12 @@ void expectReadAtItsSizeOrRefused(const QByteArray &input, QSize box)
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     const PictureHeader header = PictureHeader::of(&buffer);
     EXPECT_EQ(buffer.pos(), 0) << "the look at the header moved the device";
+
+    // Read as stored (its profile and 16 bits kept): at its own size as it is stored, or refused.
+    const QImage stored = PictureRegion::stored(input, wholeLimit);
+    if (!stored.isNull()) {
+        EXPECT_EQ(stored.size(), header.size);
+    }
 
     const QImage picture = PictureCovering::read(input, box, wholeLimit);
     if (picture.isNull())

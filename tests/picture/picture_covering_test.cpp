@@ -167,11 +167,19 @@ void PrintTo(const Hostile &row, std::ostream *out)
 
 class PictureCoveringHostile : public ::testing::TestWithParam<Hostile> {};
 
+QByteArray zerosAfterTheLastRow(bool interlaced)
+{
+    QImage picture(256, 256, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    return HostilePictures::pngWithZerosAfterItsRows(picture, interlaced, 256 * MB);
+}
+
 // Pictures whose cost hides from a look at what Qt's reader says of them: an icon whose directory
-// gives 256 px and which holds a PNG of 8000 px, a PNG whose text chunks inflate to 8 MB each
-// and are kept (the loader's hostile tiles have those dropped past libpng's limit, which cost
-// time instead), and PNGs of a few KB a million pixels long, which cover a tile only at their
-// whole length. Each is read at a tile's size holding about a tile, its text never inflated.
+// gives 256 px and which holds a PNG of 8000 px, a PNG whose text chunks inflate to 8 MB each and
+// are kept (the loader's hostile tiles have those dropped past libpng's limit, which cost time
+// instead), PNGs of a few KB a million pixels long, which cover a tile only at their whole length,
+// and PNGs whose pixels' stream goes on with 256 MB of zeros after the last row. Each is read at a
+// tile's size holding about a tile, its text and its zeros never inflated.
 TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
 {
     const Hostile &row = GetParam();
@@ -195,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return HostilePictures::pngWithTextChunks(4, HostilePictures::libpngTextLimitBytes - 10000); },
                 {256, 256}},
         Hostile{"pngOfAMillionPixelsBy64", [] { return HostilePictures::bluePng({1000000, 64}); }, {1000000, 64}},
-        Hostile{"pngOf64PixelsByAMillion", [] { return HostilePictures::bluePng({64, 1000000}); }, {64, 1000000}}),
+        Hostile{"pngOf64PixelsByAMillion", [] { return HostilePictures::bluePng({64, 1000000}); }, {64, 1000000}},
+        Hostile{"pngWithZerosAfterTheLastRow", [] { return zerosAfterTheLastRow(false); }, {256, 256}},
+        Hostile{"interlacedPngWithZerosAfterTheLastRow", [] { return zerosAfterTheLastRow(true); }, {256, 256}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_isNeverLargerThanThePicture_andHoldsAtMostFourBoxes)

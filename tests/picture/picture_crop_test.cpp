@@ -1,7 +1,9 @@
 #include "picture/picture_crop.h"
 
+#include "hostile_pictures.h"
 #include "support/test_support.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -109,6 +111,34 @@ TEST_F(PictureCropTest, aJpegSourceIsCutToTheSameRectangle)
     const QImage cut(target());
     ASSERT_EQ(cut.size(), QSize(100, 50));
     EXPECT_TRUE(near(cut.pixel(50, 25), blue));
+}
+
+// The cut goes to the engine as the picture the user's document exported: with its colour profile,
+// from a PNG of 8 or 16 bits, plain or interlaced.
+TEST_F(PictureCropTest, theCutKeepsThePicturesColourProfile)
+{
+    struct Case {
+        const char *name;
+        QImage::Format format;
+        bool interlaced;
+    };
+    for (const Case &c : {Case{"8 bits", QImage::Format_RGB32, false}, Case{"16 bits", QImage::Format_RGBX64, false},
+                          Case{"interlaced", QImage::Format_ARGB32, true}}) {
+        SCOPED_TRACE(c.name);
+        QImage picture(200, 100, c.format);
+        picture.fill(green);
+        picture.setColorSpace(QColorSpace::DisplayP3);
+        QFile file(source());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.interlaced ? HostilePictures::interlacedPng(picture) : HostilePictures::encoded(picture, "png"));
+        file.close();
+        ASSERT_EQ(PictureCrop::cropFile(source(), QRectF(QPointF(0, 0), QPointF(0.5, 0.5)), target()),
+                  PictureCrop::Outcome::written);
+        const QImage cut = QImageReader(target()).read();
+        ASSERT_EQ(cut.size(), QSize(100, 50));
+        EXPECT_EQ(cut.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        EXPECT_TRUE(near(cut.pixel(50, 25), green));
+    }
 }
 
 struct PixelCase {

@@ -1,5 +1,10 @@
 #include "picture/picture_region.h"
 
+#include "hostile_pictures.h"
+#include "support/peak_memory.h"
+
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -8,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -36,11 +42,46 @@ QImage quarters(QImage::Format format)
     return picture.convertToFormat(format);
 }
 
+// Odd sides, so that interlaced passes end inside their blocks, and no two neighbours alike: 16
+// bits a channel that are no multiple of 257, alpha over its whole range where the format has it,
+// and a Display P3 profile.
+QImage varied(QImage::Format format)
+{
+    QImage picture(61, 37, QImage::Format_RGBA64);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgba64 *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = QRgba64::fromRgba64(quint16(x * 1091 + y * 37), quint16(y * 1777 + x * 13),
+                                          quint16((x ^ y) * 997), quint16(65535 - (x * 389 + y * 1013) % 65536));
+    }
+    picture.setColorSpace(QColorSpace::DisplayP3);
+    return picture.convertToFormat(format);
+}
+
+// Where two pictures of the same size first differ in a pixel's colour (all 16 bits of each
+// channel), or nothing when they do not.
+std::string firstDifference(const QImage &picture, const QImage &expected)
+{
+    if (picture.size() != expected.size())
+        return "the sizes differ";
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgba64 got = picture.pixelColor(x, y).rgba64();
+            const QRgba64 want = expected.pixelColor(x, y).rgba64();
+            if (got != want)
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(quint64(got))
+                    + " for " + std::to_string(quint64(want));
+        }
+    }
+    return {};
+}
+
 struct FormatCase {
     const char *name;
     QImage::Format format;
     const char *fileFormat;
     int slack;
+    bool interlaced = false;
 };
 
 class PictureRegionFormats : public ::testing::TestWithParam<FormatCase> {
@@ -48,7 +89,13 @@ protected:
     QString written(const QImage &picture)
     {
         const QString path = folder.filePath(QStringLiteral("picture"));
-        EXPECT_TRUE(picture.save(path, GetParam().fileFormat, 100));
+        if (GetParam().interlaced) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(HostilePictures::interlacedPng(picture));
+        } else {
+            EXPECT_TRUE(picture.save(path, GetParam().fileFormat, 100));
+        }
         return path;
     }
 
@@ -79,12 +126,38 @@ TEST_P(PictureRegionFormats, aRegionComesBackCutAndShrunk_withTheColoursItHad)
     EXPECT_EQ(PictureRegion::read(path, QRect(380, 190, 50, 50)).size(), QSize(20, 10));
 }
 
+// At its own size a picture reads as Qt's reader gives it, pixel for pixel: 16 bits a channel
+// rounded to 8 as Qt rounds them, translucent pixels with their own colours. Read as stored, it
+// keeps what Qt's reader keeps besides: its colour profile, and its 16 bits a channel.
+TEST_P(PictureRegionFormats, atItsOwnSize_aPictureIsQtsReadersPixelForPixel_andStoredKeepsItsDepthAndProfile)
+{
+    const QString path = written(varied(GetParam().format));
+    const QImage qt(path);
+    ASSERT_FALSE(qt.isNull());
+    const QRect whole(QPoint(0, 0), qt.size());
+
+    EXPECT_EQ(firstDifference(PictureRegion::read(path, whole), qt.convertToFormat(QImage::Format_ARGB32)), "");
+    const QImage stored = PictureRegion::stored(path, whole);
+    EXPECT_EQ(firstDifference(stored, qt), "");
+    EXPECT_EQ(stored.depth() == 64, qt.depth() == 64);
+    EXPECT_EQ(stored.colorSpace(), qt.colorSpace());
+    // The RGB profile does not go into a grey PNG.
+    EXPECT_EQ(stored.colorSpace().isValid(), GetParam().format != QImage::Format_Grayscale8);
+    // A part of it, and the same from the bytes.
+    EXPECT_EQ(firstDifference(PictureRegion::stored(path, QRect(7, 5, 30, 20)), qt.copy(7, 5, 30, 20)), "");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(firstDifference(PictureRegion::stored(file.readAll()), qt), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, PictureRegionFormats,
                          ::testing::Values(FormatCase{"pngRgb", QImage::Format_RGB32, "png", 0},
                                            FormatCase{"pngRgba", QImage::Format_ARGB32, "png", 0},
                                            FormatCase{"pngPalette", QImage::Format_Indexed8, "png", 0},
                                            FormatCase{"pngGrey", QImage::Format_Grayscale8, "png", 0},
                                            FormatCase{"png16Bit", QImage::Format_RGBA64, "png", 1},
+                                           FormatCase{"png16BitOpaque", QImage::Format_RGBX64, "png", 1},
+                                           FormatCase{"pngInterlaced", QImage::Format_ARGB32, "png", 0, true},
                                            FormatCase{"jpeg", QImage::Format_RGB32, "jpg", 8}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -121,6 +194,71 @@ TEST_F(PictureRegionTest, transparentPixelsLendNoColourToTheAverage)
     EXPECT_NEAR(qAlpha(pixel), 128, 1);
     EXPECT_LE(qRed(pixel), 2);
     EXPECT_GE(qBlue(pixel), 253);
+}
+
+// A buffer that counts what is read from it: how far into a file a read went.
+class CountingBuffer : public QBuffer {
+public:
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        const qint64 read = QBuffer::readData(data, size);
+        taken += std::max<qint64>(read, 0);
+        return read;
+    }
+};
+
+// A PNG whose compressed pixels go on after the last row with 64 MB of zeros (64 KB of file):
+// plain and interlaced, at sizes whose passes end inside their blocks, read whole or shrunk, it
+// gives its pixels, and the read takes no more of the file than its rows and a KB or two.
+TEST_F(PictureRegionTest, zerosAfterThePixelsLastRow_areNeitherReadNorInflated)
+{
+    for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(2, 5), QSize(9, 7), QSize(64, 64)}) {
+        QImage picture(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 4, y * 4, 255 - x, 128 + y));
+        for (const bool interlaced : {false, true}) {
+            const QByteArray bytes = HostilePictures::pngWithZerosAfterItsRows(picture, interlaced, qint64(64) << 20);
+            const qint64 rowsEnd = HostilePictures::pngWithZerosAfterItsRows(picture, interlaced, 0).size();
+            for (const QSize shown : {size, (size / 2).expandedTo(QSize(1, 1))}) {
+                SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height())
+                             + (interlaced ? ", interlaced" : "") + ", shown at " + std::to_string(shown.width()));
+                CountingBuffer file;
+                file.setData(bytes);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+                const QImage read = PictureRegion::read(&file, picture.rect(), shown);
+                ASSERT_EQ(read.size(), shown);
+                if (shown == size) {
+                    EXPECT_EQ(firstDifference(read, picture), "");
+                }
+                EXPECT_LE(file.taken, rowsEnd + 2048) << "of a file of " << bytes.size();
+            }
+        }
+    }
+}
+
+// Decoded straight into the result: an interlaced picture read whole holds the result and little
+// else, no second picture of its rows.
+TEST_F(PictureRegionTest, anInterlacedPictureReadWhole_holdsLittleMoreThanItself)
+{
+    QImage picture(2048, 2048, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = qRgba(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF, 0xC0);
+    }
+    const QByteArray bytes = HostilePictures::interlacedPng(picture);
+    const qint64 pictureBytes = qint64(picture.sizeInBytes());
+    picture = QImage();
+    QImage read;
+    const qint64 rise = PeakMemory::riseDuring([&] { read = PictureRegion::whole(bytes); });
+    ASSERT_EQ(read.size(), QSize(2048, 2048));
+    if (PeakMemory::meaningful) {
+        EXPECT_LT(rise, pictureBytes * 5 / 4) << "the read held " << (rise >> 20) << " MB";
+    }
 }
 
 TEST_F(PictureRegionTest, nothingComesBackForAFileThatIsNoPicture_aRegionOutsideIt_orRowsTheFileLacks)

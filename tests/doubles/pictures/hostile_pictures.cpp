@@ -1,6 +1,7 @@
 #include "hostile_pictures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QRandomGenerator>
 
@@ -40,9 +41,10 @@ void appendBig(QByteArray &bytes, quint32 value)
 }
 
 // A PNG of 8 bits a channel in `colourType` written with libpng a row at a time, row y being
-// `row(y)`; an interlaced one has its rows asked for once for each pass.
+// `row(y)`; an interlaced one has its rows asked for once for each pass. `profile`, when not empty,
+// goes into an iCCP chunk.
 QByteArray writtenPng(int width, int height, int colourType, bool interlaced,
-                      const std::function<const png_byte *(int)> &row)
+                      const std::function<const png_byte *(int)> &row, const QByteArray &profile = {})
 {
     // Made before the jump point below: libpng's errors jump back past anything made after it.
     QByteArray bytes;
@@ -56,6 +58,9 @@ QByteArray writtenPng(int width, int height, int colourType, bool interlaced,
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (!profile.isEmpty())
+        png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(profile.constData()), png_uint_32(profile.size()));
     png_write_info(png, info);
     const int passes = interlaced ? png_set_interlace_handling(png) : 1;
     for (int pass = 0; pass < passes; ++pass) {
@@ -154,7 +159,70 @@ QByteArray interlacedPng(const QImage &picture)
 {
     const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
     return writtenPng(rgba.width(), rgba.height(), PNG_COLOR_TYPE_RGB_ALPHA, true,
-                      [&](int y) { return rgba.constScanLine(y); });
+                      [&](int y) { return rgba.constScanLine(y); }, picture.colorSpace().iccProfile());
+}
+
+QByteArray pngWithZerosAfterItsRows(const QImage &picture, bool interlaced, qint64 zeroBytes)
+{
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    const QByteArray plain = writtenPng(rgba.width(), rgba.height(), PNG_COLOR_TYPE_RGB_ALPHA, interlaced,
+                                        [&](int y) { return rgba.constScanLine(y); });
+    // The chunks before the pixels, the pixels' stream, and what follows it (IEND).
+    QByteArray before;
+    QByteArray stream;
+    QByteArray after;
+    for (qsizetype at = 8; at + 12 <= plain.size();) {
+        const qsizetype length = qsizetype(quint32(uchar(plain[at])) << 24 | quint32(uchar(plain[at + 1])) << 16
+                                           | quint32(uchar(plain[at + 2])) << 8 | quint32(uchar(plain[at + 3])));
+        const QByteArray chunk = plain.mid(at, length + 12);
+        if (chunk.mid(4, 4) == "IDAT")
+            stream += chunk.mid(8, length);
+        else
+            (stream.isEmpty() ? before : after) += chunk;
+        at += length + 12;
+    }
+    QByteArray rows(qsizetype(rgba.width() + 1) * rgba.height() * 8, '\0');
+    uLongf rowsSize = uLongf(rows.size());
+    uncompress(reinterpret_cast<Bytef *>(rows.data()), &rowsSize, reinterpret_cast<const Bytef *>(stream.constData()),
+               uLong(stream.size()));
+    rows.truncate(qsizetype(rowsSize));
+
+    // Raw deflate blocks of `data`, ending on a byte boundary with nothing pending, and none final:
+    // blocks made apart can follow one another in one stream.
+    const auto blocks = [](const QByteArray &data, int flush) {
+        z_stream z{};
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        z.avail_in = uInt(data.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, flush);
+        out.truncate(out.size() - qsizetype(z.avail_out));
+        deflateEnd(&z);
+        return out;
+    };
+    // The zeros a megabyte at a time, each megabyte's blocks the same.
+    constexpr qint64 piece = 1 << 20;
+    const QByteArray zeros(piece, '\0');
+    const QByteArray zeroBlocks = blocks(zeros, Z_FULL_FLUSH);
+    const uLong zerosSum = adler32(1, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(piece));
+    // A zlib header, the rows, the zeros, an empty final block and the sum of all.
+    QByteArray deflated = QByteArray::fromHex("789c") + blocks(rows, Z_FULL_FLUSH);
+    uLong sum = adler32(1, reinterpret_cast<const Bytef *>(rows.constData()), uInt(rows.size()));
+    deflated.reserve(deflated.size() + zeroBlocks.size() * qsizetype(zeroBytes / piece) + 16);
+    for (qint64 done = 0; done + piece <= zeroBytes; done += piece) {
+        deflated += zeroBlocks;
+        sum = adler32_combine(sum, zerosSum, piece);
+    }
+    deflated += blocks(QByteArray(), Z_FINISH);
+    appendBig(deflated, quint32(sum));
+
+    QByteArray bytes = plain.left(8) + before;
+    constexpr qsizetype chunkBytes = 1 << 20;
+    for (qsizetype at = 0; at < deflated.size(); at += chunkBytes)
+        bytes += pngChunk("IDAT", deflated.mid(at, chunkBytes));
+    return bytes + after;
 }
 
 QByteArray pngWithTextChunks(int chunks, qint64 inflatedBytes)

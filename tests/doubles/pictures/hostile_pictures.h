@@ -28,8 +28,13 @@ QByteArray linedPng(int side);
 QByteArray icoHolding(const QByteArray &inside);
 // icoHolding(linedPng(8000)): 256 MB of pixels once decoded.
 QByteArray icoHoldingLargePng();
-// `picture` as an interlaced PNG (RGBA, 8 bits), which Qt's writer does not write.
+// `picture` as an interlaced PNG (RGBA, 8 bits), which Qt's writer does not write, with the
+// picture's colour space as its profile (iCCP) when it has one.
 QByteArray interlacedPng(const QImage &picture);
+// `picture` as a PNG (RGBA, 8 bits) whose compressed pixel data goes on, after the last row, with
+// `zeroBytes` (whole MB) of zeros that no row takes, in the same stream: about a thousandth of them in the
+// file (8 GB of zeros in 8 MB).
+QByteArray pngWithZerosAfterItsRows(const QImage &picture, bool interlaced, qint64 zeroBytes);
 
 // libpng's most for one text chunk once inflated (its default chunk allocation limit).
 inline constexpr qint64 libpngTextLimitBytes = 8000000;
