@@ -1,4 +1,5 @@
 #include "core/body_room.h"
+#include "download_double.h"
 #include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "net/picture_downloads.h"
@@ -289,6 +290,84 @@ TEST_F(LoaderFixture, aLoaderThatGoesEndsItsDownloads)
     loader.reset();
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
     EXPECT_TRUE(cacheFiles().isEmpty());
+}
+
+// What a server sends after a whole answer, on a connection kept for the next picture, is no
+// answer to the next tile's request, whether it looks like one or not: each tile gets its own
+// picture, over http and https, and the disk cache holds each tile's own picture for the next load.
+TEST_F(LoaderFixture, whatAServerSendsAfterAWholeAnswerIsNeverTheNextTilesPicture)
+{
+    const QByteArray strayPicture = pngOf(Qt::black);
+    const QByteArray strayAnswer = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+        + QByteArray::number(strayPicture.size()) + "\r\n\r\n" + strayPicture;
+    const QByteArray garbage("\0\x17garbage\r\n\r\n", 13);
+    const struct {
+        const char *why;
+        bool tls;
+        QByteArray stray;
+    } cases[] = {
+        {"another answer, http", false, strayAnswer},
+        {"another answer, https", true, strayAnswer},
+        {"garbage, http", false, garbage},
+        {"garbage, https", true, garbage},
+    };
+    constexpr int batch = PictureDownloadGate::connectionsAtOnce;
+    const auto colourOf = [](int tile) { return QColor::fromHsv(tile * 359 / (2 * batch), 255, 255).rgb(); };
+    // 0 for no picture: no tile's colour.
+    const auto colourIn = [](const QImage &picture) { return picture.isNull() ? QRgb(0) : picture.pixel(0, 0); };
+    const auto fill = [](ImageLoaderX &tiles, QString url, QImage &picture, int &done) -> QCoro::Task<> {
+        picture = co_await tiles.picture(url, QSize(8, 6));
+        ++done;
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::optional<DownloadDouble::TrustScope> trust;
+        HttpDoubleServer cdn;
+        cdn.setKeepAlive(true);
+        if (c.tls) {
+            trust.emplace();
+            ASSERT_TRUE(cdn.listenTls(DownloadDouble::authority(), DownloadDouble::key()));
+        } else {
+            ASSERT_TRUE(cdn.listen());
+        }
+        cdn.routePrefix(QStringLiteral("/tile/"), [colourOf](const RecordedRequest &request) {
+            HttpDoubleServer::Answer answer;
+            answer.contentType = "image/png";
+            answer.body = pngOf(QColor(colourOf(request.path.section(QLatin1Char('/'), 2).toInt())));
+            return answer;
+        });
+        const QString cache = folder.filePath(QStringLiteral("cache%1").arg(row++));
+        ImageLoaderX tiles(cache, PictureDownloads::downloader());
+        const auto urlOf = [&](int tile) { return cdn.baseUrl() + QStringLiteral("/tile/%1").arg(tile); };
+        std::vector<QImage> pictures(2 * batch);
+        int done = 0;
+        std::vector<QCoro::Task<>> loads;
+        for (int i = 0; i < batch; ++i)
+            loads.push_back(fill(tiles, urlOf(i), pictures[size_t(i)], done));
+        ASSERT_TRUE(waitUntil([&] { return done == batch; }, 30000));
+        // Before the next tiles go out on the connections kept, each brings the server's extra
+        // bytes; the socket has not read them yet.
+        cdn.writeToIdleConnections(c.stray);
+        for (int i = batch; i < 2 * batch; ++i)
+            loads.push_back(fill(tiles, urlOf(i), pictures[size_t(i)], done));
+        ASSERT_TRUE(waitUntil([&] { return done == 2 * batch; }, 30000));
+        for (int i = 0; i < 2 * batch; ++i)
+            EXPECT_EQ(colourIn(pictures[size_t(i)]), colourOf(i)) << "tile " << i;
+        EXPECT_EQ(cdn.acceptedConnections(), 2 * batch) << "a connection the server spoke on was used again";
+
+        // The next load reads the disk, with no network at all.
+        const auto offline = [](QString, std::shared_ptr<BodyRoom>) -> QCoro::Task<std::optional<QByteArray>> {
+            co_return std::nullopt;
+        };
+        ImageLoaderX again(cache, offline);
+        done = 0;
+        for (int i = 0; i < 2 * batch; ++i)
+            loads.push_back(fill(again, urlOf(i), pictures[size_t(i)], done));
+        ASSERT_TRUE(waitUntil([&] { return done == 2 * batch; }, 30000));
+        for (int i = 0; i < 2 * batch; ++i)
+            EXPECT_EQ(colourIn(pictures[size_t(i)]), colourOf(i)) << "cached tile " << i;
+    }
 }
 
 // A CDN whose answers never start holds a new tile only until the stalled downloads give their
