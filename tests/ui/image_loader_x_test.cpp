@@ -87,17 +87,17 @@ struct LoaderFixture : testing::Test {
         return QDir(folder.filePath(QStringLiteral("cache"))).entryList(QDir::Files);
     }
 
-    // "/drip.png": a picture whose answer stops after its head, and goes on as the test feeds it.
-    void routeDrip()
+    // A picture whose answer stops after its head, and goes on as the test feeds it.
+    static HttpDoubleServer::Answer dripped(const RecordedRequest &)
     {
-        server.route(QStringLiteral("/drip.png"), [](const RecordedRequest &) {
-            HttpDoubleServer::Answer answer;
-            answer.contentType = "image/png";
-            answer.body = pngOf(Qt::red, {300, 300});
-            answer.stall = HttpDoubleServer::Stall::held;
-            return answer;
-        });
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::red, {300, 300});
+        answer.stall = HttpDoubleServer::Stall::held;
+        return answer;
     }
+    // "/drip.png": dripped.
+    void routeDrip() { server.route(QStringLiteral("/drip.png"), dripped); }
 
     // Every address below "/stalled/": an answer that never begins.
     void routeStalled()
@@ -311,7 +311,7 @@ TEST_F(LoaderFixture, whatAServerSendsAfterAWholeAnswerIsNeverTheNextTilesPictur
         {"garbage, http", false, garbage},
         {"garbage, https", true, garbage},
     };
-    constexpr int batch = PictureDownloadGate::connectionsAtOnce;
+    constexpr int batch = PictureDownloadGate::connectionsPerServer;
     const auto colourOf = [](int tile) { return QColor::fromHsv(tile * 359 / (2 * batch), 255, 255).rgb(); };
     // 0 for no picture: no tile's colour.
     const auto colourIn = [](const QImage &picture) { return picture.isNull() ? QRgb(0) : picture.pixel(0, 0); };
@@ -378,9 +378,9 @@ TEST_F(LoaderFixture, stalledDownloadsHoldANewTileNoLongerThanTheStallBound)
     clock.install();
     routeStalled();
     std::vector<std::unique_ptr<PictureView>> stalled;
-    for (int i = 0; i < PictureDownloadGate::connectionsAtOnce; ++i)
+    for (int i = 0; i < PictureDownloadGate::connectionsPerServer; ++i)
         stalled.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/stalled/%1.png").arg(i), {})));
-    ASSERT_TRUE(waitUntil([&] { return server.stalledConnections() == PictureDownloadGate::connectionsAtOnce; }));
+    ASSERT_TRUE(waitUntil([&] { return server.stalledConnections() == PictureDownloadGate::connectionsPerServer; }));
 
     std::unique_ptr<PictureView> fresh = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/red.png"), {}));
     TestSupport::drainEvents();
@@ -416,7 +416,7 @@ TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadK
         TestSupport::drainEvents(20);
         return requested() == count;
     };
-    constexpr int connections = PictureDownloadGate::connectionsAtOnce;
+    constexpr int connections = PictureDownloadGate::connectionsPerServer;
     ASSERT_TRUE(waitUntil([&] { return requested() == connections; }));
     EXPECT_TRUE(stays(connections));
 
@@ -430,9 +430,9 @@ TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadK
 
     // The drip stalls too: one more starts, then none, however long they all stall.
     clock.advance(PictureDownloadGate::stallMs);
-    ASSERT_TRUE(waitUntil([&] { return requested() == PictureDownloadGate::underWayAtOnce; }));
+    ASSERT_TRUE(waitUntil([&] { return requested() == PictureDownloadGate::underWayPerServer; }));
     clock.advance(4 * PictureDownloadGate::stallMs);
-    EXPECT_TRUE(stays(PictureDownloadGate::underWayAtOnce));
+    EXPECT_TRUE(stays(PictureDownloadGate::underWayPerServer));
 
     loader.reset();
     EXPECT_TRUE(waitUntil([&] {
@@ -440,6 +440,59 @@ TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadK
                             [](const auto &view) { return view->state() == PictureView::State::loading; });
     }));
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+}
+
+// A server that drips its pictures, a byte each time just before the stall bound would end the
+// wait, holds up no other server's tiles: far below any useful rate its downloads give their
+// connections up long before their own time-out, and it takes no more than its share of the
+// downloads under way, however many of its tiles wait.
+TEST_F(LoaderFixture, aDripFeedingServerHoldsUpNoOtherServersTiles)
+{
+    VirtualTimerService clock;
+    clock.install();
+    server.routePrefix(QStringLiteral("/drip/"), dripped);
+    HttpDoubleServer other;
+    ASSERT_TRUE(other.listen());
+    other.routePrefix(QStringLiteral("/tile/"), [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::green);
+        return answer;
+    });
+    std::vector<std::unique_ptr<PictureView>> drips;
+    for (int i = 0; i < 2 * PictureDownloadGate::underWayPerServer; ++i)
+        drips.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/drip/%1.png").arg(i), {})));
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == PictureDownloadGate::connectionsPerServer; }));
+
+    const auto drip = [&](qint64 ms) {
+        constexpr int step = PictureDownloadGate::stallMs - 100;
+        for (qint64 done = 0; done < ms; done += step) {
+            server.feedHeld(1);
+            TestSupport::drainEvents();
+            clock.advance(step);
+            TestSupport::drainEvents();
+        }
+    };
+    const int dripMs = PictureDownloads::overallTimeoutMs / 6;
+    drip(dripMs);
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == PictureDownloadGate::underWayPerServer; }))
+        << server.requests().size() << " of the server's tiles requested after " << dripMs << " ms";
+    drip(dripMs);
+    TestSupport::drainEvents(20);
+    EXPECT_EQ(server.requests().size(), PictureDownloadGate::underWayPerServer) << "past its share";
+
+    std::vector<std::unique_ptr<PictureView>> others;
+    for (int i = 0; i < PictureDownloadGate::connectionsPerServer + 4; ++i)
+        others.push_back(shown(loader->loadImage(other.baseUrl() + QStringLiteral("/tile/%1.png").arg(i), {})));
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(others.begin(), others.end(),
+                           [](const auto &view) { return view->state() == PictureView::State::loaded; });
+    }, 30000)) << "the other server's tiles waited";
+    for (const auto &view : drips)
+        EXPECT_EQ(view->state(), PictureView::State::loading);
+
+    loader.reset();
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0 && other.openConnections() == 0; }));
 }
 
 // The network as the loader meets it, without a double's socket buffers in this process's peak:
@@ -511,7 +564,7 @@ TEST_P(HostileTilesTest, twentyTilesDecodeAtTheirSizeWithinTheBound)
         }, 120000);
     });
 
-    EXPECT_LE(network.mostUnderWay, PictureDownloadGate::underWayAtOnce);
+    EXPECT_LE(network.mostUnderWay, PictureDownloadGate::underWayPerServer);
     for (const auto &view : views) {
         ASSERT_EQ(view->state(), row.outcome);
         if (row.outcome == PictureView::State::loaded) {
