@@ -819,7 +819,9 @@ void BM_HostileTileRead(benchmark::State &state)
 // asking for range(0) tiles at once, as a sheet's grid does, to the last one decoded at its tile's
 // size. The thumbnails are made before, as a CDN keeps them: the double's own drawing would
 // otherwise be what the time measures. requests and connections count what reached the CDN.
-void BM_StyleTilesFillTime(benchmark::State &state)
+// With `drips`, the window asked first for as many tiles of another server, which drips each
+// answer a byte every 1.9 s (within the stall bound); they are still loading when the time ends.
+void fillStyleTiles(benchmark::State &state, int drips)
 {
     const int count = int(state.range(0));
     const int delayMs = int(state.range(1));
@@ -836,6 +838,18 @@ void BM_StyleTilesFillTime(benchmark::State &state)
         server.setKeepAlive(true);
         server.setNewConnectionDelayMs(handshakesMs);
     });
+    std::unique_ptr<HttpDoubleThread> dripping;
+    if (drips > 0)
+        dripping = std::make_unique<HttpDoubleThread>([](HttpDoubleServer &server) {
+            server.routePrefix(QStringLiteral("/drip/"), [](const RecordedRequest &) {
+                HttpDoubleServer::Answer answer{200, "image/png", QByteArray(20000, 'x')};
+                answer.stall = HttpDoubleServer::Stall::held;
+                return answer;
+            });
+            auto *drip = new QTimer(&server);
+            QObject::connect(drip, &QTimer::timeout, &server, [&server] { server.feedHeld(1); });
+            drip->start(1900);
+        });
     const auto fill = [](ImageLoaderX &loader, QString url, QSize pixels, int &shown, int &done) -> QCoro::Task<> {
         const QImage picture = co_await loader.picture(url, pixels);
         shown += picture.isNull() ? 0 : 1;
@@ -846,7 +860,7 @@ void BM_StyleTilesFillTime(benchmark::State &state)
     int connections = 0;
     for (auto _ : state) {
         QTemporaryDir cache;
-        ImageLoaderX loader(cache.path(), PictureDownloads::downloader());
+        auto loader = std::make_unique<ImageLoaderX>(cache.path(), PictureDownloads::downloader());
         int connectionsBefore = 0;
         cdn.onDouble([&](HttpDoubleServer &server) {
             server.clearRequests();
@@ -854,13 +868,18 @@ void BM_StyleTilesFillTime(benchmark::State &state)
         });
         shown = 0;
         int done = 0;
+        int dripsShown = 0;
+        int dripsDone = 0;
         std::vector<QCoro::Task<>> tiles;
         QElapsedTimer filled;
         filled.start();
+        for (int i = 0; i < drips; ++i)
+            tiles.push_back(fill(*loader, dripping->baseUrl() + QStringLiteral("/drip/%1.png").arg(i), QSize(side, side),
+                                 dripsShown, dripsDone));
         for (const QString &name : std::as_const(names)) {
             const QString url =
                 cdn.baseUrl() + QStringLiteral("/cdn/") + name + QStringLiteral("?imageView2/1/w/%1/h/%1").arg(side);
-            tiles.push_back(fill(loader, url, QSize(side, side), shown, done));
+            tiles.push_back(fill(*loader, url, QSize(side, side), shown, done));
         }
         while (done < count)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -869,12 +888,30 @@ void BM_StyleTilesFillTime(benchmark::State &state)
             requests = int(server.requests().size());
             connections = server.acceptedConnections() - connectionsBefore;
         });
+        // The drips end with their window.
+        loader.reset();
+        while (dripsDone < drips)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    state.SetLabel(std::to_string(delayMs) + " ms before each answer, " + std::to_string(handshakesMs)
-                   + " ms more on a new connection");
+    std::string label = std::to_string(delayMs) + " ms before each answer, " + std::to_string(handshakesMs)
+        + " ms more on a new connection";
+    if (drips > 0)
+        label += ", after " + std::to_string(drips) + " tiles of a server that drips";
+    state.SetLabel(label);
     state.counters["tiles_shown"] = shown;
     state.counters["requests"] = requests;
     state.counters["connections"] = connections;
+}
+
+void BM_StyleTilesFillTime(benchmark::State &state)
+{
+    fillStyleTiles(state, 0);
+}
+
+// As BM_StyleTilesFillTime, the window having asked first for range(3) tiles of a server that drips.
+void BM_StyleTilesFillTimeAfterADrip(benchmark::State &state)
+{
+    fillStyleTiles(state, int(state.range(3)));
 }
 
 // --- end of the picture tiles ----------------------------------------------------------------
@@ -948,6 +985,12 @@ std::optional<int> setUp(int argc, char **argv)
         ->Iterations(smoke ? 1 : 5)
         ->Args({40, 100, 0})
         ->Args({40, 100, 200});
+    // Before each server had its share, the drip held every connection for its downloads' minute.
+    benchmark::RegisterBenchmark("BM_StyleTilesFillTimeAfterADrip", BM_StyleTilesFillTimeAfterADrip)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(smoke ? 1 : 3)
+        ->Args({40, 100, 0, 16});
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

@@ -21,9 +21,9 @@ void BodyRoom::ask(qint64 bytes)
     emit askedFor(bytes);
 }
 
-void BodyRoom::arrived()
+void BodyRoom::arrived(qint64 bytes)
 {
-    emit moved();
+    emit moved(bytes);
 }
 
 #include "moc_body_room.cpp"

@@ -20,13 +20,13 @@ public:
     // The reader's: the body would take `bytes` in all (its declared length, or more than it was
     // granted).
     void ask(qint64 bytes);
-    // The reader's: bytes of the answer arrived.
-    void arrived();
+    // The reader's: `bytes` of the answer arrived (its head and framing count too).
+    void arrived(qint64 bytes);
 
 signals:
     void grown();
     void askedFor(qint64 bytes);
-    void moved();
+    void moved(qint64 bytes);
 
 private:
     qint64 m_granted = 0;

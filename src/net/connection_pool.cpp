@@ -2,7 +2,17 @@
 
 #include "core/timer_service.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <cerrno>
+#include <poll.h>
+#endif
 
 ConnectionPool::ConnectionPool() = default;
 
@@ -22,9 +32,9 @@ std::unique_ptr<QTcpSocket> ConnectionPool::take(const QString &server)
     while (!taken && !idle.isEmpty()) {
         QTcpSocket *socket = idle.takeLast()->socket;
         socket->disconnect(this);
-        // Its close may not have been seen yet; such a one fails its next exchange before any
-        // answer, which then goes again on a connection of its own.
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+        // A close that is still on its way fails the next exchange before any answer, which then
+        // goes again on a connection of its own.
+        if (!peerSpoke(socket))
             taken.reset(socket);
         else
             discard(socket);
@@ -37,7 +47,7 @@ std::unique_ptr<QTcpSocket> ConnectionPool::take(const QString &server)
 void ConnectionPool::put(const QString &server, std::unique_ptr<QTcpSocket> owned)
 {
     QTcpSocket *socket = owned.release();
-    if (m_closed) {
+    if (m_closed || peerSpoke(socket)) {
         discard(socket);
         return;
     }
@@ -49,12 +59,16 @@ void ConnectionPool::put(const QString &server, std::unique_ptr<QTcpSocket> owne
     }
     auto entry = std::make_shared<Idle>();
     entry->socket = socket;
+    entry->keptAs = ++m_kept;
     // Anything from an idle connection (its close, an error, bytes nobody asked for) ends it.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });
     entry->expiry = TimerService::instance().start(idleMs, false, [this, socket] { drop(socket); });
     idle.append(std::move(entry));
+    // `idle` is not used from here: dropping may move the hash's entries.
+    while (idleCount() > maxIdle)
+        dropOldest();
 }
 
 void ConnectionPool::close()
@@ -92,6 +106,46 @@ void ConnectionPool::drop(QTcpSocket *socket)
         discard(socket);
         return;
     }
+}
+
+void ConnectionPool::dropOldest()
+{
+    QTcpSocket *oldest = nullptr;
+    quint64 keptAs = 0;
+    for (const QList<std::shared_ptr<Idle>> &entries : std::as_const(m_idle)) {
+        // Each server's list is in the order its connections were kept.
+        if (!entries.isEmpty() && (!oldest || entries.first()->keptAs < keptAs)) {
+            oldest = entries.first()->socket;
+            keptAs = entries.first()->keptAs;
+        }
+    }
+    if (oldest)
+        drop(oldest);
+}
+
+bool ConnectionPool::peerSpoke(const QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0)
+        return true;
+    // Over TLS, what came and is not decrypted yet.
+    if (const auto *ssl = qobject_cast<const QSslSocket *>(socket); ssl && ssl->encryptedBytesAvailable() > 0)
+        return true;
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor == -1)
+        return true;
+    // Bytes, the server's close and an error all make a connection readable; one fit for the next
+    // request has nothing to read.
+#ifdef Q_OS_WIN
+    WSAPOLLFD watched{SOCKET(descriptor), POLLRDNORM, 0};
+    return WSAPoll(&watched, 1, 0) != 0;
+#else
+    pollfd watched{int(descriptor), POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&watched, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready != 0;
+#endif
 }
 
 void ConnectionPool::discard(QTcpSocket *socket)

@@ -16,6 +16,13 @@ class TimerHandle;
 // length, chunks) and whose server keeps the connection, with nothing left to read or write; it
 // waits idle here for at most idleMs and goes as soon as its server closes it or sends anything
 // unasked. One connection carries one exchange at a time (no pipelining).
+//
+// Whatever a server sends after a whole answer would be read as the answer to the next request on
+// the connection: a kept connection whose server said anything since, or closed its side, is
+// neither kept nor taken back. The socket's own signals tell of it only on a later turn of the
+// loop, which may come after the next request took the connection, so put() and take() also ask
+// the system whether the connection has anything to read (as browsers and curl do before they
+// use a connection again).
 class ConnectionPool : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +31,9 @@ public:
     static constexpr int idleMs = 15000;
     // Per server: the connections a window's pictures use at once.
     static constexpr int maxIdlePerServer = 8;
+    // In all: a window's pictures come from a server or two. Beyond that kept connections only
+    // hold descriptors, of which a process may have as few as 256 (macOS).
+    static constexpr int maxIdle = 2 * maxIdlePerServer;
 
     ConnectionPool();
     // Closes the idle connections.
@@ -32,8 +42,9 @@ public:
     // An idle connection to `server` (scheme, host, port and the way there, as SocketExchange
     // names them), the one used last; none when none is kept.
     std::unique_ptr<QTcpSocket> take(const QString &server);
-    // Keeps `socket`, connected to `server`, for the next exchange; a pool that was closed, or
-    // holds as many for the server already, closes the oldest.
+    // Keeps `socket`, connected to `server`, for the next exchange, unless its server said
+    // anything since its last answer or the pool was closed; past maxIdlePerServer for the
+    // server, or maxIdle in all, the one kept longest closes.
     void put(const QString &server, std::unique_ptr<QTcpSocket> socket);
     // Closes the idle connections and keeps none from now on: their owner is gone.
     void close();
@@ -44,12 +55,19 @@ private:
     struct Idle {
         QTcpSocket *socket = nullptr;
         std::unique_ptr<TimerHandle> expiry;
+        quint64 keptAs = 0; // the order in which the connections were kept
     };
     // Lets `socket` go: taken from the idle ones, unwatched, closed and deleted later (it may be
     // inside one of its own signals).
     void drop(QTcpSocket *socket);
+    // Lets the connection kept longest go.
+    void dropOldest();
     static void discard(QTcpSocket *socket);
+    // The connection is closed, or its server sent something that has not been read: in the
+    // socket, or still with the system.
+    static bool peerSpoke(const QTcpSocket *socket);
 
     QHash<QString, QList<std::shared_ptr<Idle>>> m_idle;
+    quint64 m_kept = 0;
     bool m_closed = false;
 };

@@ -401,7 +401,7 @@ qint64 SocketExchange::readBufferFor() const
 
 bool SocketExchange::take(HttpAnswerReader &reader, bool all)
 {
-    bool took = false;
+    qint64 took = 0;
     // The answer to CONNECT is the proxy's, not the body's.
     const bool roomed = m_request.room && &reader == m_reader.get();
     while (!m_ended && !reader.ended() && (all || !sinkFull())) {
@@ -424,7 +424,7 @@ bool SocketExchange::take(HttpAnswerReader &reader, bool all)
         const qint64 read = m_socket->read(m_block.data(), want);
         if (read <= 0)
             break;
-        took = true;
+        took += read;
         m_answerBegun = true;
         reader.feed(m_block.constData(), qsizetype(read));
         // A head that announces more than the room asks for it at once.
@@ -433,9 +433,9 @@ bool SocketExchange::take(HttpAnswerReader &reader, bool all)
             break;
         }
     }
-    if (took && m_request.room)
-        m_request.room->arrived();
-    return took;
+    if (took > 0 && m_request.room)
+        m_request.room->arrived(took);
+    return took > 0;
 }
 
 void SocketExchange::waitForRoom()

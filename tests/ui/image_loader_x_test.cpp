@@ -1,4 +1,5 @@
 #include "core/body_room.h"
+#include "download_double.h"
 #include "hostile_pictures.h"
 #include "http_double_server.h"
 #include "net/picture_downloads.h"
@@ -87,17 +88,17 @@ struct LoaderFixture : testing::Test {
         return QDir(folder.filePath(QStringLiteral("cache"))).entryList(QDir::Files);
     }
 
-    // "/drip.png": a picture whose answer stops after its head, and goes on as the test feeds it.
-    void routeDrip()
+    // A picture whose answer stops after its head, and goes on as the test feeds it.
+    static HttpDoubleServer::Answer dripped(const RecordedRequest &)
     {
-        server.route(QStringLiteral("/drip.png"), [](const RecordedRequest &) {
-            HttpDoubleServer::Answer answer;
-            answer.contentType = "image/png";
-            answer.body = pngOf(Qt::red, {300, 300});
-            answer.stall = HttpDoubleServer::Stall::held;
-            return answer;
-        });
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::red, {300, 300});
+        answer.stall = HttpDoubleServer::Stall::held;
+        return answer;
     }
+    // "/drip.png": dripped.
+    void routeDrip() { server.route(QStringLiteral("/drip.png"), dripped); }
 
     // Every address below "/stalled/": an answer that never begins.
     void routeStalled()
@@ -292,6 +293,84 @@ TEST_F(LoaderFixture, aLoaderThatGoesEndsItsDownloads)
     EXPECT_TRUE(cacheFiles().isEmpty());
 }
 
+// What a server sends after a whole answer, on a connection kept for the next picture, is no
+// answer to the next tile's request, whether it looks like one or not: each tile gets its own
+// picture, over http and https, and the disk cache holds each tile's own picture for the next load.
+TEST_F(LoaderFixture, whatAServerSendsAfterAWholeAnswerIsNeverTheNextTilesPicture)
+{
+    const QByteArray strayPicture = pngOf(Qt::black);
+    const QByteArray strayAnswer = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+        + QByteArray::number(strayPicture.size()) + "\r\n\r\n" + strayPicture;
+    const QByteArray garbage("\0\x17garbage\r\n\r\n", 13);
+    const struct {
+        const char *why;
+        bool tls;
+        QByteArray stray;
+    } cases[] = {
+        {"another answer, http", false, strayAnswer},
+        {"another answer, https", true, strayAnswer},
+        {"garbage, http", false, garbage},
+        {"garbage, https", true, garbage},
+    };
+    constexpr int batch = PictureDownloadGate::connectionsPerServer;
+    const auto colourOf = [](int tile) { return QColor::fromHsv(tile * 359 / (2 * batch), 255, 255).rgb(); };
+    // 0 for no picture: no tile's colour.
+    const auto colourIn = [](const QImage &picture) { return picture.isNull() ? QRgb(0) : picture.pixel(0, 0); };
+    const auto fill = [](ImageLoaderX &tiles, QString url, QImage &picture, int &done) -> QCoro::Task<> {
+        picture = co_await tiles.picture(url, QSize(8, 6));
+        ++done;
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::optional<DownloadDouble::TrustScope> trust;
+        HttpDoubleServer cdn;
+        cdn.setKeepAlive(true);
+        if (c.tls) {
+            trust.emplace();
+            ASSERT_TRUE(cdn.listenTls(DownloadDouble::authority(), DownloadDouble::key()));
+        } else {
+            ASSERT_TRUE(cdn.listen());
+        }
+        cdn.routePrefix(QStringLiteral("/tile/"), [colourOf](const RecordedRequest &request) {
+            HttpDoubleServer::Answer answer;
+            answer.contentType = "image/png";
+            answer.body = pngOf(QColor(colourOf(request.path.section(QLatin1Char('/'), 2).toInt())));
+            return answer;
+        });
+        const QString cache = folder.filePath(QStringLiteral("cache%1").arg(row++));
+        ImageLoaderX tiles(cache, PictureDownloads::downloader());
+        const auto urlOf = [&](int tile) { return cdn.baseUrl() + QStringLiteral("/tile/%1").arg(tile); };
+        std::vector<QImage> pictures(2 * batch);
+        int done = 0;
+        std::vector<QCoro::Task<>> loads;
+        for (int i = 0; i < batch; ++i)
+            loads.push_back(fill(tiles, urlOf(i), pictures[size_t(i)], done));
+        ASSERT_TRUE(waitUntil([&] { return done == batch; }, 30000));
+        // Before the next tiles go out on the connections kept, each brings the server's extra
+        // bytes; the socket has not read them yet.
+        cdn.writeToIdleConnections(c.stray);
+        for (int i = batch; i < 2 * batch; ++i)
+            loads.push_back(fill(tiles, urlOf(i), pictures[size_t(i)], done));
+        ASSERT_TRUE(waitUntil([&] { return done == 2 * batch; }, 30000));
+        for (int i = 0; i < 2 * batch; ++i)
+            EXPECT_EQ(colourIn(pictures[size_t(i)]), colourOf(i)) << "tile " << i;
+        EXPECT_EQ(cdn.acceptedConnections(), 2 * batch) << "a connection the server spoke on was used again";
+
+        // The next load reads the disk, with no network at all.
+        const auto offline = [](QString, std::shared_ptr<BodyRoom>) -> QCoro::Task<std::optional<QByteArray>> {
+            co_return std::nullopt;
+        };
+        ImageLoaderX again(cache, offline);
+        done = 0;
+        for (int i = 0; i < 2 * batch; ++i)
+            loads.push_back(fill(again, urlOf(i), pictures[size_t(i)], done));
+        ASSERT_TRUE(waitUntil([&] { return done == 2 * batch; }, 30000));
+        for (int i = 0; i < 2 * batch; ++i)
+            EXPECT_EQ(colourIn(pictures[size_t(i)]), colourOf(i)) << "cached tile " << i;
+    }
+}
+
 // A CDN whose answers never start holds a new tile only until the stalled downloads give their
 // connections up, long before their own time-outs.
 TEST_F(LoaderFixture, stalledDownloadsHoldANewTileNoLongerThanTheStallBound)
@@ -300,9 +379,9 @@ TEST_F(LoaderFixture, stalledDownloadsHoldANewTileNoLongerThanTheStallBound)
     clock.install();
     routeStalled();
     std::vector<std::unique_ptr<PictureView>> stalled;
-    for (int i = 0; i < PictureDownloadGate::connectionsAtOnce; ++i)
+    for (int i = 0; i < PictureDownloadGate::connectionsPerServer; ++i)
         stalled.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/stalled/%1.png").arg(i), {})));
-    ASSERT_TRUE(waitUntil([&] { return server.stalledConnections() == PictureDownloadGate::connectionsAtOnce; }));
+    ASSERT_TRUE(waitUntil([&] { return server.stalledConnections() == PictureDownloadGate::connectionsPerServer; }));
 
     std::unique_ptr<PictureView> fresh = shown(loader->loadImage(server.baseUrl() + QStringLiteral("/red.png"), {}));
     TestSupport::drainEvents();
@@ -338,7 +417,7 @@ TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadK
         TestSupport::drainEvents(20);
         return requested() == count;
     };
-    constexpr int connections = PictureDownloadGate::connectionsAtOnce;
+    constexpr int connections = PictureDownloadGate::connectionsPerServer;
     ASSERT_TRUE(waitUntil([&] { return requested() == connections; }));
     EXPECT_TRUE(stays(connections));
 
@@ -352,9 +431,9 @@ TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadK
 
     // The drip stalls too: one more starts, then none, however long they all stall.
     clock.advance(PictureDownloadGate::stallMs);
-    ASSERT_TRUE(waitUntil([&] { return requested() == PictureDownloadGate::underWayAtOnce; }));
+    ASSERT_TRUE(waitUntil([&] { return requested() == PictureDownloadGate::underWayPerServer; }));
     clock.advance(4 * PictureDownloadGate::stallMs);
-    EXPECT_TRUE(stays(PictureDownloadGate::underWayAtOnce));
+    EXPECT_TRUE(stays(PictureDownloadGate::underWayPerServer));
 
     loader.reset();
     EXPECT_TRUE(waitUntil([&] {
@@ -362,6 +441,59 @@ TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadK
                             [](const auto &view) { return view->state() == PictureView::State::loading; });
     }));
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+}
+
+// A server that drips its pictures, a byte each time just before the stall bound would end the
+// wait, holds up no other server's tiles: far below any useful rate its downloads give their
+// connections up long before their own time-out, and it takes no more than its share of the
+// downloads under way, however many of its tiles wait.
+TEST_F(LoaderFixture, aDripFeedingServerHoldsUpNoOtherServersTiles)
+{
+    VirtualTimerService clock;
+    clock.install();
+    server.routePrefix(QStringLiteral("/drip/"), dripped);
+    HttpDoubleServer other;
+    ASSERT_TRUE(other.listen());
+    other.routePrefix(QStringLiteral("/tile/"), [](const RecordedRequest &) {
+        HttpDoubleServer::Answer answer;
+        answer.contentType = "image/png";
+        answer.body = pngOf(Qt::green);
+        return answer;
+    });
+    std::vector<std::unique_ptr<PictureView>> drips;
+    for (int i = 0; i < 2 * PictureDownloadGate::underWayPerServer; ++i)
+        drips.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/drip/%1.png").arg(i), {})));
+    ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() == PictureDownloadGate::connectionsPerServer; }));
+
+    const auto drip = [&](qint64 ms) {
+        constexpr int step = PictureDownloadGate::stallMs - 100;
+        for (qint64 done = 0; done < ms; done += step) {
+            server.feedHeld(1);
+            TestSupport::drainEvents();
+            clock.advance(step);
+            TestSupport::drainEvents();
+        }
+    };
+    const int dripMs = PictureDownloads::overallTimeoutMs / 6;
+    drip(dripMs);
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == PictureDownloadGate::underWayPerServer; }))
+        << server.requests().size() << " of the server's tiles requested after " << dripMs << " ms";
+    drip(dripMs);
+    TestSupport::drainEvents(20);
+    EXPECT_EQ(server.requests().size(), PictureDownloadGate::underWayPerServer) << "past its share";
+
+    std::vector<std::unique_ptr<PictureView>> others;
+    for (int i = 0; i < PictureDownloadGate::connectionsPerServer + 4; ++i)
+        others.push_back(shown(loader->loadImage(other.baseUrl() + QStringLiteral("/tile/%1.png").arg(i), {})));
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(others.begin(), others.end(),
+                           [](const auto &view) { return view->state() == PictureView::State::loaded; });
+    }, 30000)) << "the other server's tiles waited";
+    for (const auto &view : drips)
+        EXPECT_EQ(view->state(), PictureView::State::loading);
+
+    loader.reset();
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0 && other.openConnections() == 0; }));
 }
 
 // The network as the loader meets it, without a double's socket buffers in this process's peak:
@@ -436,7 +568,7 @@ TEST_P(HostileTilesTest, twentyTilesDecodeAtTheirSizeWithinTheBound)
         }, 120000);
     });
 
-    EXPECT_LE(network.mostUnderWay, PictureDownloadGate::underWayAtOnce);
+    EXPECT_LE(network.mostUnderWay, PictureDownloadGate::underWayPerServer);
     for (const auto &view : views) {
         ASSERT_EQ(view->state(), row.outcome);
         if (row.outcome == PictureView::State::loaded) {

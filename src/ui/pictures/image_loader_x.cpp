@@ -161,7 +161,7 @@ QCoro::Task<QImage> ImageLoaderX::fetch(QString url, QSize pixels, Share share)
         co_return QImage();
     // The pass is held until the body is decoded and written: the memory it let the body take
     // stays taken until then.
-    auto entering = m_downloads.enter();
+    auto entering = m_downloads.enter(url);
     const std::shared_ptr<PictureDownloadGate::Pass> pass = co_await entering;
     if (!*alive || !pass)
         co_return QImage();

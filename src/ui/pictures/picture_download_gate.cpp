@@ -4,14 +4,44 @@
 #include "core/error_guard.h"
 #include "core/timer_service.h"
 
+#include <QHash>
+#include <QUrl>
+
 #include <limits>
+#include <utility>
+
+struct PictureDownloadGate::Server {
+    std::unique_ptr<TurnGate> underWay = std::make_unique<TurnGate>(underWayPerServer);
+    std::unique_ptr<TurnGate> connections = std::make_unique<TurnGate>(connectionsPerServer);
+
+    bool idle() const
+    {
+        return underWay->held() == 0 && underWay->waiting() == 0 && connections->held() == 0
+            && connections->waiting() == 0;
+    }
+};
 
 struct PictureDownloadGate::Shared {
     // Gone with the gate; the waiters they let through find them so.
     std::unique_ptr<TurnGate> underWay = std::make_unique<TurnGate>(underWayAtOnce);
     std::unique_ptr<TurnGate> connections = std::make_unique<TurnGate>(connectionsAtOnce);
     std::unique_ptr<TurnGate> large = std::make_unique<TurnGate>(largeAtOnce);
+    // By scheme, host and port; a server goes once none of its downloads holds or waits for a turn.
+    QHash<QString, std::shared_ptr<Server>> servers;
     bool open = true;
+
+    std::shared_ptr<Server> serverOf(const QString &address)
+    {
+        servers.removeIf([](const auto &entry) { return entry.value()->idle(); });
+        const QUrl url(address);
+        const QString scheme = url.scheme().toLower();
+        const QString key = scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
+            + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+        std::shared_ptr<Server> &server = servers[key];
+        if (!server)
+            server = std::make_shared<Server>();
+        return server;
+    }
 };
 
 PictureDownloadGate::PictureDownloadGate()
@@ -25,30 +55,46 @@ PictureDownloadGate::~PictureDownloadGate()
     m_shared->underWay.reset();
     m_shared->connections.reset();
     m_shared->large.reset();
+    for (const std::shared_ptr<Server> &server : std::as_const(m_shared->servers)) {
+        server->underWay.reset();
+        server->connections.reset();
+    }
+    m_shared->servers.clear();
 }
 
-QCoro::Task<std::shared_ptr<PictureDownloadGate::Pass>> PictureDownloadGate::enter()
+QCoro::Task<std::shared_ptr<PictureDownloadGate::Pass>> PictureDownloadGate::enter(QString address)
 {
-    // A copy: the gate may be gone when a wait ends. The tasks are named: GCC 12 miscompiles a
-    // temporary that owns something in a co_await expression.
+    // Copies: the gate may be gone when a wait ends. The tasks are named: GCC 12 miscompiles a
+    // temporary that owns something in a co_await expression. A server's turn comes before the
+    // total's, so that the downloads waiting for a server that holds its share hold none of the
+    // others'.
     const std::shared_ptr<Shared> shared = m_shared;
+    const std::shared_ptr<Server> server = shared->serverOf(address);
+    Pass::Turns turns;
+    auto takingServerUnderWay = server->underWay->take();
+    turns.serverUnderWay = co_await takingServerUnderWay;
+    if (!shared->open)
+        co_return std::shared_ptr<Pass>();
     auto takingUnderWay = shared->underWay->take();
-    TurnGate::Turn underWay = co_await takingUnderWay;
+    turns.underWay = co_await takingUnderWay;
+    if (!shared->open)
+        co_return std::shared_ptr<Pass>();
+    auto takingServerConnection = server->connections->take();
+    turns.serverConnection = co_await takingServerConnection;
     if (!shared->open)
         co_return std::shared_ptr<Pass>();
     auto takingConnection = shared->connections->take();
-    TurnGate::Turn connection = co_await takingConnection;
+    turns.connection = co_await takingConnection;
     if (!shared->open)
         co_return std::shared_ptr<Pass>();
-    std::shared_ptr<Pass> pass(new Pass(shared, std::move(underWay), std::move(connection)));
+    std::shared_ptr<Pass> pass(new Pass(shared, std::move(turns)));
     pass->watch();
     co_return pass;
 }
 
-PictureDownloadGate::Pass::Pass(std::shared_ptr<Shared> shared, TurnGate::Turn underWay, TurnGate::Turn connection)
+PictureDownloadGate::Pass::Pass(std::shared_ptr<Shared> shared, Turns turns)
     : m_shared(std::move(shared))
-    , m_underWay(std::move(underWay))
-    , m_connection(std::move(connection))
+    , m_turns(std::move(turns))
     , m_room(std::make_shared<BodyRoom>(smallBodyBytes))
 {
 }
@@ -58,10 +104,13 @@ PictureDownloadGate::Pass::~Pass() = default;
 void PictureDownloadGate::Pass::watch()
 {
     QObject::connect(m_room.get(), &BodyRoom::askedFor, &m_context, [this](qint64 bytes) { onAsked(bytes); });
-    QObject::connect(m_room.get(), &BodyRoom::moved, &m_context,
-                     [this] { m_lastMovedMs = TimerService::instance().nowMs(); });
+    QObject::connect(m_room.get(), &BodyRoom::moved, &m_context, [this](qint64 bytes) {
+        m_lastMovedMs = TimerService::instance().nowMs();
+        m_movedInWindow += bytes;
+    });
     m_lastMovedMs = TimerService::instance().nowMs();
     m_stallTimer = TimerService::instance().start(stallMs, false, [this] { checkStall(); });
+    m_floorTimer = TimerService::instance().start(floorWindowMs, true, [this] { checkFloor(); });
 }
 
 void PictureDownloadGate::Pass::checkStall()
@@ -71,14 +120,26 @@ void PictureDownloadGate::Pass::checkStall()
         m_stallTimer = TimerService::instance().start(int(stallMs - quiet), false, [this] { checkStall(); });
         return;
     }
-    m_connection = TurnGate::Turn();
+    giveConnectionUp();
+}
+
+void PictureDownloadGate::Pass::checkFloor()
+{
+    if (std::exchange(m_movedInWindow, 0) * 1000 < floorBytesPerSecond * floorWindowMs)
+        giveConnectionUp();
+}
+
+void PictureDownloadGate::Pass::giveConnectionUp()
+{
+    m_turns.connection = TurnGate::Turn();
+    m_turns.serverConnection = TurnGate::Turn();
     m_stallTimer.reset();
+    m_floorTimer.reset();
 }
 
 void PictureDownloadGate::Pass::downloaded()
 {
-    m_connection = TurnGate::Turn();
-    m_stallTimer.reset();
+    giveConnectionUp();
 }
 
 void PictureDownloadGate::Pass::onAsked(qint64)

@@ -427,6 +427,17 @@ void HttpDoubleServer::closeIdleConnections()
         socket->disconnectFromHost();
 }
 
+void HttpDoubleServer::writeToIdleConnections(const QByteArray &bytes)
+{
+    for (QTcpSocket *socket : std::as_const(m_idle)) {
+        // At once, not once the client acknowledged the answer (Nagle's algorithm holds a small
+        // write back until then).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->write(bytes);
+        socket->flush();
+    }
+}
+
 void HttpDoubleServer::trickle(QTcpSocket *socket, const Answer &answer, int part)
 {
     const int parts = qMax(1, answer.trickleParts);

@@ -101,6 +101,10 @@ public:
     // Closes the connections that wait for their client's next request, as a server whose
     // keep-alive time-out ran out does.
     void closeIdleConnections();
+    // Writes `bytes` on every connection that waits for its client's next request, at once (they
+    // have left this process when it returns): a server that sends what nobody asked for, a stray
+    // answer or garbage, after an answer that was whole.
+    void writeToIdleConnections(const QByteArray &bytes);
     // The first answer on each connection comes this much later besides its own delay, as on a
     // far network the connection's and TLS's handshakes make the first answer wait.
     void setNewConnectionDelayMs(int ms) { m_newConnectionDelayMs = ms; }
