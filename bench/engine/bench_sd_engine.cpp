@@ -34,6 +34,7 @@
 #include "engine/task_descriptor.h"
 #include "engine/task_requests.h"
 #include "http_double_thread.h"
+#include "net/answer_scan.h"
 #include "net/assets_cloud_storage.h"
 #include "net/net_settings.h"
 #include "net/netx.h"
@@ -174,7 +175,7 @@ void BM_SdAnswerWrite(benchmark::State &state)
     const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
     auto once = [&] {
-        std::optional<EnginePictureIO::AnswerPicture> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
+        std::optional<EnginePictureIO::AnswerPicture> picture = AnswerScan::textOf(body, "images", false);
         if (!picture || EnginePictureIO::writeBase64PictureNow(std::move(*picture), target))
             state.SkipWithError("the picture was refused");
     };
@@ -350,7 +351,7 @@ void BM_SdAnswerOfEmptyPictures(benchmark::State &state)
     const QByteArray body = R"({"images":["pic")" + QByteArray(R"(,"")").repeated(int(answerBytes / 3)) + "]}";
     const JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), body.size());
     auto once = [&] {
-        benchmark::DoNotOptimize(EnginePictureIO::pictureOfAnswerNow(body, "images", false, limits).has_value());
+        benchmark::DoNotOptimize(AnswerScan::textOf(body, "images", false, limits).has_value());
     };
     reportPeak(state, body.size(), once);
     for (auto _ : state)
