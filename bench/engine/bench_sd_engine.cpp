@@ -13,7 +13,10 @@
 //                          received from a loopback service (on a thread of its own, sending from
 //                          its buffer) and read for the first picture, as the engine takes it;
 //   BM_SdAnswerReceiveFloor    the same answer received on a bare socket and dropped, as curl
-//                          receives it.
+//                          receives it;
+//   BM_SdAnswerOfEmptyPictures an answer of range(0) MB made of empty pictures after the first
+//                          (`"",` each), read for the first picture under the answer's limits, as a
+//                          hostile service may answer: the pictures not taken must cost nothing.
 // peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
 // picture file's bytes. scripts/bench --smoke runs the small sizes only.
 #include "bench_await.h"
@@ -31,6 +34,7 @@
 #include "engine/task_descriptor.h"
 #include "engine/task_requests.h"
 #include "http_double_thread.h"
+#include "net/answer_scan.h"
 #include "net/assets_cloud_storage.h"
 #include "net/net_settings.h"
 #include "net/netx.h"
@@ -171,7 +175,7 @@ void BM_SdAnswerWrite(benchmark::State &state)
     const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
     auto once = [&] {
-        std::optional<EnginePictureIO::AnswerPicture> picture = EnginePictureIO::pictureOfAnswerNow(body, "images", false);
+        std::optional<EnginePictureIO::AnswerPicture> picture = AnswerScan::textOf(body, "images", false);
         if (!picture || EnginePictureIO::writeBase64PictureNow(std::move(*picture), target))
             state.SkipWithError("the picture was refused");
     };
@@ -341,6 +345,20 @@ void BM_SdAnswerReceiveFloor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 
+void BM_SdAnswerOfEmptyPictures(benchmark::State &state)
+{
+    const qint64 answerBytes = state.range(0) << 20;
+    const QByteArray body = R"({"images":["pic")" + QByteArray(R"(,"")").repeated(int(answerBytes / 3)) + "]}";
+    const JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), body.size());
+    auto once = [&] {
+        benchmark::DoNotOptimize(AnswerScan::textOf(body, "images", false, limits).has_value());
+    };
+    reportPeak(state, body.size(), once);
+    for (auto _ : state)
+        once();
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -358,6 +376,10 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
     for (auto [name, fn] : {std::pair{"BM_SdAnswerOfFourPictures", &BM_SdAnswerOfFourPictures},
                             std::pair{"BM_SdAnswerReceiveFloor", &BM_SdAnswerReceiveFloor}})
         benchmark::RegisterBenchmark(name, fn)->Arg(pictureMb)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SdAnswerOfEmptyPictures", &BM_SdAnswerOfEmptyPictures)
+        ->Arg(smoke ? 4 : 29)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     return std::nullopt;
 });
 

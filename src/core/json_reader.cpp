@@ -19,10 +19,6 @@ namespace JsonReader {
 
 namespace {
 
-// How often a reading looks at its cancel flag: often enough that a cancelled one ends within a
-// millisecond, seldom enough that the look costs nothing.
-constexpr std::ptrdiff_t cancelCheckBytes = 16 << 10;
-
 // Thrown where the input reaches its limit before its end. Not a parse error: the library would
 // quote the whole token read so far in its message, a copy more of the longest text.
 struct InputCut {
@@ -67,7 +63,7 @@ struct Input {
         if (at >= nextCheck && cancel) {
             if (cancel->isCancelled())
                 throw InputCancelled();
-            nextCheck = at + std::min(cancelCheckBytes, end - at);
+            nextCheck = at + std::min<std::ptrdiff_t>(cancelCheckBytes, end - at);
         }
         if (at < limit) {
             setMark();

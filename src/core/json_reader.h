@@ -29,6 +29,10 @@ namespace JsonReader {
 // Far above any document the program reads or writes (theirs nest a few levels).
 inline constexpr int maxDepth = 128;
 
+// How often a reading looks at its cancel flag, in bytes of its text: often enough that a
+// cancelled one ends within a millisecond, seldom enough that the look costs nothing.
+inline constexpr qsizetype cancelCheckBytes = 16 << 10;
+
 struct Limits {
     int depth = maxDepth;
     // Bytes the values may take while they are read and once they are; 0 for no bound.

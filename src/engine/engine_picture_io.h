@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json_reader.h"
+#include "net/answer_scan.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,14 +23,8 @@ public:
     // The longest a picture fetched from an address may take in all.
     static constexpr int fetchOverallMs = 120000;
 
-    // The picture text of an answer, read in place: `holder` is the answer itself (or, for a text
-    // with JSON escapes, the text unescaped) and the text lies at [from, from + size).
-    struct AnswerPicture {
-        QByteArray holder;
-        qsizetype from = 0;
-        qsizetype size = 0;
-        QByteArrayView text() const { return QByteArrayView(holder).sliced(from, size); }
-    };
+    // The picture's text in an answer, read in place.
+    using AnswerPicture = AnswerScan::Text;
 
     // The size of the file at `path`; nothing when it cannot be opened for reading.
     static QCoro::Task<std::optional<qint64>> readableSize(QString path);
@@ -48,15 +43,11 @@ public:
     static QCoro::Task<std::optional<QString>> writePicture(QByteArray bytes, QString path);
     static std::optional<QString> writePictureNow(const QByteArray &bytes, const QString &path);
 
-    // The picture text of a generation answer: the first element of the top-level list `key`
-    // ("images"), or with `single` the top-level text `key` ("image"). Read without building the
-    // answer's document, so the picture's text stays where it is in the answer; nothing when the
-    // answer is not a JSON object or holds no such text, or when the answer is past `limits` once
-    // read (their memory counts beside the answer's own).
+    // The picture text of a generation answer, as AnswerScan::textOf finds it, on the JSON
+    // readers' pool: the generation's cancel (through `limits`), a window's close and the process's
+    // quit end it there.
     static QCoro::Task<std::optional<AnswerPicture>> pictureOfAnswer(QByteArray answer, QString key, bool single,
                                                                      JsonReader::Limits limits);
-    static std::optional<AnswerPicture> pictureOfAnswerNow(const QByteArray &answer, const std::string &key, bool single,
-                                                           const JsonReader::Limits &limits = {});
 
     // The checks and the write of writeBase64Picture, on the calling thread. The answer is let go
     // as soon as the picture is decoded, so the text and the decoded picture never take memory

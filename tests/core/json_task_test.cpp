@@ -4,8 +4,6 @@
 #include "core/cancel_flag.h"
 #include "support/test_support.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
@@ -128,18 +126,7 @@ TEST(JsonTask, aCancelledReadingEndsAsARefusalWithItsReason_whileOneStartedLater
 // Uncancelled, they would hold the process for a minute and more.
 TEST(JsonTask, aProcessQuittingDuringLongReadingsEndsAtOnce)
 {
-    QProcess helper;
-    helper.start(TestSupport::helperPath(QStringLiteral("core_test_helper")), {QStringLiteral("json-quit")});
-    ASSERT_TRUE(helper.waitForStarted());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.readAllStandardOutput().contains("reading"); }, patientMs));
-    QElapsedTimer sinceReading;
-    sinceReading.start();
-    const bool ended = helper.waitForFinished(20000);
-    if (!ended) {
-        helper.kill();
-        helper.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "still running " << sinceReading.elapsed() << " ms after it quit";
-    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(TestSupport::helperEndsAfterCue(QStringLiteral("core_test_helper"), {QStringLiteral("json-quit")}, "reading", 20000)
+                  .toStdString(),
+              "");
 }

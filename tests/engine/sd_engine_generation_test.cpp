@@ -345,70 +345,14 @@ TEST_F(SdEngineGenerationTest, aMissingInputFileOrSettingsEntryFailsWithoutARequ
 
 namespace {
 
-// The picture is read out of the answer's JSON events: only the top level's key counts, and only
-// the first element of its list.
-TEST(EnginePictureAnswer, thePictureIsTheTopLevelKeysTextOrItsListsFirstElement)
+// A process that quits while answers are scanned (and more wait for a thread) ends at once: the
+// quit cancels the scans as it cancels the readings. Uncancelled, they would hold it for minutes.
+TEST(EnginePictureAnswer, aProcessQuittingDuringLongScansEndsAtOnce)
 {
-    struct Case {
-        const char *answer;
-        const char *key;
-        bool single;
-        std::optional<std::string> picture;
-    };
-    const Case cases[] = {
-        {R"({"parameters":{"images":["inner"]},"images":["first","second"],"info":"{}"})", "images", false, "first"},
-        {R"({"images":[{"a":"x"},"second"]})", "images", false, std::nullopt},
-        {R"({"images":[["nested"]]})", "images", false, std::nullopt},
-        {R"({"images":[]})", "images", false, std::nullopt},
-        {R"({"images":"text"})", "images", false, std::nullopt},
-        {R"(["images","x"])", "images", false, std::nullopt},
-        {R"({"images":["cut)", "images", false, std::nullopt},
-        {R"({"images":["a"]} trailing)", "images", false, std::nullopt},
-        {R"({"html_info":"<p></p>","image":"pic"})", "image", true, "pic"},
-        {R"({"image":["pic"]})", "image", true, std::nullopt},
-        {R"({"x":{"image":"inner"}})", "image", true, std::nullopt},
-        {R"({"info":"say \"images\"","images" : [ "a\/b\\" ] })", "images", false, "a/b\\"},
-        {R"({"images":["a"],"images":["b"]})", "images", false, "a"},
-        // The pictures not taken are judged as JSON all the same; the rest is read as a text answer.
-        {"{\"images\":[\"a\",\"b\x01\"]}", "images", false, std::nullopt},
-        {R"({"images":["a","b\q"]})", "images", false, std::nullopt},
-        {R"({"images":["a","b\/c",7,"d"],"info":"x"})", "images", false, "a"},
-        {R"({"images":["a","b"] "info":"x"})", "images", false, std::nullopt},
-        {"{\"images\":[\"pic\"],\"info\":\"cut \xe5\x8a\"}", "images", false, "pic"},
-    };
-    for (const Case &c : cases) {
-        const auto picture = EnginePictureIO::pictureOfAnswerNow(c.answer, c.key, c.single);
-        EXPECT_EQ(picture ? std::optional(picture->text().toByteArray().toStdString()) : std::nullopt, c.picture)
-            << c.answer;
-    }
-}
-
-// A batch's other pictures are left out of what is read of the rest: they take nothing of its
-// limits, however large.
-TEST(EnginePictureAnswer, aBatchsOtherPicturesTakeNothingOfTheLimits)
-{
-    const QByteArray picture = QByteArray(1 << 20, 'A');
-    const QByteArray answer = R"({"images":[")" + picture + R"(",")" + picture + R"(",")" + picture + R"(",")" + picture
-        + R"("],"parameters":{"batch_size":4},"info":"{}"})";
-    const auto taken = EnginePictureIO::pictureOfAnswerNow(answer, "images", false, {JsonReader::maxDepth, 256 << 10, 1000});
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->size, picture.size());
-    EXPECT_EQ(taken->text().data(), answer.constData() + 12) << "the picture was copied";
-}
-
-// The rest of an answer is read to judge its form, within the limits of an answer: many tiny
-// values beside the picture would swell it twentyfold.
-TEST(EnginePictureAnswer, anAnswerWhoseRestSwellsPastItsLimit_holdsNoPicture)
-{
-    const QByteArray answer = R"({"images":["pic"],"info":[)" + QByteArray("{},").repeated(20000) + "{}]}";
-    const QByteArray escaped = R"({"images":["p\/ic"],"info":[)" + QByteArray("{},").repeated(20000) + "{}]}";
-    for (const QByteArray &text : {answer, escaped}) {
-        EXPECT_FALSE(EnginePictureIO::pictureOfAnswerNow(text, "images", false, {JsonReader::maxDepth, 256 << 10, 0}));
-        EXPECT_FALSE(EnginePictureIO::pictureOfAnswerNow(text, "images", false, {JsonReader::maxDepth, 0, 10000}));
-        const auto picture = EnginePictureIO::pictureOfAnswerNow(text, "images", false, {JsonReader::maxDepth, 16 << 20, 30000});
-        ASSERT_TRUE(picture);
-        EXPECT_EQ(picture->text().toByteArray(), text == answer ? "pic" : "p/ic");
-    }
+    EXPECT_EQ(TestSupport::helperEndsAfterCue(QStringLiteral("engine_test_helper"), {QStringLiteral("--answer-quit")},
+                                              "scanning", 20000)
+                  .toStdString(),
+              "");
 }
 
 } // namespace

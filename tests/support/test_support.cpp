@@ -75,6 +75,28 @@ QString helperPath(const QString &name)
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
 }
 
+QString helperEndsAfterCue(const QString &name, const QStringList &arguments, const QByteArray &cue, int endMs)
+{
+    QProcess helper;
+    helper.start(helperPath(name), arguments);
+    if (!helper.waitForStarted())
+        return QStringLiteral("it did not start");
+    if (!waitUntil([&] { return helper.readAllStandardOutput().contains(cue); }, 300000))
+        return QStringLiteral("it never said ") + QString::fromUtf8(cue);
+    QElapsedTimer sinceCue;
+    sinceCue.start();
+    if (!helper.waitForFinished(endMs)) {
+        const qint64 ranOn = sinceCue.elapsed();
+        helper.kill();
+        helper.waitForFinished();
+        return QStringLiteral("still running %1 ms after it said %2").arg(ranOn).arg(QString::fromUtf8(cue));
+    }
+    if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+        return QStringLiteral("it ended with code %1: ").arg(helper.exitCode())
+            + QString::fromUtf8(helper.readAllStandardError());
+    return {};
+}
+
 void runTask(QCoro::Task<> task, int timeoutMs)
 {
     bool finished = false;

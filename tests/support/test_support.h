@@ -34,6 +34,11 @@ QString dataDir();
 // Path of a helper program built next to the test programs.
 QString helperPath(const QString &name);
 
+// Starts the helper program `name` with `arguments`, waits (minutes at most, for a busy machine)
+// until it says `cue`, then up to `endMs` for it to end, and kills it when it has not. Empty when it
+// ended in time with exit code 0, else what went wrong: for a helper that quits while its work runs.
+QString helperEndsAfterCue(const QString &name, const QStringList &arguments, const QByteArray &cue, int endMs);
+
 // Starts a peer double's program and answers the loopback address ("http://127.0.0.1:<port>") that
 // the first line it prints names, or "" when it prints none in time.
 QString startDouble(QProcess &program, const QString &path, const QStringList &arguments);

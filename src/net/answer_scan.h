@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/json_reader.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+class CancelFlag;
+
+// Finds the picture's text in an engine's answer without building the answer's document, so that
+// the picture is copied once out of the answer: a JSON parser would copy it into its own buffer
+// first, and build a batch's other pictures as values only to drop them.
+//
+// The answer's top level is read by the JSON reader's rules, so the scan and the reader never
+// disagree on which text is the picture: a leading byte-order mark is passed over, key names are
+// compared as they read once their escapes are undone (by the reader itself), and a repeated key
+// takes its last value. What the scan passes over is judged by the reader all the same: the rest of
+// the answer (the picture's text left empty, the pictures not taken left out) must be the object
+// it reads. The scan holds nothing for what it passes over, counts the pictures it leaves out among
+// the answer's values, and looks at the reading's cancel flag as often as the reader does.
+class AnswerScan {
+public:
+    // A text of an answer read in place: `holder` is the answer itself (or, for a text the scan
+    // leaves to the reader, such as one with escapes, the text as the reader reads it) and the text
+    // lies at [from, from + size).
+    struct Text {
+        QByteArray holder;
+        qsizetype from = 0;
+        qsizetype size = 0;
+        QByteArrayView text() const { return QByteArrayView(holder).sliced(from, size); }
+    };
+
+    // The first element of the top-level list `key` ("images"), or with `single` the top-level
+    // text `key` ("image"), as the JSON reader finds it in the answer read as a text answer (its
+    // malformed UTF-8 replaced). Nothing when the answer is not a JSON object or holds no such
+    // text, when the answer is past `limits` once read (their memory counts beside the answer's
+    // own), or when the reading is cancelled through them.
+    static std::optional<Text> textOf(const QByteArray &answer, const std::string &key, bool single,
+                                      const JsonReader::Limits &limits = {});
+
+private:
+    // A run of the answer's bytes: where it starts, and its size.
+    using Span = std::pair<qsizetype, qsizetype>;
+
+    struct Found {
+        // The contents of the picture's text.
+        Span picture;
+        // Whether they stand in JSON as they mean, and hold only what base64 can (printable ASCII,
+        // no escape): the contents of any other text are the reader's to read.
+        bool plain = false;
+        // The list the picture opens, from its '[' to its ']'; empty for a picture that is the
+        // key's own text.
+        Span list;
+        // The pictures not taken that the rest leaves out, and their bytes with the comma before each.
+        qint64 leftOut = 0;
+        qint64 leftOutBytes = 0;
+    };
+
+    // `answer` must outlive the scan.
+    AnswerScan(QByteArrayView answer, const JsonReader::Limits &limits);
+
+    // Where the last top-level `key`'s text (`single`) or its list's first element lies. Nothing
+    // when the answer holds no such text or is not an object as far as the scan reads it, when it
+    // holds more values than the limits allow, or when the reading is cancelled.
+    std::optional<Found> find(const std::string &key, bool single);
+    // The answer with the picture's contents and the pictures not taken left out, in one copy; a
+    // null array when the reading is cancelled meanwhile.
+    QByteArray rest(const Found &found);
+
+    // The value of the key at the scan's place: the picture when it is a text, or a list whose
+    // first element is a text; `found` stays empty otherwise. False where the scan cannot go on.
+    bool pictureText(std::optional<Found> &found);
+    bool pictureList(std::optional<Found> &found);
+    // The contents of the text that starts at the scan's place, and whether they are plain (when
+    // asked); false when the text does not end.
+    bool text(Span &contents, bool *plain);
+    bool keyIs(const Span &name, const std::string &key) const;
+    bool skipValue();
+    void skipSpace();
+    bool at(char c) const { return m_p < m_end && *m_p == c; }
+    bool eat(char c);
+    // Looks at the cancel flag once the scan has gone far enough since the last look. Once
+    // cancelled, the scan stands at the answer's end, where every further step fails.
+    bool live();
+
+    // Walks the list that starts at the scan's place, handing `each` every element: the comma
+    // before it (none for the first) and, for a text, its contents and whether they are plain.
+    // `each` answers whether the walk goes on. With `afterFirst` (where the first element ends)
+    // the walk goes on from there, the first element already handled.
+    template<class Each>
+    bool walkList(Each each, const char *afterFirst = nullptr);
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    std::shared_ptr<const CancelFlag> m_cancel;
+    qint64 m_values;
+    const char *m_nextLook;
+    bool m_cancelled = false;
+};

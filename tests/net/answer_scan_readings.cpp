@@ -1,0 +1,31 @@
+#include "answer_scan_readings.h"
+
+#include "core/json.h"
+#include "core/json_reader.h"
+#include "net/answer_scan.h"
+#include "net/answer_text.h"
+
+namespace AnswerScanReadings {
+
+std::optional<std::string> scanned(const QByteArray &answer, const std::string &key, bool single, qint64 values)
+{
+    const auto picture = AnswerScan::textOf(answer, key, single, {JsonReader::maxDepth, 0, values});
+    if (!picture)
+        return std::nullopt;
+    return picture->text().toByteArray().toStdString();
+}
+
+std::optional<std::string> read(const QByteArray &answer, const std::string &key, bool single, qint64 values)
+{
+    const Json whole = JsonReader::read(AnswerText::repaired(answer), {JsonReader::maxDepth, 0, values}).value;
+    if (!whole.is_object() || !whole.contains(key))
+        return std::nullopt;
+    const Json *value = &whole[key];
+    if (!single)
+        value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+} // namespace AnswerScanReadings
