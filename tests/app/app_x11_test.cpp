@@ -1341,3 +1341,30 @@ TEST_F(HostedWindowsX11, closeIconClicked_closesEveryToolWindow_atEveryDisplaySc
         }
     }
 }
+
+// The settings page on a display of two pixels per logical pixel: its foot logo has the pixels
+// it is drawn over, not half of them drawn enlarged.
+TEST(WindowProcessesX11, settingsPageAtScale2_drawsItsFootLogoFromTwiceTheLogicalPixels)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    BackendForStart peers;
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    const QByteArray scaleBefore = qgetenv("QT_SCALE_FACTOR");
+    qputenv("QT_SCALE_FACTOR", "2");
+    LoggedMainWindow main(peers);
+    if (scaleBefore.isNull())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", scaleBefore);
+    ASSERT_TRUE(main.trace.waitFor("windowEvent", windowEvent(0, "focus"), 30000));
+    const auto shown = openSettingsPage(main.trace, main.pid(), 2);
+    ASSERT_TRUE(shown);
+    const Json logo = (*shown)["footLogo"];
+    ASSERT_GT(logo["shown"][0].get<double>(), 0);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_NEAR(logo["pixels"][side].get<double>(), 2 * logo["shown"][side].get<double>(), 1)
+            << "side " << side << " of " << logo.dump();
+    }
+}
