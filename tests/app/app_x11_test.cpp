@@ -1325,8 +1325,8 @@ TEST_F(HostedWindowsX11, closeIconClicked_closesEveryToolWindow_atEveryDisplaySc
             for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
                 const std::optional<Json> bar = closeIconOf(trace, kind.id, pid);
                 ASSERT_TRUE(bar);
-                ASSERT_TRUE(tapIn((*bar)["nativeWindow"].get<qulonglong>(),
-                                  devicePoint((*bar)["close"], (*bar)["pixelRatio"].get<double>())));
+                ASSERT_TRUE(clickIn((*bar)["nativeWindow"].get<qulonglong>(),
+                                    devicePoint((*bar)["close"], (*bar)["pixelRatio"].get<double>())));
                 closed = TestSupport::waitUntil([&] { return processEnded(pid); }, 5000);
             }
             EXPECT_TRUE(closed) << "the click did not close the window";
