@@ -35,11 +35,7 @@ int px(double designUnits)
 
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize)
 {
-    const QPixmap file = packagedPicture(texts.imgFile(key));
-    if (file.isNull())
-        return file;
-    return file.scaled(QSize(px(designSize.width()), px(designSize.height())), Qt::KeepAspectRatio,
-                       Qt::SmoothTransformation);
+    return packagedPicture(texts.imgFile(key), QSize(px(designSize.width()), px(designSize.height())));
 }
 
 QLabel *label(const QString &text, double designSize, QColor colour, QWidget *parent)

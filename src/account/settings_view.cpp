@@ -81,9 +81,9 @@ SettingsView::SettingsView(SettingsBloc *bloc, std::shared_ptr<I18N> texts, Acti
     foot->setSpacing(0);
     foot->addWidget(divider());
     foot->addSpacing(px(10));
-    auto *logo = new QLabel;
-    logo->setPixmap(AccountLook::picture(*m_texts, LangImgKey::logo_name_1, QSizeF(90, 24)));
-    foot->addWidget(logo, 0, Qt::AlignHCenter);
+    m_footLogo = new QLabel;
+    m_footLogo->setPixmap(AccountLook::picture(*m_texts, LangImgKey::logo_name_1, QSizeF(90, 24)));
+    foot->addWidget(m_footLogo, 0, Qt::AlignHCenter);
 
     connect(bloc, &BlocBase::stateChanged, this, &SettingsView::render);
     render();
@@ -267,12 +267,18 @@ void SettingsView::recordLayout()
                   {"testWindow", WidgetTrace::centreOf(m_testRow)}};
     for (const auto &[type, name] : menuEntries)
         controls[std::string("row:") + name] = WidgetTrace::centreOf(m_menu.at(type));
+    // The logo's pixels against the size it is drawn at: a display of two pixels per logical
+    // pixel wants twice as many.
+    const QPixmap logo = m_footLogo->pixmap();
+    const QSizeF logoShown = logo.deviceIndependentSize();
     StartupTrace::record("settingsPage", Json{{"windowId", 0},
                                               {"nativeWindow", qulonglong(window()->winId())},
                                               {"lang", langCode(m_texts->currentLang()).toStdString()},
                                               {"uid", m_uid->text().toStdString()},
                                               {"inviteCode", m_code->text().toStdString()},
                                               {"signOutText", m_signOutLabel->text().toStdString()},
+                                              {"footLogo", Json{{"shown", {logoShown.width(), logoShown.height()}},
+                                                                {"pixels", {logo.width(), logo.height()}}}},
                                               {"controls", controls}});
 }
 

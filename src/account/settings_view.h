@@ -84,5 +84,6 @@ private:
     QWidget *m_signOut = nullptr;
     QLabel *m_signOutLabel = nullptr;
     QWidget *m_foot = nullptr;
+    QLabel *m_footLogo = nullptr;
     std::vector<RowText> m_rowTexts;
 };

@@ -27,8 +27,7 @@ NavMenuView::NavMenuView(std::shared_ptr<I18N> texts, std::function<void(int)> o
         box->setFixedSize(side, side);
         box->setAlignment(Qt::AlignCenter);
         if (texts)
-            box->setPixmap(packagedPicture(texts->imgFile(icons[index]))
-                               .scaled(iconSide, iconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            box->setPixmap(packagedPicture(texts->imgFile(icons[index]), QSize(iconSide, iconSide)));
         auto *tap = new IconTap([onChange, index] { onChange(index); }, box, this);
         layout->addWidget(tap, 0, Qt::AlignHCenter);
         m_entries.push_back(box);

@@ -12,12 +12,12 @@
 
 namespace {
 
-QLabel *pictureLabel(const QPixmap &picture, QSize size, QWidget *parent)
+QLabel *pictureLabel(const QString &file, QSize size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    if (!picture.isNull())
-        label->setPixmap(picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!file.isEmpty())
+        label->setPixmap(packagedPicture(file, size));
     return label;
 }
 
@@ -28,16 +28,17 @@ NoEngineView::NoEngineView(std::shared_ptr<I18N> texts, std::function<void()> co
 {
     setObjectName(QStringLiteral("noEngine"));
     auto picture = [&](LangImgKey key) { return texts ? packagedPicture(texts->imgFile(key)) : QPixmap(); };
+    auto file = [&](LangImgKey key) { return texts ? texts->imgFile(key) : QString(); };
     auto text = [&](LangKey key) { return texts ? texts->text(key) : QString(); };
 
     auto *layout = new QVBoxLayout(this);
     const int margin = qRound(sd(32));
     layout->setContentsMargins(margin, qRound(sd(48)), margin, qRound(sd(12)));
     layout->setSpacing(0);
-    layout->addWidget(pictureLabel(picture(LangImgKey::logo_name), QSize(qRound(sd(150)), qRound(sd(72))), this));
+    layout->addWidget(pictureLabel(file(LangImgKey::logo_name), QSize(qRound(sd(150)), qRound(sd(72))), this));
     layout->addSpacing(qRound(sd(24)));
     EmptyStateWidget::Button button{text(LangKey::connect_engine), picture(LangImgKey::bg_gen_btn), std::move(connect)};
-    auto *empty = new EmptyStateWidget(pictureLabel(picture(LangImgKey::ic_empty), QSize(qRound(sd(120)), qRound(sd(120))), nullptr),
+    auto *empty = new EmptyStateWidget(pictureLabel(file(LangImgKey::ic_empty), QSize(qRound(sd(120)), qRound(sd(120))), nullptr),
                                        text(LangKey::empty_engine_list), std::move(button), this);
     m_connect = empty->button();
     m_connect->setObjectName(QStringLiteral("connectEngine"));
@@ -58,7 +59,7 @@ NoEngineView::NoEngineView(std::shared_ptr<I18N> texts, std::function<void()> co
     layout->addSpacing(qRound(sd(6)));
     layout->addWidget(divider);
     layout->addSpacing(qRound(sd(8)));
-    layout->addWidget(pictureLabel(picture(LangImgKey::logo_name_1), QSize(qRound(sd(90)), qRound(sd(22))), this));
+    layout->addWidget(pictureLabel(file(LangImgKey::logo_name_1), QSize(qRound(sd(90)), qRound(sd(22))), this));
 }
 
 #include "moc_no_engine_view.cpp"

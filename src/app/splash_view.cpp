@@ -99,12 +99,17 @@ void SplashView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), QColor(0xFF2B2B2B));
-    const QPixmap &poster = posterFor(size());
+    // Cut to the window's device pixels: a cut to its logical size would be drawn enlarged, and
+    // blurred, on a display of more than one pixel per logical pixel.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QPixmap &poster = posterFor(pixels);
     if (!poster.isNull()) {
         // Covers the window and stays centred, as a poster cut to the window would.
         QRect target(QPoint(0, 0), poster.size());
-        target.moveCenter(rect().center());
-        painter.drawPixmap(target.topLeft(), poster);
+        target.moveCenter(QRect(QPoint(0, 0), pixels).center());
+        painter.drawPixmap(QRectF(QPointF(target.topLeft()) / ratio, QSizeF(target.size()) / ratio), poster,
+                           QRectF(poster.rect()));
     }
     const QPoint centre = rect().center();
     if (m_logo.isNull() && !m_logoFile.isEmpty())

@@ -107,7 +107,7 @@ void AiConnSettingsView::build()
         CustomDropdownOptions options;
         options.items = {QString::fromLatin1(AiConnSettingsBloc::stableDiffusionKind)};
         options.controller = m_kindText;
-        options.borderRadius = sd(6);
+        options.borderRadius = 6;
         options.excludeSelected = false;
         options.onChanged = [this](const QString &kind) { m_bloc->chooseKind(kind); };
         m_kind = new CustomDropdown(options);

@@ -22,10 +22,8 @@ QFont font(double designSize)
 
 QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize, qreal pixelRatio)
 {
-    const QSize size(px(designSize.width() * pixelRatio), px(designSize.height() * pixelRatio));
-    QPixmap shown = packagedPicture(texts.imgFile(key)).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shown.setDevicePixelRatio(pixelRatio);
-    return shown;
+    return packagedPicture(texts.imgFile(key), QSize(px(designSize.width()), px(designSize.height())), pixelRatio,
+                           Qt::IgnoreAspectRatio);
 }
 
 QLinearGradient accent(const QRectF &area)

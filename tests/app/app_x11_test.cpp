@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 
 using TestSupport::runTask;
@@ -83,16 +84,24 @@ bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendFo
     return mainWindow.waitForStarted();
 }
 
+// A point of a window's trace record (logical pixels) where the X server's pointer finds it, on a
+// display of `pixelRatio` device pixels to the logical one.
+Json devicePoint(const Json &logical, double pixelRatio)
+{
+    return Json::array({std::lround(logical[0].get<double>() * pixelRatio), std::lround(logical[1].get<double>() * pixelRatio)});
+}
+
 // Opens the main window's settings page once the frame shows its pages; answers the page's trace
-// record.
-std::optional<Json> openSettingsPage(const TraceFile &trace, qint64 mainPid)
+// record. `pixelRatio`: the main window's display's.
+std::optional<Json> openSettingsPage(const TraceFile &trace, qint64 mainPid, double pixelRatio = 1)
 {
     const auto framed = trace.waitFor("mainFrame", [mainPid](const Json &r) {
         return r.value("pid", qint64(0)) == mainPid && r.value("inited", false) && r.value("hasConnCfg", false);
     }, 20000);
     if (!framed)
         return std::nullopt;
-    return clickUntil(trace, (*framed)["nativeWindow"].get<qulonglong>(), (*framed)["controls"]["nav1"], "settingsPage",
+    return clickUntil(trace, (*framed)["nativeWindow"].get<qulonglong>(),
+                      devicePoint((*framed)["controls"]["nav1"], pixelRatio), "settingsPage",
                       [mainPid](const Json &r) { return r.value("pid", qint64(0)) == mainPid; });
 }
 
@@ -1258,4 +1267,104 @@ TEST(WindowProcessesX11, hotkeyWindow_marksTheRowWhoseCombinationAnotherProgramH
     EXPECT_TRUE(trace.waitFor("hotkeyWindow", fromTool(before, [focus, text2pic](const Json &r) {
         return r["rows"][focus].value("text", "") == "Ctrl+Alt+P" && r["taken"] == Json::array({text2pic});
     }))) << "a free combination kept the mark";
+}
+
+namespace {
+
+// The newest record of where window `windowId`'s close icon lies, from the process `pid`.
+std::optional<Json> closeIconOf(const TraceFile &trace, int windowId, qint64 pid)
+{
+    std::optional<Json> newest;
+    for (const Json &record : trace.records()) {
+        if (record.value("event", "") == "titleBar" && record.value("windowId", -1) == windowId
+            && record.value("pid", qint64(0)) == pid && holds(record, "/close"))
+            newest = record;
+    }
+    return newest;
+}
+
+} // namespace
+
+// Each tool window's close icon clicked with the X server's pointer, at every display scale from
+// 100 % to 250 %: the window closes, and the advanced settings window, which saves only there,
+// saves as it closes. The resize band along the border must not take the click.
+TEST_F(HostedWindowsX11, closeIconClicked_closesEveryToolWindow_atEveryDisplayScale)
+{
+    HttpDoubleServer sdServer;
+    SdWebuiDouble sd(sdServer);
+    ASSERT_TRUE(sdServer.listen());
+    const QString engineFile = AppPaths::applicationSupportDir() + QStringLiteral("/Usr/stable_diffusion_4711.json");
+    const std::pair<EnumWindow, Json> windows[] = {
+        {EnumWindow::AI_ENGINE_LIST, nullptr},
+        {EnumWindow::AI_SD_ADVANCE, Json{{"currentOperate", "text_to_pic"}}},
+        {EnumWindow::PS_SETTING, nullptr},
+        {EnumWindow::ART_MERGE, nullptr},
+        {EnumWindow::PROMPT_WORD, nullptr},
+        {EnumWindow::CROP_IMG, nullptr},
+        {EnumWindow::HOTKEY, nullptr},
+        {EnumWindow::TEST, nullptr},
+    };
+    for (const char *scale : {"1", "1.25", "1.5", "1.75", "2", "2.5"}) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        host.addChildEnvironment(environment);
+        for (const auto &[kind, arguments] : windows) {
+            SCOPED_TRACE(std::string(kind.name) + " at " + scale);
+            // Settings not yet saved for the operation: the save adds them.
+            writeWebServiceEngine(sdServer, engineFile);
+            const double before = StartupTrace::nowMs();
+            runTask(MultiWindowLauncher::launchMultiWindow(kind, arguments), 20000);
+            const qint64 pid = host.processIdOf(kind.id);
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(kind.id, "focus", before), 20000));
+            ASSERT_TRUE(trace.waitFor("titleBar", [&](const Json &r) {
+                return r.value("pid", qint64(0)) == pid && holds(r, "/close");
+            }, 20000));
+            // A window still being framed moves its icon: each try clicks where it lies now.
+            bool closed = false;
+            for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+                const std::optional<Json> bar = closeIconOf(trace, kind.id, pid);
+                ASSERT_TRUE(bar);
+                ASSERT_TRUE(clickIn((*bar)["nativeWindow"].get<qulonglong>(),
+                                    devicePoint((*bar)["close"], (*bar)["pixelRatio"].get<double>())));
+                closed = TestSupport::waitUntil([&] { return processEnded(pid); }, 5000);
+            }
+            EXPECT_TRUE(closed) << "the click did not close the window";
+            if (!closed) {
+                runTask(WindowController::fromWindowId(kind.id)->close());
+                ASSERT_TRUE(TestSupport::waitUntil([&] { return processEnded(pid); }, 15000));
+            }
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return !host.openWindowIds().contains(kind.id); }, 15000));
+            if (kind == EnumWindow::AI_SD_ADVANCE && closed) {
+                EXPECT_TRUE(holds(JsonFile::read(engineFile).value, "/advanceds/text_to_pic")) << "not saved";
+            }
+        }
+    }
+}
+
+// The settings page on a display of two pixels per logical pixel: its foot logo has the pixels
+// it is drawn over, not half of them drawn enlarged.
+TEST(WindowProcessesX11, settingsPageAtScale2_drawsItsFootLogoFromTwiceTheLogicalPixels)
+{
+    if (!x11Usable())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+    BackendForStart peers;
+    BackendForStart::storeToken(BackendDouble::demoUser().token);
+    const QByteArray scaleBefore = qgetenv("QT_SCALE_FACTOR");
+    qputenv("QT_SCALE_FACTOR", "2");
+    LoggedMainWindow main(peers);
+    if (scaleBefore.isNull())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", scaleBefore);
+    ASSERT_TRUE(main.trace.waitFor("windowEvent", windowEvent(0, "focus"), 30000));
+    const auto shown = openSettingsPage(main.trace, main.pid(), 2);
+    ASSERT_TRUE(shown);
+    const Json logo = (*shown)["footLogo"];
+    ASSERT_GT(logo["shown"][0].get<double>(), 0);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_NEAR(logo["pixels"][side].get<double>(), 2 * logo["shown"][side].get<double>(), 1)
+            << "side " << side << " of " << logo.dump();
+    }
 }

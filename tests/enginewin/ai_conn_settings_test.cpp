@@ -8,7 +8,9 @@
 #include "enginewin/ai_conn_settings_page.h"
 #include "enginewin/ai_conn_settings_view.h"
 #include "enginewin/engine_cards.h"
+#include "platform/screen_adapter2.h"
 #include "support/test_support.h"
+#include "ui/controls/custom_dropdown.h"
 #include "ui/controls/pill_button.h"
 #include "ui/dialogs/common_center_dialog.h"
 #include "ui/dialogs/dialog_overlay.h"
@@ -48,6 +50,33 @@ protected:
 
     QPointer<DialogOverlay> overlay;
 };
+
+// Holds the window's design scale at that of a display of `scale` for its lifetime.
+class DisplayScale {
+public:
+    explicit DisplayScale(double scale)
+        : m_factor(ScreenAdapter2::uiFactor())
+    {
+        ScreenAdapter2::setUiFactor(m_factor * scale / ScreenAdapter2::scale());
+    }
+    ~DisplayScale() { ScreenAdapter2::setUiFactor(m_factor); }
+
+private:
+    double m_factor;
+};
+
+// The extent of the light pixels (the text on the dark field) within `area` of `picture`.
+QRect inked(const QImage &picture, const QRect &area)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (picture.pixelColor(x, y).lightness() > 0x60)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
 
 } // namespace
 
@@ -323,4 +352,34 @@ TEST_F(AiConnSettingsTest, dialogClosedWhileTheTestRuns_theEntryIsStillStoredWhe
     EXPECT_EQ(list[0]["curUse"], true);
     EXPECT_TRUE(QFile::exists(engineFile(fresh.id)));
     EXPECT_EQ(connected.size(), 1u);
+}
+
+// The engine-kind box on a 1920 x 1080 display at 100 % and at 200 %, where the window sees 960 x
+// 540 logical pixels and its design scale halves: the box halves, and its text with it, whole.
+TEST_F(AiConnSettingsTest, engineKindBox_drawsItsTextInTheBoxsProportion_at100And200Percent)
+{
+    writeList({trialEntry(true)});
+    const double scales[] = {1080.0 / 1056.0, (960.0 / 1920.0 + 540.0 / 1056.0) / 2};
+    QSize box[2];
+    QRect text[2];
+    for (int at = 0; at < 2; ++at) {
+        DisplayScale scale(scales[at]);
+        AiConnSettingsView *view = open(AIEngineItemEntity::newDefEntity(), true);
+        ASSERT_TRUE(view);
+        CustomDropdown *kind = view->kindDropdown();
+        ASSERT_TRUE(kind);
+        box[at] = kind->size();
+        // The text's end of the box, short of the arrow.
+        text[at] = inked(kind->grab().toImage(), QRect(0, 0, kind->width() * 7 / 10, kind->height()));
+        runTask(uix->closeDialog());
+        TestSupport::settle();
+    }
+    ASSERT_FALSE(text[0].isEmpty());
+    ASSERT_FALSE(text[1].isEmpty());
+    ASSERT_NEAR(2 * box[1].height(), box[0].height(), 2);
+    // Glyphs a few pixels high round down: a pixel's leeway each way.
+    EXPECT_NEAR(2 * text[1].height(), text[0].height(), 3) << "text heights " << text[0].height() << ", " << text[1].height();
+    // A text too large for the box is cut short ("Stable D..."), and fills more of the box's width.
+    const double widthInBox[] = {double(text[0].width()) / box[0].width(), double(text[1].width()) / box[1].width()};
+    EXPECT_LE(widthInBox[1], widthInBox[0] * 1.05) << "text widths " << text[0].width() << ", " << text[1].width();
 }

@@ -52,6 +52,8 @@ TEST(DropdownRules, theOpenedListShowsTheEntriesAndHighlightsTheChoice)
 
 TEST(DropdownRules, theListHeightAndItsOpeningSide)
 {
+    // At a design scale of 1 the list's lengths are the design's own.
+    UiTestSupport::ScaleScope scale(1.0);
     struct HeightCase {
         int rows;
         int height;
@@ -92,6 +94,8 @@ QList<int> rowsDrawnHighlighted(QWidget *window, DropdownOverlay *overlay)
 }
 
 struct DropdownFixture : testing::Test {
+    // The field's and the list's lengths are design units: at 1 the cases' pixels are the design's.
+    UiTestSupport::ScaleScope scale{1.0};
     VirtualTimerService clock;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     TextController controller;

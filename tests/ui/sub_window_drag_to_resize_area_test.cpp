@@ -1,9 +1,13 @@
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
+#include "ui/controls/valid_hit.h"
 #include "ui/window/drag_to_resize_edge.h"
 #include "ui/window/sub_window_drag_to_resize_area.h"
+#include "ui/window/tool_bar.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,48 @@ TEST_F(ResizeAreaTest, pressJustInsideTheBand_reachesThePage)
     }
     EXPECT_EQ(page->presses, 4);
     EXPECT_TRUE(resizedFrom.empty());
+}
+
+// A tool window's title bar lies within the band's reach of the border: the strips leave its close
+// icon every press on it, while the band beside the icon still resizes.
+TEST_F(ResizeAreaTest, theTitleBarsCloseIcon_takesEveryPressOnIt_theBandBesideItResizes)
+{
+    VirtualTimerService clock;
+    clock.install();
+    ValidHit::resetForTests();
+    auto *titled = new QWidget;
+    auto *column = new QVBoxLayout(titled);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(ToolBar::subWindowToolbar(nullptr, controller, QStringLiteral("title")));
+    column->addStretch(1);
+    area = std::make_unique<SubWindowDragToResizeArea>(
+        titled, controller, false, [this](SubWindowResizeEdge edge) { resizedFrom.push_back(edge); });
+    area->resize(300, 200);
+    area->show();
+    drainEvents();
+    QWidget *close = area->findChild<QWidget *>(QStringLiteral("closeIcon"));
+    ASSERT_TRUE(close);
+    const QRect icon(close->mapTo(area.get(), QPoint(0, 0)), close->size());
+    ASSERT_LT(icon.top(), area->edgeSize()) << "the icon reaches into the band";
+
+    // The pointer comes to each point before it presses, as a user's does; the press goes where
+    // the window finds a widget there, the strips' masks counted.
+    auto pointAndPress = [this](QPoint at) {
+        QTest::mouseMove(area.get(), at);
+        press(at);
+    };
+    int closes = 0;
+    for (QPoint at : {icon.center(), icon.topLeft(), icon.topRight(), icon.bottomLeft(), icon.bottomRight()}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        clock.advance(1000);
+        pointAndPress(at);
+        EXPECT_EQ(controller->closed, ++closes);
+    }
+    EXPECT_TRUE(resizedFrom.empty());
+    pointAndPress(QPoint(icon.left() - 2, 1));
+    EXPECT_EQ(resizedFrom, std::vector<SubWindowResizeEdge>{SubWindowResizeEdge::top});
+    // Off the band again, for the cases after this one.
+    QTest::mouseMove(area.get(), area->rect().center());
 }
 
 TEST_F(ResizeAreaTest, doubleClick_maximisesFromTopOrBottomOnlyWhereAllowed)

@@ -36,9 +36,9 @@ QWidget *makeLoadingGallerySection(const GalleryContext &context)
     row->setSpacing(24);
     row->addWidget(new HexagonDotsView(QColor::fromRgba(0xFF39B0FA), sd(30)));
     auto *ball = new QLabel;
-    const QPixmap picture = language ? packagedPicture(language->imgFile(LangImgKey::floating)) : QPixmap();
-    ball->setPixmap(picture.scaled(FloatingBallWrapper::ballSize, FloatingBallWrapper::ballSize, Qt::KeepAspectRatio,
-                                   Qt::SmoothTransformation));
+    if (language)
+        ball->setPixmap(packagedPicture(language->imgFile(LangImgKey::floating),
+                                        QSize(FloatingBallWrapper::ballSize, FloatingBallWrapper::ballSize)));
     ball->setFixedSize(FloatingBallWrapper::ballSize, FloatingBallWrapper::ballSize);
     row->addWidget(ball);
     row->addStretch();

@@ -2,6 +2,7 @@
 
 #include "core/text_controller.h"
 #include "platform/font_families.h"
+#include "platform/screen_adapter2.h"
 #include "ui/controls/dropdown_overlay.h"
 #include "ui/controls/valid_hit.h"
 
@@ -17,12 +18,14 @@ DropdownTextStyle DropdownTextStyle::over(const DropdownTextStyle &base) const
 QFont DropdownTextStyle::font() const
 {
     QFont font(QString::fromLatin1(FontFamilies::regular));
-    font.setPixelSize(qRound(size.value_or(16)));
+    font.setPixelSize(qMax(1, qRound(sd(size.value_or(16)))));
     font.setWeight(QFont::Weight(weight.value_or(400)));
     return font;
 }
 
 namespace {
+
+using DesignPixels::d;
 
 const DropdownTextStyle defaultHint{QColor::fromRgba(0xFFA7A7A7), 16, 400};
 const DropdownTextStyle defaultSelected{Qt::white, 16, 500};
@@ -94,13 +97,13 @@ int CustomDropdown::highlightedRow(const QStringList &items, const QStringList &
 int CustomDropdown::listHeight(int rows)
 {
     if (rows == 0)
-        return emptyListHeight;
-    return rows > maxRowsUnscrolled ? scrollingListHeight : rows * rowHeight;
+        return d(emptyListHeight);
+    return rows > maxRowsUnscrolled ? d(scrollingListHeight) : rows * d(rowHeight);
 }
 
 QSize CustomDropdown::sizeHint() const
 {
-    return {200, 44};
+    return {d(200), d(44)};
 }
 
 void CustomDropdown::reportChange(const QString &text)
@@ -121,7 +124,7 @@ void CustomDropdown::showOverlay()
     const QString headerText = controller ? controller->text() : QString();
     const QStringList shown = shownItems(m_options.items, headerText, m_options.excludeSelected);
     DropdownOverlay::Look look;
-    look.rowHeight = rowHeight;
+    look.rowHeight = d(rowHeight);
     look.boxHeight = &CustomDropdown::listHeight;
     look.font = m_options.listItemStyle.over(defaultListItem).font();
     look.textColour = m_options.listItemStyle.over(defaultListItem).colour.value_or(Qt::white);
@@ -144,15 +147,15 @@ void CustomDropdown::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_options.borderRadius, m_options.borderRadius);
+    shape.addRoundedRect(QRectF(rect()), sd(m_options.borderRadius), sd(m_options.borderRadius));
     painter.fillPath(shape, QColor::fromRgba(fillColour));
 
     const QString text = m_controller ? m_controller->text() : QString();
     const bool hint = text.isEmpty();
     const DropdownTextStyle style = hint ? m_options.hintStyle.over(defaultHint) : m_options.selectedStyle.over(defaultSelected);
-    const int arrowSize = 20;
-    const int padding = 12;
-    const QRect textArea = rect().adjusted(padding, 0, -(padding + arrowSize + 4), 0);
+    const int arrowSize = d(20);
+    const int padding = d(12);
+    const QRect textArea = rect().adjusted(padding, 0, -(padding + arrowSize + d(4)), 0);
     painter.setFont(style.font());
     painter.setPen(style.colour.value_or(Qt::white));
     painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,

@@ -134,8 +134,7 @@ void SwitchLangDialog::showTicks()
     const QSize size(d(tickSize), d(tickSize));
     for (const Row &row : m_rows) {
         const LangImgKey key = row.lang == m_selected ? LangImgKey::ic_agree_1 : LangImgKey::ic_noagree_1;
-        row.tick->setPixmap(
-            packagedPicture(m_texts->imgFile(key)).scaled(size * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        row.tick->setPixmap(packagedPicture(m_texts->imgFile(key), size, devicePixelRatioF()));
     }
 }
 

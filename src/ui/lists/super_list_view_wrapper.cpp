@@ -80,10 +80,6 @@ QWidget *SuperListViewWrapper::assetPicture(const QString &file, double widthUni
     const QSize size(qRound(sd(widthUnits)), qRound(sd(heightUnits)));
     label->setFixedSize(size);
     label->setAlignment(Qt::AlignCenter);
-    // Scaled once for the screen's density, so the picture stays sharp on a high-density screen.
-    const qreal ratio = qApp->devicePixelRatio();
-    QPixmap pixmap = packagedPicture(file).scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    pixmap.setDevicePixelRatio(ratio);
-    label->setPixmap(pixmap);
+    label->setPixmap(packagedPicture(file, size));
     return label;
 }

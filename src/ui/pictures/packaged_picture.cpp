@@ -1,5 +1,6 @@
 #include "ui/pictures/packaged_picture.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 
 QPixmap packagedPicture(const QString &path)
@@ -12,4 +13,15 @@ QPixmap packagedPicture(const QString &path)
 QIcon packagedIcon(const QString &path)
 {
     return QIcon(path);
+}
+
+QPixmap packagedPicture(const QString &path, QSize size, qreal pixelRatio, Qt::AspectRatioMode mode)
+{
+    QPixmap picture = packagedPicture(path);
+    if (picture.isNull() || size.isEmpty())
+        return picture;
+    const qreal ratio = pixelRatio > 0 ? pixelRatio : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    picture = picture.scaled((QSizeF(size) * ratio).toSize(), mode, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }

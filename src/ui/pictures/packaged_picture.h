@@ -14,5 +14,11 @@
 // MB before the first frame of a window that shows no other kind of picture.
 QPixmap packagedPicture(const QString &path);
 
+// A packaged picture to be shown at `size` (logical pixels, fitted by `mode`) with the pixels a
+// display of `pixelRatio` has there: sharp at 200 %, where a picture cut to its logical size would be
+// drawn twice as large from half the pixels. Without a ratio, the highest of the screens' ratios.
+QPixmap packagedPicture(const QString &path, QSize size, qreal pixelRatio = 0,
+                        Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
+
 // A packaged picture as an icon, which reads it when a size of it is first asked for.
 QIcon packagedIcon(const QString &path);

@@ -2,8 +2,17 @@
 
 #include "core/error_guard.h"
 #include "fleet/window_controller.h"
+#include "platform/screen_adapter2.h"
 
+#include <QEvent>
+#include <QRegion>
 #include <QWindow>
+
+namespace {
+
+constexpr const char *givesWayProperty = "pixvaneResizeStripsGiveWay";
+
+} // namespace
 
 SubWindowDragToResizeArea::SubWindowDragToResizeArea(QWidget *page, std::shared_ptr<WindowController> controller,
                                                      bool maximiseOnDoubleClick,
@@ -11,7 +20,9 @@ SubWindowDragToResizeArea::SubWindowDragToResizeArea(QWidget *page, std::shared_
                                                      QWidget *parent)
     : QWidget(parent)
     , m_page(page)
-    , m_edgeSize(edgeSize)
+    // The page's lengths are design units that shrink with the display's logical size (a 200 %
+    // display halves it): a band of fixed pixels would grow against them and cover the title bar.
+    , m_edgeSize(qMax(1, qRound(edgeSize * ScreenAdapter2::scale())))
 {
     setCursor(Qt::ArrowCursor);
     if (m_page)
@@ -32,9 +43,49 @@ SubWindowDragToResizeArea::SubWindowDragToResizeArea(QWidget *page, std::shared_
     for (SubWindowResizeEdge edge :
          {SubWindowResizeEdge::topLeft, SubWindowResizeEdge::top, SubWindowResizeEdge::topRight,
           SubWindowResizeEdge::left, SubWindowResizeEdge::right, SubWindowResizeEdge::bottomLeft,
-          SubWindowResizeEdge::bottom, SubWindowResizeEdge::bottomRight})
-        m_edges.push_back(new DragToResizeEdge(edge, startResize, maximise, this));
+          SubWindowResizeEdge::bottom, SubWindowResizeEdge::bottomRight}) {
+        auto *strip = new DragToResizeEdge(edge, startResize, maximise, this);
+        // Moves without a button too: a strip must hear the pointer before it presses.
+        strip->setMouseTracking(true);
+        strip->installEventFilter(this);
+        m_edges.push_back(strip);
+    }
     place();
+}
+
+void SubWindowDragToResizeArea::giveWayTo(QWidget *control)
+{
+    if (control)
+        control->setProperty(givesWayProperty, true);
+}
+
+bool SubWindowDragToResizeArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+        leaveControlsFree();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SubWindowDragToResizeArea::leaveControlsFree()
+{
+    // Only what is on screen: a control not yet laid out still has a widget's default size.
+    QRegion controls;
+    if (m_page && m_page->isVisible()) {
+        for (QWidget *control : m_page->findChildren<QWidget *>()) {
+            if (control->property(givesWayProperty).toBool() && control->isVisible())
+                controls += QRect(control->mapTo(this, QPoint(0, 0)), control->size());
+        }
+    }
+    for (DragToResizeEdge *strip : m_edges) {
+        const QRegion band(strip->geometry());
+        const QRegion left = band.subtracted(controls);
+        // An empty mask is no mask at all: a strip wholly over controls lets the pointer through.
+        strip->setAttribute(Qt::WA_TransparentForMouseEvents, left.isEmpty());
+        if (left == band || left.isEmpty())
+            strip->clearMask();
+        else
+            strip->setMask(left.translated(-strip->pos()));
+    }
 }
 
 bool SubWindowDragToResizeArea::resizeOwnWindow(QWidget *widget, SubWindowResizeEdge edge)
@@ -75,6 +126,7 @@ void SubWindowDragToResizeArea::place()
         strip->setGeometry(area);
         strip->raise();
     }
+    leaveControlsFree();
 }
 
 #include "moc_sub_window_drag_to_resize_area.cpp"

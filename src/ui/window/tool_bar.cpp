@@ -8,6 +8,8 @@
 #include "core/log_x.h"
 #include "fleet/window_controller.h"
 #include "platform/screen_adapter2.h"
+#include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
 #include "ui/console_screen.h"
 #include "ui/controls/icon_tap.h"
 #include "ui/dialogs/dialog_overlay.h"
@@ -17,6 +19,7 @@
 #include "ui/text_styles.h"
 #include "ui/uix.h"
 #include "ui/window/drag_to_move_area.h"
+#include "ui/window/sub_window_drag_to_resize_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -34,11 +38,14 @@ QPixmap pictureOf(const std::shared_ptr<I18N> &texts, LangImgKey key)
     return texts ? packagedPicture(texts->imgFile(key)) : QPixmap();
 }
 
-// An icon button of the bars: the picture at `size`, shrinking while pressed.
+// An icon button of the bars: the picture at `size`, shrinking while pressed. A tool window's
+// icons lie within its resize band's reach of the border, and the band leaves them their clicks.
 IconTap *iconButton(const std::shared_ptr<I18N> &texts, LangImgKey key, QSize size, std::function<void()> action,
                     QWidget *parent = nullptr)
 {
-    return new IconTap(std::move(action), new PictureIcon(pictureOf(texts, key), size), parent);
+    auto *icon = new IconTap(std::move(action), new PictureIcon(pictureOf(texts, key), size), parent);
+    SubWindowDragToResizeArea::giveWayTo(icon);
+    return icon;
 }
 
 // A bar of a fixed height filled with one colour.
@@ -97,6 +104,43 @@ protected:
 
 private:
     std::shared_ptr<WindowController> m_controller;
+};
+
+// For the real-window tests: where a tool window's close icon lies in its window (in logical
+// pixels, with the window's device pixels to one of them), told again whenever the icon moves (the
+// window is framed or resized).
+class CloseIconTrace : public QObject {
+public:
+    CloseIconTrace(QWidget *icon, int windowId)
+        : QObject(icon)
+        , m_icon(icon)
+        , m_windowId(windowId)
+    {
+        icon->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_icon && !m_queued && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) {
+            m_queued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_queued = false;
+                if (m_icon->isVisible())
+                    StartupTrace::record("titleBar", Json{{"windowId", m_windowId},
+                                                          {"nativeWindow", qulonglong(m_icon->window()->winId())},
+                                                          {"close", WidgetTrace::centreOf(m_icon)},
+                                                          {"pixelRatio", m_icon->devicePixelRatioF()}});
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_icon;
+    int m_windowId;
+    bool m_queued = false;
 };
 
 QWidget *consoleIcon(QWidget *bar, const std::shared_ptr<I18N> &texts, QSize size)
@@ -243,6 +287,8 @@ QWidget *ToolBar::subWindowToolbar(std::shared_ptr<I18N> texts, std::shared_ptr<
     });
     close->setObjectName(QStringLiteral("closeIcon"));
     row->addWidget(close);
+    if (StartupTrace::enabled() && controller)
+        new CloseIconTrace(close, controller->windowId());
     return bar;
 }
 
