@@ -84,9 +84,9 @@ bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jp
         return writePicture(scaled, target, jpeg);
     }
     if (inside.size() != cut) {
-        // Nothing is drawn or premultiplied (premultiplyFor): the picture keeps its straight alpha
-        // at its depth, and the copy's part beyond it is transparent.
-        picture.convertTo(picture.depth() == 64 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+        // Nothing is drawn: the picture takes the canvas' format itself (premultiplyFor), and the
+        // copy's part beyond it is transparent.
+        premultiplyFor(picture, canvasFormat(picture, false));
         const QImage padded = picture.copy(QRect(QPoint(0, 0), cut));
         picture = QImage();
         return writePicture(padded, target, jpeg);
