@@ -45,10 +45,10 @@ QImage::Format canvasFormat(const QImage &picture, bool opaque)
 }
 
 // Converts `picture` to `canvas`, a premultiplied format, in place. Qt 6.4 premultiplies
-// straight 16-bit pixels wrongly, their alpha by itself too, both when it converts them and when it
-// draws them 1:1 onto a premultiplied canvas (a pixel (255, 179, 117, alpha 181) comes out as
-// (104, 252, 165, alpha 128)); its scaled draws and its 8-bit paths are right. Those pixels are
-// premultiplied here, one by one.
+// straight 16-bit pixels wrongly, their alpha by itself too, both when it converts them (a pixel
+// (255, 179, 117, alpha 181) is written out as (255, 252, 165, alpha 128)) and when it draws them
+// 1:1 onto a premultiplied canvas; its scaled draws and its 8-bit paths are right. Those pixels
+// are premultiplied here, one by one.
 void premultiplyFor(QImage &picture, QImage::Format canvas)
 {
     if (picture.format() != QImage::Format_RGBA64 || canvas != QImage::Format_RGBA64_Premultiplied) {
