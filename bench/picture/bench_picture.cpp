@@ -1,12 +1,13 @@
 // The crop and expand window's cut of a picture file: read, cut by ratios, write as JPEG at
 // quality 100. Sizes are square sides in pixels of the source; the cut is its middle half. PNG
-// sources decode only the rows down to the cut's last; JPEG sources decode only the cut's lines.
+// sources (8 or 16 bits a channel) decode only the rows down to the cut's last, at 8 bits; JPEG
+// sources decode only the cut's lines.
 // scripts/bench --smoke leaves the 8192 px cases out.
 //
 // Then pictures shaped for the worst case of the way in for pictures, each read as a tile of the
 // window's picture loader: its time, what the read raised the peak by, and what the tile holds.
 // Then the PNG reader itself: a small PNG whose compressed pixels go on with gigabytes of zeros
-// after the last row, and an interlaced PNG read whole at its own size.
+// after the last row, and an interlaced PNG and a palette PNG read whole at their own size.
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "hostile_pictures.h"
@@ -33,8 +34,9 @@
 
 namespace {
 
-// A picture with gradients and edges, so that encoders do real work.
-QString writeSource(const QTemporaryDir &folder, int side, const char *format)
+// A picture with gradients and edges, so that encoders do real work; a PNG at 16 bits a channel
+// where `deep`.
+QString writeSource(const QTemporaryDir &folder, int side, const char *format, bool deep = false)
 {
     QImage picture(side, side, QImage::Format_RGB32);
     QPainter painter(&picture);
@@ -47,21 +49,30 @@ QString writeSource(const QTemporaryDir &folder, int side, const char *format)
         painter.drawLine(at, 0, side - at, side);
     painter.end();
     const QString path = folder.filePath(QStringLiteral("source.") + QLatin1String(format));
+    if (deep)
+        picture.convertTo(QImage::Format_RGBX64);
     picture.save(path, format, 90);
     return path;
 }
 
-void crop(benchmark::State &state, const char *format)
+// peak_rise_MB: the most a cut held beyond what was held before it.
+void crop(benchmark::State &state, const char *format, bool deep = false)
 {
     const int side = static_cast<int>(state.range(0));
     QTemporaryDir folder;
-    const QString source = writeSource(folder, side, format);
+    const QString source = writeSource(folder, side, format, deep);
     const QString target = folder.filePath(QStringLiteral("cut.jpg"));
     const QRectF middle(QPointF(0.25, 0.25), QPointF(0.75, 0.75));
+    qint64 rise = 0;
     for (auto _ : state) {
-        if (PictureCrop::cropFile(source, middle, target) != PictureCrop::Outcome::written)
-            state.SkipWithError("the cut failed");
+        // What the last cut freed goes back first: else it is resident before the next one starts.
+        malloc_trim(0);
+        rise = std::max(rise, BenchMemory::peakRiseKb([&] {
+            if (PictureCrop::cropFile(source, middle, target) != PictureCrop::Outcome::written)
+                state.SkipWithError("the cut failed");
+        }));
     }
+    state.counters["peak_rise_MB"] = double(rise) / 1024;
 }
 
 void BM_CropPng(benchmark::State &state)
@@ -69,6 +80,13 @@ void BM_CropPng(benchmark::State &state)
     crop(state, "png");
 }
 BENCHMARK(BM_CropPng)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same from a PNG of 16 bits a channel: the JPEG keeps 8, and so does the read.
+void BM_CropPng16(benchmark::State &state)
+{
+    crop(state, "png", true);
+}
+BENCHMARK(BM_CropPng16)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CropJpeg(benchmark::State &state)
 {
@@ -197,9 +215,28 @@ void BM_PngZerosAfterTheLastRow(benchmark::State &state)
     state.counters["bytes_read_kB"] = double(read) / 1024;
 }
 
-// An interlaced PNG of range(0) px a side, RGBA, read whole at its own size by the picture door
-// (range(1) 0), or by Qt's own reader (1) for comparison. peak_rise_MB: the most the read held
-// beyond what was held before it.
+// Reads the PNG `bytes` whole by the picture door (range(1) 0) or by Qt's own reader, QImageReader
+// (1), for comparison. peak_rise_MB: the most the read held beyond what was held before it.
+void readWhole(benchmark::State &state, const QByteArray &bytes, QSize size)
+{
+    const bool qt = state.range(1) != 0;
+    qint64 rise = 0;
+    for (auto _ : state) {
+        QImage read;
+        // What the last read freed goes back first: else it is resident before the next one starts.
+        malloc_trim(0);
+        rise = std::max(rise, BenchMemory::peakRiseKb([&] {
+            read = qt ? QImage::fromData(bytes, "png") : PictureRegion::whole(bytes);
+        }));
+        if (read.size() != size)
+            state.SkipWithError("no picture");
+    }
+    state.SetLabel(qt ? "Qt's reader" : "picture door");
+    state.counters["file_KB"] = double(bytes.size()) / 1024;
+    state.counters["peak_rise_MB"] = double(rise) / 1024;
+}
+
+// An interlaced PNG of range(0) px a side, RGBA, read whole at its own size, as readWhole.
 void BM_InterlacedPngWhole(benchmark::State &state)
 {
     const int side = int(state.range(0));
@@ -213,21 +250,40 @@ void BM_InterlacedPngWhole(benchmark::State &state)
     painter.end();
     const QByteArray bytes = HostilePictures::interlacedPng(picture);
     picture = QImage();
-    const bool qt = state.range(1) != 0;
-    qint64 rise = 0;
-    for (auto _ : state) {
-        QImage read;
-        // What the last read freed goes back first: else it is resident before the next one starts.
-        malloc_trim(0);
-        rise = std::max(rise, BenchMemory::peakRiseKb([&] {
-            read = qt ? QImage::fromData(bytes, "png") : PictureRegion::whole(bytes);
-        }));
-        if (read.size() != QSize(side, side))
-            state.SkipWithError("no picture");
-    }
-    state.SetLabel(qt ? "Qt's reader" : "picture door");
-    state.counters["peak_rise_MB"] = double(rise) / 1024;
+    readWhole(state, bytes, QSize(side, side));
 }
+
+// A palette PNG of range(0) px a side read whole at its own size, as readWhole.
+void BM_PalettePngWhole(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    QImage picture(side, side, QImage::Format_Indexed8);
+    QList<QRgb> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.append(qRgb(i, (i * 5) & 0xFF, 255 - i));
+    picture.setColorTable(palette);
+    // Bands of a gradient with edges across them, so that the compressed stream does real work.
+    for (int y = 0; y < side; ++y) {
+        uchar *line = picture.scanLine(y);
+        for (int x = 0; x < side; ++x)
+            line[x] = uchar(((x + y) / 16 + ((x / 64 + y / 64) % 2) * 37) & 0xFF);
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "png");
+    }
+    picture = QImage();
+    readWhole(state, bytes, QSize(side, side));
+}
+BENCHMARK(BM_PalettePngWhole)
+    ->Args({2048, 0})
+    ->Args({2048, 1})
+    ->Args({8192, 0})
+    ->Args({8192, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The program reads 8192 px pictures; so does this benchmark.
 const BenchSetup setup([](int, char **) -> std::optional<int> {

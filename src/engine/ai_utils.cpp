@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,6 +44,24 @@ QImage::Format canvasFormat(const QImage &picture, bool opaque)
     return deep ? QImage::Format_RGBA64_Premultiplied : QImage::Format_ARGB32_Premultiplied;
 }
 
+// Converts `picture` to `canvas`, a premultiplied format, in place. Qt 6.4 premultiplies
+// straight 16-bit pixels wrongly, their alpha by itself too, both when it converts them (a pixel
+// (255, 179, 117, alpha 181) is written out as (255, 252, 165, alpha 128)) and when it draws them
+// 1:1 onto a premultiplied canvas; its scaled draws and its 8-bit paths are right. Those pixels
+// are premultiplied here, one by one.
+void premultiplyFor(QImage &picture, QImage::Format canvas)
+{
+    if (picture.format() != QImage::Format_RGBA64 || canvas != QImage::Format_RGBA64_Premultiplied) {
+        picture.convertTo(canvas);
+        return;
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgba64 *>(picture.scanLine(y));
+        std::transform(line, line + picture.width(), line, [](QRgba64 pixel) { return pixel.premultiplied(); });
+    }
+    picture.reinterpretAsFormat(canvas);
+}
+
 // The top-left `cut` of the picture file at `source`, decoded once, and scaled to `result` when
 // one is given. What the cut asks beyond the picture's own size stays transparent. The result goes
 // into the user's document: it keeps the picture's depth and colour profile.
@@ -65,12 +84,11 @@ bool cutTopLeft(const QString &source, QSize cut, const QString &target, bool jp
         return writePicture(scaled, target, jpeg);
     }
     if (inside.size() != cut) {
-        QImage padded(cut, canvasFormat(picture, false));
-        padded.setColorSpace(picture.colorSpace());
-        padded.fill(Qt::transparent);
-        QPainter painter(&padded);
-        painter.drawImage(0, 0, picture);
-        painter.end();
+        // Nothing is drawn: the picture takes the canvas' format itself (premultiplyFor), and the
+        // copy's part beyond it is transparent.
+        premultiplyFor(picture, canvasFormat(picture, false));
+        const QImage padded = picture.copy(QRect(QPoint(0, 0), cut));
+        picture = QImage();
         return writePicture(padded, target, jpeg);
     }
     return writePicture(picture, target, jpeg);
@@ -132,12 +150,14 @@ bool AIUtils::expendBytes(const QByteArray &bytes, QSizeF sourceSize, QSizeF new
     if (!width || !height || !canvasSide(sourceSize.width()) || !canvasSide(sourceSize.height()))
         return false;
     // What the engine is sent keeps the picture's depth and colour profile.
-    const QImage picture = PictureRegion::stored(bytes);
+    QImage picture = PictureRegion::stored(bytes);
     if (picture.isNull())
         return false;
 
     const bool opaque = fill.alpha() == 255 && !picture.hasAlphaChannel();
     QImage canvas(*width, *height, canvasFormat(picture, opaque));
+    if (picture.hasAlphaChannel())
+        premultiplyFor(picture, canvas.format());
     canvas.setColorSpace(picture.colorSpace());
     canvas.fill(fill);
     // A picture larger than the canvas (an export beyond the engine's largest size) is scaled down

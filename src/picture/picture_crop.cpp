@@ -51,8 +51,10 @@ PictureCrop::Outcome PictureCrop::cropFile(const QString &source, const QRectF &
     if (cut.isEmpty())
         return Outcome::nothingLeft;
     // Only the cut is held: a PNG is read down to the cut's last row, a JPEG decodes only the
-    // clipped lines. The cut goes to the engine as the picture it came from: with its profile.
-    const QImage picture = PictureRegion::stored(source, cut);
+    // clipped lines. The cut goes to the engine as the picture it came from: with its profile, at
+    // the 8 bits a channel the JPEG keeps.
+    const QImage picture =
+        PictureRegion::stored(source, cut, PictureLimits::decodeLimitBytes(), PictureRegion::Depth::eightBits);
     if (picture.isNull())
         return Outcome::unreadable;
 

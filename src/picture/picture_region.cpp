@@ -40,15 +40,17 @@ QImage readWithQt(QIODevice *device, const PictureHeader &header, QRect region, 
     return picture;
 }
 
-// The read of every form below; `stored` for the picture as it is stored.
-QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored);
+// The read of every form below; `stored` for the picture as it is stored, at `depth`.
+QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
+                PictureRegion::Depth depth = PictureRegion::Depth::asStored);
 
-QImage readFile(const QString &path, QRect region, QSize size, qint64 wholeLimitBytes, bool stored)
+QImage readFile(const QString &path, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
+                PictureRegion::Depth depth = PictureRegion::Depth::asStored)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return readFrom(&file, region, size, wholeLimitBytes, stored);
+    return readFrom(&file, region, size, wholeLimitBytes, stored, depth);
 }
 
 QImage readBytes(const QByteArray &bytes, QRect region, QSize size, qint64 wholeLimitBytes, bool stored)
@@ -89,9 +91,9 @@ QImage whole(const QByteArray &bytes, qint64 wholeLimitBytes)
     return read(bytes, everything, QSize(), wholeLimitBytes);
 }
 
-QImage stored(const QString &path, QRect region, qint64 wholeLimitBytes)
+QImage stored(const QString &path, QRect region, qint64 wholeLimitBytes, Depth depth)
 {
-    return readFile(path, region, QSize(), wholeLimitBytes, true);
+    return readFile(path, region, QSize(), wholeLimitBytes, true, depth);
 }
 
 QImage stored(const QByteArray &bytes, qint64 wholeLimitBytes)
@@ -108,7 +110,8 @@ QImage read(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes)
 
 namespace {
 
-QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored)
+QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
+                PictureRegion::Depth depth)
 {
     const qint64 start = device->pos();
     const PictureHeader header = PictureHeader::of(device);
@@ -128,7 +131,9 @@ QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBy
     if (header.pngAt >= 0) {
         if (!device->seek(start + header.pngAt))
             return {};
-        return stored ? PngReader::stored(device, region, bound) : PngReader::read(device, region, size);
+        if (!stored)
+            return PngReader::read(device, region, size);
+        return PngReader::stored(device, region, depth == PictureRegion::Depth::eightBits ? 0 : bound);
     }
     return readWithQt(device, header, region, size);
 }

@@ -48,8 +48,11 @@ QImage whole(const QByteArray &bytes, qint64 wholeLimitBytes = PictureLimits::de
 // (clamped to the picture), or the whole picture, at their own size with the picture's colour
 // profile as their colour space and, for a PNG of 16 bits a channel, at that depth while the
 // result at 16 bits stays within the bound the read has (8 bits past it). Within the same limits.
-// The reads above give 8 bits a channel and no profile: what the program shows.
-QImage stored(const QString &path, QRect region, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+// The reads above give 8 bits a channel and no profile: what the program shows. `eightBits` where
+// the picture is written at 8 bits a channel (JPEG): 16 would only double what the read holds.
+enum class Depth { asStored, eightBits };
+QImage stored(const QString &path, QRect region, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes(),
+              Depth depth = Depth::asStored);
 QImage stored(const QByteArray &bytes, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 
 } // namespace PictureRegion

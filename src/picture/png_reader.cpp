@@ -19,6 +19,8 @@ constexpr png_alloc_size_t chunkLimitBytes = 64 * 1024;
 // The same where the colour profile is kept: a display's profile takes a few KB, one with large
 // lookup tables some hundreds.
 constexpr png_alloc_size_t profileLimitBytes = 1024 * 1024;
+// What libpng takes of the compressed pixels at a time.
+constexpr qint64 compressedBufferBytes = 1024;
 
 // Sums of the premultiplied channels (64 bits: a result pixel may cover a whole 8192 px picture) of the source pixels that fall into one result row.
 class RowFolder {
@@ -83,6 +85,8 @@ private:
 
 struct PngRead {
     QIODevice *device = nullptr;
+    // Where the file ends, on a device that knows (-1 on one that does not).
+    qint64 end = -1;
     QRect region;
     QSize size;
     // As stored: the profile, and 16 bits a channel within deepLimitBytes.
@@ -103,6 +107,9 @@ struct PngRead {
     int pixelBytes = 4;
     bool interlaced = false;
     bool deep = false;
+    // A palette picture at its own size keeps its palette: a byte a pixel, as Qt's reader gives it.
+    bool indexed = false;
+    QList<QRgb> palette;
     bool mayBeTranslucent = false;
     QByteArray profile;
     bool sRgb = false;
@@ -127,6 +134,13 @@ void readBytes(png_structp png, png_bytep data, size_t length)
         png_error(png, "every row is decoded");
     if (read->device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
         png_error(png, "the file ended early");
+    // libpng takes the compressed pixels a buffer at a time and fails the whole buffer when the
+    // file ends inside it, rows it had whole included: near the end it is asked for no more than
+    // the file has, so that a file cut short still gives every row it holds.
+    if (read->end >= 0) {
+        const qint64 left = read->end - read->device->pos();
+        png_set_compression_buffer_size(png, size_t(std::clamp<qint64>(left, 1, compressedBufferBytes)));
+    }
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
@@ -213,6 +227,9 @@ bool allocate(PngRead *read, png_uint_32 width)
         } else {
             target = nullptr;
         }
+    } else if (read->indexed) {
+        read->result = QImage(region.size(), QImage::Format_Indexed8);
+        read->result.setColorTable(read->palette);
     } else {
         read->result = QImage(region.size(), read->deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
     }
@@ -248,6 +265,50 @@ bool opaque(const QImage &picture)
     return true;
 }
 
+// The palette of a palette PNG, with the transparency of its entries, for a picture kept indexed.
+// It takes all 256 entries: an index past the PNG's own palette is opaque black, as libpng expands it.
+void keepPalette(png_structp png, png_infop info, PngRead *read)
+{
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) == 0)
+        count = 0;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) == 0)
+        alphaCount = 0;
+    read->palette.fill(qRgb(0, 0, 0), 256);
+    for (int i = 0; i < std::min(count, 256); ++i) {
+        const int alpha = i < alphaCount && alphas ? alphas[i] : 255;
+        read->palette[i] = qRgba(colours[i].red, colours[i].green, colours[i].blue, alpha);
+    }
+}
+
+// Every kind of PNG but a palette kept indexed as four channels: at the picture's own size in the
+// result's layout (Qt's ARGB32, or RGBA64), shrunk in red, green, blue and alpha bytes for the
+// folding.
+void asFourChannels(png_structp png, PngRead *read)
+{
+    const bool argb = read->size == read->region.size() && !read->deep;
+    png_set_expand(png);
+    // 16 bits a channel to 8 rounded as Qt rounds them (x / 257).
+    if (!read->deep)
+        png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+    if (argb)
+        png_set_bgr(png);
+    if (read->deep)
+        png_set_swap(png);
+#else
+    png_set_add_alpha(png, 0xFFFF, argb ? PNG_FILLER_BEFORE : PNG_FILLER_AFTER);
+    if (argb)
+        png_set_swap_alpha(png);
+#endif
+    read->pixelBytes = read->deep ? 8 : 4;
+}
+
 // The libpng part, kept free of C++ objects of its own: libpng reports errors by a long jump back
 // here, past any frame in between. Everything it changes lives in `read`, on the heap.
 bool decodeRows(png_structp png, png_infop info, PngRead *read)
@@ -276,7 +337,7 @@ bool decodeRows(png_structp png, png_infop info, PngRead *read)
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // The compressed pixels are taken 1 KB at a time (8 KB by default): once the last row is out,
     // what was taken with it is still inflated, a thousandfold where a hostile file has zeros.
-    png_set_compression_buffer_size(png, 1024);
+    png_set_compression_buffer_size(png, compressedBufferBytes);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -300,26 +361,14 @@ bool decodeRows(png_structp png, png_infop info, PngRead *read)
         }
     }
 
-    // Every kind of PNG as four channels: at the picture's own size in the result's layout (Qt's
-    // ARGB32, or RGBA64), shrunk in red, green, blue and alpha bytes for the folding.
-    const bool argb = read->size == region.size() && !read->deep;
-    png_set_expand(png);
-    // 16 bits a channel to 8 rounded as Qt rounds them (x / 257).
-    if (!read->deep)
-        png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
-    if (argb)
-        png_set_bgr(png);
-    if (read->deep)
-        png_set_swap(png);
-#else
-    png_set_add_alpha(png, 0xFFFF, argb ? PNG_FILLER_BEFORE : PNG_FILLER_AFTER);
-    if (argb)
-        png_set_swap_alpha(png);
-#endif
-    read->pixelBytes = read->deep ? 8 : 4;
+    read->indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && read->size == region.size();
+    if (read->indexed) {
+        keepPalette(png, info, read);
+        png_set_packing(png);
+        read->pixelBytes = 1;
+    } else {
+        asFourChannels(png, read);
+    }
     png_set_read_user_transform_fn(png, decodedRow);
     const int passes = read->interlaced ? png_set_interlace_handling(png) : 1;
     png_read_update_info(png, info);
@@ -349,6 +398,8 @@ QImage decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 d
         return {};
     auto read = std::make_unique<PngRead>();
     read->device = device;
+    if (!device->isSequential())
+        read->end = device->size();
     read->region = region;
     read->size = size;
     read->stored = stored;
@@ -375,7 +426,7 @@ QImage decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 d
             result.reinterpretAsFormat(QImage::Format_RGB32);
         return std::move(result);
     }
-    if (!read->mayBeTranslucent || opaque(result))
+    if (!read->indexed && (!read->mayBeTranslucent || opaque(result)))
         result.reinterpretAsFormat(read->deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     if (!read->profile.isEmpty())
         result.setColorSpace(QColorSpace::fromIccProfile(read->profile));

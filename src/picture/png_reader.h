@@ -20,8 +20,9 @@ namespace PngReader {
 // The pixels `region` (inside the picture) of the PNG at the device's position, shrunk to `size`
 // (no larger than the region) by averaging the pixels each result pixel covers. As Qt's reader
 // gives them at 8 bits a channel: without alpha when every pixel of the result is opaque, else
-// with straight alpha. A null picture for bytes that are no PNG, a region outside the picture, or
-// a file cut short before the region's last row.
+// with straight alpha; a palette picture at its own size keeps its palette (Indexed8, a byte a
+// pixel). A null picture for bytes that are no PNG, a region outside the picture, or a file cut
+// short before the region's last row.
 QImage read(QIODevice *device, QRect region, QSize size);
 
 // The pixels `region` at their own size as the PNG stores them, for a picture written back into

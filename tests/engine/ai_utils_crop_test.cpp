@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using TestSupport::runTask;
 namespace Fx = PictureFixtures;
@@ -290,6 +291,82 @@ TEST_F(CropImageTest, at8192Px_theCutKeepsEveryPixelInPlace)
         for (const QPoint at : {QPoint(0, 0), QPoint(8183, 0), QPoint(0, 8187), QPoint(8183, 8187), QPoint(4100, 3001)}) {
             SCOPED_TRACE(at.x());
             EXPECT_LE(Fx::channelDistance(cut.pixel(at), engineOutput.pixel(at)), tolerance);
+        }
+    }
+}
+
+// Translucent pixels of every alpha, in the same colours at 8 and at 16 bits a channel (each
+// 16-bit channel a multiple of 257), Display P3 or without a profile.
+QImage translucentPicture(QSize size, bool deep, bool profiled)
+{
+    QImage picture(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgba(255 - x, 179 - y, (x * 7 + y * 3) % 256, (x * 11 + y * 5) % 256));
+    picture.setPixel(3, 3, qRgba(255, 179, 117, 181));
+    if (profiled)
+        picture.setColorSpace(QColorSpace::DisplayP3);
+    return deep ? picture.convertToFormat(QImage::Format_RGBA64) : picture;
+}
+
+// The largest difference of a channel of two pictures of one size, premultiplied at 8 bits: what
+// each pixel lays on what lies below it, whatever the depth (a transparent pixel has no colour).
+int premultipliedDistance(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb one = a.pixelColor(x, y).rgba64().premultiplied().toArgb32();
+            const QRgb other = b.pixelColor(x, y).rgba64().premultiplied().toArgb32();
+            largest = std::max(largest, Fx::channelDistance(one, other));
+        }
+    }
+    return largest;
+}
+
+// A translucent picture comes out of each of the ways a result or an input is made the same at 16
+// bits a channel as at 8, keeping its depth and colour profile.
+TEST_F(CropImageTest, translucentPicturesAt16Bits_comeOutAsAt8Bits_withTheirDepthAndProfile)
+{
+    struct Case {
+        const char *name;
+        QSize source;
+        std::optional<PSConfig> cut;  // else the picture is widened to 128 x 96
+    };
+    const std::vector<Case> cases{
+        {"cut", {128, 96}, geometry({120, 90}, {128, 96})},
+        {"padded cut", {100, 80}, geometry({120, 90}, {128, 96})},
+        {"scaled cut", {128, 96}, geometry({160, 120}, {128, 96})},
+        {"expand", {100, 80}, std::nullopt},
+    };
+    // The case's result from `picture`, as Qt's reader reads it back.
+    auto through = [&](const Case &c, const QImage &picture) {
+        QFile::remove(result());
+        const QByteArray bytes = HostilePictures::encoded(picture, "png");
+        if (c.cut) {
+            writeAll(raw(), bytes);
+            EXPECT_TRUE(crop(params(), *c.cut));
+        } else {
+            EXPECT_TRUE(runTask(AIUtils::expendImage(bytes, QSizeF(c.source), QSizeF(128, 96), result(), Qt::white),
+                                60000));
+        }
+        return QImageReader(result()).read();
+    };
+    for (const Case &c : cases) {
+        for (const bool profiled : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (profiled ? ", Display P3" : ", no profile"));
+            const QImage shallow = through(c, translucentPicture(c.source, false, profiled));
+            const QImage deep = through(c, translucentPicture(c.source, true, profiled));
+            ASSERT_FALSE(shallow.isNull());
+            ASSERT_FALSE(deep.isNull());
+            EXPECT_LE(premultipliedDistance(deep, shallow), 1);
+            EXPECT_EQ(shallow.depth(), 32);
+            EXPECT_EQ(deep.depth(), 64);
+            const QColorSpace expected = profiled ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace();
+            EXPECT_EQ(shallow.colorSpace(), expected);
+            EXPECT_EQ(deep.colorSpace(), expected);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "picture/picture_crop.h"
 
 #include "hostile_pictures.h"
+#include "support/peak_memory.h"
 #include "support/test_support.h"
 
 #include <QColorSpace>
@@ -138,6 +139,29 @@ TEST_F(PictureCropTest, theCutKeepsThePicturesColourProfile)
         ASSERT_EQ(cut.size(), QSize(100, 50));
         EXPECT_EQ(cut.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
         EXPECT_TRUE(near(cut.pixel(50, 25), green));
+    }
+}
+
+// The JPEG keeps 8 bits a channel, and so does the read of a PNG of 16: the cut holds what the cut
+// of an 8-bit picture would, not twice that.
+TEST_F(PictureCropTest, aCutOf16BitPicture_holdsWhatAnEightBitOneWould)
+{
+    QImage picture(2048, 2048, QImage::Format_RGBX64);
+    picture.fill(QColor::fromRgba64(1234, 40000, 65000));
+    picture.setColorSpace(QColorSpace::DisplayP3);
+    ASSERT_TRUE(picture.save(source(), "png"));
+    picture = QImage();
+    const qint64 eightBitBytes = qint64(2048) * 2048 * 4;
+    PictureCrop::Outcome outcome = PictureCrop::Outcome::unreadable;
+    const qint64 rise =
+        PeakMemory::riseDuring([&] { outcome = PictureCrop::cropFile(source(), QRectF(0, 0, 1, 1), target()); });
+    ASSERT_EQ(outcome, PictureCrop::Outcome::written);
+    const QImage cut = QImageReader(target()).read();
+    ASSERT_EQ(cut.size(), QSize(2048, 2048));
+    EXPECT_EQ(cut.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    EXPECT_TRUE(near(cut.pixel(1000, 1000), QColor::fromRgba64(1234, 40000, 65000)));
+    if (PeakMemory::meaningful) {
+        EXPECT_LT(rise, eightBitBytes * 3 / 2) << "the cut held " << (rise >> 20) << " MB";
     }
 }
 

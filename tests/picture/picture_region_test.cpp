@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <zlib.h>
+
 namespace {
 
 int distance(QRgb a, QRgb b)
@@ -258,6 +260,143 @@ TEST_F(PictureRegionTest, anInterlacedPictureReadWhole_holdsLittleMoreThanItself
     ASSERT_EQ(read.size(), QSize(2048, 2048));
     if (PeakMemory::meaningful) {
         EXPECT_LT(rise, pictureBytes * 5 / 4) << "the read held " << (rise >> 20) << " MB";
+    }
+}
+
+// At its own size a palette picture keeps its palette, as Qt's reader does: a byte a pixel, its
+// translucent entries too, whole, in a part and as stored. Shrunk, its pixels are averaged.
+TEST_F(PictureRegionTest, aPalettePictureAtItsOwnSize_keepsItsPalette)
+{
+    QImage picture(61, 37, QImage::Format_Indexed8);
+    QList<QRgb> palette;
+    for (int i = 0; i < 200; ++i)
+        palette.append(qRgba(i, 255 - i, (i * 3) & 0xFF, i < 100 ? 255 : i));
+    picture.setColorTable(palette);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, uint((x * 7 + y * 13) % 200));
+    ASSERT_TRUE(picture.save(path("palette.png")));
+    const QImage qt(path("palette.png"));
+    ASSERT_EQ(qt.format(), QImage::Format_Indexed8);
+
+    const QRect part(3, 2, 50, 30);
+    struct Read {
+        const char *name;
+        QImage picture;
+        QImage expected;
+    };
+    for (const Read &r : {Read{"whole", PictureRegion::whole(path("palette.png")), qt},
+                          Read{"a part", PictureRegion::read(path("palette.png"), part), qt.copy(part)},
+                          Read{"stored", PictureRegion::stored(path("palette.png"), part), qt.copy(part)}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.picture.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(firstDifference(r.picture, r.expected), "");
+    }
+    const QImage shrunk = PictureRegion::read(path("palette.png"), picture.rect(), QSize(30, 18));
+    ASSERT_EQ(shrunk.size(), QSize(30, 18));
+    EXPECT_EQ(shrunk.format(), QImage::Format_ARGB32);
+}
+
+// A PNG chunk: its length, its type, `data` and its checksum.
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk;
+    const auto bigEndian = [&chunk](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((value >> shift) & 0xFF));
+    };
+    bigEndian(quint32(data.size()));
+    const QByteArray typed = QByteArray(type) + data;
+    chunk.append(typed);
+    bigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+    return chunk;
+}
+
+// A PNG of 64 x 64 px of `colourType` at `bitDepth`, its pixels stored uncompressed a row to a
+// block, so that where each row lies in the file is known: `lastRowAt` and `lastRowEnd` tell the
+// bytes of the last row's block. Every pixel differs from its neighbours; a palette PNG has 256
+// entries, some translucent.
+QByteArray rowBlockPng(int colourType, int bitDepth, qsizetype &lastRowAt, qsizetype &lastRowEnd)
+{
+    constexpr int side = 64;
+    const int channels = colourType == 0 || colourType == 3 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
+    const int rowBytes = (side * channels * bitDepth + 7) / 8;
+    QByteArray header(13, '\0');
+    header[3] = side;
+    header[7] = side;
+    header[8] = char(bitDepth);
+    header[9] = char(colourType);
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    if (colourType == 3) {
+        QByteArray palette;
+        QByteArray alphas;
+        for (int i = 0; i < 256; ++i) {
+            palette.append(char(i)).append(char(255 - i)).append(char(i * 7));
+            alphas.append(char(i < 128 ? 255 : i));
+        }
+        png += pngChunk("PLTE", palette) + pngChunk("tRNS", alphas);
+    }
+    QByteArray stream("\x78\x01", 2);
+    QByteArray raw;
+    for (int y = 0; y < side; ++y) {
+        QByteArray row(1, '\0');  // no filter
+        for (int i = 0; i < rowBytes; ++i)
+            row.append(char((i * 13 + y * 29 + (i * y) / 7) & 0xFF));
+        raw += row;
+        // One stored block a row, the last one final.
+        const quint16 length = quint16(row.size());
+        stream.append(char(y == side - 1 ? 1 : 0));
+        stream.append(char(length & 0xFF)).append(char(length >> 8));
+        stream.append(char(~length & 0xFF)).append(char((~length >> 8) & 0xFF));
+        if (y == side - 1)
+            lastRowAt = stream.size() - 5;
+        stream += row;
+    }
+    const uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(raw.constData()), uInt(raw.size()));
+    const qsizetype idatAt = png.size() + 8;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.append(char((sum >> shift) & 0xFF));
+    lastRowEnd = idatAt + stream.size() - 4;
+    lastRowAt += idatAt;
+    return png + pngChunk("IDAT", stream) + pngChunk("IEND", {});
+}
+
+// libpng takes the compressed pixels a buffer at a time, past the row it decodes: a file cut
+// anywhere in its last row still gives every row above it, shrunk or not, and only a region that
+// reaches the last row comes back null.
+TEST_F(PictureRegionTest, aFileCutInItsLastRow_givesEveryRowAboveIt)
+{
+    struct Case {
+        const char *name;
+        int colourType;
+        int bitDepth;
+    };
+    const std::vector<Case> cases{
+        {"grey, 1 bit", 0, 1},          {"grey", 0, 8},
+        {"grey, 16 bits", 0, 16},       {"RGB", 2, 8},
+        {"RGB, 16 bits", 2, 16},        {"palette, 4 bits", 3, 4},
+        {"palette", 3, 8},              {"grey and alpha", 4, 8},
+        {"grey and alpha, 16 bits", 4, 16}, {"RGBA", 6, 8},
+        {"RGBA, 16 bits", 6, 16},
+    };
+    const QRect above(0, 0, 64, 63);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype rowAt = 0;
+        qsizetype rowEnd = 0;
+        const QByteArray whole = rowBlockPng(c.colourType, c.bitDepth, rowAt, rowEnd);
+        const QImage expected = PictureRegion::read(whole, above);
+        const QImage expectedShrunk = PictureRegion::read(whole, above, QSize(32, 21));
+        ASSERT_FALSE(expected.isNull());
+        ASSERT_FALSE(expectedShrunk.isNull());
+        for (qsizetype cut = rowAt; cut <= rowEnd; ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+            const QByteArray bytes = whole.left(cut);
+            ASSERT_EQ(firstDifference(PictureRegion::read(bytes, above), expected), "");
+            ASSERT_EQ(firstDifference(PictureRegion::read(bytes, above, QSize(32, 21)), expectedShrunk), "");
+            // The whole picture once the last row's pixels are all in the file.
+            ASSERT_EQ(PictureRegion::whole(bytes).isNull(), cut < rowEnd);
+        }
     }
 }
 
