@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QIODevice>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -10,6 +11,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -23,6 +25,23 @@ namespace {
 constexpr size_t blockBytes = 64 * 1024;
 
 enum class Mode { header, shown, stored };
+
+// Set when the program quits, which waits for the worker threads: a read in flight ends at its next
+// row or scan, refused.
+std::atomic<bool> programQuits = false;
+
+void endReadsAtTheQuit()
+{
+    static const bool watched = [] {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return false;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                         [] { programQuits.store(true, std::memory_order_relaxed); });
+        return true;
+    }();
+    Q_UNUSED(watched);
+}
 
 // One read, on the heap: libjpeg reports errors by a long jump back to decodeRows(), past every
 // frame in between, so nothing it changes lives in a frame.
@@ -117,11 +136,11 @@ void skipSource(j_decompress_ptr info, long count)
 
 void endSource(j_decompress_ptr) {}
 
-// Called as libjpeg reads the scans of a picture of many, between its rows.
+// Called as libjpeg reads the scans of a picture of many, and as it decodes the rows.
 void watchScans(j_common_ptr info)
 {
     const auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > owner(info)->scansAtMost)
+    if (decompress->input_scan_number > owner(info)->scansAtMost || programQuits.load(std::memory_order_relaxed))
         failRead(info);
 }
 
@@ -353,6 +372,7 @@ int orientationOf(const std::vector<JOCTET> &exif)
 
 std::unique_ptr<JpegRead> readOf(QIODevice *device, Mode mode)
 {
+    endReadsAtTheQuit();
     auto read = std::make_unique<JpegRead>();
     read->device = device;
     read->mode = mode;

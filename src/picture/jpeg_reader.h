@@ -17,7 +17,8 @@ class QIODevice;
 // its pixels. Colours come as Qt's reader gives them. A part of a large picture is decoded at the
 // least of libjpeg's scales (eighths) that still covers the size asked, then shrunk; a picture of
 // one scan is decoded a band of rows at a time, the rows above the part skipped, the rows below it
-// never read. Call it on a worker thread.
+// never read. Once the program quits, a read in flight ends at its next row or scan, refused: the
+// quit waits for the worker threads. Call it on a worker thread.
 namespace JpegReader {
 
 // The most warnings a read takes from libjpeg: a damaged file gives a few.

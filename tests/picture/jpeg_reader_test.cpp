@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -251,6 +252,21 @@ TEST(JpegReader, aStoredReadKeepsAProfileWithinItsBound_andDropsOneLarger)
     ASSERT_EQ(without.size(), QSize(64, 48));
     EXPECT_FALSE(without.colorSpace().isValid());
     EXPECT_GT(without.pixelColor(32, 24).blue(), 190);
+}
+
+// The quit waits for the worker threads: from the quit on, a read ends at its next row or scan.
+// (In a process of its own, which the quit leaves reading no JPEG.)
+TEST(JpegReaderDeathTest, fromTheQuitOn_aReadEndsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray bytes = HostilePictures::jpegWithSegments(0);
+    ASSERT_FALSE(PictureRegion::whole(bytes).isNull());
+    EXPECT_EXIT(
+        {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+            std::_Exit(PictureRegion::whole(bytes).isNull() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
