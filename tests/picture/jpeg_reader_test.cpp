@@ -23,11 +23,9 @@ namespace {
 
 using HostilePictures::JpegCoding;
 
-constexpr qint64 MB = qint64(1) << 20;
-
 // Odd sides, so that the blocks and the chroma samples end inside the picture; gradients both
 // ways and a dark line, so that every channel and the edges differ from pixel to pixel.
-QImage varied()
+QImage gradientsAndLines()
 {
     QImage picture(301, 203, QImage::Format_RGB32);
     QPainter painter(&picture);
@@ -44,7 +42,7 @@ QImage varied()
 
 QByteArray coded(JpegCoding coding)
 {
-    return HostilePictures::jpegCoded(varied(), coding);
+    return HostilePictures::jpegCoded(gradientsAndLines(), coding);
 }
 
 JpegCoding codingOf(JpegCoding::Colours colours, int hSampling, int vSampling)
@@ -117,7 +115,7 @@ TEST_P(JpegReaderAsQt, givesQtsPixels_atItsOwnSize_atATilesSize_andAsStored)
     ASSERT_FALSE(qt.isNull());
     const QRect whole(QPoint(0, 0), qt.size());
 
-    EXPECT_EQ(difference(PictureCovering::read(bytes, QSize(), 64 * MB), qtRead(bytes, true), 1), "");
+    EXPECT_EQ(difference(PictureCovering::read(bytes, QSize(), qint64(64) << 20), qtRead(bytes, true), 1), "");
     const QSize tile = PictureCovering::sizeFor(qt.size(), QSize(40, 40));
     EXPECT_EQ(difference(PictureRegion::read(bytes, whole, tile), qtRead(bytes, false, tile), 1), "");
     const QImage stored = PictureRegion::stored(bytes);
@@ -142,7 +140,7 @@ QByteArray withExifAndProfile(QByteArray jpeg, int orientation)
 // the longest length across the reader's blocks, bytes after the end.
 QByteArray progressiveWithSegmentsEverywhere()
 {
-    QByteArray jpeg = HostilePictures::encoded(varied(), "jpeg", 90, true);
+    QByteArray jpeg = HostilePictures::encoded(gradientsAndLines(), "jpeg", 90, true);
     const QByteArray scan("\xFF\xDA", 2);
     const qsizetype second = jpeg.indexOf(scan, jpeg.indexOf(scan) + 2);
     jpeg.insert(second, HostilePictures::jpegSegment(0xFE, "between the scans")
@@ -188,14 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
                      return coded(coding);
                  }},
         Ordinary{"exifTurnedAQuarter",
-                 [] { return withExifAndProfile(HostilePictures::encoded(varied(), "jpeg", 90), 6); }},
+                 [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90), 6); }},
         Ordinary{"exifMirroredAndTurned",
-                 [] { return withExifAndProfile(HostilePictures::encoded(varied(), "jpeg", 90, true), 5); }},
+                 [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90, true), 5); }},
         Ordinary{"exifTurnedHalf",
-                 [] { return withExifAndProfile(HostilePictures::encoded(varied(), "jpeg", 90), 3); }},
+                 [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90), 3); }},
         Ordinary{"qtsWriterTurnedWithItsProfile",
                  [] {
-                     QImage picture = varied();
+                     QImage picture = gradientsAndLines();
                      picture.setColorSpace(QColorSpace::AdobeRgb);
                      return HostilePictures::encoded(picture, "jpeg", 90, false, QImageIOHandler::TransformationRotate270);
                  }},
@@ -215,10 +213,10 @@ TEST(JpegReader, aJpegOfMoreScansThanItsSizeAllows_isRefused)
     ASSERT_EQ(manyScans.count(QByteArray("\xFF\xDA", 2)), 2081);
     ASSERT_GT(2081, JpegReader::scansAtMost(flat.size()));
     EXPECT_TRUE(PictureRegion::whole(manyScans).isNull());
-    EXPECT_TRUE(PictureCovering::read(manyScans, QSize(110, 110), 32 * MB).isNull());
+    EXPECT_TRUE(PictureCovering::read(manyScans, QSize(110, 110), qint64(32) << 20).isNull());
 
     const QByteArray repeated = HostilePictures::jpegWithRepeatedScan(2800, 20000);
-    EXPECT_TRUE(PictureCovering::read(repeated, QSize(110, 110), 32 * MB).isNull());
+    EXPECT_TRUE(PictureCovering::read(repeated, QSize(110, 110), qint64(32) << 20).isNull());
     EXPECT_TRUE(PictureRegion::whole(repeated).isNull());
 }
 
@@ -236,7 +234,7 @@ TEST(JpegReader, aJpegPastTheBoundOnLibjpegsWarnings_isRefused)
         SCOPED_TRACE(c.warnings);
         const QByteArray bytes = HostilePictures::withSegmentsAtStart(plain, strayThenComment.repeated(c.warnings));
         EXPECT_EQ(!PictureRegion::whole(bytes).isNull(), c.read);
-        EXPECT_EQ(!PictureCovering::read(bytes, QSize(16, 16), MB).isNull(), c.read);
+        EXPECT_EQ(!PictureCovering::read(bytes, QSize(16, 16), qint64(1) << 20).isNull(), c.read);
     }
 }
 
