@@ -175,6 +175,14 @@ bool written(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
+// Measured on a loaded machine (8 cores, load 50 to 80; CPU time), before the JPEG reader of our
+// own (Qt's reader behind a segment filter) and after: 50,000 comments behind a stray byte, a
+// comment of length 0 or FF 00, a tile 6.1 to 7.2 s and 12 MB, the engine's check 3.0 s, then
+// 2.4 to 2.7 ms and 1.8 ms, read, no comment kept; 20,000 scans at 2800 px, a tile 123 s, the
+// check 111 s, then refused in 134 ms and 124 ms; 2,000 scans at 8192 px, the check 98 s and
+// 416 MB, then refused in 2.7 s (the picture's own first scans) and 160 MB; 66 MB of ICC
+// segments, a tile 4.5 s holding 140 MB and a 64 MB profile, then 31 ms, no profile; the 380-scan
+// picture read in 6 to 9 ms either way.
 // A hostile picture (range(0): Shape) read as a tile of 110 px from a file (the loader's disk
 // cache) by the covering read, within the bound the loader sets a tile decoded whole, or (`whole`)
 // as the engine's check reads a picture it is handed: whole within the decode limit, from its
@@ -248,7 +256,9 @@ BENCHMARK(BM_HostileShapeWhole)
 // progressive (range(1)), plain or with an Exif segment and a Display P3 profile (range(2)), read
 // as a tile of 110 px or whole (range(3)) by the picture door or by Qt's QImageReader (range(4)),
 // from its file. Qt's tile is read as the door read it through Qt: at the covering size, shrunk
-// smoothly where Qt's reader stops at a larger one.
+// smoothly where Qt's reader stops at a larger one. Side by side (2048 px, median CPU time of
+// three, loaded machine): baseline tile 12.5 ms (Qt 14.1), whole 133 (151); progressive tile 173
+// (163), whole 331 (296); the same peak memory. Before, through Qt's reader: within noise of it.
 void BM_JpegRead(benchmark::State &state)
 {
     const int side = int(state.range(0));
