@@ -225,6 +225,10 @@ pixvane_input_door(libpngReader
   "${pixvane_door_start}png_(create_read_struct|create_read_struct_2|read_info|read_row|read_rows|read_image|read_png|read_update_info|set_read_fn|image_begin_read_from_[a-z]+)${pixvane_door_end}"
   "picture/png_reader.cpp"
   "libpng inflates every text chunk unless told not to: PNG is read by picture/png_reader.cpp alone, which keeps only the chunks a picture needs.")
+pixvane_input_door(libjpegReader
+  "${pixvane_door_start}jpeg_(create_decompress|CreateDecompress|read_header|start_decompress|read_scanlines|read_raw_data|consume_input|save_markers|set_marker_processor|skip_scanlines|crop_scanline|mem_src|stdio_src)${pixvane_door_end}"
+  "picture/jpeg_reader.cpp"
+  "libjpeg keeps every marker it is told to save, walking its list from the head for each one, and reads every scan a file carries: JPEG is read by picture/jpeg_reader.cpp alone, which keeps only the Exif and colour-profile segments and bounds the scans and the warnings.")
 
 # The source files the table is searched in: every C++ file under src/.
 set(pixvane_door_globs *.h *.hpp *.cpp *.cc *.cxx *.inl *.mm)

@@ -6,8 +6,9 @@
 //
 // Then pictures shaped for the worst case of the way in for pictures, each read as a tile of the
 // window's picture loader: its time, what the read raised the peak by, and what the tile holds.
-// Then the PNG reader itself: a small PNG whose compressed pixels go on with gigabytes of zeros
-// after the last row, and an interlaced PNG and a palette PNG read whole at their own size.
+// Then ordinary JPEGs through the picture door beside Qt's own reader, and the PNG reader itself: a
+// small PNG whose compressed pixels go on with gigabytes of zeros after the last row, and an
+// interlaced PNG and a palette PNG read whole at their own size.
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "hostile_pictures.h"
@@ -19,8 +20,10 @@
 #include "picture/picture_region.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -94,7 +97,21 @@ void BM_CropJpeg(benchmark::State &state)
 }
 BENCHMARK(BM_CropJpeg)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-enum class Shape { wide, tall, comments, subBlocks, commentsAfterTheScan };
+enum class Shape {
+    wide,
+    tall,
+    comments,
+    subBlocks,
+    commentsAfterTheScan,
+    commentsBehindAStrayByte,
+    commentsBehindAnEmptyComment,
+    commentsBehindAStuffedZero,
+    repeatedScans2800,
+    repeatedScans8192,
+    scans380,
+    profileOf1Mb,
+    profileOf66Mb,
+};
 
 // The hostile pictures, at their full size or (scripts/bench --smoke) a smaller one: before their
 // mends the full ones took seconds each.
@@ -112,6 +129,27 @@ QByteArray shapeBytes(Shape shape)
         return HostilePictures::gifWithSmallSubBlocks(smoke ? (qint64(1) << 20) : (qint64(8) << 20));
     case Shape::commentsAfterTheScan:
         return HostilePictures::jpegWithSegments(smoke ? 5000 : 50000, 0xFE, 4, true);
+    case Shape::commentsBehindAStrayByte:
+        return HostilePictures::jpegWithCommentsBehind(HostilePictures::SegmentBreach::strayByte, smoke ? 5000 : 50000);
+    case Shape::commentsBehindAnEmptyComment:
+        return HostilePictures::jpegWithCommentsBehind(HostilePictures::SegmentBreach::emptyComment, smoke ? 5000 : 50000);
+    case Shape::commentsBehindAStuffedZero:
+        return HostilePictures::jpegWithCommentsBehind(HostilePictures::SegmentBreach::stuffedZero, smoke ? 5000 : 50000);
+    case Shape::repeatedScans2800:
+        return HostilePictures::jpegWithRepeatedScan(2800, smoke ? 2000 : 20000);
+    case Shape::repeatedScans8192:
+        return HostilePictures::jpegWithRepeatedScan(smoke ? 2048 : 8192, 2000);
+    case Shape::scans380: {
+        HostilePictures::JpegCoding coding;
+        coding.scanLevels = 2;
+        QImage picture(512, 512, QImage::Format_RGB32);
+        picture.fill(QColor(30, 90, 200));
+        return HostilePictures::jpegCoded(picture, coding);
+    }
+    case Shape::profileOf1Mb:
+        return HostilePictures::jpegWithProfileOf(HostilePictures::jpegWithSegments(0), qint64(1) << 20);
+    case Shape::profileOf66Mb:
+        return HostilePictures::jpegWithProfileOf(HostilePictures::jpegWithSegments(0), smoke ? (qint64(8) << 20) : 66000000);
     }
     return {};
 }
@@ -129,6 +167,22 @@ const char *shapeLabel(Shape shape)
         return "GIF of 16 MB in 2-byte sub-blocks";
     case Shape::commentsAfterTheScan:
         return "JPEG of 50,000 comments after its scan";
+    case Shape::commentsBehindAStrayByte:
+        return "JPEG of 50,000 comments behind a stray byte after its frame";
+    case Shape::commentsBehindAnEmptyComment:
+        return "JPEG of 50,000 comments behind a comment of length 0";
+    case Shape::commentsBehindAStuffedZero:
+        return "JPEG of 50,000 comments behind FF 00";
+    case Shape::repeatedScans2800:
+        return "JPEG 2800 px of 20,000 scans";
+    case Shape::repeatedScans8192:
+        return "JPEG 8192 px of 2,000 scans";
+    case Shape::scans380:
+        return "JPEG 512 px of 380 scans";
+    case Shape::profileOf1Mb:
+        return "JPEG 64 x 48 with 1 MB of ICC segments";
+    case Shape::profileOf66Mb:
+        return "JPEG 64 x 48 with 66 MB of ICC segments";
     }
     return "";
 }
@@ -139,29 +193,53 @@ bool written(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
-// A tile of 110 px read from a file (the loader's disk cache) by the covering read, within the
-// bound the loader sets a tile decoded whole (range(0): Shape). refused is 1 when no tile came.
-void BM_HostileShapeTile(benchmark::State &state)
+// Measured on a loaded machine (8 cores, load 50 to 80; CPU time), before the JPEG reader of our
+// own (Qt's reader behind a segment filter) and after: 50,000 comments behind a stray byte, a
+// comment of length 0 or FF 00, a tile 6.1 to 7.2 s and 12 MB, the engine's check 3.0 s, then
+// 2.4 to 2.7 ms and 1.8 ms, read, no comment kept; 20,000 scans at 2800 px, a tile 123 s, the
+// check 111 s, then refused in 134 ms and 124 ms; 2,000 scans at 8192 px, the check 98 s and
+// 416 MB, then refused in 2.7 s (the picture's own first scans) and 160 MB; 66 MB of ICC
+// segments, a tile 4.5 s holding 140 MB and a 64 MB profile, then 31 ms, no profile; the 380-scan
+// picture read in 6 to 9 ms either way.
+// A hostile picture (range(0): Shape) read as a tile of 110 px from a file (the loader's disk
+// cache) by the covering read, within the bound the loader sets a tile decoded whole, or (`whole`)
+// as the engine's check reads a picture it is handed: whole within the decode limit, from its
+// bytes. refused is 1 when no picture came.
+void readHostile(benchmark::State &state, bool whole)
 {
     const auto shape = Shape(state.range(0));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tile"));
     const QByteArray bytes = shapeBytes(shape);
-    if (!written(path, bytes)) {
+    if (!whole && !written(path, bytes)) {
         state.SkipWithError("the picture could not be written");
         return;
     }
     constexpr qint64 tileWholeLimit = qint64(32) << 20;
     qint64 rise = 0;
-    QImage tile;
-    for (auto _ : state)
-        rise = std::max(rise, BenchMemory::peakRiseKb([&] { tile = PictureCovering::read(path, QSize(110, 110), tileWholeLimit); }));
-    const bool smaller = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0 && shape != Shape::wide && shape != Shape::tall;
+    QImage picture;
+    for (auto _ : state) {
+        picture = QImage();
+        rise = std::max(rise, BenchMemory::peakRiseKb([&] {
+            picture = whole ? PictureRegion::whole(bytes) : PictureCovering::read(path, QSize(110, 110), tileWholeLimit);
+        }));
+    }
+    const bool smaller = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0 && shape != Shape::wide && shape != Shape::tall
+        && shape != Shape::scans380 && shape != Shape::profileOf1Mb;
     state.SetLabel(std::string(shapeLabel(shape)) + (smaller ? ", smaller in a smoke run" : ""));
     state.counters["file_KB"] = double(bytes.size()) / 1024;
     state.counters["peak_rise_MB"] = double(rise) / 1024;
-    state.counters["tile_KB"] = double(tile.sizeInBytes()) / 1024;
-    state.counters["refused"] = tile.isNull() ? 1 : 0;
+    state.counters["refused"] = picture.isNull() ? 1 : 0;
+    if (whole)
+        return;
+    state.counters["tile_KB"] = double(picture.sizeInBytes()) / 1024;
+    // What the tile holds besides its pixels: the colour profile Qt's reader attached to it.
+    state.counters["profile_KB"] = double(picture.colorSpace().iccProfile().size()) / 1024;
+}
+
+void BM_HostileShapeTile(benchmark::State &state)
+{
+    readHostile(state, false);
 }
 BENCHMARK(BM_HostileShapeTile)
     ->Arg(int(Shape::wide))
@@ -169,8 +247,92 @@ BENCHMARK(BM_HostileShapeTile)
     ->Arg(int(Shape::comments))
     ->Arg(int(Shape::subBlocks))
     ->Arg(int(Shape::commentsAfterTheScan))
+    ->Arg(int(Shape::commentsBehindAStrayByte))
+    ->Arg(int(Shape::commentsBehindAnEmptyComment))
+    ->Arg(int(Shape::commentsBehindAStuffedZero))
+    ->Arg(int(Shape::repeatedScans2800))
+    ->Arg(int(Shape::scans380))
+    ->Arg(int(Shape::profileOf1Mb))
+    ->Arg(int(Shape::profileOf66Mb))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_HostileShapeWhole(benchmark::State &state)
+{
+    readHostile(state, true);
+}
+BENCHMARK(BM_HostileShapeWhole)
+    ->Arg(int(Shape::commentsBehindAStrayByte))
+    ->Arg(int(Shape::commentsBehindAnEmptyComment))
+    ->Arg(int(Shape::commentsAfterTheScan))
+    ->Arg(int(Shape::repeatedScans2800))
+    ->Arg(int(Shape::repeatedScans8192))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// An ordinary JPEG of range(0) px a side (gradients and lines at quality 90), baseline or
+// progressive (range(1)), plain or with an Exif segment and a Display P3 profile (range(2)), read
+// as a tile of 110 px or whole (range(3)) by the picture door or by Qt's QImageReader (range(4)),
+// from its file. Qt's tile is read as the door read it through Qt: at the covering size, shrunk
+// smoothly where Qt's reader stops at a larger one. Side by side (2048 px, median CPU time of
+// three, loaded machine): baseline tile 12.5 ms (Qt 14.1), whole 133 (151); progressive tile 173
+// (163), whole 331 (296); the same peak memory. Before, through Qt's reader: within noise of it.
+void BM_JpegRead(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const bool progressive = state.range(1) != 0;
+    const bool described = state.range(2) != 0;
+    const bool tile = state.range(3) == 0;
+    const bool qt = state.range(4) != 0;
+    QImage picture(side, side, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, side, side);
+        gradient.setColorAt(0, QColor(0xFF04F1F4));
+        gradient.setColorAt(1, QColor(0xFF5A87FE));
+        painter.fillRect(picture.rect(), gradient);
+        painter.setPen(QPen(Qt::white, 3));
+        for (int at = 0; at < side; at += 64)
+            painter.drawLine(at, 0, side - at, side);
+    }
+    if (described)
+        picture.setColorSpace(QColorSpace::DisplayP3);
+    QByteArray bytes = HostilePictures::encoded(picture, "jpeg", 90, progressive);
+    picture = QImage();
+    if (described)
+        bytes = HostilePictures::withSegmentsAtStart(bytes, HostilePictures::exifOrientationSegment(1));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.jpg"));
+    if (!written(path, bytes)) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    const QSize box(110, 110);
+    const QSize covering = PictureCovering::sizeFor(QSize(side, side), box);
+    qint64 rise = 0;
+    for (auto _ : state) {
+        QImage read;
+        malloc_trim(0);
+        rise = std::max(rise, BenchMemory::peakRiseKb([&] {
+            if (!qt) {
+                read = tile ? PictureCovering::read(path, box, PictureLimits::decodeLimitBytes()) : PictureRegion::whole(path);
+                return;
+            }
+            QImageReader reader(path, "jpeg");
+            if (tile)
+                reader.setScaledSize(covering);
+            read = reader.read();
+            if (tile && read.size() != covering)
+                read = read.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }));
+        if (read.size() != (tile ? covering : QSize(side, side)))
+            state.SkipWithError("no picture");
+    }
+    state.SetLabel(std::string(qt ? "Qt's reader" : "picture door") + (progressive ? ", progressive" : ", baseline")
+                   + (described ? ", Exif and ICC" : "") + (tile ? ", tile of 110 px" : ", whole"));
+    state.counters["file_KB"] = double(bytes.size()) / 1024;
+    state.counters["peak_rise_MB"] = double(rise) / 1024;
+}
 
 // The header alone of the GIF of small sub-blocks, from its file: what every read of it pays
 // before Qt's reader is handed it, twice for a tile.
@@ -296,6 +458,16 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
                       ->UseRealTime();
     for (const int interlaced : {0, 1})
         zeros->Args({smoke ? 64 : 8192, interlaced});
+    auto *jpeg = benchmark::RegisterBenchmark("BM_JpegRead", BM_JpegRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const int side : {2048, 8192}) {
+        if (smoke && side > 2048)
+            continue;
+        for (const int progressive : {0, 1})
+            for (const int described : {0, 1})
+                for (const int whole : {0, 1})
+                    for (const int qt : {0, 1})
+                        jpeg->Args({side, progressive, described, whole, qt});
+    }
     benchmark::RegisterBenchmark("BM_InterlacedPngWhole", BM_InterlacedPngWhole)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

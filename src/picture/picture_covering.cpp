@@ -1,13 +1,11 @@
 #include "picture/picture_covering.h"
 
-#include "picture/jpeg_segment_filter.h"
 #include "picture/picture_header.h"
 #include "picture/picture_region.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageIOHandler>
-#include <QImageReader>
 #include <QTransform>
 
 #include <algorithm>
@@ -15,19 +13,27 @@
 
 namespace {
 
-// The orientation tag of a JPEG (its Exif segment), from the device's position, which it keeps.
-// Qt's reader gives none for the other formats the program reads.
-QImageIOHandler::Transformations turnOf(QIODevice *device, const PictureHeader &header)
+// A JPEG's orientation tag as Qt's reader turns it; the other formats the program reads have none.
+QImageIOHandler::Transformations turnOf(const PictureHeader &header)
 {
-    if (header.format != PictureHeader::Format::jpeg)
+    switch (header.orientation) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
         return QImageIOHandler::TransformationNone;
-    const qint64 start = device->pos();
-    JpegSegmentFilter jpeg(device);
-    QImageReader reader(&jpeg, header.qtFormat());
-    reader.setAutoDetectImageFormat(false);
-    const QImageIOHandler::Transformations turn = reader.transformation();
-    device->seek(start);
-    return turn;
+    }
 }
 
 // The orientation tag applied as Qt's reader applies it: mirrored first, then turned a quarter.
@@ -77,7 +83,7 @@ QImage read(QIODevice *device, QSize box, qint64 wholeLimitBytes)
         return {};
     // The box is given as the picture shows, after its orientation tag; the picture is read as it
     // is stored.
-    const QImageIOHandler::Transformations turn = turnOf(device, header);
+    const QImageIOHandler::Transformations turn = turnOf(header);
     const bool quarter = turn.testFlag(QImageIOHandler::TransformationRotate90);
     const QSize shown = sizeFor(quarter ? header.size.transposed() : header.size, box);
     const QSize stored = quarter ? shown.transposed() : shown;

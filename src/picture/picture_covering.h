@@ -11,7 +11,7 @@ class QIODevice;
 // fills (and further where that would take more than a few boxes), never enlarged, and turned as
 // its orientation tag says. It is read through the program's
 // one way in for pictures (PictureRegion), which says what the read costs besides its result: a
-// PNG without interlacing (also inside an icon) or a sequential JPEG holds little more than the
+// PNG without interlacing (also inside an icon) or a JPEG of one scan holds little more than the
 // result, so a small file of 8000 px a side costs the memory of a tile; every other picture is
 // decoded whole before it is shrunk, so the caller bounds that whole. Call it on a worker thread.
 namespace PictureCovering {

@@ -1,6 +1,7 @@
 #include "picture/picture_header.h"
 
 #include "picture/forward_reader.h"
+#include "picture/jpeg_reader.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -43,62 +44,18 @@ PictureHeader pngHeader(const QByteArray &head)
     return header;
 }
 
-// A JPEG's frame marker gives its size and says how it is coded. A baseline or extended
-// sequential frame (SOF0, SOF1) decodes at a reduced scale a band of rows at a time; a progressive
-// one keeps every coefficient of the picture until its last scan, and the rarer kinds are taken
-// alike. Walks the segments from the device's position to the first scan, which Qt's reader reads
-// before it gives even the size, and counts them.
+// A JPEG's size as libjpeg reads it up to the first scan, which Qt's reader also reads before it
+// gives even the size; a picture of one scan decodes at a reduced scale a band of rows at a time.
 PictureHeader jpegHeader(QIODevice *device)
 {
-    // The segments are walked past, not kept: this bounds the walk in bytes, and
-    // PictureHeader::jpegSegmentsAtMost in segments.
-    constexpr qint64 scanLimit = qint64(64) << 20;
+    const JpegReader::Header jpeg = JpegReader::header(device);
     PictureHeader header;
-    ForwardReader walk(device);
-    if (walk.take(2) != QByteArray("\xFF\xD8", 2))
+    if (jpeg.size.isEmpty())
         return header;
-    int segments = 0;
-    uchar code = 0;
-    while (walk.walked() < scanLimit) {
-        if (!walk.byte(code) || code != 0xFF)
-            break;
-        // A marker may be padded with any number of 0xFF bytes.
-        do {
-            if (!walk.byte(code))
-                return header;
-        } while (code == 0xFF);
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
-            continue;
-        // The first scan ends the header; a new image or the end before it: no picture Qt's reader
-        // takes either, unless the frame came before.
-        if (code == 0xD8 || code == 0xD9 || code == 0xDA)
-            break;
-        const QByteArray length = walk.take(2);
-        if (length.size() != 2)
-            break;
-        const int segment = int(big(length, 0, 2));
-        if (segment < 2)
-            break;
-        if (++segments > PictureHeader::jpegSegmentsAtMost)
-            return {};
-        // Tables and the like are no frames: DHT (C4), JPG (C8), DAC (CC). A second frame is no
-        // picture Qt's reader takes: the first is the one looked at.
-        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC && !header.isValid()) {
-            // Precision, height, width. A height of 0 waits for a marker after the first scan,
-            // which Qt's reader does not take.
-            const QByteArray frame = walk.take(5);
-            if (frame.size() != 5 || segment < 7 || big(frame, 1, 2) == 0 || big(frame, 3, 2) == 0)
-                return header;
-            header.format = PictureHeader::Format::jpeg;
-            header.size = QSize(int(big(frame, 3, 2)), int(big(frame, 1, 2)));
-            header.bandwise = code == 0xC0 || code == 0xC1;
-            if (!walk.skip(segment - 7))
-                break;
-            continue;
-        }
-        if (!walk.skip(segment - 2))
-            break;
-    }
+    header.format = PictureHeader::Format::jpeg;
+    header.size = jpeg.size;
+    header.bandwise = jpeg.oneScan;
+    header.orientation = jpeg.orientation;
     return header;
 }
 

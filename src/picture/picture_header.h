@@ -20,16 +20,14 @@ struct PictureHeader {
     // The stored picture's size, before any orientation tag: what a whole decode allocates.
     QSize size;
     // Read a band of rows at a time without holding the picture: a PNG without interlacing, a
-    // baseline or extended sequential JPEG. The others are decoded whole.
+    // JPEG of one scan. The others are decoded whole.
     bool bandwise = false;
     // Where a PNG starts, from the header's position: 0 for a PNG file, the entry's offset in an
     // icon that holds one; -1 for no PNG.
     qint64 pngAt = -1;
 
-    // The most marker segments a JPEG may carry before its first scan, tables and metadata
-    // together: a file carries a handful, and a thousand of the largest are the 64 MB a download
-    // may take. Past it the file is no picture the program reads.
-    static constexpr int jpegSegmentsAtMost = 1024;
+    // A JPEG's orientation tag (1 to 8, from its Exif segment), 0 for none and the other formats.
+    int orientation = 0;
 
     bool isValid() const { return format != Format::none && size.width() > 0 && size.height() > 0; }
     // The name of Qt's reader of the format.

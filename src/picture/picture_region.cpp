@@ -1,6 +1,6 @@
 #include "picture/picture_region.h"
 
-#include "picture/jpeg_segment_filter.h"
+#include "picture/jpeg_reader.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
 #include "picture/png_reader.h"
@@ -11,22 +11,17 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
 
 namespace {
 
 // A region every picture lies in: clamped to the picture, it is the whole.
 const QRect everything(0, 0, INT_MAX, INT_MAX);
 
-// The formats without row access: Qt's reader of the format the header named, and no other, cuts
-// (a JPEG decodes only the part) and shrinks. A JPEG is handed to it without the segments it would
-// keep for nothing (JpegSegmentFilter).
+// The formats without a reader of our own: Qt's reader of the format the header named, and no
+// other, cuts and shrinks.
 QImage readWithQt(QIODevice *device, const PictureHeader &header, QRect region, QSize size)
 {
-    std::optional<JpegSegmentFilter> jpeg;
-    if (header.format == PictureHeader::Format::jpeg)
-        jpeg.emplace(device);
-    QImageReader reader(jpeg ? &*jpeg : device, header.qtFormat());
+    QImageReader reader(device, header.qtFormat());
     reader.setAutoDetectImageFormat(false);
     if (region != QRect(QPoint(), header.size))
         reader.setClipRect(region);
@@ -134,6 +129,11 @@ QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBy
         if (!stored)
             return PngReader::read(device, region, size);
         return PngReader::stored(device, region, depth == PictureRegion::Depth::eightBits ? 0 : bound);
+    }
+    if (header.format == PictureHeader::Format::jpeg) {
+        // What libjpeg holds of a picture of many scans: its coefficients, up to twice its RGBA
+        // (CMYK, or colours at full resolution, take 6 to 8 bytes a pixel).
+        return stored ? JpegReader::stored(device, region, 2 * bound) : JpegReader::read(device, region, size, 2 * bound);
     }
     return readWithQt(device, header, region, size);
 }

@@ -14,11 +14,11 @@ class QIODevice;
 // them, users' files, engines' answers, Photoshop's export files): every such picture is read
 // here, and nowhere else, so that what a read may cost is decided in one place. The format and the
 // size come from the picture's own header (PictureHeader), never from what Qt's reader says of
-// it: only PNG, JPEG, WebP, GIF, BMP and icons are read, a PNG (also inside an icon) by our own
-// reader, which skips its text, and the others by Qt's reader of exactly that format, which is
-// handed a JPEG without the segments it would keep for nothing (JpegSegmentFilter). A picture
-// whose whole passes the program's decode limit is refused, and so is one decoded whole (all but
-// a PNG without interlacing and a sequential JPEG) whose whole passes the caller's bound.
+// it: only PNG, JPEG, WebP, GIF, BMP and icons are read, a PNG (also inside an icon) and a JPEG
+// by our own readers (PngReader, JpegReader), which keep none of the metadata they skip, and the
+// others by Qt's reader of exactly that format. A picture whose whole passes the program's decode
+// limit is refused, and so is one decoded whole (all but a PNG without interlacing and a JPEG of
+// one scan) whose whole passes the caller's bound.
 //
 // Reads a part of a picture, shrunk to the size it is needed at, without holding the whole picture
 // where the format allows: a PNG is decoded a row at a time and each row folded into the result

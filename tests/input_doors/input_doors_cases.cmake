@@ -73,7 +73,7 @@ check_case(theAllowedFilesKeepTheirUses core/json_reader.cpp
 
 # Pictures: the doors' own files keep their readers; any other file that reads a picture is named.
 check_case(pictureReadersOutsideTheirDoor panel/image_gen_item_bloc.cpp
-  "QImageReader reader(&buffer);\nQImage a = QImage::fromData(bytes); QPixmap b; b.loadFromData(bytes);\nQPixmap c(\"/tmp/x.png\"); QImage d = QImage(filePath); QIcon e{QStringLiteral(\"a.ico\")};\npng_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);\nQSvgRenderer svg(bytes); QMovie movie(&device);\n"
+  "QImageReader reader(&buffer);\nQImage a = QImage::fromData(bytes); QPixmap b; b.loadFromData(bytes);\nQPixmap c(\"/tmp/x.png\"); QImage d = QImage(filePath); QIcon e{QStringLiteral(\"a.ico\")};\npng_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);\nQSvgRenderer svg(bytes); QMovie movie(&device);\njpeg_create_decompress(&info); jpeg_read_header(&info, TRUE);\n"
   "src/panel/image_gen_item_bloc.cpp:1: QImageReader (qtPictureReaders)"
   "src/panel/image_gen_item_bloc.cpp:5: QSvgRenderer (qtPictureReaders)"
   "src/panel/image_gen_item_bloc.cpp:5: QMovie (qtPictureReaders)"
@@ -82,7 +82,9 @@ check_case(pictureReadersOutsideTheirDoor panel/image_gen_item_bloc.cpp
   "src/panel/image_gen_item_bloc.cpp:3: QPixmap c(\"\") (pictureFromFile)"
   "src/panel/image_gen_item_bloc.cpp:3: QImage(filePath) (pictureFromFile)"
   "src/panel/image_gen_item_bloc.cpp:3: QIcon e{QStringLiteral(\"\")} (pictureFromFile)"
-  "src/panel/image_gen_item_bloc.cpp:4: png_create_read_struct( (libpngReader)")
+  "src/panel/image_gen_item_bloc.cpp:4: png_create_read_struct( (libpngReader)"
+  "src/panel/image_gen_item_bloc.cpp:6: jpeg_create_decompress( (libjpegReader)"
+  "src/panel/image_gen_item_bloc.cpp:6: jpeg_read_header( (libjpegReader)")
 
 # The common ways to open a picture file by its name, or to read a value from a stream, one a
 # case: whatever the name is called, the check names the use and its row.
@@ -135,6 +137,8 @@ check_case(picturesBuiltFromOtherThings ui/pictures/tile_cache.cpp
   "void TileCache::paint(QSize size, const QPixmap &pixmap, const QImage &picture, const uchar *bits, int width, int height)\nQImage a(size, QImage::Format_ARGB32); QPixmap b = QPixmap(picture.size()); QIcon c(pixmap);\nQImage d = QImage(); QPixmap e = QPixmap::fromImage(std::move(a)); QImageWriter writer(&buffer, \"\");\nQImage f(width, height, QImage::Format_RGB32); QImage g(bits, width, height, width * 4, QImage::Format_ARGB32);\nQImage h(picture); QPixmap i(size); QBitmap j(width, height); QIcon k; QIcon l = QIcon(); QImage m = QImage(std::move(h));\nQPixmap n(\":/icons/close.png\"); QIcon o(QStringLiteral(\":/icons/app.png\")); QImage p = QImage(u\":/poster.png\"_s, \"PNG\");\nQIcon q(packagedPicture(texts->imgFile(key))); QIcon r(QPixmap::fromImage(picture.scaled(size)));\nQPixmap s(cell->box->size() * devicePixelRatioF()); cache.insert(key, new QImage(picture));\nQPixmap iconOf(LangImgKey key); QImage read(const QString &path, QRect region); QPixmap packagedPicture(const QString &path);\nstd::optional<QImage> covered(QSize box); std::function<QPixmap(const QString &)> open; k.addFile(\":/icons/close.png\");\nQDataStream out(&buffer); out << picture << size; QList<QList<QImage>> pages; QCoro::Task<BaseResponse<Json>> send(Json body);\n")
 check_case(thePictureDoorsKeepTheirReaders picture/picture_region.cpp
   "QImageReader reader(device, header.qtFormat());\nreader.setAllocationLimit(limit);\n")
+check_case(theJpegDoorKeepsItsReader picture/jpeg_reader.cpp
+  "jpeg_create_decompress(&read->info);\njpeg_read_header(&read->info, TRUE);\njpeg_start_decompress(&read->info);\n")
 check_case(theProgramsOwnPicturesThroughTheirHelper ui/pictures/packaged_picture.cpp
   "QIcon packagedIcon(const QString &path)\n{\n    return QIcon(path);\n}\n")
 

@@ -67,15 +67,22 @@ QList<QByteArray> pictureSeeds()
             QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b")};
 }
 
-// JPEGs with the segments a JPEG carries besides its coding, each of which Qt's reader would keep:
-// its orientation, comments, XMP, a colour profile, and Photoshop's; before the frame, between the
-// frame and the scan, and between the scans.
-QList<QByteArray> segmentedJpegSeeds()
+// A small opaque picture of colours that differ from pixel to pixel, for the JPEG seeds.
+QImage opaqueColours()
 {
     QImage colours(40, 24, QImage::Format_RGB32);
     for (int y = 0; y < colours.height(); ++y)
         for (int x = 0; x < colours.width(); ++x)
             colours.setPixel(x, y, qRgb(x * 6, y * 10, 255 - x * 6));
+    return colours;
+}
+
+// JPEGs with the segments a JPEG carries besides its coding, each of which Qt's reader would keep:
+// its orientation, comments, XMP, a colour profile, and Photoshop's; before the frame, between the
+// frame and the scan, and between the scans.
+QList<QByteArray> segmentedJpegSeeds()
+{
+    const QImage colours = opaqueColours();
     const QByteArray segments = HostilePictures::exifOrientationSegment(6)
         + HostilePictures::jpegSegment(0xFE, "Title: tiles")
         + HostilePictures::jpegSegment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33))
@@ -87,6 +94,30 @@ QList<QByteArray> segmentedJpegSeeds()
     progressive.insert(progressive.indexOf(scan), HostilePictures::jpegSegment(0xFE, "before the scan"));
     return {HostilePictures::withSegmentsAtStart(HostilePictures::encoded(colours, "jpeg", 80), segments),
             HostilePictures::withSegmentsAtStart(progressive, segments)};
+}
+
+// JPEGs in every coding the reader tells apart: samplings, restart markers, grey, CMYK and YCCK
+// (Adobe's), progressive and a progression of hundreds of scans.
+QList<QByteArray> codedJpegSeeds()
+{
+    const QImage colours = opaqueColours();
+    using HostilePictures::JpegCoding;
+    const auto coding = [](JpegCoding::Colours colours, int h, int v, int restartRows, bool progressive, int scanLevels) {
+        JpegCoding c;
+        c.colours = colours;
+        c.hSampling = h;
+        c.vSampling = v;
+        c.restartRows = restartRows;
+        c.progressive = progressive;
+        c.scanLevels = scanLevels;
+        return c;
+    };
+    return {HostilePictures::jpegCoded(colours, coding(JpegCoding::Colours::ycc, 2, 1, 1, false, 0)),
+            HostilePictures::jpegCoded(colours, coding(JpegCoding::Colours::ycc, 1, 1, 0, true, 0)),
+            HostilePictures::jpegCoded(colours, coding(JpegCoding::Colours::grey, 1, 1, 2, false, 0)),
+            HostilePictures::jpegCoded(colours, coding(JpegCoding::Colours::cmyk, 1, 1, 0, false, 0)),
+            HostilePictures::jpegCoded(colours, coding(JpegCoding::Colours::ycck, 2, 2, 1, true, 0)),
+            HostilePictures::jpegCoded(colours, coding(JpegCoding::Colours::ycc, 2, 2, 0, true, 1))};
 }
 
 QList<QByteArray> segmentTokens()
@@ -206,7 +237,10 @@ void fuzzRead(std::uint32_t seed, int rounds, const QList<QByteArray> &seeds, co
 // Qt's readers warn of every damaged picture they meet: thousands of lines that say nothing here.
 class PictureCoveringFuzz : public ::testing::Test {
 protected:
-    void SetUp() override { QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false")); }
+    void SetUp() override
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false\nqt.gui.imageio.jpeg.warning=false"));
+    }
     void TearDown() override { QLoggingCategory::setFilterRules(QString()); }
 };
 
@@ -224,10 +258,17 @@ TEST_F(PictureCoveringFuzz, damagedJpegsOfManySegments_areReadAtTheSizeAskedOrRe
     fuzzRead(20240702, 3000, segmentedJpegSeeds(), segmentTokens());
 }
 
+// The program's JPEG reader on every coding it reads, damaged: read right or refused, never past
+// its bounds.
+TEST_F(PictureCoveringFuzz, damagedJpegsOfEveryCoding_areReadAtTheSizeAskedOrRefused)
+{
+    fuzzRead(20261217, 3000, codedJpegSeeds(), pictureTokens() + segmentTokens());
+}
+
 TEST_F(PictureCoveringFuzz, everyCutOfAPicture_isReadAtTheSizeAskedOrRefused)
 {
     // A download cut short anywhere: in the header, between chunks or markers, inside the rows.
-    for (const QByteArray &whole : pictureSeeds() + segmentedJpegSeeds()) {
+    for (const QByteArray &whole : pictureSeeds() + segmentedJpegSeeds() + codedJpegSeeds()) {
         for (qsizetype size = 0; size < whole.size(); size += 1 + size / 16) {
             SCOPED_TRACE(ByteMutator::shown(whole.left(size)));
             expectReadAtItsSizeOrRefused(whole.left(size), QSize(16, 16));

@@ -7,6 +7,7 @@
 #include "support/peak_memory.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -178,8 +179,13 @@ QByteArray zerosAfterTheLastRow(bool interlaced)
 // gives 256 px and which holds a PNG of 8000 px, a PNG whose text chunks inflate to 8 MB each and
 // are kept (the loader's hostile tiles have those dropped past libpng's limit, which cost time
 // instead), PNGs of a few KB a million pixels long, which cover a tile only at their whole length,
-// and PNGs whose pixels' stream goes on with 256 MB of zeros after the last row. Each is read at a
-// tile's size holding about a tile, its text and its zeros never inflated.
+// PNGs whose pixels' stream goes on with 256 MB of zeros after the last row, JPEGs of 50,000
+// comments of 200 bytes (10 MB, which Qt's reader kept, walking its list of them from the head for
+// each: seconds) before the frame, behind each thing that stops a walk over well-formed segments
+// (a stray byte, a comment of length 0, FF 00) and behind a comment of length 0 after a
+// progressive JPEG's last scan, and JPEGs of colour profiles of 1 and 66 MB. Each is read
+// at a tile's size holding about a tile, its text and its zeros never inflated, its comments and
+// its profile not kept.
 TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
 {
     const Hostile &row = GetParam();
@@ -190,10 +196,17 @@ TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
     ASSERT_EQ(tile.size(), PictureCovering::sizeFor(row.shown, QSize(100, 100)));
     EXPECT_LE(tile.sizeInBytes(), PictureCovering::boxesAtMost * 100 * 100 * 4);
     EXPECT_GT(tile.pixelColor(tile.width() / 2, tile.height() / 2).blue(), 190);
+    EXPECT_TRUE(tile.textKeys().isEmpty()) << tile.textKeys().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(tile.colorSpace().iccProfile().size(), 0);
     if (PeakMemory::meaningful) {
         EXPECT_LT(rise, 8 * MB) << "the read held " << rise / MB << " MB";
     }
 }
+
+using HostilePictures::SegmentBreach;
+
+constexpr int floodComments = 50000;
+constexpr int floodCommentBytes = 200;
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, PictureCoveringHostile,
@@ -205,7 +218,28 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"pngOfAMillionPixelsBy64", [] { return HostilePictures::bluePng({1000000, 64}); }, {1000000, 64}},
         Hostile{"pngOf64PixelsByAMillion", [] { return HostilePictures::bluePng({64, 1000000}); }, {64, 1000000}},
         Hostile{"pngWithZerosAfterTheLastRow", [] { return zerosAfterTheLastRow(false); }, {256, 256}},
-        Hostile{"interlacedPngWithZerosAfterTheLastRow", [] { return zerosAfterTheLastRow(true); }, {256, 256}}),
+        Hostile{"interlacedPngWithZerosAfterTheLastRow", [] { return zerosAfterTheLastRow(true); }, {256, 256}},
+        Hostile{"jpegOfCommentsBeforeItsFrame",
+                [] { return HostilePictures::jpegWithSegments(floodComments, 0xFE, floodCommentBytes); }, {64, 48}},
+        Hostile{"jpegOfCommentsBehindAStrayByte",
+                [] { return HostilePictures::jpegWithCommentsBehind(SegmentBreach::strayByte, floodComments, floodCommentBytes); },
+                {64, 48}},
+        Hostile{"jpegOfCommentsBehindACommentOfLength0",
+                [] { return HostilePictures::jpegWithCommentsBehind(SegmentBreach::emptyComment, floodComments, floodCommentBytes); },
+                {64, 48}},
+        Hostile{"jpegOfCommentsBehindFF00",
+                [] { return HostilePictures::jpegWithCommentsBehind(SegmentBreach::stuffedZero, floodComments, floodCommentBytes); },
+                {64, 48}},
+        Hostile{"progressiveJpegOfCommentsBehindACommentOfLength0AfterItsScans",
+                [] {
+                    return HostilePictures::jpegWithCommentsBehind(SegmentBreach::emptyComment, floodComments, floodCommentBytes, true);
+                },
+                {64, 48}},
+        Hostile{"jpegWithAProfileOf1Mb",
+                [] { return HostilePictures::jpegWithProfileOf(HostilePictures::jpegWithSegments(0), MB); }, {64, 48}},
+        Hostile{"jpegWithAProfileOf66Mb",
+                [] { return HostilePictures::jpegWithProfileOf(HostilePictures::jpegWithSegments(0), 66 * 1000 * 1000); },
+                {64, 48}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PictureCovering, theSizeCoversTheBoxWithTheAspectKept_isNeverLargerThanThePicture_andHoldsAtMostFourBoxes)
@@ -259,29 +293,6 @@ TEST(PictureCovering, aJpegTurnedByItsExifTagCoversTheBoxAsItShows_withoutItsCom
     const QImage whole = PictureRegion::whole(bytes);
     EXPECT_EQ(whole.size(), QSize(400, 200));
     EXPECT_TRUE(whole.textKeys().isEmpty()) << whole.textKeys().join(QStringLiteral(", ")).toStdString();
-}
-
-// A JPEG of more segments before its first scan than any file carries is no picture: Qt's reader
-// would take seconds over 50,000 comments of 4 bytes.
-TEST(PictureCovering, aJpegOfMoreSegmentsThanAFileCarries_isRefused)
-{
-    const struct {
-        int comments;
-        bool read;
-    } cases[] = {
-        {1000, true},
-        {PictureHeader::jpegSegmentsAtMost + 1, false},
-        {50000, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.comments);
-        const QByteArray bytes = HostilePictures::jpegWithSegments(c.comments);
-        QBuffer buffer;
-        buffer.setData(bytes);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        EXPECT_EQ(PictureHeader::of(&buffer).isValid(), c.read);
-        EXPECT_EQ(!PictureCovering::read(bytes, QSize(16, 16), MB).isNull(), c.read);
-    }
 }
 
 TEST(PictureCovering, bytesThatAreNoWholePicture_orAPictureOverTheDecodeLimit_giveNothing)

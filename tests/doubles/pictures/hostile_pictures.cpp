@@ -8,6 +8,10 @@
 #include <png.h>
 #include <zlib.h>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -289,6 +293,195 @@ QByteArray jpegWithSegments(int segments, uchar marker, int segmentBytes, bool a
         all += one;
     const QByteArray plain = encoded(picture, "jpeg", 90);
     return afterTheScan ? plain.chopped(2) + all + plain.right(2) : withSegmentsAtStart(plain, all);
+}
+
+QByteArray jpegWithCommentsBehind(SegmentBreach breach, int segments, int segmentBytes, bool afterTheScan)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    QByteArray jpeg = encoded(picture, "jpeg", 90, afterTheScan);
+    const QByteArray one = jpegSegment(0xFE, QByteArray(qsizetype(std::max(segmentBytes, 4) - 4), 'a'));
+    QByteArray all;
+    switch (breach) {
+    case SegmentBreach::strayByte:
+        all = "x";
+        break;
+    case SegmentBreach::emptyComment:
+        all = QByteArray::fromHex("fffe0000");
+        break;
+    case SegmentBreach::stuffedZero:
+        all = QByteArray::fromHex("ff00");
+        break;
+    }
+    all.reserve(all.size() + one.size() * segments);
+    for (int i = 0; i < segments; ++i)
+        all += one;
+    jpeg.insert(afterTheScan ? jpeg.size() - 2 : jpeg.indexOf(QByteArray("\xFF\xDA", 2)), all);
+    return jpeg;
+}
+
+namespace {
+
+void startDestination(j_compress_ptr) {}
+
+// libjpeg's output, a block at a time, into the QByteArray behind client_data.
+struct JpegOutput {
+    jpeg_destination_mgr destination{};
+    QByteArray *bytes = nullptr;
+    std::vector<JOCTET> block = std::vector<JOCTET>(64 * 1024);
+};
+
+boolean emptyDestination(j_compress_ptr info)
+{
+    auto *output = reinterpret_cast<JpegOutput *>(info->dest);
+    output->bytes->append(reinterpret_cast<const char *>(output->block.data()), qsizetype(output->block.size()));
+    info->dest->next_output_byte = output->block.data();
+    info->dest->free_in_buffer = output->block.size();
+    return TRUE;
+}
+
+void endDestination(j_compress_ptr info)
+{
+    auto *output = reinterpret_cast<JpegOutput *>(info->dest);
+    output->bytes->append(reinterpret_cast<const char *>(output->block.data()),
+                          qsizetype(output->block.size() - info->dest->free_in_buffer));
+}
+
+std::vector<jpeg_scan_info> manyScans(int components, int levels)
+{
+    std::vector<jpeg_scan_info> scans;
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c)
+        dc.component_index[c] = c;
+    dc.Al = 1;
+    scans.push_back(dc);
+    dc.Ah = 1;
+    dc.Al = 0;
+    scans.push_back(dc);
+    for (int c = 0; c < components; ++c) {
+        for (int k = 1; k < 64; ++k) {
+            for (int level = levels - 1; level >= 0; --level) {
+                jpeg_scan_info ac{};
+                ac.comps_in_scan = 1;
+                ac.component_index[0] = c;
+                ac.Ss = k;
+                ac.Se = k;
+                ac.Ah = level == levels - 1 ? 0 : level + 1;
+                ac.Al = level;
+                scans.push_back(ac);
+            }
+        }
+    }
+    return scans;
+}
+
+} // namespace
+
+QByteArray jpegCoded(const QImage &picture, const JpegCoding &coding)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const bool inks = coding.colours == JpegCoding::Colours::cmyk || coding.colours == JpegCoding::Colours::ycck;
+    const bool grey = coding.colours == JpegCoding::Colours::grey;
+    const int components = grey ? 1 : inks ? 4 : 3;
+    QByteArray bytes;
+    JpegOutput output;
+    output.bytes = &bytes;
+    output.destination.init_destination = startDestination;
+    output.destination.empty_output_buffer = emptyDestination;
+    output.destination.term_destination = endDestination;
+    output.destination.next_output_byte = output.block.data();
+    output.destination.free_in_buffer = output.block.size();
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    info.dest = &output.destination;
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = components;
+    info.in_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (coding.colours == JpegCoding::Colours::ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    jpeg_set_quality(&info, coding.quality, TRUE);
+    if (!grey) {
+        info.comp_info[0].h_samp_factor = coding.hSampling;
+        info.comp_info[0].v_samp_factor = coding.vSampling;
+        for (int c = 1; c < info.num_components; ++c) {
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+    }
+    info.restart_in_rows = coding.restartRows;
+    std::vector<jpeg_scan_info> script;
+    if (coding.scanLevels > 0) {
+        script = manyScans(info.num_components, coding.scanLevels);
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    } else if (coding.progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(picture.width()) * size_t(components));
+    while (info.next_scanline < info.image_height) {
+        const uchar *in = rgb.constScanLine(int(info.next_scanline));
+        for (int x = 0; x < picture.width(); ++x, in += 3) {
+            JSAMPLE *out = row.data() + size_t(x) * size_t(components);
+            if (grey) {
+                out[0] = JSAMPLE(qGray(in[0], in[1], in[2]));
+            } else if (inks) {
+                // Ink = 255 - light; K takes what the three have in common; stored inverted.
+                const int k = 255 - std::max({in[0], in[1], in[2]});
+                for (int c = 0; c < 3; ++c)
+                    out[c] = JSAMPLE(k == 255 ? 255 : 255 - (255 - in[c] - k) * 255 / (255 - k));
+                out[3] = JSAMPLE(255 - k);
+            } else {
+                std::copy(in, in + 3, out);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return bytes;
+}
+
+QByteArray jpegWithRepeatedScan(int side, int scans)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    const QByteArray plain = encoded(picture, "jpeg", 90, true);
+    picture = QImage();
+    // The last scan with the table just before it, when it has one.
+    const QByteArray scanMarker("\xFF\xDA", 2);
+    const qsizetype lastScan = plain.lastIndexOf(scanMarker);
+    const qsizetype table = plain.lastIndexOf(QByteArray("\xFF\xC4", 2), lastScan);
+    const qsizetype from = table > plain.lastIndexOf(scanMarker, lastScan - 1) ? table : lastScan;
+    const QByteArray last = plain.mid(from, plain.size() - 2 - from);
+    const int already = int(plain.count(scanMarker));
+    QByteArray bytes = plain.chopped(2);
+    bytes.reserve(bytes.size() + last.size() * std::max(0, scans - already) + 2);
+    for (int i = already; i < scans; ++i)
+        bytes += last;
+    return bytes + plain.right(2);
+}
+
+QByteArray jpegWithProfileOf(const QByteArray &jpeg, qint64 bytes)
+{
+    QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    profile.resize(qsizetype(std::max<qint64>(bytes, profile.size())), '\0');
+    for (int i = 0; i < 4; ++i)
+        profile[i] = char((quint32(profile.size()) >> (24 - 8 * i)) & 0xFF);
+    constexpr qsizetype chunkBytes = 65533 - 14;
+    const qsizetype chunks = (profile.size() + chunkBytes - 1) / chunkBytes;
+    QByteArray segments;
+    for (qsizetype at = 0, n = 1; at < profile.size(); at += chunkBytes, ++n) {
+        segments += jpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(n & 0xFF) + char(chunks & 0xFF)
+                                          + profile.mid(at, chunkBytes));
+    }
+    return withSegmentsAtStart(jpeg, segments);
 }
 
 QByteArray gifWithSmallSubBlocks(qint64 commentBytes)

@@ -56,6 +56,37 @@ QByteArray withSegmentsAtStart(const QByteArray &jpeg, const QByteArray &segment
 // each (the marker and the length included, at least 4) right after its start marker, or after its
 // scan before its end marker: 50,000 comments of the smallest in 200 KB.
 QByteArray jpegWithSegments(int segments, uchar marker = 0xFE, int segmentBytes = 4, bool afterTheScan = false);
+// A way past a count of a JPEG's segments that stops where the segments stop being well formed.
+enum class SegmentBreach { strayByte, emptyComment, stuffedZero };
+// The 64 x 48 JPEG of jpegWithSegments with `breach` between its frame and its scan, or (coded
+// progressive) after its last scan, followed by `segments` comments of `segmentBytes` bytes.
+QByteArray jpegWithCommentsBehind(SegmentBreach breach, int segments, int segmentBytes = 4, bool afterTheScan = false);
+
+// How a JPEG of jpegCoded is coded: its colours, the sampling of its first component (the others
+// take one sample a block), a restart marker every so many rows of blocks, and progressive scans.
+// `scanLevels` above 0 codes a progression of 2 + components x 63 x scanLevels scans, every one
+// valid: the DC in two, then each AC coefficient of each component alone in scanLevels steps of
+// successive approximation (1: 380 scans for three components, 11: 2081).
+struct JpegCoding {
+    enum class Colours { ycc, grey, cmyk, ycck };
+    Colours colours = Colours::ycc;
+    int hSampling = 2;
+    int vSampling = 2;
+    int restartRows = 0;
+    bool progressive = false;
+    int scanLevels = 0;
+    int quality = 90;
+};
+// `picture` written with libjpeg as `coding` says; CMYK and YCCK from its colours with Adobe's
+// inverted values (each channel 255 - ink), as Photoshop writes them.
+QByteArray jpegCoded(const QImage &picture, const JpegCoding &coding);
+// A progressive JPEG of `side` px of one blue (Qt's writer) whose last scan, with the table before
+// it, is repeated until the file has `scans` scans: 34 bytes a scan.
+QByteArray jpegWithRepeatedScan(int side, int scans);
+// `jpeg` with a colour profile (ICC_PROFILE APP2 segments of 64 KB at most) of about `bytes`: a
+// Display P3 profile Qt's reader takes, padded to that length.
+QByteArray jpegWithProfileOf(const QByteArray &jpeg, qint64 bytes);
+
 // A GIF whose logical screen is 40 x 30 px, with a comment of about `commentBytes` in sub-blocks of
 // one byte each before its one frame of 1 px.
 QByteArray gifWithSmallSubBlocks(qint64 commentBytes);
