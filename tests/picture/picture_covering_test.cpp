@@ -179,7 +179,10 @@ QByteArray zerosAfterTheLastRow(bool interlaced)
 // are kept (the loader's hostile tiles have those dropped past libpng's limit, which cost time
 // instead), PNGs of a few KB a million pixels long, which cover a tile only at their whole length,
 // and PNGs whose pixels' stream goes on with 256 MB of zeros after the last row. Each is read at a
-// tile's size holding about a tile, its text and its zeros never inflated.
+// tile's size holding about a tile, its text and its zeros never inflated. Besides the tile a read
+// holds a few rows of the picture's own width (libpng's row and the one before it, the reader's row
+// and the result column of each of its pixels): 16 MB for a row of a million pixels, where the
+// whole picture would be 256 MB.
 TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
 {
     const Hostile &row = GetParam();
@@ -191,7 +194,8 @@ TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
     EXPECT_LE(tile.sizeInBytes(), PictureCovering::boxesAtMost * 100 * 100 * 4);
     EXPECT_GT(tile.pixelColor(tile.width() / 2, tile.height() / 2).blue(), 190);
     if (PeakMemory::meaningful) {
-        EXPECT_LT(rise, 8 * MB) << "the read held " << rise / MB << " MB";
+        const qint64 rows = 4 * qint64(row.shown.width()) * 4;
+        EXPECT_LT(rise, 8 * MB + rows) << "the read held " << rise / MB << " MB";
     }
 }
 
