@@ -15,7 +15,7 @@
 #define PIXVANE_CDN_BASE "https://cdn.pixvane.com/pixvane/"
 #endif
 #ifndef PIXVANE_EXPAND_TUTORIAL
-#define PIXVANE_EXPAND_TUTORIAL "https://www.bilibili.com/video/BV1pixvane01"
+#define PIXVANE_EXPAND_TUTORIAL "https://www.pixvane.com/tutorials/expand"
 #endif
 #ifndef PIXVANE_WEB_RELEASE
 #define PIXVANE_WEB_RELEASE "https://www.pixvane.com"

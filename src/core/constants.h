@@ -43,7 +43,7 @@ public:
     static QString backendHost();
     static QString qiniuDomain();
     static QString webUrl();
-    // The expand tutorial video (a page of a video site) the generation panel links to.
+    // The expand tutorial video (a page of the web site) the generation panel links to.
     static QString expandTutorial();
 
     // The one-tap login of development builds: an account that is a build setting, empty unless

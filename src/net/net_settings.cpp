@@ -8,7 +8,7 @@
 #include <QSslConfiguration>
 
 #ifndef PIXVANE_LOG_HOST
-#define PIXVANE_LOG_HOST "https://pixvane.cn-hangzhou.log.aliyuncs.com"
+#define PIXVANE_LOG_HOST "https://log.pixvane.com"
 #endif
 #ifndef PIXVANE_LOCAL_ENGINE
 #define PIXVANE_LOCAL_ENGINE "http://192.168.1.10:8001"

@@ -6,7 +6,6 @@
 #include "ui/controls/valid_hit.h"
 #include "ui/uix.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 void AccountScreenTest::SetUp()
@@ -62,11 +61,7 @@ QStringList AccountScreenTest::requestLayerToasts() const
 AccountScreenTest::UnreachableBackend::UnreachableBackend()
     : m_before(qgetenv("PIXVANE_BACKEND_URL"))
 {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const quint16 port = closed.serverPort();
-    closed.close();
-    qputenv("PIXVANE_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
+    qputenv("PIXVANE_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(m_closed.port()).toUtf8());
 }
 
 AccountScreenTest::UnreachableBackend::~UnreachableBackend()

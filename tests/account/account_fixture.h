@@ -2,6 +2,7 @@
 
 #include "core/lang_key.h"
 #include "net/net_fixture.h"
+#include "support/reserved_port.h"
 
 #include <QWidget>
 
@@ -42,6 +43,7 @@ protected:
 
     private:
         QByteArray m_before;
+        const ReservedPort m_closed;
     };
 
     // A way a backend request fails, and the toast the user is to see for it.

@@ -36,6 +36,7 @@
 #include "ps_simulator.h"
 #include "sd_webui_double.h"
 #include "sim_scene.h"
+#include "support/reserved_port.h"
 #include "support/test_support.h"
 #include "trace_file.h"
 #include "ui/controls/pill_button.h"
@@ -51,7 +52,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,13 +106,6 @@ QProcessEnvironment startEnvironmentOf(qint64 pid)
             environment.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
     }
     return environment;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // The test process as the main window: the real host starting the real executable.
@@ -396,7 +389,8 @@ TEST(WindowProcesses, malformedToolWindowCommandLines_endWithAMessageAndAFailure
 // ends, instead of living on without a window.
 TEST(WindowProcesses, secondMainWindowOnTheSamePort_endsWithCode1AndSaysAnotherIsRunning)
 {
-    const QString port = QString::number(freePort());
+    ReservedPort reserved;
+    const QString port = QString::number(reserved.release());
     MainWindowRun first({{QStringLiteral("PIXVANE_EVENT_PORT"), port}});
     ASSERT_TRUE(first.painted());
 

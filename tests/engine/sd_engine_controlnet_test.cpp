@@ -5,9 +5,9 @@
 #include "engine/engine_picture_io.h"
 #include "model/raw_file.h"
 #include "support/peak_memory.h"
+#include "support/reserved_port.h"
 
 #include <QFile>
-#include <QTcpServer>
 
 #include <functional>
 
@@ -266,10 +266,9 @@ TEST_F(SdEngineControlNetTest, modelsNamedWithAHashTheServerLacksAreMatchedByNam
 // AI failure.
 TEST_F(SdEngineControlNetTest, expandNeverAsksForTheModelList_andEveryRefusalIsAFailure)
 {
-    QTcpServer vacated;
-    ASSERT_TRUE(vacated.listen(QHostAddress::LocalHost));
-    const QString nobodyListens = QStringLiteral("http://127.0.0.1:%1").arg(vacated.serverPort());
-    vacated.close();
+    const ReservedPort vacated;
+    ASSERT_GT(vacated.port(), 0);
+    const QString nobodyListens = QStringLiteral("http://127.0.0.1:%1").arg(vacated.port());
     const struct {
         const char *name;
         AIOperateKey op;

@@ -11,13 +11,13 @@
 #include "net/netx.h"
 #include "net/netx_exception.h"
 #include "net/post_request.h"
+#include "support/reserved_port.h"
 #include "parts_body.h"
 #include "raw_answer_peer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
-#include <QTcpServer>
 #include <QThread>
 
 namespace {
@@ -247,10 +247,9 @@ TEST_F(HttpClientTest, jsonAnswersAreDecodedOnlyWhenTheyAreJson)
 // without toasts. Each failure also lets go of its connection.
 TEST_F(HttpClientTest, failuresBecomeCodesAndToasts)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
-    closed.close();
+    const ReservedPort closed;
+    ASSERT_GT(closed.port(), 0);
+    const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.port());
     RawAnswerPeer malformed({"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n", {}, {}, 0, {}, false, true});
     ASSERT_TRUE(malformed.listen());
 

@@ -137,10 +137,13 @@ void NetFixture::pumpTurn(const std::function<bool()> &done, int stepMs, std::op
 {
     QElapsedTimer slice;
     slice.start();
-    while (!done() && slice.elapsed() < 5) {
+    // Events first, then the look at `done`: a look that takes longer than the slice (a file read
+    // under its lock on a busy machine takes tens of milliseconds) would otherwise leave every turn
+    // before a single event is handled, and the work the test waits for would never run.
+    do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
-    }
+    } while (!done() && slice.elapsed() < 5);
     if (done() || stepMs <= 0)
         return;
     const Stir stir{clock.stirs(), server.requests().size(), server.openConnections()};

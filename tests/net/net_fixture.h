@@ -52,8 +52,8 @@ protected:
     // busy the machine is. False when the process did not settle within a minute.
     bool pumpFor(qint64 ms, int stepMs = 10);
 
-    // One turn of a pump: a few real milliseconds of events, then the virtual clock moves `stepMs`
-    // on. Once nothing has stirred for a good many turns (no timer started or fired, no request
+    // One turn of a pump: a few real milliseconds of events (one round of them at least, however
+    // long `done` takes to look), then the virtual clock moves `stepMs` on. Once nothing has stirred for a good many turns (no timer started or fired, no request
     // or connection at the doubles, no work under way), it moves straight to the next timer due,
     // or to `untilMs` when that comes first: idle stretches of a poll cost no real time, while a
     // request that went out has long shown at the doubles before the clock may jump.

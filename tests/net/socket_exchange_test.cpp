@@ -6,6 +6,7 @@
 #include "http_double_server.h"
 #include "net/socket_exchange.h"
 #include "parts_body.h"
+#include "support/reserved_port.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -160,10 +161,8 @@ TEST_F(SocketExchangeTest, anAnswerOverTheLimitIsRefusedWhetherDeclaredOrSent)
 
 TEST_F(SocketExchangeTest, aPeerThatIsNotThereIsARefusedConnection)
 {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const ReservedPort closed;
+    const int port = closed.port();
     SocketExchange::Request request;
     request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     request.body = std::make_shared<PartsBody>("{}", 2);

@@ -4,12 +4,12 @@
 #include "photoshop/cmd_utils.h"
 #include "photoshop/photoshop_setting_manager.h"
 #include "platform/qt_process_runner.h"
+#include "support/reserved_port.h"
 #include "support/test_support.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,13 +53,6 @@ struct EndedWithTheTest {
     }
 };
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 Json readJson(const QString &path)
 {
     QFile file(path);
@@ -78,7 +71,8 @@ TEST(DemoPhotoshopInstallation, startedAsTheProgramStartsPhotoshop_itRecordsForT
     const QString record = demo.filePath(QStringLiteral("photoshop"));
     const QString log = demo.filePath(QStringLiteral("ps-sim.log"));
     const QString started = demo.filePath(QStringLiteral("photoshops-started"));
-    const QString port = QString::number(freePort());
+    ReservedPort reserved;
+    const QString port = QString::number(reserved.port());
     ASSERT_EQ(demoFunction(QStringLiteral("pixvane_demo_photoshop"),
                            {env, QStringLiteral(PS_SIM_PATH), port, record, log, started}),
               0);
@@ -92,6 +86,7 @@ TEST(DemoPhotoshopInstallation, startedAsTheProgramStartsPhotoshop_itRecordsForT
     ASSERT_TRUE(store.initConfig());
     const std::optional<PhotoshopItem> current = store.getCurrent();
     ASSERT_TRUE(current);
+    reserved.release();
     cmd.startPS(current->path);
 
     EndedWithTheTest simulator;

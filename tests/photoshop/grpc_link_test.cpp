@@ -1,8 +1,8 @@
-#include "photoshop_test_support.h"
 #include "ps_simulator.h"
 #include "slow_greeting_relay.h"
 #include "support/descriptor_flood.h"
 #include "support/log_capture.h"
+#include "support/reserved_port.h"
 #include "support/test_support.h"
 
 #include "photoshop/grpc_channel.h"
@@ -27,7 +27,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using PhotoshopTestSupport::freePort;
 using TestSupport::runTask;
 
 namespace {
@@ -95,7 +94,8 @@ TEST(GrpcLink, scriptTextReachesThePluginUnchanged)
 
 TEST(GrpcLink, docommandWithoutPluginAnswersFalse)
 {
-    JsxClient client(NewGrpcChannel(loopback, freePort()));
+    const ReservedPort nobody;
+    JsxClient client(NewGrpcChannel(loopback, nobody.port()));
     EXPECT_FALSE(runTask(client.docommand(QStringLiteral("jsCode"))));
     // A second try fails the same way, without an exception.
     EXPECT_FALSE(runTask(client.docommand(QStringLiteral("jsCode"))));
@@ -103,7 +103,8 @@ TEST(GrpcLink, docommandWithoutPluginAnswersFalse)
 
 TEST(GrpcLink, onEventWithoutMainWindowAnswersNothing)
 {
-    PsEvent client(NewGrpcChannel(loopback, freePort()), "secret");
+    const ReservedPort nobody;
+    PsEvent client(NewGrpcChannel(loopback, nobody.port()), "secret");
     EXPECT_FALSE(runTask(client.onEvent(QStringLiteral("getQiniuDomain"))).has_value());
 }
 
@@ -115,11 +116,12 @@ TEST(GrpcLink, eventClientWaitsForAChannelInTheMakingOnlyAtItsFirstRequest)
     auto channel = std::make_shared<GrpcChannel>(building.get_future().share(), loopback + QStringLiteral(":0"));
     std::atomic<bool> made{false};
     bool clientWaited = false;
+    const ReservedPort nobody;
     std::thread warmUp([&] {
         for (int i = 0; i < 200 && !made; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         clientWaited = !made;
-        building.set_value(NewGrpcChannel(loopback, freePort())->channel());
+        building.set_value(NewGrpcChannel(loopback, nobody.port())->channel());
     });
     PsEvent client(channel, "secret");
     made = true;
@@ -132,7 +134,10 @@ TEST(GrpcLink, eventClientWaitsForAChannelInTheMakingOnlyAtItsFirstRequest)
 // second after Photoshop has started, however long it was missing.
 TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
 {
-    const int port = freePort();
+    // Held while the peer is missing: on a busy machine a port merely found free is another
+    // connection's or server's by the time the peer comes.
+    ReservedPort reserved;
+    const int port = reserved.port();
     JsxClient client(NewGrpcChannel(loopback, port));
     QElapsedTimer missing;
     missing.start();
@@ -142,6 +147,7 @@ TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
     }
 
     PsSimulator sim({});
+    reserved.release();
     ASSERT_TRUE(sim.start(port));
     QElapsedTimer present;
     present.start();
@@ -202,7 +208,8 @@ TEST(GrpcLink, channelsBuiltAheadAreHandedOutOnceAndWork)
     auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
     GrpcServer server;
     ASSERT_TRUE(server.start({service}, loopback, 0));
-    const int idlePort = freePort();
+    const ReservedPort idle;
+    const int idlePort = idle.port();
     const std::jthread warmUp = WarmUpGrpc({{loopback, server.port(), true}, {loopback, idlePort, false}});
 
     const std::shared_ptr<GrpcChannel> warm = NewGrpcChannel(loopback, server.port());

@@ -2,18 +2,9 @@
 
 #include "support/test_support.h"
 
-#include <QTcpServer>
-
 #include <cstdio>
 
 namespace PhotoshopTestSupport {
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 SimProcess::SimProcess(const QStringList &arguments)
 {

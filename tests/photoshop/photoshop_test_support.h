@@ -8,9 +8,6 @@
 
 namespace PhotoshopTestSupport {
 
-// A loopback port that nobody listens on (taken from the system and given back).
-int freePort();
-
 // The ps-sim program, started with `arguments` (on a free port unless they name one); the port it
 // printed, or 0 when it did not start.
 class SimProcess {

@@ -1,6 +1,6 @@
-#include "photoshop_test_support.h"
 #include "ps_client_fixture.h"
 #include "ps_simulator.h"
+#include "support/reserved_port.h"
 #include "support/test_support.h"
 #include "support/virtual_timer_service.h"
 #include "tls_cdn_double.h"
@@ -282,7 +282,8 @@ TEST_F(PSClientTest, withoutAPluginTheAnswerIsNotSentAtOnce)
 {
     VirtualTimerService clock;
     clock.install();
-    auto lonely = makeClient(PhotoshopTestSupport::freePort());
+    const ReservedPort nobody;
+    auto lonely = makeClient(nobody.port());
     // No time passes on the clock: the answer does not wait for any poll.
     const auto answer = run(*lonely, command(EnumPSCmd::getConfig)).response;
     ASSERT_TRUE(answer.has_value());

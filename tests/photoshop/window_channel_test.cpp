@@ -1,5 +1,5 @@
 #include "event_provider_fakes.h"
-#include "photoshop_test_support.h"
+#include "support/reserved_port.h"
 #include "support/test_support.h"
 
 #include "core/constants.h"
@@ -117,7 +117,8 @@ TEST_F(WindowChannelTest, toolWindowWithoutTheSecretGetsOnlyItsFallbacks)
 
 TEST_F(WindowChannelTest, toolWindowWithoutMainWindowGetsItsFallbacks)
 {
-    environment.insert(QStringLiteral("PIXVANE_EVENT_PORT"), QString::number(PhotoshopTestSupport::freePort()));
+    const ReservedPort nobody;
+    environment.insert(QStringLiteral("PIXVANE_EVENT_PORT"), QString::number(nobody.port()));
     const Json answers = runProbe(environment);
     ASSERT_TRUE(answers.is_object());
     EXPECT_EQ(answers["commonParams"], Json::object());
@@ -131,7 +132,8 @@ TEST_F(WindowChannelTest, toolWindowWithoutMainWindowGetsItsFallbacks)
 TEST_F(WindowChannelTest, styleCategoriesAreReplacedOnlyByAnAnswer)
 {
     auto categories = std::make_shared<StyleCategories>();
-    GrpcWindowChannel absent(client(PhotoshopTestSupport::freePort()), categories);
+    const ReservedPort nobody;
+    GrpcWindowChannel absent(client(nobody.port()), categories);
     EXPECT_TRUE(runTask(absent.getMixStyleList()).isEmpty());
     EXPECT_FALSE(categories->replaced.has_value());
 

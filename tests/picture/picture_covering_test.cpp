@@ -185,7 +185,9 @@ QByteArray zerosAfterTheLastRow(bool interlaced)
 // (a stray byte, a comment of length 0, FF 00) and behind a comment of length 0 after a
 // progressive JPEG's last scan, and JPEGs of colour profiles of 1 and 66 MB. Each is read
 // at a tile's size holding about a tile, its text and its zeros never inflated, its comments and
-// its profile not kept.
+// its profile not kept. Besides the tile a read holds a few rows of the picture's own width
+// (libpng's row and the one before it, the reader's row and the result column of each of its
+// pixels): 16 MB for a row of a million pixels, where the whole picture would be 256 MB.
 TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
 {
     const Hostile &row = GetParam();
@@ -199,7 +201,8 @@ TEST_P(PictureCoveringHostile, aPictureIsReadAtTheTilesSizeHoldingAboutATile)
     EXPECT_TRUE(tile.textKeys().isEmpty()) << tile.textKeys().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(tile.colorSpace().iccProfile().size(), 0);
     if (PeakMemory::meaningful) {
-        EXPECT_LT(rise, 8 * MB) << "the read held " << rise / MB << " MB";
+        const qint64 rows = 4 * qint64(row.shown.width()) * 4;
+        EXPECT_LT(rise, 8 * MB + rows) << "the read held " << rise / MB << " MB";
     }
 }
 

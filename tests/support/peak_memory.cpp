@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QList>
 
+#include <malloc.h>
+
 namespace {
 
 qint64 statusKb(const char *field)
@@ -24,6 +26,11 @@ namespace PeakMemory {
 
 qint64 riseDuring(const std::function<void()> &work)
 {
+    // What earlier work freed stays resident in the allocator's heap, and `work` would reuse those
+    // pages without a rise: the same read would seem to hold 15 MB alone and nothing after a case
+    // that freed as much. Given back to the system first, every page `work` touches is counted,
+    // whatever ran before it.
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");

@@ -16,7 +16,9 @@ inline constexpr bool meaningful = true;
 #endif
 
 // How far the peak rose above what the process held before `work` ran, in bytes: the kernel's
-// high-water mark is started again from what the process holds now, so earlier peaks do not count.
+// high-water mark is started again from what the process holds now, so earlier peaks do not count,
+// and the memory earlier work freed is given back to the system first, so that what `work` holds
+// counts alike alone and after other work.
 qint64 riseDuring(const std::function<void()> &work);
 
 } // namespace PeakMemory

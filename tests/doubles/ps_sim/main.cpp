@@ -31,7 +31,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRect>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -290,13 +290,12 @@ int main(int argc, char **argv)
     options.recordDir = parser.value(QStringLiteral("record"));
 
     PsSimulator simulator(options);
+    // A port nobody listens on, bound without listening for as long as the simulator runs: a port
+    // given back at once is another server's or connection's soon on a busy machine.
+    QTcpSocket unheard;
     if (options.fault == PsSimulator::Fault::notListening) {
-        // A port nobody listens on: taken from the system and given back at once.
-        if (port == 0) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            port = probe.serverPort();
-        }
+        if (port == 0 && unheard.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+            port = unheard.localPort();
     } else if (!simulator.start(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
