@@ -4,7 +4,9 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -31,11 +33,15 @@ Hold *makeHold()
     return hold;
 }
 
+// Where the hold lives, for the leak checker too: a pointer that is never read could be left out
+// by the compiler, and the hold would then count as leaked.
+std::atomic<Hold *> processHold{nullptr};
+
 } // namespace
 
 void GrpcCallbackHold::take()
 {
     // Built once, by the first caller; the others wait for it.
-    static Hold *const hold = makeHold();
-    (void)hold;
+    static std::once_flag once;
+    std::call_once(once, [] { processHold.store(makeHold()); });
 }
