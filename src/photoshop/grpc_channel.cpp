@@ -1,5 +1,7 @@
 #include "photoshop/grpc_channel.h"
 
+#include "grpc_callback_hold.h"
+
 #include <grpc/grpc.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
@@ -18,6 +20,7 @@ QString targetOf(const QString &host, int port)
 
 std::shared_ptr<grpc::Channel> createChannel(const QString &target)
 {
+    GrpcCallbackHold::take();
     grpc::ChannelArguments args;
     // An idle connection is closed after 300 s and opened again by the next call.
     args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, 300 * 1000);
@@ -106,6 +109,8 @@ std::jthread WarmUpGrpc(const std::vector<GrpcWarmTarget> &targets)
     // machinery (its executors and threads), which is what makes building it here worthwhile.
     return std::jthread([jobs = std::move(jobs)] {
         grpc_init();
+        // Taken here, not by the UI thread's first channel: it starts the callback queue's threads.
+        GrpcCallbackHold::take();
         for (const Job &job : jobs) {
             std::shared_ptr<grpc::Channel> channel = createChannel(job.target);
             if (job.connect)

@@ -4,6 +4,8 @@
 #include "core/socket_acceptor.h"
 #include "photoshop/grpc_service.h"
 
+#include "grpc_callback_hold.h"
+
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
@@ -97,6 +99,7 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
     m_error.clear();
     m_addressInUse = false;
     const QString target = address + QLatin1Char(':') + QString::number(port);
+    GrpcCallbackHold::take();
     grpc::ServerBuilder builder;
     builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, limits.maxStreamsPerConnection);
     builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, limits.idleMs);

@@ -16,7 +16,7 @@ struct JsxClient::Impl {
 
 namespace {
 
-// Lives until the gRPC callback has run, on whichever thread that is.
+// Lives until the gRPC callback has run, and is then let go on the UI thread.
 struct CallState {
     grpc::ClientContext context;
     DoCommandRequest request;
@@ -50,7 +50,7 @@ QCoro::Task<bool> JsxClient::docommand(QString content)
 
     UiCompletion<CallResult> completion;
     d->stub->async()->DoCommand(&call->context, &call->request, &call->response,
-                                [call, completion](grpc::Status status) {
+                                [call, completion](grpc::Status status) mutable {
                                     CallResult result;
                                     result.ok = status.ok();
                                     if (status.ok()) {
@@ -61,7 +61,7 @@ QCoro::Task<bool> JsxClient::docommand(QString content)
                                                            .arg(int(status.error_code()))
                                                            .arg(QString::fromStdString(status.error_message()));
                                     }
-                                    completion.complete(std::move(result));
+                                    completion.complete(std::move(result), std::move(call));
                                 });
     const CallResult result = co_await completion;
     if (!result.ok) {

@@ -70,7 +70,7 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
 
     UiCompletion<EventCallResult> completion;
     d->onEventStub().UnaryCall(&call->context, onEventPath, grpc::StubOptions(), &call->request, &call->response,
-                       [call, completion](grpc::Status status) {
+                       [call, completion](grpc::Status status) mutable {
                            EventCallResult result;
                            result.ok = status.ok();
                            if (status.ok()) {
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<PsEventReply>> PsEvent::onEvent(QString name, QString 
                                                   .arg(int(status.error_code()))
                                                   .arg(QString::fromStdString(status.error_message()));
                            }
-                           completion.complete(std::move(result));
+                           completion.complete(std::move(result), std::move(call));
                        });
     EventCallResult result = co_await completion;
     if (!result.ok) {

@@ -11,7 +11,7 @@
 // The bridge from a gRPC completion thread back to the UI thread. A coroutine on the UI thread
 // co_awaits the completion; a gRPC callback (any thread) calls complete(). The value is handed
 // over through the UI thread's event queue, so the coroutine always resumes on the UI thread and
-// program logic never runs on a gRPC thread.
+// program logic never runs on a gRPC thread. What the callback still holds of gRPC goes over too.
 template<typename T>
 class UiCompletion {
 public:
@@ -20,13 +20,16 @@ public:
     {
     }
 
-    // Callable from any thread, once.
-    void complete(T value) const
+    // Callable from any thread, once. `held`: the call's own state (its context holds a reference
+    // to the channel), let go on the UI thread after the waiter has run. Freed on a gRPC thread, it
+    // could be the channel's last reference, and a channel must not end on one of gRPC's threads
+    // (see grpc_callback_hold.h).
+    void complete(T value, std::shared_ptr<void> held = {}) const
     {
         // The application object lives on the UI thread for the whole run.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [state = m_state, value = std::move(value)]() mutable {
+            [state = m_state, value = std::move(value), held = std::move(held)]() mutable {
                 state->value = std::move(value);
                 if (auto waiter = std::exchange(state->waiter, {}))
                     waiter.resume();

@@ -40,6 +40,19 @@ bool answersFocus(int port)
     return reply && reply->msg == QStringLiteral("success");
 }
 
+// The answer of `task`, with the test going on the moment it is in, as a window's coroutine does
+// (runTask pauses between its looks, which gives gRPC's threads time to finish first).
+bool answerAtOnce(QCoro::Task<bool> task)
+{
+    std::optional<bool> answer;
+    auto waiter = [](QCoro::Task<bool> call, std::optional<bool> &out) -> QCoro::Task<> {
+        out = co_await call;
+    }(std::move(task), answer);
+    while (!answer)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *answer;
+}
+
 // Bare connections that say nothing, as a flood from another local user would be.
 struct SilentConnections {
     std::vector<int> descriptors;
@@ -155,6 +168,48 @@ TEST(GrpcLink, clientFindsAPeerThatAppearsLater)
     while (!reached && present.elapsed() < 2500)
         reached = runTask(client.docommand(QStringLiteral("jsCode")));
     EXPECT_TRUE(reached) << "not reached " << present.elapsed() << " ms after the peer appeared";
+}
+
+// The callback API's calls of every channel and server of a process are finished on threads that
+// gRPC shares among them. A plug-in and its clients that come and go (Photoshop restarted, a
+// window's channel made again) end in every order, their last call finished on whichever thread
+// gRPC chose: none of it may take the process down.
+TEST(GrpcLink, pluginsAndClientsStartedAndEndedManyTimes_leaveTheProcessRunning)
+{
+    enum class Ending { clientAfterItsAnswer, clientWhileItsCallIsUnderWay, pluginFirst };
+    constexpr int rounds = 60;
+    PsSimulator::Options small;
+    small.scene = SimScene::single({64, 64}, {8, 8, 32, 32});
+    for (int round = 0; round < rounds; ++round) {
+        for (const Ending ending :
+             {Ending::clientAfterItsAnswer, Ending::clientWhileItsCallIsUnderWay, Ending::pluginFirst}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", ending " << int(ending));
+            auto plugin = std::make_unique<PsSimulator>(small);
+            ASSERT_TRUE(plugin->start(0));
+            auto client = std::make_unique<JsxClient>(NewGrpcChannel(loopback, plugin->port()));
+            switch (ending) {
+            case Ending::clientAfterItsAnswer:
+                EXPECT_TRUE(answerAtOnce(client->docommand(QStringLiteral("jsCode"))));
+                client.reset();
+                plugin.reset();
+                break;
+            case Ending::clientWhileItsCallIsUnderWay: {
+                QCoro::Task<bool> calling = client->docommand(QStringLiteral("jsCode"));
+                client.reset();
+                plugin.reset();
+                // Answered or not, as the plug-in's end fell; the call ends either way.
+                answerAtOnce(std::move(calling));
+                break;
+            }
+            case Ending::pluginFirst:
+                EXPECT_TRUE(answerAtOnce(client->docommand(QStringLiteral("jsCode"))));
+                plugin.reset();
+                EXPECT_FALSE(answerAtOnce(client->docommand(QStringLiteral("jsCode"))));
+                client.reset();
+                break;
+            }
+        }
+    }
 }
 
 // On a busy machine the peer's side of a new connection can stay quiet for a good part of a

@@ -2,6 +2,8 @@
 #include "support/reserved_port.h"
 #include "support/test_support.h"
 
+#include "grpc_callback_hold.h"
+
 #include "core/constants.h"
 #include "core/run_secret.h"
 #include "model/history_list_item.h"
@@ -174,6 +176,7 @@ class SilentMainWindow : public grpc::CallbackGenericService {
 public:
     SilentMainWindow()
     {
+        GrpcCallbackHold::take();
         grpc::ServerBuilder builder;
         builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
         builder.RegisterCallbackGenericService(this);

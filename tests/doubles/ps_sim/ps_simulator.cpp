@@ -3,6 +3,7 @@
 #include "extend_script_host.h"
 #include "sim_picture_files.h"
 
+#include "grpc_callback_hold.h"
 #include "photoshop_bridge_services.h"
 
 #include <QBuffer>
@@ -355,6 +356,9 @@ bool PsSimulator::start(int port)
 {
     if (d->options.fault == Fault::notListening)
         return false;
+    // A simulator ended with its callers' channels can otherwise be the callback queue's last
+    // user, in the test's process as in the program's (see grpc_callback_hold.h).
+    GrpcCallbackHold::take();
     grpc::ServerBuilder builder;
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     // Scripts are small, but a test may send a large one.
