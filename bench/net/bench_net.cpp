@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <unistd.h>
@@ -821,7 +822,9 @@ void BM_HostileTileRead(benchmark::State &state)
 // otherwise be what the time measures. requests and connections count what reached the CDN.
 // With `drips`, the window asked first for as many tiles of another server, which drips each
 // answer a byte every 1.9 s (within the stall bound); they are still loading when the time ends.
-void fillStyleTiles(benchmark::State &state, int drips)
+// With `stalls`, it asked first for so many tiles of each of as many servers whose answers never
+// begin.
+void fillStyleTiles(benchmark::State &state, int drips, const std::vector<int> &stalls = {})
 {
     const int count = int(state.range(0));
     const int delayMs = int(state.range(1));
@@ -850,6 +853,16 @@ void fillStyleTiles(benchmark::State &state, int drips)
             QObject::connect(drip, &QTimer::timeout, &server, [&server] { server.feedHeld(1); });
             drip->start(1900);
         });
+    std::vector<std::unique_ptr<HttpDoubleThread>> stalling;
+    for (size_t i = 0; i < stalls.size(); ++i)
+        stalling.push_back(std::make_unique<HttpDoubleThread>([](HttpDoubleServer &server) {
+            server.routePrefix(QStringLiteral("/stalled/"), [](const RecordedRequest &) {
+                HttpDoubleServer::Answer answer;
+                answer.stall = HttpDoubleServer::Stall::beforeHeaders;
+                return answer;
+            });
+        }));
+    const int slowCount = drips + std::accumulate(stalls.begin(), stalls.end(), 0);
     const auto fill = [](ImageLoaderX &loader, QString url, QSize pixels, int &shown, int &done) -> QCoro::Task<> {
         const QImage picture = co_await loader.picture(url, pixels);
         shown += picture.isNull() ? 0 : 1;
@@ -868,14 +881,19 @@ void fillStyleTiles(benchmark::State &state, int drips)
         });
         shown = 0;
         int done = 0;
-        int dripsShown = 0;
-        int dripsDone = 0;
+        int slowShown = 0;
+        int slowDone = 0;
         std::vector<QCoro::Task<>> tiles;
         QElapsedTimer filled;
         filled.start();
         for (int i = 0; i < drips; ++i)
             tiles.push_back(fill(*loader, dripping->baseUrl() + QStringLiteral("/drip/%1.png").arg(i), QSize(side, side),
-                                 dripsShown, dripsDone));
+                                 slowShown, slowDone));
+        for (size_t server = 0; server < stalls.size(); ++server) {
+            for (int i = 0; i < stalls[server]; ++i)
+                tiles.push_back(fill(*loader, stalling[server]->baseUrl() + QStringLiteral("/stalled/%1.png").arg(i),
+                                     QSize(side, side), slowShown, slowDone));
+        }
         for (const QString &name : std::as_const(names)) {
             const QString url =
                 cdn.baseUrl() + QStringLiteral("/cdn/") + name + QStringLiteral("?imageView2/1/w/%1/h/%1").arg(side);
@@ -888,15 +906,17 @@ void fillStyleTiles(benchmark::State &state, int drips)
             requests = int(server.requests().size());
             connections = server.acceptedConnections() - connectionsBefore;
         });
-        // The drips end with their window.
+        // The drips and stalls end with their window.
         loader.reset();
-        while (dripsDone < drips)
+        while (slowDone < slowCount)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     std::string label = std::to_string(delayMs) + " ms before each answer, " + std::to_string(handshakesMs)
         + " ms more on a new connection";
     if (drips > 0)
         label += ", after " + std::to_string(drips) + " tiles of a server that drips";
+    for (const int tiles : stalls)
+        label += ", after " + std::to_string(tiles) + " tiles of a server that stalls";
     state.SetLabel(label);
     state.counters["tiles_shown"] = shown;
     state.counters["requests"] = requests;
@@ -912,6 +932,13 @@ void BM_StyleTilesFillTime(benchmark::State &state)
 void BM_StyleTilesFillTimeAfterADrip(benchmark::State &state)
 {
     fillStyleTiles(state, int(state.range(3)));
+}
+
+// As BM_StyleTilesFillTime, the window having asked first for range(3) tiles of a server whose
+// answers never begin and range(4) of another.
+void BM_StyleTilesFillTimeAfterTwoStalls(benchmark::State &state)
+{
+    fillStyleTiles(state, 0, {int(state.range(3)), int(state.range(4))});
 }
 
 // --- end of the picture tiles ----------------------------------------------------------------
@@ -991,6 +1018,13 @@ std::optional<int> setUp(int argc, char **argv)
         ->UseManualTime()
         ->Iterations(smoke ? 1 : 3)
         ->Args({40, 100, 0, 16});
+    // Before a stalled download gave its turn of those under way up, the stalls held every one
+    // until their time-out.
+    benchmark::RegisterBenchmark("BM_StyleTilesFillTimeAfterTwoStalls", BM_StyleTilesFillTimeAfterTwoStalls)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(smoke ? 1 : 3)
+        ->Args({40, 100, 0, 16, 8});
     return std::nullopt;
 }
 const BenchSetup setup(setUp);

@@ -1,5 +1,7 @@
 #include "core/body_room.h"
 
+#include <utility>
+
 BodyRoom::BodyRoom(qint64 granted)
     : m_granted(granted)
 {
@@ -24,6 +26,13 @@ void BodyRoom::ask(qint64 bytes)
 void BodyRoom::arrived(qint64 bytes)
 {
     emit moved(bytes);
+}
+
+void BodyRoom::withdraw()
+{
+    if (std::exchange(m_withdrawn, true))
+        return;
+    emit withdrawing();
 }
 
 #include "moc_body_room.cpp"

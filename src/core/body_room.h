@@ -22,13 +22,18 @@ public:
     void ask(qint64 bytes);
     // The reader's: `bytes` of the answer arrived (its head and framing count too).
     void arrived(qint64 bytes);
+    // The owner's: the answer is no longer wanted; its reader lets it go as cancelled.
+    void withdraw();
+    bool withdrawn() const { return m_withdrawn; }
 
 signals:
     void grown();
+    void withdrawing();
     void askedFor(qint64 bytes);
     void moved(qint64 bytes);
 
 private:
     qint64 m_granted = 0;
     qint64 m_asked = 0;
+    bool m_withdrawn = false;
 };

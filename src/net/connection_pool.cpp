@@ -51,15 +51,14 @@ void ConnectionPool::put(const QString &server, std::unique_ptr<QTcpSocket> owne
         discard(socket);
         return;
     }
+    const QString reached = addressOf(socket);
+    if (idleCountAt(reached) >= maxIdlePerServer)
+        dropOldest(reached);
     QList<std::shared_ptr<Idle>> &idle = m_idle[server];
-    if (idle.size() >= maxIdlePerServer) {
-        QTcpSocket *oldest = idle.takeFirst()->socket;
-        oldest->disconnect(this);
-        discard(oldest);
-    }
     auto entry = std::make_shared<Idle>();
     entry->socket = socket;
     entry->keptAs = ++m_kept;
+    entry->reached = reached;
     // Anything from an idle connection (its close, an error, bytes nobody asked for) ends it.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
@@ -108,19 +107,39 @@ void ConnectionPool::drop(QTcpSocket *socket)
     }
 }
 
-void ConnectionPool::dropOldest()
+void ConnectionPool::dropOldest(const QString &reached)
 {
     QTcpSocket *oldest = nullptr;
     quint64 keptAs = 0;
     for (const QList<std::shared_ptr<Idle>> &entries : std::as_const(m_idle)) {
-        // Each server's list is in the order its connections were kept.
-        if (!entries.isEmpty() && (!oldest || entries.first()->keptAs < keptAs)) {
-            oldest = entries.first()->socket;
-            keptAs = entries.first()->keptAs;
+        for (const std::shared_ptr<Idle> &entry : entries) {
+            if ((reached.isEmpty() || entry->reached == reached) && (!oldest || entry->keptAs < keptAs)) {
+                oldest = entry->socket;
+                keptAs = entry->keptAs;
+            }
         }
     }
     if (oldest)
         drop(oldest);
+}
+
+int ConnectionPool::idleCountAt(const QString &reached) const
+{
+    int count = 0;
+    for (const QList<std::shared_ptr<Idle>> &entries : m_idle)
+        count += int(std::count_if(entries.begin(), entries.end(), [&reached](const auto &entry) { return entry->reached == reached; }));
+    return count;
+}
+
+QString ConnectionPool::addressOf(const QTcpSocket *socket)
+{
+    QHostAddress address = socket->peerAddress();
+    bool isIpv4 = false;
+    if (const quint32 ipv4 = address.toIPv4Address(&isIpv4); isIpv4)
+        address = QHostAddress(ipv4);
+    const bool tls = qobject_cast<const QSslSocket *>(socket) != nullptr;
+    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + address.toString() + QLatin1Char(':')
+        + QString::number(socket->peerPort());
 }
 
 bool ConnectionPool::peerSpoke(const QTcpSocket *socket)

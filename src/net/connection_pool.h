@@ -29,7 +29,9 @@ public:
     // Well within what CDNs keep an idle connection open for (a minute or more), so the server
     // rarely closes one just as it is taken again.
     static constexpr int idleMs = 15000;
-    // Per server: the connections a window's pictures use at once.
+    // Per server: the connections a window's pictures use at once. A server is the address a
+    // connection reached (scheme, IP address, port), whatever names led there: a host under many
+    // names, or an address written in several ways, is one server.
     static constexpr int maxIdlePerServer = 8;
     // In all: a window's pictures come from a server or two. Beyond that kept connections only
     // hold descriptors, of which a process may have as few as 256 (macOS).
@@ -40,11 +42,12 @@ public:
     ~ConnectionPool() override;
 
     // An idle connection to `server` (scheme, host, port and the way there, as SocketExchange
-    // names them), the one used last; none when none is kept.
+    // names them), the one used last; none when none is kept. Only a connection made for the same
+    // name is taken: a TLS session is the name's, and a server may tell its names apart by it.
     std::unique_ptr<QTcpSocket> take(const QString &server);
     // Keeps `socket`, connected to `server`, for the next exchange, unless its server said
     // anything since its last answer or the pool was closed; past maxIdlePerServer for the
-    // server, or maxIdle in all, the one kept longest closes.
+    // address it reached, or maxIdle in all, the one kept longest closes.
     void put(const QString &server, std::unique_ptr<QTcpSocket> socket);
     // Closes the idle connections and keeps none from now on: their owner is gone.
     void close();
@@ -56,12 +59,18 @@ private:
         QTcpSocket *socket = nullptr;
         std::unique_ptr<TimerHandle> expiry;
         quint64 keptAs = 0; // the order in which the connections were kept
+        QString reached;    // the server's address, as addressOf() gives it
     };
     // Lets `socket` go: taken from the idle ones, unwatched, closed and deleted later (it may be
     // inside one of its own signals).
     void drop(QTcpSocket *socket);
-    // Lets the connection kept longest go.
-    void dropOldest();
+    // Lets the connection kept longest go, of those that reached `reached` (empty: of all).
+    void dropOldest(const QString &reached = {});
+    // Kept connections that reached `reached`.
+    int idleCountAt(const QString &reached) const;
+    // The address `socket` reached: its scheme, IP address (an IPv4 one written as IPv6 taken as
+    // IPv4) and port; through a proxy, the proxy's.
+    static QString addressOf(const QTcpSocket *socket);
     static void discard(QTcpSocket *socket);
     // The connection is closed, or its server sent something that has not been read: in the
     // socket, or still with the system.

@@ -51,6 +51,12 @@ const QList<QPair<QByteArray, QByteArray>> &clientHeaders()
     return headers;
 }
 
+// Why an answer whose room its owner withdrew ended.
+QString withdrawnReason()
+{
+    return QStringLiteral("the answer's room was withdrawn");
+}
+
 QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -126,8 +132,20 @@ void SocketExchange::start()
         m_server = serverName();
     if (m_request.sink)
         connect(m_request.sink, &QIODevice::bytesWritten, this, &SocketExchange::onSinkWritten);
-    if (m_request.room)
+    if (m_request.room) {
+        if (m_request.room->withdrawn()) {
+            finish(QNetworkReply::OperationCanceledError, withdrawnReason());
+            return;
+        }
         connect(m_request.room.get(), &BodyRoom::grown, this, &SocketExchange::onRoomGrown);
+        connect(m_request.room.get(), &BodyRoom::withdrawing, this, [this] {
+            // Not inside the owner's call, which may come from one of this exchange's own signals.
+            QMetaObject::invokeMethod(
+                this,
+                [this] { finish(QNetworkReply::OperationCanceledError, withdrawnReason()); },
+                Qt::QueuedConnection);
+        });
+    }
     if (m_request.cancelToken) {
         connect(m_request.cancelToken.get(), &CancelToken::cancelled, this, [this] {
             QMetaObject::invokeMethod(
@@ -418,6 +436,20 @@ bool SocketExchange::take(HttpAnswerReader &reader, bool all)
                 break;
             }
             want = qMin(want, left);
+        }
+        if (!m_answerBegun && m_reused && &reader == m_reader.get()) {
+            // Every answer, an interim one too, begins with its status line's version. Bytes a
+            // server sent after its previous answer that reached this side only once the
+            // connection was taken again are no answer to this request, which goes again on a new
+            // connection. Too few bytes to tell wait for more.
+            static const QByteArray version("HTTP/");
+            const QByteArray first = m_socket->peek(version.size());
+            if (!version.startsWith(first)) {
+                sendAgainOnNewConnection();
+                return false;
+            }
+            if (first.size() < version.size())
+                break;
         }
         if (m_block.size() < want)
             m_block.resize(qsizetype(want));

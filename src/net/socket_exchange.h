@@ -86,13 +86,15 @@ public:
         // The memory the body kept in memory may take as it arrives (one of a window's pictures):
         // the answer is taken from the socket only within it; where the body needs more, the
         // exchange asks for it and waits, which is no pause of the server's (the receive time-out
-        // stops meanwhile, the whole exchange's does not). Told each time answer bytes arrive.
-        // None: the cap alone.
+        // stops meanwhile, the whole exchange's does not). Told each time answer bytes arrive; a
+        // room withdrawn ends the exchange as cancelled. None: the cap alone.
         std::shared_ptr<BodyRoom> room;
         // Where the connection is kept once a GET without a body has its answer whole and its
         // server keeps it, and where a connection to the same server is taken from (a window's
-        // pictures). A kept connection found closed before any answer came is left for a new one,
-        // and the request sent again. None: a connection of its own, closed with the exchange.
+        // pictures). A kept connection found closed before any answer came, or whose answer does
+        // not begin with a status line (what the server sent after its previous answer), is left
+        // for a new one, and the request sent again. None: a connection of its own, closed with
+        // the exchange.
         std::shared_ptr<ConnectionPool> connections;
     };
     // How the exchange ended, in the terms of QNetworkReply: the status once the answer's head
@@ -126,8 +128,8 @@ private:
     void openConnection();
     // Follows the socket's signals.
     void watchSocket();
-    // A kept connection ended before any of the answer: the request goes again on a new one. False
-    // when it does not.
+    // A kept connection ended before any of the answer, or its answer began with what is no
+    // status line: the request goes again on a new one. False when it does not.
     bool sendAgainOnNewConnection();
     // The connection may carry another exchange.
     bool keepsConnection() const;

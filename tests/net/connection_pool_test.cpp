@@ -30,13 +30,14 @@ protected:
         std::unique_ptr<QTcpSocket> client;
         QTcpSocket *server = nullptr;
     };
-    Connection connect()
+    Connection connect() { return connect(listener); }
+    Connection connect(QTcpServer &to, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
     {
         Connection made{std::make_unique<QTcpSocket>()};
-        made.client->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        made.client->connectToHost(address, to.serverPort());
         waitUntil([&] {
             if (!made.server)
-                made.server = listener.nextPendingConnection();
+                made.server = to.nextPendingConnection();
             return made.server && made.client->state() == QAbstractSocket::ConnectedState;
         });
         return made;
@@ -108,9 +109,15 @@ TEST_F(ConnectionPoolTest, keptConnectionsAcrossServersStayWithinTheTotal_theOld
 {
     ConnectionPool pool;
     constexpr int over = 3;
+    // A server is the address reached: each of these listens on a port of its own.
+    std::vector<std::unique_ptr<QTcpServer>> listeners;
     std::vector<QTcpSocket *> servers;
+    for (int i = 0; i < ConnectionPool::maxIdle + over + 1; ++i) {
+        listeners.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(listeners.back()->listen(QHostAddress::LocalHost));
+    }
     for (int i = 0; i < ConnectionPool::maxIdle + over; ++i) {
-        Connection connection = connect();
+        Connection connection = connect(*listeners[size_t(i)]);
         ASSERT_TRUE(connection.server);
         servers.push_back(connection.server);
         pool.put(QStringLiteral("http://cdn%1:80").arg(i), std::move(connection.client));
@@ -128,10 +135,47 @@ TEST_F(ConnectionPoolTest, keptConnectionsAcrossServersStayWithinTheTotal_theOld
     std::unique_ptr<QTcpSocket> reused = pool.take(oldest);
     ASSERT_TRUE(reused);
     pool.put(oldest, std::move(reused));
-    pool.put(QStringLiteral("http://another:80"), std::move(connect().client));
+    pool.put(QStringLiteral("http://another:80"), std::move(connect(*listeners.back()).client));
     EXPECT_EQ(pool.idleCount(), ConnectionPool::maxIdle);
     EXPECT_TRUE(closedByPool(servers[size_t(over + 1)]));
     EXPECT_EQ(servers[size_t(over)]->state(), QAbstractSocket::ConnectedState);
+}
+
+// Connections that reached one address are one server's, whatever names they were made for, and
+// however the address was written: at most maxIdlePerServer of them are kept, the oldest closed
+// first. Each is taken back only for the name it was made for.
+TEST_F(ConnectionPoolTest, connectionsToOneAddressUnderManyNamesShareOneServersBound)
+{
+    ConnectionPool pool;
+    const QStringList names{QStringLiteral("http://one.test:80"), QStringLiteral("http://two.test:80"),
+                            QStringLiteral("http://three.test:80")};
+    constexpr int over = 2;
+    std::vector<QTcpSocket *> servers;
+    for (int i = 0; i < ConnectionPool::maxIdlePerServer + over; ++i) {
+        // Some by the IPv4 address written as IPv6.
+        Connection connection =
+            i % 4 == 3 ? connect(listener, QHostAddress(QStringLiteral("::ffff:127.0.0.1"))) : connect();
+        ASSERT_TRUE(connection.server);
+        servers.push_back(connection.server);
+        pool.put(names[i % names.size()], std::move(connection.client));
+    }
+    EXPECT_EQ(pool.idleCount(), ConnectionPool::maxIdlePerServer);
+    for (int i = 0; i < over; ++i)
+        EXPECT_TRUE(closedByPool(servers[size_t(i)])) << i;
+    TestSupport::drainEvents();
+    for (size_t i = over; i < servers.size(); ++i)
+        EXPECT_EQ(servers[i]->state(), QAbstractSocket::ConnectedState) << i;
+
+    // Another port is another server.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost));
+    pool.put(names[0], std::move(connect(other).client));
+    EXPECT_EQ(pool.idleCount(), ConnectionPool::maxIdlePerServer + 1);
+
+    EXPECT_FALSE(pool.take(QStringLiteral("http://four.test:80")));
+    std::unique_ptr<QTcpSocket> taken = pool.take(names[1]);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->peerPort(), listener.serverPort());
 }
 
 } // namespace

@@ -296,6 +296,9 @@ TEST_F(LoaderFixture, aLoaderThatGoesEndsItsDownloads)
 // What a server sends after a whole answer, on a connection kept for the next picture, is no
 // answer to the next tile's request, whether it looks like one or not: each tile gets its own
 // picture, over http and https, and the disk cache holds each tile's own picture for the next load.
+// Bytes that reach this side only once the connection was taken again (`late`) are read as that
+// request's answer; unless they begin as an answer does, the request goes again on a new
+// connection.
 TEST_F(LoaderFixture, whatAServerSendsAfterAWholeAnswerIsNeverTheNextTilesPicture)
 {
     const QByteArray strayPicture = pngOf(Qt::black);
@@ -306,11 +309,16 @@ TEST_F(LoaderFixture, whatAServerSendsAfterAWholeAnswerIsNeverTheNextTilesPictur
         const char *why;
         bool tls;
         QByteArray stray;
+        bool late = false;
     } cases[] = {
         {"another answer, http", false, strayAnswer},
         {"another answer, https", true, strayAnswer},
         {"garbage, http", false, garbage},
         {"garbage, https", true, garbage},
+        {"a stray byte after the connection was taken again, http", false, "\n", true},
+        {"a stray byte after the connection was taken again, https", true, "\n", true},
+        // The start of a status line, then the server's answer.
+        {"a stray H after the connection was taken again, http", false, "H", true},
     };
     constexpr int batch = PictureDownloadGate::connectionsPerServer;
     const auto colourOf = [](int tile) { return QColor::fromHsv(tile * 359 / (2 * batch), 255, 255).rgb(); };
@@ -349,7 +357,10 @@ TEST_F(LoaderFixture, whatAServerSendsAfterAWholeAnswerIsNeverTheNextTilesPictur
         ASSERT_TRUE(waitUntil([&] { return done == batch; }, 30000));
         // Before the next tiles go out on the connections kept, each brings the server's extra
         // bytes; the socket has not read them yet.
-        cdn.writeToIdleConnections(c.stray);
+        if (c.late)
+            cdn.setStrayBeforeLaterAnswers(c.stray);
+        else
+            cdn.writeToIdleConnections(c.stray);
         for (int i = batch; i < 2 * batch; ++i)
             loads.push_back(fill(tiles, urlOf(i), pictures[size_t(i)], done));
         ASSERT_TRUE(waitUntil([&] { return done == 2 * batch; }, 30000));
@@ -398,14 +409,19 @@ TEST_F(LoaderFixture, stalledDownloadsHoldANewTileNoLongerThanTheStallBound)
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
 }
 
-// At most so many connections at once; one whose answer keeps coming keeps its connection, a
-// stalled one gives it up but still counts among the downloads under way, which are bounded too.
-// Tiles still waiting when the loader goes end with it.
+// At most so many connections at once; one whose answer keeps coming, above the floor rate, keeps
+// its connection, a stalled one gives it up but still counts among its server's downloads under
+// way, which are bounded too. Tiles still waiting when the loader goes end with it.
 TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadKeepsItsConnection)
 {
     VirtualTimerService clock;
     clock.install();
-    routeDrip();
+    server.route(QStringLiteral("/drip.png"), [](const RecordedRequest &request) {
+        HttpDoubleServer::Answer answer = dripped(request);
+        // More than comes at twice the floor rate while the test runs.
+        answer.body = QByteArray(256 << 10, 'p');
+        return answer;
+    });
     routeStalled();
     std::vector<std::unique_ptr<PictureView>> views;
     views.push_back(shown(loader->loadImage(server.baseUrl() + QStringLiteral("/drip.png"), {})));
@@ -422,8 +438,9 @@ TEST_F(LoaderFixture, connectionsAndDownloadsUnderWayAreBounded_aMovingDownloadK
     EXPECT_TRUE(stays(connections));
 
     // Past the stall bound while the drip goes on: every stalled download gives its connection up.
-    clock.advanceInSteps(PictureDownloadGate::stallMs, 20, [&] {
-        server.feedHeld(1);
+    constexpr int steps = 20;
+    clock.advanceInSteps(PictureDownloadGate::stallMs, steps, [&] {
+        server.feedHeld(2 * PictureDownloadGate::floorBytesPerSecond * PictureDownloadGate::stallMs / 1000 / steps);
         TestSupport::drainEvents();
     });
     ASSERT_TRUE(waitUntil([&] { return requested() == 2 * connections - 1; }));
@@ -495,6 +512,133 @@ TEST_F(LoaderFixture, aDripFeedingServerHoldsUpNoOtherServersTiles)
     loader.reset();
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0 && other.openConnections() == 0; }));
 }
+
+// Servers of one kind whose tiles the window asked for: each answer stalls before its head, or
+// drips at a rate.
+struct SlowServers {
+    int servers;
+    // Each server's tiles, under each of its names.
+    int tiles;
+    // 0: the answers never begin.
+    qint64 bytesPerSecond = 0;
+    // The names each server is asked under; none: 127.0.0.1.
+    QStringList hosts{};
+};
+
+struct BusyServers {
+    const char *name;
+    std::vector<SlowServers> slow;
+    // Servers besides, each with one tile that loads.
+    int fine = 0;
+};
+
+void PrintTo(const BusyServers &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class BusyServersTest : public LoaderFixture, public testing::WithParamInterface<BusyServers> {};
+
+// However many servers stall or drip, under however many names, another server's tiles start
+// within the stall bound once asked for: the downloads that stall or drip are set aside, off the
+// turns of the downloads under way. On the window's clock, which stands still from there while
+// the tiles come over loopback.
+TEST_P(BusyServersTest, anotherServersTilesStartWithinTheStallBound)
+{
+    const BusyServers &row = GetParam();
+    VirtualTimerService clock;
+    clock.install();
+    std::vector<std::unique_ptr<HttpDoubleServer>> servers;
+    std::vector<qint64> rates;
+    std::vector<std::unique_ptr<PictureView>> slowViews;
+    const auto fineServer = [&] {
+        auto &made = servers.emplace_back(std::make_unique<HttpDoubleServer>());
+        rates.push_back(0);
+        made->routePrefix(QStringLiteral("/tile/"), [](const RecordedRequest &) {
+            HttpDoubleServer::Answer answer;
+            answer.contentType = "image/png";
+            answer.body = pngOf(Qt::green);
+            return answer;
+        });
+        return made->listen();
+    };
+    for (const SlowServers &kind : row.slow) {
+        for (int s = 0; s < kind.servers; ++s) {
+            HttpDoubleServer &server = *servers.emplace_back(std::make_unique<HttpDoubleServer>());
+            ASSERT_TRUE(server.listen());
+            rates.push_back(kind.bytesPerSecond);
+            server.routePrefix(QStringLiteral("/slow/"), [dripping = kind.bytesPerSecond > 0](const RecordedRequest &) {
+                HttpDoubleServer::Answer answer;
+                answer.contentType = "image/png";
+                // Far more than the drip brings while the test runs.
+                answer.body = QByteArray(256 << 10, 'p');
+                answer.stall = dripping ? HttpDoubleServer::Stall::held : HttpDoubleServer::Stall::beforeHeaders;
+                return answer;
+            });
+            const QStringList hosts = kind.hosts.isEmpty() ? QStringList{QStringLiteral("127.0.0.1")} : kind.hosts;
+            for (const QString &host : hosts) {
+                for (int i = 0; i < kind.tiles; ++i)
+                    slowViews.push_back(shown(loader->loadImage(
+                        QStringLiteral("http://%1:%2/slow/%3.png").arg(host).arg(server.port()).arg(i), {})));
+            }
+        }
+    }
+    std::vector<std::unique_ptr<PictureView>> fineViews;
+    for (int i = 0; i < row.fine; ++i) {
+        ASSERT_TRUE(fineServer());
+        fineViews.push_back(shown(loader->loadImage(servers.back()->baseUrl() + QStringLiteral("/tile/0.png"), {})));
+    }
+    // The window's clock on, the drips fed at their rates.
+    constexpr int stepMs = 250;
+    const auto step = [&] {
+        for (size_t i = 0; i < servers.size(); ++i) {
+            if (rates[i] > 0)
+                servers[i]->feedHeld(rates[i] * stepMs / 1000);
+        }
+        TestSupport::drainEvents();
+        clock.advance(stepMs);
+        TestSupport::drainEvents();
+    };
+    // Long enough for every server to hold its whole share, as long ago as it may.
+    for (int ms = 0; ms < 6 * PictureDownloadGate::stallMs; ms += stepMs)
+        step();
+
+    ASSERT_TRUE(fineServer());
+    HttpDoubleServer &third = *servers.back();
+    std::vector<std::unique_ptr<PictureView>> thirds;
+    for (int i = 0; i < PictureDownloadGate::connectionsPerServer; ++i)
+        thirds.push_back(shown(loader->loadImage(third.baseUrl() + QStringLiteral("/tile/%1.png").arg(i), {})));
+    const auto allLoaded = [](const std::vector<std::unique_ptr<PictureView>> &views) {
+        return std::all_of(views.begin(), views.end(),
+                           [](const auto &view) { return view->state() == PictureView::State::loaded; });
+    };
+    for (int ms = 0; ms < PictureDownloadGate::stallMs && !allLoaded(thirds); ms += stepMs)
+        step();
+    EXPECT_TRUE(waitUntil([&] { return allLoaded(thirds); }, 20000))
+        << third.requests().size() << " of the third server's tiles asked for";
+    EXPECT_TRUE(allLoaded(fineViews));
+    EXPECT_TRUE(std::none_of(slowViews.begin(), slowViews.end(),
+                             [](const auto &view) { return view->state() == PictureView::State::loaded; }));
+
+    loader.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(servers.begin(), servers.end(), [](const auto &server) { return server->openConnections() == 0; });
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BusyServersTest,
+    testing::Values(BusyServers{"stalls16and8", {{1, 16}, {1, 8}}},
+                    BusyServers{"stalls12and12", {{2, 12}}},
+                    BusyServers{"stalls24of100", {{24, 1}}, 75},
+                    BusyServers{"oneStallingServerUnderThreeNames",
+                                {{1, PictureDownloadGate::underWayPerServer, 0,
+                                  {QStringLiteral("127.0.0.1"), QStringLiteral("[::ffff:127.0.0.1]"),
+                                   QStringLiteral("localhost")}}}},
+                    BusyServers{"dripsAt256And300",
+                                {{1, 2 * PictureDownloadGate::underWayPerServer, 256},
+                                 {1, 2 * PictureDownloadGate::underWayPerServer, 300}}}),
+    [](const testing::TestParamInfo<BusyServers> &info) { return std::string(info.param.name); });
 
 // The network as the loader meets it, without a double's socket buffers in this process's peak:
 // each body comes a moment after it was asked for, as a fresh copy, as a download's does, once its

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,13 +68,25 @@ struct Downloads {
 struct GateTest : testing::Test {
     void SetUp() override { clock.install(); }
 
+    // The name service of the tests: three names of one address and one of another; any other
+    // name has none.
+    static QCoro::Task<QString> lookUp(QString host)
+    {
+        static const QHash<QString, QString> addresses{{QStringLiteral("one.test"), QStringLiteral("10.0.0.7")},
+                                                       {QStringLiteral("two.test"), QStringLiteral("10.0.0.7")},
+                                                       {QStringLiteral("three.test"), QStringLiteral("10.0.0.7")},
+                                                       {QStringLiteral("other.test"), QStringLiteral("10.0.0.8")}};
+        co_return addresses.value(host);
+    }
+    static std::unique_ptr<PictureDownloadGate> makeGate() { return std::make_unique<PictureDownloadGate>(lookUp); }
+
     VirtualTimerService clock;
 };
 
 TEST_F(GateTest, bodiesPastTheSmallRoomWaitForOneOfTwoLargeTurns_whileSmallOnesPass)
 {
-    PictureDownloadGate gate;
-    Downloads downloads(gate);
+    const auto gate = makeGate();
+    Downloads downloads(*gate);
     downloads.start(3);
     ASSERT_EQ(downloads.enteredCount(), 3);
     for (const auto &pass : downloads.passes)
@@ -95,8 +110,8 @@ TEST_F(GateTest, bodiesPastTheSmallRoomWaitForOneOfTwoLargeTurns_whileSmallOnesP
 // those under way until it goes.
 TEST_F(GateTest, aDownloadThatEndedGivesItsConnectionUp_itsBodyStillCountsUntilItGoes)
 {
-    PictureDownloadGate gate;
-    Downloads downloads(gate);
+    const auto gate = makeGate();
+    Downloads downloads(*gate);
     downloads.start(PictureDownloadGate::underWayPerServer + 1);
     EXPECT_EQ(downloads.enteredCount(), PictureDownloadGate::connectionsPerServer);
 
@@ -115,15 +130,14 @@ TEST_F(GateTest, aDownloadThatEndedGivesItsConnectionUp_itsBodyStillCountsUntilI
 }
 
 // Each server's downloads pass within its shares, whatever another server's hold, and all of them
-// within the totals: a server whose downloads all gave their connections up (stalled, or far
-// below the floor rate) holds only its own share of those under way. The scheme and the port
-// tell servers apart as the host does.
+// within the totals: a server whose downloads all ended and wait for their decode holds only its
+// own share of those under way. The scheme and the port tell servers apart as the address does.
 TEST_F(GateTest, eachServerPassesWithinItsShares_allWithinTheTotals)
 {
     constexpr int connections = PictureDownloadGate::connectionsPerServer;
     constexpr int underWay = PictureDownloadGate::underWayPerServer;
     {
-        auto gate = std::make_unique<PictureDownloadGate>();
+        auto gate = makeGate();
         Downloads slow(*gate, QStringLiteral("https://cdn.test"));
         Downloads other(*gate, QStringLiteral("https://cdn.test:8443"));
         slow.start(2 * underWay);
@@ -147,10 +161,10 @@ TEST_F(GateTest, eachServerPassesWithinItsShares_allWithinTheTotals)
         TestSupport::drainEvents();
     }
     {
-        PictureDownloadGate gate;
-        Downloads first(gate, QStringLiteral("https://cdn.test"));
-        Downloads second(gate, QStringLiteral("http://cdn.test"));
-        Downloads third(gate, QStringLiteral("https://other.test"));
+        const auto gate = makeGate();
+        Downloads first(*gate, QStringLiteral("https://cdn.test"));
+        Downloads second(*gate, QStringLiteral("http://cdn.test"));
+        Downloads third(*gate, QStringLiteral("https://other.test"));
         first.start(connections);
         second.start(connections);
         ASSERT_EQ(first.enteredCount() + second.enteredCount(), PictureDownloadGate::connectionsAtOnce);
@@ -159,6 +173,78 @@ TEST_F(GateTest, eachServerPassesWithinItsShares_allWithinTheTotals)
         second.downloaded(0, 1);
         EXPECT_EQ(third.enteredCount(), 1);
     }
+}
+
+// A server is the address its downloads reach: names of one address, and the address written as
+// IPv6, share one server's connections; another address has its own.
+TEST_F(GateTest, namesOfOneAddressShareOneServersShare)
+{
+    constexpr int connections = PictureDownloadGate::connectionsPerServer;
+    auto gate = makeGate();
+    std::vector<std::unique_ptr<Downloads>> sameAddress;
+    for (const char *server : {"https://one.test", "https://two.test", "https://three.test", "https://10.0.0.7",
+                               "https://[::ffff:10.0.0.7]"}) {
+        sameAddress.push_back(std::make_unique<Downloads>(*gate, QString::fromLatin1(server)));
+        sameAddress.back()->start(connections);
+    }
+    int entered = 0;
+    for (const auto &downloads : sameAddress)
+        entered += downloads->enteredCount();
+    EXPECT_EQ(entered, connections);
+    Downloads otherPort(*gate, QStringLiteral("https://two.test:8443"));
+    otherPort.start(1);
+    EXPECT_EQ(otherPort.enteredCount(), 1);
+    Downloads other(*gate, QStringLiteral("https://other.test"));
+    other.start(connections);
+    EXPECT_EQ(other.enteredCount(), PictureDownloadGate::connectionsAtOnce - connections - 1);
+    // The waiters left are let through before their downloads go.
+    gate.reset();
+    TestSupport::drainEvents();
+}
+
+// A download that stalls gives up its turns of those under way with its connection's, and goes on
+// set aside within its server's share: while two servers' downloads all stall, a third's pass as
+// soon as the stalled ones are set aside. Past the bound of those set aside, the one set aside
+// longest is withdrawn.
+TEST_F(GateTest, stalledDownloadsAreSetAside_pastTheBoundTheLongestIsWithdrawn)
+{
+    constexpr int connections = PictureDownloadGate::connectionsPerServer;
+    constexpr int underWay = PictureDownloadGate::underWayPerServer;
+    static_assert(PictureDownloadGate::asideAtOnce == 2 * underWay);
+    auto gate = makeGate();
+    Downloads first(*gate, QStringLiteral("https://a.test"));
+    Downloads second(*gate, QStringLiteral("https://b.test"));
+    first.start(underWay);
+    second.start(underWay);
+    ASSERT_EQ(first.enteredCount(), connections);
+    ASSERT_EQ(second.enteredCount(), connections);
+
+    const auto stall = [&] {
+        clock.advance(PictureDownloadGate::stallMs);
+        TestSupport::drainEvents();
+    };
+    const auto withdrawn = [](const Downloads &downloads) {
+        return int(std::count_if(downloads.passes.begin(), downloads.passes.end(),
+                                 [](const auto &pass) { return pass && pass->room()->withdrawn(); }));
+    };
+    stall();
+    EXPECT_TRUE(first.passes[0]->setAside());
+    EXPECT_EQ(first.enteredCount() + second.enteredCount(), 2 * underWay) << "the stalls held those under way";
+    stall();
+    // Both servers' downloads all stall, each server to its whole share.
+    Downloads third(*gate, QStringLiteral("https://c.test"));
+    third.start(underWay);
+    EXPECT_EQ(third.enteredCount(), connections);
+    EXPECT_EQ(withdrawn(first) + withdrawn(second), 0);
+
+    stall();
+    EXPECT_EQ(third.enteredCount(), underWay);
+    EXPECT_EQ(withdrawn(first) + withdrawn(second), connections);
+    for (int i = 0; i < connections; ++i)
+        EXPECT_TRUE(first.passes[size_t(i)]->room()->withdrawn()) << i;
+    EXPECT_EQ(withdrawn(third), 0);
+    gate.reset();
+    TestSupport::drainEvents();
 }
 
 // A download far below the floor rate gives its connection up within a window of the floor, long
@@ -177,7 +263,7 @@ TEST_F(GateTest, aDownloadFarBelowTheFloorRateGivesItsConnectionUp)
     constexpr int connections = PictureDownloadGate::connectionsPerServer;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        auto gate = std::make_unique<PictureDownloadGate>();
+        auto gate = makeGate();
         Downloads downloads(*gate);
         downloads.start(connections + 1);
         ASSERT_EQ(downloads.enteredCount(), connections);
@@ -204,7 +290,7 @@ TEST_F(GateTest, aDownloadFarBelowTheFloorRateGivesItsConnectionUp)
 
 TEST_F(GateTest, aGateThatGoesLetsItsWaitersThroughWithoutAPass)
 {
-    auto gate = std::make_unique<PictureDownloadGate>();
+    auto gate = makeGate();
     Downloads downloads(*gate);
     downloads.start(PictureDownloadGate::connectionsPerServer + 2);
     downloads.passes[0]->room()->ask(PictureDownloadGate::smallBodyBytes * 10);

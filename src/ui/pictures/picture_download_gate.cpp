@@ -4,11 +4,57 @@
 #include "core/error_guard.h"
 #include "core/timer_service.h"
 
+#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QHash>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QPromise>
 #include <QUrl>
 
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
 #include <limits>
+#include <list>
 #include <utility>
+
+namespace {
+
+// One text for each IP address: an IPv4 address written as IPv6 is the IPv4 one.
+QString addressText(QHostAddress address)
+{
+    bool isIpv4 = false;
+    if (const quint32 ipv4 = address.toIPv4Address(&isIpv4); isIpv4)
+        return QHostAddress(ipv4).toString();
+    return QLatin1Char('[') + address.toString() + QLatin1Char(']');
+}
+
+// The host when it is an IP address already, as addressText() writes it; else empty.
+QString literalAddress(const QString &host)
+{
+    QHostAddress address;
+    return address.setAddress(host) ? addressText(address) : QString();
+}
+
+// The first address Qt's own lookup finds (a socket tries it first), through the lookup cache it
+// shares with the sockets.
+QCoro::Task<QString> systemAddress(QString host)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    QFutureWatcher<QString> watcher;
+    watcher.setFuture(promise->future());
+    QHostInfo::lookupHost(host, QCoreApplication::instance(), [promise](const QHostInfo &found) {
+        promise->addResult(found.addresses().isEmpty() ? QString() : addressText(found.addresses().constFirst()));
+        promise->finish();
+    });
+    co_await qCoro(&watcher, &QFutureWatcher<QString>::finished);
+    const QFuture<QString> future = watcher.future();
+    co_return future.resultCount() > 0 ? future.result() : QString();
+}
+
+} // namespace
 
 struct PictureDownloadGate::Server {
     std::unique_ptr<TurnGate> underWay = std::make_unique<TurnGate>(underWayPerServer);
@@ -26,17 +72,17 @@ struct PictureDownloadGate::Shared {
     std::unique_ptr<TurnGate> underWay = std::make_unique<TurnGate>(underWayAtOnce);
     std::unique_ptr<TurnGate> connections = std::make_unique<TurnGate>(connectionsAtOnce);
     std::unique_ptr<TurnGate> large = std::make_unique<TurnGate>(largeAtOnce);
-    // By scheme, host and port; a server goes once none of its downloads holds or waits for a turn.
+    // By scheme, IP address and port; a server goes once none of its downloads holds or waits for
+    // a turn.
     QHash<QString, std::shared_ptr<Server>> servers;
+    // The passes set aside, the longest first; each takes itself out as it goes.
+    std::list<Pass *> aside;
+    Resolve resolve;
     bool open = true;
 
-    std::shared_ptr<Server> serverOf(const QString &address)
+    std::shared_ptr<Server> serverOf(const QString &key)
     {
         servers.removeIf([](const auto &entry) { return entry.value()->idle(); });
-        const QUrl url(address);
-        const QString scheme = url.scheme().toLower();
-        const QString key = scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
-            + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
         std::shared_ptr<Server> &server = servers[key];
         if (!server)
             server = std::make_shared<Server>();
@@ -45,8 +91,14 @@ struct PictureDownloadGate::Shared {
 };
 
 PictureDownloadGate::PictureDownloadGate()
+    : PictureDownloadGate(systemAddress)
+{
+}
+
+PictureDownloadGate::PictureDownloadGate(Resolve resolve)
     : m_shared(std::make_shared<Shared>())
 {
+    m_shared->resolve = std::move(resolve);
 }
 
 PictureDownloadGate::~PictureDownloadGate()
@@ -69,7 +121,22 @@ QCoro::Task<std::shared_ptr<PictureDownloadGate::Pass>> PictureDownloadGate::ent
     // total's, so that the downloads waiting for a server that holds its share hold none of the
     // others'.
     const std::shared_ptr<Shared> shared = m_shared;
-    const std::shared_ptr<Server> server = shared->serverOf(address);
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    // An address needs no lookup, so downloads from one pass in the order they were asked for.
+    QString reached = literalAddress(url.host());
+    if (reached.isEmpty() && shared->resolve) {
+        auto resolving = shared->resolve(url.host());
+        reached = co_await resolving;
+        if (!shared->open)
+            co_return std::shared_ptr<Pass>();
+    }
+    // A name without an address fails its download; it is its own server meanwhile.
+    if (reached.isEmpty())
+        reached = url.host().toLower();
+    const std::shared_ptr<Server> server = shared->serverOf(
+        scheme + QStringLiteral("://") + reached + QLatin1Char(':')
+        + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
     Pass::Turns turns;
     auto takingServerUnderWay = server->underWay->take();
     turns.serverUnderWay = co_await takingServerUnderWay;
@@ -99,7 +166,11 @@ PictureDownloadGate::Pass::Pass(std::shared_ptr<Shared> shared, Turns turns)
 {
 }
 
-PictureDownloadGate::Pass::~Pass() = default;
+PictureDownloadGate::Pass::~Pass()
+{
+    if (m_aside)
+        m_shared->aside.remove(this);
+}
 
 void PictureDownloadGate::Pass::watch()
 {
@@ -120,13 +191,34 @@ void PictureDownloadGate::Pass::checkStall()
         m_stallTimer = TimerService::instance().start(int(stallMs - quiet), false, [this] { checkStall(); });
         return;
     }
-    giveConnectionUp();
+    goAside();
 }
 
 void PictureDownloadGate::Pass::checkFloor()
 {
     if (std::exchange(m_movedInWindow, 0) * 1000 < floorBytesPerSecond * floorWindowMs)
-        giveConnectionUp();
+        goAside();
+}
+
+void PictureDownloadGate::Pass::goAside()
+{
+    giveConnectionUp();
+    m_turns.underWay = TurnGate::Turn();
+    if (m_aside || !m_shared->open)
+        return;
+    m_aside = true;
+    std::list<Pass *> &aside = m_shared->aside;
+    aside.push_back(this);
+    // One withdrawn is on its way out.
+    if (std::count_if(aside.begin(), aside.end(), [](const Pass *pass) { return !pass->m_room->withdrawn(); })
+        <= asideAtOnce)
+        return;
+    // One whose download ended holds its body only until its decode; it goes by itself.
+    const auto longest = std::find_if(aside.begin(), aside.end(), [](const Pass *pass) {
+        return !pass->m_ended && !pass->m_room->withdrawn();
+    });
+    if (longest != aside.end())
+        (*longest)->m_room->withdraw();
 }
 
 void PictureDownloadGate::Pass::giveConnectionUp()
@@ -139,6 +231,7 @@ void PictureDownloadGate::Pass::giveConnectionUp()
 
 void PictureDownloadGate::Pass::downloaded()
 {
+    m_ended = true;
     giveConnectionUp();
 }
 

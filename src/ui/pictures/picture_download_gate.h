@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class BodyRoom;
@@ -19,14 +20,22 @@ class TimerHandle;
 // kept until its body is decoded and let go, then one of its server's connectionsPerServer and one
 // of connectionsAtOnce, kept while it runs. Its body may take smallBodyBytes (a style thumbnail's
 // many times over); one that needs more reads nothing further until it gets one of largeAtOnce
-// turns, which let it reach the download's own cap. The bodies so hold at most
-//   (underWayAtOnce - largeAtOnce) x smallBodyBytes + largeAtOnce x the download cap.
+// turns, which let it reach the download's own cap.
+//
 // A download that received nothing for stallMs (no answer yet, a stalled body, or a wait for a
 // large turn), or less than floorBytesPerSecond over a floorWindowMs (a server that drips its
-// answer, a byte each time before the stall bound), gives its connection turns to the next one,
-// and goes on until its own time-outs end it: a few stalled answers hold no new tile for their
-// whole time-out. A server's shares are below the totals: one whose downloads all stall holds at
-// most its share, and the other servers' pictures pass meanwhile.
+// answer), is set aside: it gives its connection turns and its turn of underWayAtOnce to the
+// next, and goes on within its own room and time-outs, still within its server's share. So
+// however many servers stall or drip, the others' pictures start within a stall bound. At most
+// asideAtOnce are set aside: past that the one set aside longest is cancelled (its room
+// withdrawn), and its tile fails as a time-out would have, to be fetched again on its next load.
+// The bodies so hold at most
+//   (underWayAtOnce + asideAtOnce - largeAtOnce) x smallBodyBytes + largeAtOnce x the download cap,
+// and the connections open number at most underWayAtOnce + asideAtOnce.
+//
+// A server is the address its downloads reach: scheme, IP address and port, a host name looked up
+// as the connection's own lookup finds it (the first address). Names of one address, and an
+// address written in several ways, share one server's share.
 class PictureDownloadGate {
     struct Shared;
     struct Server;
@@ -37,19 +46,29 @@ public:
     static constexpr int connectionsPerServer = 8;
     // A server that holds all of its own leaves as many to the others.
     static constexpr int connectionsAtOnce = 2 * connectionsPerServer;
-    // Stalled downloads that gave their connection turns up still count here until they end.
+    // Downloads set aside still count here until they end.
     static constexpr int underWayPerServer = 2 * connectionsPerServer;
-    // A server whose downloads all stall leaves the others as many as they may connect at once.
+    // A server whose downloads all end and wait for their decode leaves the others as many as
+    // they may connect at once.
     static constexpr int underWayAtOnce = underWayPerServer + connectionsPerServer;
+    // Two servers whose every download stalls or drips, each to its whole share, are set aside
+    // whole: their later downloads wait for their own server, and no one else's is cancelled.
+    static constexpr int asideAtOnce = 2 * underWayPerServer;
     static constexpr int largeAtOnce = 2;
     static constexpr qint64 smallBodyBytes = qint64(1) << 20;
     // Far longer than a CDN takes to begin an answer, short beside the downloads' own time-outs.
     static constexpr int stallMs = 2000;
-    // Far below any link that brings a tile within the downloads' own time-out (50 KB in a minute
-    // is 850 bytes a second), far above a server that drips a byte at a time; over a window long
-    // enough for an answer's first bytes on a far network.
-    static constexpr qint64 floorBytesPerSecond = 256;
-    static constexpr int floorWindowMs = 2 * stallMs;
+    // About what a tile of 50 KB needs to arrive within the downloads' own time-out (850 bytes a
+    // second), far above a server that drips a byte at a time: slower, a download holds its turns
+    // for most of a minute. One set aside goes on, so a slow link loses nothing but its place
+    // among the turns. Judged over the stall bound, so that a drip holds the turns no longer than
+    // a stall.
+    static constexpr qint64 floorBytesPerSecond = 1024;
+    static constexpr int floorWindowMs = stallMs;
+
+    // The address text of a host name (empty when it has none), as a connection to it would find
+    // it.
+    using Resolve = std::function<QCoro::Task<QString>(QString host)>;
 
     // One download's way through the gate; its turns are given back as it goes.
     class Pass : public std::enable_shared_from_this<Pass> {
@@ -63,6 +82,8 @@ public:
         // The download ended: its connection turns go to the next. The other turns stay until
         // the pass goes, with the body.
         void downloaded();
+        // The download was set aside (it stalled, or dripped below the floor).
+        bool setAside() const { return m_aside; }
 
     private:
         friend class PictureDownloadGate;
@@ -78,6 +99,9 @@ public:
         void checkStall();
         void checkFloor();
         void giveConnectionUp();
+        // Gives up the turns of those under way too, and cancels the one set aside longest when
+        // too many are.
+        void goAside();
 
         std::shared_ptr<Shared> m_shared;
         Turns m_turns;
@@ -90,9 +114,13 @@ public:
         std::unique_ptr<TimerHandle> m_floorTimer;
         qint64 m_lastMovedMs = 0;
         qint64 m_movedInWindow = 0;
+        bool m_ended = false;
+        bool m_aside = false;
     };
 
+    // Looks host names up as Qt's sockets do, through the same cache.
     PictureDownloadGate();
+    explicit PictureDownloadGate(Resolve resolve);
     // Lets every waiter through: their passes come back empty.
     ~PictureDownloadGate();
     PictureDownloadGate(const PictureDownloadGate &) = delete;

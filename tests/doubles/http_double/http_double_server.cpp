@@ -245,6 +245,10 @@ void HttpDoubleServer::answer(QTcpSocket *socket, const RecordedRequest &request
     if (!m_answered.contains(socket)) {
         m_answered.insert(socket);
         handshakes = m_newConnectionDelayMs;
+    } else if (!m_strayBeforeLaterAnswers.isEmpty()) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->write(m_strayBeforeLaterAnswers);
+        socket->flush();
     }
     reply.delayMs += handshakes;
     if (reply.later) {

@@ -105,6 +105,10 @@ public:
     // have left this process when it returns): a server that sends what nobody asked for, a stray
     // answer or garbage, after an answer that was whole.
     void writeToIdleConnections(const QByteArray &bytes);
+    // Writes `bytes` ahead of every answer after the first on its connection, as soon as its
+    // request came: what a server sent after its previous answer that reached the client only
+    // once it took the connection again.
+    void setStrayBeforeLaterAnswers(const QByteArray &bytes) { m_strayBeforeLaterAnswers = bytes; }
     // The first answer on each connection comes this much later besides its own delay, as on a
     // far network the connection's and TLS's handshakes make the first answer wait.
     void setNewConnectionDelayMs(int ms) { m_newConnectionDelayMs = ms; }
@@ -150,6 +154,7 @@ private:
     int m_accepted = 0;
     bool m_keepAlive = false;
     int m_newConnectionDelayMs = 0;
+    QByteArray m_strayBeforeLaterAnswers;
     QList<RecordedRequest> m_requests;
     std::atomic<qint64> m_streamed{0};
 };
