@@ -102,8 +102,12 @@ void PictureView::sizedChanged()
 
 void PictureView::fade(int fadeMs)
 {
-    if (fadeMs <= 0)
+    // A picture shown without a fade shows whole at once, even while the one before faded in.
+    if (fadeMs <= 0) {
+        if (m_fade)
+            m_fade->stop();
         return;
+    }
     if (!m_fade) {
         m_fade = new QVariantAnimation(this);
         connect(m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
