@@ -82,9 +82,10 @@ enum class LangKey {
     web_unopened, upgrade_saved_to,
     style_load_fail_retry,
     select_ps_linux,
+    custom_style_unreadable,
 };
 
-inline constexpr int langKeyCount = 416;
+inline constexpr int langKeyCount = 417;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.

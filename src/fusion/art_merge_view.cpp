@@ -16,6 +16,7 @@
 #include "fusion/fusion_picture.h"
 #include "fusion/hover_tap_box.h"
 #include "fusion/merge_panel.h"
+#include "fusion/panel_listview.h"
 #include "platform/startup_trace.h"
 #include "platform/widget_trace.h"
 #include "toolwin/ai_loading_ui.h"
@@ -418,6 +419,10 @@ void ArtMergeView::recordLayout()
     controls["resultLayer"] = WidgetTrace::centreOf(m_insertLayer);
     controls["compare"] = WidgetTrace::centreOf(m_compare);
     controls["download"] = WidgetTrace::centreOf(m_download);
+    controls["close"] = WidgetTrace::centreOf(m_toolbar->findChild<QWidget *>(QStringLiteral("closeIcon")));
+    controls["exportPicture"] = WidgetTrace::centreOf(m_export);
+    controls["customStyle"] = WidgetTrace::centreOf(m_browser->styleStrip()->customTile());
+    controls["moreStyles"] = WidgetTrace::centreOf(m_browser->styleStrip()->moreTile());
     const AIWinTapBar *tabs = m_browser->tabBar();
     for (int tab = 0; tabs && tab < tabs->titles().size(); ++tab) {
         const QPoint centre = tabs->mapTo(window(), tabs->tabRect(tab).center().toPoint());
@@ -439,6 +444,10 @@ void ArtMergeView::recordLayout()
                               {"browserInited", browser.viewStat == ViewStat::INITED},
                               {"styles", browser.styleList.size()},
                               {"style", browser.selectedStyleUrl.toStdString()},
+                              {"customStyle", browser.customStylePath.toStdString()},
+                              {"styleShown", styleUrl().toStdString()},
+                              {"sheet", browser.sheetOpen},
+                              {"pixelRatio", devicePixelRatioF()},
                               {"generating", m_bloc.holder().isStateGenerating()},
                               {"connected", state.connState == AIConnState::connected},
                               {"disconnected", state.connState == AIConnState::disconnected},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lang_key.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +17,8 @@ public:
     virtual ~IStyleBrowserPorts() = default;
 
     virtual void toast(const QString &text) = 0;
+    // One of the program's texts, in the window's language.
+    virtual void toast(LangKey text) = 0;
     virtual void centerToast(const QString &text) = 0;
     // A window message to the main window, without arguments ("advanced_changed").
     virtual void tellMainWindow(const QString &method) = 0;

@@ -1,6 +1,7 @@
 #include "fusion/more_style_bloc.h"
 
 #include "core/event_bus.h"
+#include "core/future_result.h"
 #include "core/global_events.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
@@ -15,9 +16,11 @@
 #include "fusion/i_style_browser_ports.h"
 #include "model/model_events.h"
 #include "photoshop/ps_client.h"
+#include "picture/picture_region.h"
 #include "winkit/typed_number_rule.h"
 
 #include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -220,6 +223,20 @@ QCoro::Task<> MoreStyleBloc::pickCustomStyle()
     }
     if (!alive)
         co_return;
+    if (path && !path->isEmpty()) {
+        // The picker's filter only suggests: any path may be typed into it. What the picture door
+        // would not read (no picture, a format it refuses, a size past its limits) never becomes
+        // the style, and the one before stays.
+        auto checking = FutureResult::take(QtConcurrent::run([picked = *path] { return PictureRegion::readable(picked); }));
+        const bool readable = co_await checking;
+        if (!alive)
+            co_return;
+        if (!readable) {
+            LogX::w(QStringLiteral("自定义风格不是可读的图片：") + *path);
+            ports->toast(LangKey::custom_style_unreadable);
+            path.reset();
+        }
+    }
     if (path && !path->isEmpty()) {
         LogX::d(QStringLiteral("自定义风格图片 ====》 ") + *path);
         if (m_c.files)

@@ -63,6 +63,7 @@ public:
 
     // For the tests and the screenshots.
     AIWinTapBar *tabBar() const { return m_tabs; }
+    PanelListview *styleStrip() const { return m_strip; }
     QList<QWidget *> historyTiles() const { return m_tiles; }
     QWidget *generatingTile() const { return m_generatingTile; }
     InsertBtn *insertButton() const { return m_insert; }

@@ -1,11 +1,10 @@
 #include "fusion/style_browser_ports.h"
 
+#include "core/i18n.h"
 #include "fusion/style_grid_box.h"
 #include "platform/file_picker.h"
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/uix.h"
-
-#include <QVBoxLayout>
 
 StyleBrowserPorts::StyleBrowserPorts(Parts parts)
     : m_parts(std::move(parts))
@@ -15,6 +14,11 @@ StyleBrowserPorts::StyleBrowserPorts(Parts parts)
 void StyleBrowserPorts::toast(const QString &text)
 {
     m_parts.uix->showToast(text);
+}
+
+void StyleBrowserPorts::toast(LangKey text)
+{
+    m_parts.uix->showToast(m_parts.texts->text(text));
 }
 
 void StyleBrowserPorts::centerToast(const QString &text)
@@ -36,23 +40,17 @@ void StyleBrowserPorts::logUsage(const QString &event, const QString &value)
 
 QCoro::Task<> StyleBrowserPorts::openStyleSheet(MoreStyleBloc &bloc)
 {
-    // The sheet lies at the window's bottom; the space above it closes it like its own
-    // click-away areas (the barrier is transparent).
-    auto *holder = new QWidget;
-    holder->setObjectName(QStringLiteral("styleSheetHolder"));
-    holder->setAttribute(Qt::WA_TranslucentBackground);
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addStretch(1);
-    column->addWidget(new StyleGridBox(bloc, m_parts.loader, m_parts.texts, [this] { closeStyleSheet(); }));
+    // The sheet covers the whole window, the title bar included, with the barrier; what lies
+    // outside its box is its own click-away area, so a press anywhere there closes the sheet and
+    // reaches nothing below it (a press the overlay's view leaves alone does not close it).
+    auto *sheetView = new StyleGridBox(bloc, m_parts.loader, m_parts.texts, [this] { closeStyleSheet(); });
     DialogOverlay::Options options;
     options.clickDismiss = true;
     options.maskColor = Qt::transparent;
     options.tag = QString::fromLatin1(sheetTag);
     options.placement = DialogOverlay::Placement::bottomSheet;
     options.topGap = 0;
-    DialogOverlay *sheet = m_parts.uix->showOverlay(holder, options);
+    DialogOverlay *sheet = m_parts.uix->showOverlay(sheetView, options);
     if (!sheet)
         co_return;
     m_sheet = sheet;

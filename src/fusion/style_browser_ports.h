@@ -36,6 +36,7 @@ public:
     explicit StyleBrowserPorts(Parts parts);
 
     void toast(const QString &text) override;
+    void toast(LangKey text) override;
     void centerToast(const QString &text) override;
     void tellMainWindow(const QString &method) override;
     void logUsage(const QString &event, const QString &value) override;

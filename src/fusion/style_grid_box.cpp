@@ -98,8 +98,12 @@ StyleGridBox::StyleGridBox(MoreStyleBloc &bloc, std::shared_ptr<ImageLoaderX> lo
 {
     setObjectName(QStringLiteral("styleGridBox"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedHeight(FusionLook::px(sheetHeight));
-    auto *row = new QHBoxLayout(this);
+    auto *sheet = new QVBoxLayout(this);
+    sheet->setContentsMargins(0, 0, 0, 0);
+    sheet->setSpacing(0);
+    auto *above = new ClickAway(close, this);
+    sheet->addWidget(above, 1);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
@@ -137,7 +141,8 @@ StyleGridBox::StyleGridBox(MoreStyleBloc &bloc, std::shared_ptr<ImageLoaderX> lo
 
     auto *right = new ClickAway(close, this);
     row->addWidget(right, 1);
-    m_clickAway = {left, below, right};
+    sheet->addLayout(row);
+    m_clickAway = {above, left, below, right};
 
     // The tab follows the state too: a category chosen elsewhere (the sheet reopened on it).
     QObject::connect(&bloc, &BlocBase::stateChanged, this, [this, &bloc] { m_tabs->setSelected(bloc.state().categoryIndex); });

@@ -11,9 +11,11 @@ class MoreStyleBloc;
 class PanelGridView;
 class TagTabBar;
 
-// The style sheet, 430 design units high across the window: the style box (the category bar over
-// the grid of the selected category) with click-away areas left, right and below it (the one
-// below lies over the style strip). A tap on a click-away area closes the sheet.
+// The style sheet over the whole window, title bar included: at the bottom, 430 design units high,
+// the style box (the category bar over the grid of the selected category); around it click-away
+// areas above (the window's upper part and its title bar, which the sheet makes untouchable),
+// left, right and below it (the one below lies over the style strip). A tap on a click-away area
+// closes the sheet and does nothing else.
 class StyleGridBox : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +28,7 @@ public:
 
     TagTabBar *tabBar() const { return m_tabs; }
     PanelGridView *grid() const { return m_grid; }
-    // The click-away areas: left, below the box, right.
+    // The click-away areas: above, left, below the box, right.
     QList<QWidget *> clickAwayAreas() const;
 
 private:

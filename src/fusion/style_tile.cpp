@@ -4,7 +4,6 @@
 #include "ui/pictures/picture_view.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 // Lies over the picture and lets the pointer through to the tile's tap.
 class StyleTile::Frame : public QWidget {
@@ -44,6 +43,7 @@ StyleTile::StyleTile(PictureView *picture, int frameWidth, int radius, QWidget *
 {
     m_picture->setParent(this);
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture->setCornerRadius(radius);
     m_frame->raise();
 }
 
@@ -59,9 +59,6 @@ void StyleTile::resizeEvent(QResizeEvent *)
 {
     const QRect inner = rect().adjusted(m_frameWidth, m_frameWidth, -m_frameWidth, -m_frameWidth);
     m_picture->setGeometry(inner);
-    QPainterPath corners;
-    corners.addRoundedRect(QRectF(0, 0, inner.width(), inner.height()), m_radius, m_radius);
-    m_picture->setMask(QRegion(corners.toFillPolygon().toPolygon()));
     m_frame->setGeometry(rect());
 }
 

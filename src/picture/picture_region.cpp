@@ -35,6 +35,15 @@ QImage readWithQt(QIODevice *device, const PictureHeader &header, QRect region, 
     return picture;
 }
 
+// What a read of the picture `header` describes may hold at most. A picture past the decode limit
+// is refused even where it would be read a band at a time: folding it down would still take a
+// worker seconds.
+qint64 boundOf(const PictureHeader &header, qint64 wholeLimitBytes)
+{
+    const qint64 limit = PictureLimits::decodeLimitBytes();
+    return header.bandwise ? limit : std::min(limit, wholeLimitBytes);
+}
+
 // The read of every form below; `stored` for the picture as it is stored, at `depth`.
 QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
                 PictureRegion::Depth depth = PictureRegion::Depth::asStored);
@@ -64,6 +73,12 @@ namespace PictureRegion {
 QSize sizeOf(const QString &path)
 {
     return PictureHeader::of(path).size;
+}
+
+bool readable(const QString &path, qint64 wholeLimitBytes)
+{
+    const PictureHeader header = PictureHeader::of(path);
+    return header.isValid() && header.wholeBytes() <= boundOf(header, wholeLimitBytes);
 }
 
 QImage read(const QString &path, QRect region, QSize size, qint64 wholeLimitBytes)
@@ -110,13 +125,8 @@ QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBy
 {
     const qint64 start = device->pos();
     const PictureHeader header = PictureHeader::of(device);
-    if (!header.isValid())
-        return {};
-    // A picture past the decode limit is refused even where it would be read a band at a time:
-    // folding it down would still take a worker seconds.
-    const qint64 limit = PictureLimits::decodeLimitBytes();
-    const qint64 bound = header.bandwise ? limit : std::min(limit, wholeLimitBytes);
-    if (header.wholeBytes() > bound)
+    const qint64 bound = boundOf(header, wholeLimitBytes);
+    if (!header.isValid() || header.wholeBytes() > bound)
         return {};
     region = region.intersected(QRect(QPoint(), header.size));
     if (region.isEmpty())

@@ -29,6 +29,11 @@ namespace PictureRegion {
 // The picture's size from its header; invalid when the file is no picture the program reads.
 QSize sizeOf(const QString &path);
 
+// Whether the reads below take the file as far as its header tells: a picture in a format read
+// here, within the decode limit and, when it is decoded whole, within `wholeLimitBytes`. Nothing
+// is decoded: a file cut short after its header still fails at the read.
+bool readable(const QString &path, qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+
 // The pixels `region` of the picture (clamped to it), shrunk to `size` by averaging the pixels
 // each result pixel covers; an empty `size`, or one larger than the region, keeps the region's own
 // size. A null picture when the file is no readable picture, the region lies outside it, or the

@@ -84,13 +84,6 @@ bool startLoggedIn(QProcess &mainWindow, const TraceFile &trace, const BackendFo
     return mainWindow.waitForStarted();
 }
 
-// A point of a window's trace record (logical pixels) where the X server's pointer finds it, on a
-// display of `pixelRatio` device pixels to the logical one.
-Json devicePoint(const Json &logical, double pixelRatio)
-{
-    return Json::array({std::lround(logical[0].get<double>() * pixelRatio), std::lround(logical[1].get<double>() * pixelRatio)});
-}
-
 // Opens the main window's settings page once the frame shows its pages; answers the page's trace
 // record. `pixelRatio`: the main window's display's.
 std::optional<Json> openSettingsPage(const TraceFile &trace, qint64 mainPid, double pixelRatio = 1)

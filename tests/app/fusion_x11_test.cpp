@@ -8,6 +8,7 @@
 #include "fleet/enum_window.h"
 #include "fleet/fleet_host.h"
 #include "fleet/multi_window_launcher.h"
+#include "fleet/window_controller.h"
 #include "fleet/window_fleet.h"
 #include "model/ai_params_entity.h"
 #include "model/export_folder.h"
@@ -372,12 +373,18 @@ struct HostedArtFusionX11 : testing::Test {
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const double before = StartupTrace::nowMs();
-            if (!clickIn(record["nativeWindow"].get<qulonglong>(), record["controls"][control]))
+            if (!clickOn(record, control))
                 return std::nullopt;
             if (auto next = window(before, match, 5000))
                 return next;
         }
         return std::nullopt;
+    }
+    // One click on a control of `record`, where the display shows it.
+    static bool clickOn(const Json &record, const char *control)
+    {
+        return clickIn(record["nativeWindow"].get<qulonglong>(),
+                       devicePoint(record["controls"][control], record.value("pixelRatio", 1.0)));
     }
     qint64 pid() const { return m_pid; }
     // The fusion history as an earlier window left it: one record, its result of `colour`.
@@ -542,4 +549,101 @@ TEST_F(HostedArtFusionX11, aStrengthBelowOne_typedKeyByKey_isTaken)
     const double beforeEmptying = StartupTrace::nowMs();
     EXPECT_TRUE(enter(*stepped, QString(), 0.1, "0.1")) << "the emptied field did not take 0.1";
     EXPECT_EQ(toastsSince(beforeEmptying), QStringList{});
+}
+
+// With the style sheet open the whole window is its barrier, title bar included: one click outside
+// the sheet, above it (over the export picture) or on the title bar's close icon, closes the sheet
+// and nothing else, at scales 1 and 2. The close icon clicked again then closes the window.
+TEST_F(HostedArtFusionX11, theStyleSheet_closesOnOneClickOutsideIt_andOnlyTheSheet)
+{
+    for (const char *scale : {"1", "2"}) {
+        SCOPED_TRACE(std::string("at scale ") + scale);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        host.addChildEnvironment(environment);
+        const auto opened = open();
+        ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
+        const qint64 fusionPid = pid();
+        std::optional<Json> latest = opened;
+        for (const char *outside : {"exportPicture", "close"}) {
+            SCOPED_TRACE(outside);
+            const auto shown = clickUntil(*latest, "moreStyles", [](const Json &r) { return r.value("sheet", false); });
+            ASSERT_TRUE(shown) << "the style sheet did not open";
+            const double before = StartupTrace::nowMs();
+            ASSERT_TRUE(clickOn(*shown, outside));
+            latest = window(before, [](const Json &r) { return !r.value("sheet", true); }, 10000);
+            ASSERT_TRUE(latest) << "the click did not close the sheet";
+        }
+        for (const Json &r : trace.records())
+            EXPECT_FALSE(r.value("event", "") == "windowEvent" && r.value("pid", qint64(0)) == fusionPid
+                         && r.value("name", "") == "close")
+                << "the click on the close icon closed the window with the sheet";
+        ASSERT_TRUE(host.openWindowIds().contains(40));
+
+        // The window drops a tap that follows the one before within its tap guard's time.
+        TestSupport::waitUntil([] { return false; }, 400);
+        ASSERT_TRUE(clickOn(*latest, "close"));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !host.openWindowIds().contains(40); }, 20000))
+            << "the close icon did not close the window once the sheet was gone";
+        if (host.openWindowIds().contains(40)) {
+            TestSupport::runTask(WindowController::fromWindowId(40)->close());
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return !host.openWindowIds().contains(40); }, 20000));
+        }
+    }
+}
+
+// The custom style's picker takes one picture: a picture typed into it becomes the style; a text
+// file typed into it next is refused there with a toast, and the picture stays the style.
+TEST_F(HostedArtFusionX11, aCustomStyleThatIsNoPicture_isRefusedAtThePick_andTheEarlierStyleStays)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString picture = files.filePath(QStringLiteral("style.png"));
+    QImage pixels(64, 48, QImage::Format_RGB32);
+    pixels.fill(Qt::darkCyan);
+    ASSERT_TRUE(pixels.save(picture));
+    const QString text = files.filePath(QStringLiteral("notes.txt"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture\n");
+    notes.close();
+
+    const auto opened = open();
+    ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
+    const qulonglong fusionWindow = (*opened)["nativeWindow"].get<qulonglong>();
+    const QString fusionId = QString::number(fusionWindow);
+    // Picks `path` in the picker the custom tile opens, typed as a user types it.
+    const auto pick = [&](const QString &path) {
+        // The window drops a tap that follows the one before within its tap guard's time.
+        TestSupport::waitUntil([] { return false; }, 400);
+        ASSERT_TRUE(clickOn(*opened, "customStyle"));
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            const QString active = xdotool({QStringLiteral("getactivewindow")});
+            return !active.isEmpty() && active != fusionId;
+        }, 10000)) << "no file picker opened";
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(typeKeys(path));
+        ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return xdotool({QStringLiteral("getactivewindow")}) == fusionId; }, 10000))
+            << "the picker did not give the window back";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(pick(picture));
+    const std::string picked = picture.toStdString();
+    ASSERT_TRUE(window(0, [&](const Json &r) { return r.value("customStyle", "") == picked && r.value("styleShown", "") == picked; }))
+        << "the picture did not become the style";
+
+    const double beforeText = StartupTrace::nowMs();
+    ASSERT_NO_FATAL_FAILURE(pick(text));
+    const qint64 fusionPid = pid();
+    const auto refused = trace.waitFor("toast", [&](const Json &r) {
+        return r.value("pid", qint64(0)) == fusionPid && r.value("ms", 0.0) > beforeText
+            && r.value("text", "") == "无法读取该文件中的图片，请选择不超过 8192 × 8192 像素的 PNG、JPEG、WebP 或 BMP 图片";
+    }, 10000);
+    ASSERT_TRUE(refused) << "the text file was not refused with the toast";
+    // The browser's state once the pick ended.
+    const auto after = window((*refused)["ms"].get<double>(), [](const Json &) { return true; });
+    ASSERT_TRUE(after);
+    EXPECT_EQ((*after)["customStyle"], picked);
+    EXPECT_EQ((*after)["styleShown"], picked);
 }

@@ -11,10 +11,17 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cmath>
+
 bool holds(const Json &record, const char *path)
 {
     const Json::json_pointer pointer(path);
     return record.contains(pointer) && !record.at(pointer).is_null();
+}
+
+Json devicePoint(const Json &logical, double pixelRatio)
+{
+    return Json::array({std::lround(logical[0].get<double>() * pixelRatio), std::lround(logical[1].get<double>() * pixelRatio)});
 }
 
 bool x11Usable()

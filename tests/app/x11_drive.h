@@ -16,6 +16,10 @@ class TraceFile;
 // record's operator[] is undefined.
 bool holds(const Json &record, const char *path);
 
+// A point of a window's trace record (logical pixels) where the X server's pointer finds it, on a
+// display of `pixelRatio` device pixels to the logical one.
+Json devicePoint(const Json &logical, double pixelRatio);
+
 // Whether there is an X server and xdotool to drive it.
 bool x11Usable();
 // Whether a window manager serves the display, waiting up to `timeoutMs` for one that is still

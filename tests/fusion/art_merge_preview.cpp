@@ -1,10 +1,11 @@
 // Not a test: the art fusion window in one of its states, against the backend, CDN and Stable
 // Diffusion doubles of this process, for looking at it.
-//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced|custom|cancel|large] [SWITCH_TO]
+//   art_merge_preview [zh_CN|en_US] [idle|generating|result|records|advanced|custom|refused|sheet|cancel|large] [SWITCH_TO]
 // "idle" shows the window as it opens on an export; "generating" runs a fusion that takes long;
 // "result" shows a finished fusion with the pointer over the result; "records" shows the record
 // tab after two fusions; "advanced" opens the advanced dialog; "custom" picks a bright square
-// picture from disk as the style; "cancel" asks the cancel question of a fusion that takes long;
+// picture from disk as the style, "refused" then picks a text file, which is refused; "sheet" opens
+// the style sheet over the window; "cancel" asks the cancel question of a fusion that takes long;
 // "large" takes as the style a progressive JPEG of 3600 px a side from the CDN, which the style
 // panel shows alone.
 // With SWITCH_TO (zh_CN, en_US) the window switches to that language a moment after the scene is
@@ -204,7 +205,13 @@ int main(int argc, char **argv)
         ports.window = [window] { return window; };
         const QString square = home.path() + QStringLiteral("/square style.png");
         drawExport(square, QSize(512, 512));
-        ports.pickPicture = [square]() -> QCoro::Task<std::optional<QString>> { co_return square; };
+        const QString notes = home.path() + QStringLiteral("/notes.txt");
+        if (QFile text(notes); text.open(QIODevice::WriteOnly))
+            text.write("not a picture\n");
+        auto picks = std::make_shared<int>(0);
+        ports.pickPicture = [square, notes, picks, refused = scene == QStringLiteral("refused")]() -> QCoro::Task<std::optional<QString>> {
+            co_return refused && (*picks)++ > 0 ? notes : square;
+        };
         ports.showAdvancedDialog = [uix, texts](MoreStyleBloc &bloc) {
             auto overlay = std::make_shared<QPointer<DialogOverlay>>();
             AdvanceDialog::Collaborators parts;
@@ -268,8 +275,12 @@ int main(int argc, char **argv)
             QTimer::singleShot(7000, made, [made] { hover(made->view()->insertLayer()); });
         if (scene == QStringLiteral("advanced"))
             QTimer::singleShot(2500, made, [made] { sendEvent(HotkeyAdvance{}); });
-        if (scene == QStringLiteral("custom"))
+        if (scene == QStringLiteral("custom") || scene == QStringLiteral("refused"))
             QTimer::singleShot(2500, made, [made] { made->view()->browser()->bloc().add(PickCustomStyleEvent{}); });
+        if (scene == QStringLiteral("refused"))
+            QTimer::singleShot(4000, made, [made] { made->view()->browser()->bloc().add(PickCustomStyleEvent{}); });
+        if (scene == QStringLiteral("sheet"))
+            QTimer::singleShot(2500, made, [] { sendEvent(MoreStyleDialog{}); });
         if (scene == QStringLiteral("large")) {
             QImage large(3600, 3600, QImage::Format_RGB32);
             QPainter painter(&large);

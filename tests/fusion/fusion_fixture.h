@@ -22,6 +22,7 @@ class RecordingBrowserPorts : public QObject, public IStyleBrowserPorts {
     Q_OBJECT
 public:
     void toast(const QString &text) override { toasts.append(text); }
+    void toast(LangKey text) override { toasts.append(langKeyName(text)); }
     void centerToast(const QString &text) override { toasts.append(QStringLiteral("centre:") + text); }
     void tellMainWindow(const QString &method) override { mainWindow.append(method); }
     void logUsage(const QString &event, const QString &value) override { usage.append(event + ":" + value); }

@@ -15,6 +15,7 @@
 #include "photoshop/i_script_base_info_source.h"
 #include "photoshop/jsx_client.h"
 #include "photoshop/ps_client.h"
+#include "hostile_pictures.h"
 #include "ps_simulator.h"
 #include "sim_document.h"
 
@@ -297,6 +298,52 @@ TEST_F(MoreStyleBlocTest, aPickedPictureBecomesTheStyleAndTheEnginesFileGateLets
     TestSupport::drainEvents();
     EXPECT_TRUE(bloc->state().customStylePath.isEmpty());
     EXPECT_FALSE(bloc->state().selectedStyle.picked);
+}
+
+// The picker's filter only suggests: a file the picture door would not read is refused at the
+// pick with a word, and the style picked before stays, for the engine too.
+TEST_F(MoreStyleBlocTest, aPickedFileThatIsNoReadablePicture_isRefused_andTheEarlierStyleStays)
+{
+    makeBloc();
+    QList<ChangeMoreStylePic> &chosen = record<ChangeMoreStylePic>();
+    QTemporaryDir pictures;
+    const QString earlier = pictures.filePath(QStringLiteral("earlier.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(earlier);
+    ports->picked = earlier;
+    handle(PickCustomStyleEvent{});
+    ASSERT_TRUE(pumpUntil([&] { return bloc->state().customStylePath == earlier; }));
+    const PicItem earlierStyle = bloc->state().selectedStyle;
+
+    const struct {
+        const char *file;
+        QByteArray bytes;
+    } refused[] = {
+        {"notes.png", QByteArrayLiteral("a text file named as a picture\n")},
+        {"portable.ppm", HostilePictures::encoded(QImage(8, 8, QImage::Format_RGB32), "PPM")},
+        // 2,000,000 x 40 px: 320 MB once decoded, past the decode limit, in a few KB.
+        {"wide.png", HostilePictures::bluePng(QSize(2'000'000, 40))},
+    };
+    for (const auto &file : refused) {
+        SCOPED_TRACE(file.file);
+        const QString path = pictures.filePath(QString::fromLatin1(file.file));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        ASSERT_EQ(written.write(file.bytes), file.bytes.size());
+        written.close();
+        ports->toasts.clear();
+        ports->picked = path;
+        bloc->add(PickCustomStyleEvent{});
+        ASSERT_TRUE(pumpUntil([&] {
+            return !ports->toasts.isEmpty() || bloc->state().customStylePath != earlier;
+        }));
+        TestSupport::drainEvents();
+        EXPECT_EQ(ports->toasts, QStringList{QStringLiteral("custom_style_unreadable")});
+        EXPECT_EQ(bloc->state().customStylePath, earlier);
+        EXPECT_EQ(bloc->state().selectedStyle, earlierStyle);
+        EXPECT_FALSE(bloc->state().customPickRunning);
+        EXPECT_EQ(chosen.size(), 1);
+        EXPECT_FALSE(files->mayRead(path));
+    }
 }
 
 TEST_F(MoreStyleBlocTest, aSecondPickWhileOneRunsIsIgnored)

@@ -4,6 +4,7 @@
 
 #include "core/i18n.h"
 #include "fusion/art_style_manager.h"
+#include "fusion/fusion_look.h"
 #include "fusion/panel_grid_view.h"
 #include "fusion/panel_listview.h"
 #include "fusion/style_browser_ports.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -195,16 +197,97 @@ TEST_F(StyleSheetTest, theMoreTileOpensTheSheetAndItsArrowFollowsTheSheet)
     ASSERT_TRUE(pumpUntil([&] { return sheetPorts->sheet() != nullptr && bloc->state().sheetOpen; }));
     auto *sheet = sheetPorts->sheet()->findChild<StyleGridBox *>();
     ASSERT_NE(sheet, nullptr);
-    // Each click-away area closes it.
-    for (int area = 0; area < 3; ++area) {
-        SCOPED_TRACE(area);
-        if (area > 0) {
+    // The sheet covers the window: a press anywhere outside its box closes it, above it (where a
+    // tool window's title bar lies), beside it and below it, and reaches nothing under it (the more
+    // tile would open it again). A press on the box leaves it open.
+    const QWidget *box = sheet->findChild<QWidget *>(QStringLiteral("styleBox"));
+    ASSERT_NE(box, nullptr);
+    const QRect boxArea(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+    const int width = window->width();
+    const int height = window->height();
+    const struct {
+        const char *where;
+        QPoint at;
+        bool closes;
+    } presses[] = {
+        {"on the box", boxArea.topLeft() + QPoint(3, 3), false},
+        {"at the window's top", QPoint(width / 2, 2), true},
+        {"over the more tile", strip.moreTile()->mapTo(window.get(), strip.moreTile()->rect().center()), true},
+        {"just above the box", QPoint(boxArea.center().x(), boxArea.top() - 3), true},
+        {"left of the box", QPoint(boxArea.left() / 2, boxArea.center().y()), true},
+        {"right of the box", QPoint((boxArea.right() + width) / 2, boxArea.center().y()), true},
+        {"below the box", QPoint(boxArea.center().x(), (boxArea.bottom() + height) / 2), true},
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.where);
+        if (!sheetPorts->sheet()) {
+            clock.advance(ValidHit::guardMs + 1);
             sendEvent(MoreStyleDialog{});
             ASSERT_TRUE(pumpUntil([&] { return bloc->state().sheetOpen && sheetPorts->sheet(); }));
-            sheet = sheetPorts->sheet()->findChild<StyleGridBox *>();
         }
-        tap(sheet->clickAwayAreas().at(area));
+        clock.advance(ValidHit::guardMs + 1);
+        // Through the window, which hands the press to whatever lies at that point.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, press.at);
+        TestSupport::drainEvents();
+        if (!press.closes) {
+            EXPECT_NE(sheetPorts->sheet(), nullptr);
+            continue;
+        }
         ASSERT_TRUE(pumpUntil([&] { return !bloc->state().sheetOpen; }));
+        TestSupport::drainEvents();
+        EXPECT_EQ(sheetPorts->sheet(), nullptr);
+        EXPECT_FALSE(bloc->state().sheetOpen);
+    }
+}
+
+// The strip's pictures round their corners with soft edges at every scale, as the other tiles do:
+// on a corner's arc lie pixels between the picture's white and the black ground, where a mask of
+// whole pixels would leave steps of only white and black.
+TEST_F(StyleSheetTest, theStripsPicturesRoundTheirCornersWithSoftEdges_atScales1And2)
+{
+    makeBrowser();
+    PanelListview strip(*bloc, loader, texts, window.get());
+    strip.resize(830, 104);
+    strip.show();
+    strip.render(bloc->state());
+    StyleTile *tile = strip.pictureTiles().value(1);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return tile->picture()->state() == PictureView::State::loaded; }));
+    QImage white(tile->size() * 2, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    tile->picture()->showPicture(white, 0);
+    const QRect picture = tile->picture()->geometry();
+    const double radius = FusionLook::px(4);
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QImage shot((QSizeF(tile->size()) * scale).toSize(), QImage::Format_RGB32);
+        shot.setDevicePixelRatio(scale);
+        shot.fill(Qt::black);
+        tile->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The picture's four corners, each a square of the radius in the shot's pixels, walked
+        // from the corner inwards.
+        const int reach = int(std::ceil(radius * scale));
+        const QRect inShot((QPointF(picture.topLeft()) * scale).toPoint(), (QSizeF(picture.size()) * scale).toSize());
+        const std::pair<QPoint, QPoint> corners[] = {
+            {inShot.topLeft(), {1, 1}},
+            {inShot.topRight(), {-1, 1}},
+            {inShot.bottomLeft(), {1, -1}},
+            {inShot.bottomRight(), {-1, -1}},
+        };
+        for (const auto &[corner, inwards] : corners) {
+            SCOPED_TRACE(testing::Message() << "corner at " << corner.x() << "," << corner.y());
+            int soft = 0;
+            for (int y = 0; y < reach; ++y) {
+                for (int x = 0; x < reach; ++x) {
+                    const int grey = qGray(shot.pixel(corner + QPoint(x * inwards.x(), y * inwards.y())));
+                    soft += grey > 16 && grey < 240 ? 1 : 0;
+                }
+            }
+            // The corner pixel lies almost wholly outside the arc.
+            EXPECT_LT(qGray(shot.pixel(corner)), 64) << "the corner is not rounded";
+            EXPECT_EQ(qGray(shot.pixel(corner + reach * inwards)), 255);
+            EXPECT_GE(soft, reach) << "the corner's edge is stair-stepped";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui/pictures/sized_picture.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
 PictureView::PictureView(Fit fit, QSize size, QWidget *parent)
@@ -101,8 +102,12 @@ void PictureView::sizedChanged()
 
 void PictureView::fade(int fadeMs)
 {
-    if (fadeMs <= 0)
+    // A picture shown without a fade shows whole at once, even while the one before faded in.
+    if (fadeMs <= 0) {
+        if (m_fade)
+            m_fade->stop();
         return;
+    }
     if (!m_fade) {
         m_fade = new QVariantAnimation(this);
         connect(m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -130,10 +135,28 @@ void PictureView::resizeEvent(QResizeEvent *event)
     fitSized();
 }
 
+void PictureView::setCornerRadius(double radius)
+{
+    if (radius != m_radius) {
+        m_radius = radius;
+        update();
+    }
+}
+
 void PictureView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_radius > 0) {
+        // A clip path with antialiasing on softens the corners' edge pixels; a widget mask (a
+        // region, whole pixels) would leave them stair-stepped.
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.setClipPath(corners);
+    } else {
+        painter.setClipRect(rect());
+    }
     if (m_state == State::loaded) {
         drawPicture(painter);
         return;
@@ -158,11 +181,11 @@ void PictureView::drawPicture(QPainter &painter)
         painter.drawImage(area, picture);
         return;
     }
-    // Cover fills the box and cuts what overflows; contain shows the whole picture inside it.
+    // Cover fills the box and cuts what overflows (the clip is the view's); contain shows the whole
+    // picture inside it.
     const QSizeF scaled = source.scaled(area.size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), scaled);
     target.moveCenter(area.center());
-    painter.setClipRect(area);
     painter.drawImage(target, picture);
 }
 

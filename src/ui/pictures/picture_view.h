@@ -40,6 +40,8 @@ public:
     void showSized(std::unique_ptr<SizedPicture> picture, const QPixmap &placeholder, const QPixmap &failure,
                    QSize failureSize, int fadeMs, bool natural = false);
     QSize sizeHint() const override;
+    // Rounds the view's corners by `radius` logical pixels, with soft edges, whatever it shows.
+    void setCornerRadius(double radius);
 
 signals:
     void stateChanged(PictureView::State state);
@@ -67,4 +69,5 @@ private:
     QSize m_failureSize;
     int m_fadeMs = 0;
     bool m_natural = false;
+    double m_radius = 0;
 };
