@@ -12,18 +12,27 @@
 //   BM_SdAnswerOfFourPictures  an answer holding four pictures of range(0) MB of base64 text each,
 //                          received from a loopback service (on a thread of its own, sending from
 //                          its buffer) and read for the first picture, as the engine takes it;
+//                          read_ms is the reading alone (the scan and the reading of the rest);
+//   BM_SdAnswerOfOnePicture    the same with one picture of range(0) MB;
 //   BM_SdAnswerReceiveFloor    the same answer received on a bare socket and dropped, as curl
 //                          receives it;
 //   BM_SdAnswerOfEmptyPictures an answer of range(0) MB made of empty pictures after the first
 //                          (`"",` each), read for the first picture under the answer's limits, as a
-//                          hostile service may answer: the pictures not taken must cost nothing.
-// peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
+//                          hostile service may answer: the pictures not taken must cost nothing;
+//   BM_SdAnswerOfEscapedNames  a hostile answer read for its picture under the answer's limits, beside
+//                          the JSON reader on the same answer (reader_ms; x_reader the ratio):
+//                          range(0) 0 is 120 MB of members named "\u0061", 1 is five million
+//                          repeated "im\u0061ges" keys. cancel_ms is how long the scan runs on once
+//                          cancelled from another thread, the bound on values lifted so that it
+//                          would run through the whole answer.
+// BM_SdAnswerWrite's read_ms is the scan alone. peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
 // picture file's bytes. scripts/bench --smoke runs the small sizes only.
 #include "bench_await.h"
 #include "bench_pictures.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 
+#include "core/cancel_flag.h"
 #include "core/json.h"
 #include "engine/ai_engine_item_entity.h"
 #include "engine/descriptor_pictures.h"
@@ -49,6 +58,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -69,6 +79,14 @@ void reportPeak(benchmark::State &state, qint64 fileBytes, const std::function<v
     const qint64 riseKb = BenchMemory::peakRiseKb(work);
     state.counters["peak_MB"] = double(riseKb) / 1024;
     state.counters["peak_x_file"] = riseKb < 0 ? -1 : double(riseKb) * 1024 / double(fileBytes);
+}
+
+// How long `work` takes, in ms.
+double msOf(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 AIEngineItemEntity benchEntry()
@@ -174,14 +192,18 @@ void BM_SdAnswerWrite(benchmark::State &state)
     const QByteArray body = answerBody(side);
     const qint64 fileBytes = QFile(noisyPng(side, QStringLiteral("result"))).size();
     const QString target = folder().filePath(QStringLiteral("answer_ai.png"));
+    double readMs = 0;
     auto once = [&] {
-        std::optional<EnginePictureIO::AnswerPicture> picture = AnswerScan::textOf(body, "images", false);
+        std::optional<EnginePictureIO::AnswerPicture> picture;
+        readMs += msOf([&] { picture = AnswerScan::textOf(body, "images", false); });
         if (!picture || EnginePictureIO::writeBase64PictureNow(std::move(*picture), target))
             state.SkipWithError("the picture was refused");
     };
     reportPeak(state, fileBytes, once);
+    readMs = 0;
     for (auto _ : state)
         once();
+    state.counters["read_ms"] = benchmark::Counter(readMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
@@ -205,15 +227,15 @@ void BM_Base64WriteFloor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
-// A batch's answer: four pictures of `pictureBytes` bytes of base64 text each, then the
+// A batch's answer: `count` pictures of `pictureBytes` bytes of base64 text each, then the
 // parameters and the info text as the service writes them.
-QByteArray fourPictureAnswer(qint64 pictureBytes)
+QByteArray picturesAnswer(int count, qint64 pictureBytes)
 {
     const QByteArray picture = HttpDoubleServer::streamSlice(0, pictureBytes / 4 * 3).toBase64();
     QByteArray body;
-    body.reserve(4 * picture.size() + 1024);
+    body.reserve(count * picture.size() + 1024);
     body += R"({"images":[")";
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < count; ++i)
         body += (i == 0 ? "" : R"(",")") + picture;
     body += R"("],"parameters":{"prompt":"a harbour","steps":20,"batch_size":4},"info":"{\"seed\": 42}"})";
     return body;
@@ -285,12 +307,13 @@ private:
     std::thread m_thread;
 };
 
-void BM_SdAnswerOfFourPictures(benchmark::State &state)
+void sdAnswerOfPictures(benchmark::State &state, int count)
 {
     const qint64 pictureBytes = state.range(0) << 20;
-    const QByteArray body = fourPictureAnswer(pictureBytes);
+    const QByteArray body = picturesAnswer(count, pictureBytes);
     PreparedAnswerThread server(body);
     const qint64 answerBytes = body.size();
+    double readMs = 0;
     auto once = [&] {
         auto request = std::make_shared<PostRequest>(server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img"),
                                                      QStringLiteral("application/json; charset=utf-8"), false, false,
@@ -303,20 +326,35 @@ void BM_SdAnswerOfFourPictures(benchmark::State &state)
             return;
         }
         const JsonReader::Limits limits = NetSettings::answerLimits(request->replyCap(), response.data->size());
-        const std::optional<EnginePictureIO::AnswerPicture> picture =
-            await(EnginePictureIO::pictureOfAnswer(std::move(*response.data), QStringLiteral("images"), false, limits));
+        std::optional<EnginePictureIO::AnswerPicture> picture;
+        readMs += msOf([&] {
+            picture = await(EnginePictureIO::pictureOfAnswer(std::move(*response.data), QStringLiteral("images"), false,
+                                                             limits));
+        });
         if (!picture || picture->size != pictureBytes)
             state.SkipWithError("the picture was not found");
     };
     reportPeak(state, answerBytes, once);
+    readMs = 0;
     for (auto _ : state)
         once();
+    state.counters["read_ms"] = benchmark::Counter(readMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * answerBytes);
+}
+
+void BM_SdAnswerOfFourPictures(benchmark::State &state)
+{
+    sdAnswerOfPictures(state, 4);
+}
+
+void BM_SdAnswerOfOnePicture(benchmark::State &state)
+{
+    sdAnswerOfPictures(state, 1);
 }
 
 void BM_SdAnswerReceiveFloor(benchmark::State &state)
 {
-    const QByteArray body = fourPictureAnswer(state.range(0) << 20);
+    const QByteArray body = picturesAnswer(4, state.range(0) << 20);
     PreparedAnswerThread server(body);
     const QByteArray post = "POST /sdapi/v1/txt2img HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                             "Content-Length: 2\r\nConnection: close\r\n\r\n{}";
@@ -359,6 +397,54 @@ void BM_SdAnswerOfEmptyPictures(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 
+// An answer of about `bytes` whose members are named with escapes: each named "\u0061" (the
+// reader holds one member, replaced each time), or each a list under "im\u0061ges" (the picture's
+// key, so that each takes the place of the one before).
+QByteArray escapedNamesAnswer(qint64 bytes, bool pictureKeys)
+{
+    const QByteArray member = pictureKeys ? R"("im\u0061ges":["p"],)" : R"("\u0061":"",)";
+    return "{" + member.repeated(int(bytes / member.size())) + R"("images":["pic"]})";
+}
+
+void BM_SdAnswerOfEscapedNames(benchmark::State &state)
+{
+    const bool pictureKeys = state.range(0) == 1;
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    const QByteArray body = escapedNamesAnswer((pictureKeys ? 5000000 * qint64(19) : qint64(120) << 20) / (smoke ? 16 : 1),
+                                               pictureKeys);
+    const JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), body.size());
+    auto once = [&] { benchmark::DoNotOptimize(AnswerScan::textOf(body, "images", false, limits).has_value()); };
+    reportPeak(state, body.size(), once);
+    for (auto _ : state)
+        once();
+    double readerMs = 0;
+    for (int i = 0; i < 3; ++i)
+        readerMs += msOf([&] { benchmark::DoNotOptimize(JsonReader::read(body, limits).value.is_discarded()); }) / 3;
+    double ownMs = 0;
+    for (int i = 0; i < 3; ++i)
+        ownMs += msOf(once) / 3;
+    // The same scan with no bound on values, cancelled from another thread once it has started.
+    JsonReader::Limits unbounded = limits;
+    unbounded.values = 0;
+    auto flag = std::make_shared<CancelFlag>();
+    unbounded.cancel = flag;
+    std::chrono::steady_clock::time_point cancelled;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancelled = std::chrono::steady_clock::now();
+        flag->cancel(QStringLiteral("the benchmark"));
+    });
+    const bool found = AnswerScan::textOf(body, "images", false, unbounded).has_value();
+    const auto ended = std::chrono::steady_clock::now();
+    canceller.join();
+    if (found)
+        state.SkipWithError("the cancelled scan found the picture");
+    state.counters["reader_ms"] = readerMs;
+    state.counters["x_reader"] = ownMs / readerMs;
+    state.counters["cancel_ms"] = std::chrono::duration<double, std::milli>(ended - cancelled).count();
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -376,6 +462,14 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
     for (auto [name, fn] : {std::pair{"BM_SdAnswerOfFourPictures", &BM_SdAnswerOfFourPictures},
                             std::pair{"BM_SdAnswerReceiveFloor", &BM_SdAnswerReceiveFloor}})
         benchmark::RegisterBenchmark(name, fn)->Arg(pictureMb)->Unit(benchmark::kMillisecond)->UseRealTime();
+    auto *onePicture = benchmark::RegisterBenchmark("BM_SdAnswerOfOnePicture", &BM_SdAnswerOfOnePicture);
+    for (const int64_t mb : smoke ? std::vector<int64_t>{4} : std::vector<int64_t>{24, 64})
+        onePicture->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SdAnswerOfEscapedNames", &BM_SdAnswerOfEscapedNames)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("BM_SdAnswerOfEmptyPictures", &BM_SdAnswerOfEmptyPictures)
         ->Arg(smoke ? 4 : 29)
         ->Unit(benchmark::kMillisecond)

@@ -16,6 +16,7 @@ void CancelFlag::cancel(const QString &reason)
 
 bool CancelFlag::isCancelled() const noexcept
 {
+    m_looks.fetch_add(1, std::memory_order_relaxed);
     return m_cancelled.load(std::memory_order_acquire) || (m_parent && m_parent->isCancelled());
 }
 

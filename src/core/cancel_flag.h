@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 #include <memory>
@@ -17,12 +18,16 @@ public:
     // `reason` says who cancelled ("the window closed"); the first reason given stays.
     void cancel(const QString &reason);
     bool isCancelled() const noexcept;
+    // How many times isCancelled() was asked: how closely the work running on another thread
+    // watches the flag, which bounds how long it runs on once cancelled.
+    qint64 looks() const noexcept { return m_looks.load(std::memory_order_relaxed); }
     // Why it was cancelled (its own reason, else its parent's); empty while it is not.
     QString reason() const;
 
 private:
     std::shared_ptr<const CancelFlag> m_parent;
     std::atomic<bool> m_cancelled = false;
+    mutable std::atomic<qint64> m_looks = 0;
     mutable std::mutex m_mutex;
     QString m_reason;
 };

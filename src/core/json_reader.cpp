@@ -31,8 +31,9 @@ struct InputCancelled {
 // The text as the library reads it, one byte at a time, up to a limit that the builder moves as
 // the memory left shrinks: a text token (or a run of CBOR text) grows the library's buffers before
 // the builder sees it, so the reading stops where a token would outgrow what is left. The
-// iterator compares each byte's place with one mark only, the nearer of that limit and the next
-// look at the cancel flag.
+// iterator compares each byte's place with one mark only, the nearest of that limit, the next
+// look at the cancel flag and the next gap, which is jumped over; the limit then moves on by the
+// gap's size, as it stands in bytes of the text read.
 struct Input {
     const char *at = nullptr;
     const char *limit = nullptr;
@@ -40,16 +41,26 @@ struct Input {
     const CancelFlag *cancel = nullptr;
     const char *nextCheck = nullptr;
     const char *mark = nullptr;
+    const char *begin = nullptr;
+    std::span<const Gap> gaps;
+    const char *nextGap = nullptr;
+    qsizetype skipped = 0;
 
-    Input(const char *begin, const char *finish, const CancelFlag *flag)
-        : at(begin)
+    Input(const char *from, const char *finish, const CancelFlag *flag, std::span<const Gap> left)
+        : at(from)
         , limit(finish)
         , end(finish)
         , cancel(flag)
-        , nextCheck(flag ? begin : finish)
+        , nextCheck(flag ? from : finish)
+        , begin(from)
+        , gaps(left)
     {
+        setNextGap();
         setMark();
     }
+
+    // The bytes read so far, the gaps left out.
+    qint64 read() const { return at - begin - skipped; }
 
     void setLimit(const char *to)
     {
@@ -57,9 +68,19 @@ struct Input {
         setMark();
     }
 
-    // Past the mark: the end of the range, a cut, or one more look at the flag and a new mark.
+    // Past the mark: a gap to jump, the end of the range, a cut, or one more look at the flag and
+    // a new mark.
     bool ended()
     {
+        while (at == nextGap) {
+            const qsizetype size = gaps.front().size;
+            if (limit >= at)
+                limit = std::min(end, limit + size);
+            at += size;
+            skipped += size;
+            gaps = gaps.subspan(1);
+            setNextGap();
+        }
         if (at >= nextCheck && cancel) {
             if (cancel->isCancelled())
                 throw InputCancelled();
@@ -75,7 +96,13 @@ struct Input {
     }
 
 private:
-    void setMark() { mark = cancel ? std::min(limit, std::max(nextCheck, at)) : limit; }
+    void setNextGap() { nextGap = gaps.empty() ? nullptr : begin + gaps.front().from; }
+    void setMark()
+    {
+        mark = cancel ? std::min(limit, std::max(nextCheck, at)) : limit;
+        if (nextGap)
+            mark = std::min(mark, nextGap);
+    }
 };
 
 // Both ends of the range share the input, so the range ends wherever its limit stands now.
@@ -370,8 +397,8 @@ private:
     // was read since the last value bounds the token that made it.
     bool noteToken()
     {
-        const std::size_t read = std::size_t(m_input.at - m_lastAt);
-        m_lastAt = m_input.at;
+        const std::size_t read = std::size_t(m_input.read() - m_lastRead);
+        m_lastRead = m_input.read();
         if (read <= m_longestToken)
             return true;
         const qint64 grown = 2 * (heapBlock(2 * read + 1) - (m_longestToken > 0 ? heapBlock(2 * m_longestToken + 1) : 0));
@@ -425,17 +452,18 @@ private:
     std::vector<Open> m_open;
     qint64 m_spent = 0;
     qint64 m_values = 0;
-    const char *m_lastAt = m_input.at;
+    qint64 m_lastRead = m_input.read();
     std::size_t m_longestToken = 0;
     bool m_tooLarge = false;
     qint64 m_keyComparisons = 0;
     QString m_error;
 };
 
-Reading readAs(QByteArrayView bytes, nlohmann::detail::input_format_t format, const Limits &limits)
+Reading readAs(QByteArrayView bytes, nlohmann::detail::input_format_t format, const Limits &limits,
+               std::span<const Gap> gaps = {})
 {
     Reading reading;
-    Input input(bytes.data(), bytes.data() + bytes.size(), limits.cancel.get());
+    Input input(bytes.data(), bytes.data() + bytes.size(), limits.cancel.get(), gaps);
     LimitedBuilder builder(reading.value, input, limits, format == nlohmann::detail::input_format_t::cbor);
     bool whole = false;
     try {
@@ -484,9 +512,9 @@ Limits textLimits(qint64 textBytes)
     return Limits{maxDepth, textHeadroom + 5 * qMax<qint64>(0, textBytes), textValues};
 }
 
-Reading read(QByteArrayView text, const Limits &limits)
+Reading read(QByteArrayView text, const Limits &limits, std::span<const Gap> gaps)
 {
-    return readAs(text, nlohmann::detail::input_format_t::json, limits);
+    return readAs(text, nlohmann::detail::input_format_t::json, limits, gaps);
 }
 
 Reading readText(QByteArrayView text)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
 class CancelFlag;
 
@@ -64,10 +65,18 @@ struct Reading {
     qint64 keyComparisons = 0;
 };
 
+// A run of a text's bytes that a reading leaves out: where it starts, and its size.
+struct Gap {
+    qsizetype from = 0;
+    qsizetype size = 0;
+};
+
 // The value of `text` (UTF-8) within `limits`, or a discarded value and why: the text is not one
 // whole JSON value, nests deeper than the limit, would take more than the limits allow, or its
-// reading was cancelled.
-Reading read(QByteArrayView text, const Limits &limits);
+// reading was cancelled. With `gaps` (in the text's order, apart, none at its start or end) the
+// text is read as if they were not there, and the limits hold as for that shorter text: a text
+// read in place less some of its parts, with no copy of the rest.
+Reading read(QByteArrayView text, const Limits &limits, std::span<const Gap> gaps = {});
 // A text from outside with no cap of its own, within textLimits.
 Reading readText(QByteArrayView text);
 

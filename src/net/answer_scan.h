@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CancelFlag;
 
@@ -18,11 +19,12 @@ class CancelFlag;
 //
 // The answer's top level is read by the JSON reader's rules, so the scan and the reader never
 // disagree on which text is the picture: a leading byte-order mark is passed over, key names are
-// compared as they read once their escapes are undone (by the reader itself), and a repeated key
-// takes its last value. What the scan passes over is judged by the reader all the same: the rest of
-// the answer (the picture's text left empty, the pictures not taken left out) must be the object
-// it reads. The scan holds nothing for what it passes over, counts the pictures it leaves out among
-// the answer's values, and looks at the reading's cancel flag as often as the reader does.
+// compared as they read once their escapes are undone, and a repeated key takes its last value.
+// What the scan passes over is judged by the reader all the same: the rest of the answer (read in
+// place, the picture's contents and the pictures not taken left out) must be the object it reads.
+// The scan counts the values it passes as the reader counts them and stops where the reader would
+// stop, holds nothing for what it passes over but where the pictures it leaves out lie, and looks
+// at the reading's cancel flag as often as the reader does.
 class AnswerScan {
 public:
     // A text of an answer read in place: `holder` is the answer itself (or, for a text the scan
@@ -53,12 +55,8 @@ private:
         // Whether they stand in JSON as they mean, and hold only what base64 can (printable ASCII,
         // no escape): the contents of any other text are the reader's to read.
         bool plain = false;
-        // The list the picture opens, from its '[' to its ']'; empty for a picture that is the
-        // key's own text.
-        Span list;
-        // The pictures not taken that the rest leaves out, and their bytes with the comma before each.
-        qint64 leftOut = 0;
-        qint64 leftOutBytes = 0;
+        // How many of the runs left out of the rest lie before the picture's contents.
+        std::size_t gapsBefore = 0;
     };
 
     // `answer` must outlive the scan.
@@ -68,38 +66,43 @@ private:
     // when the answer holds no such text or is not an object as far as the scan reads it, when it
     // holds more values than the limits allow, or when the reading is cancelled.
     std::optional<Found> find(const std::string &key, bool single);
-    // The answer with the picture's contents and the pictures not taken left out, in one copy; a
-    // null array when the reading is cancelled meanwhile.
-    QByteArray rest(const Found &found);
+    // Whether the answer less its gaps reads as an object within `limits`.
+    bool restIsObject(const JsonReader::Limits &limits) const;
 
     // The value of the key at the scan's place: the picture when it is a text, or a list whose
     // first element is a text; `found` stays empty otherwise. False where the scan cannot go on.
     bool pictureText(std::optional<Found> &found);
     bool pictureList(std::optional<Found> &found);
-    // The contents of the text that starts at the scan's place, and whether they are plain (when
-    // asked); false when the text does not end.
-    bool text(Span &contents, bool *plain);
-    bool keyIs(const Span &name, const std::string &key) const;
+    // Leaves the text just passed, with the comma before it, out of the rest; `joined` when the
+    // element before was left out too, so that one gap holds both.
+    bool leaveOut(const char *comma, bool joined);
+    // The contents of the text that starts at the scan's place, and whether they are plain; false
+    // when the text does not end.
+    bool text(Span &contents, bool &plain);
     bool skipValue();
+    bool skipScalar();
     void skipSpace();
     bool at(char c) const { return m_p < m_end && *m_p == c; }
     bool eat(char c);
+    // One more value of the answer: false once they are more than the limits allow.
+    bool counted();
     // Looks at the cancel flag once the scan has gone far enough since the last look. Once
     // cancelled, the scan stands at the answer's end, where every further step fails.
     bool live();
-
-    // Walks the list that starts at the scan's place, handing `each` every element: the comma
-    // before it (none for the first) and, for a text, its contents and whether they are plain.
-    // `each` answers whether the walk goes on. With `afterFirst` (where the first element ends)
-    // the walk goes on from there, the first element already handled.
-    template<class Each>
-    bool walkList(Each each, const char *afterFirst = nullptr);
+    // The bytes the gaps' list takes, its growth included.
+    qint64 gapsHeld() const;
 
     const char *m_begin;
     const char *m_p;
     const char *m_end;
     std::shared_ptr<const CancelFlag> m_cancel;
-    qint64 m_values;
+    qint64 m_valueLimit;
+    qint64 m_memoryLimit;
+    qint64 m_values = 0;
+    // The values in the gaps, which the reading of the rest does not see.
+    qint64 m_leftOut = 0;
+    // What the reading of the rest leaves out: the pictures not taken, and the picture's contents.
+    std::vector<JsonReader::Gap> m_gaps;
     const char *m_nextLook;
     bool m_cancelled = false;
 };

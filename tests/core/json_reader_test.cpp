@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 // `levels` arrays inside each other around a 1, in text or in CBOR.
@@ -173,6 +177,39 @@ TEST(JsonReader, aMemoryLimitRefusesTheValuesPastIt_andTakesThemWithRoom)
     EXPECT_TRUE(malformed.value.is_discarded());
     EXPECT_FALSE(malformed.tooLarge);
     EXPECT_FALSE(malformed.error.isEmpty());
+}
+
+// A text read with runs of it left out reads as the text without them, within the limits of that
+// shorter text: a token runs on across a gap, and what a gap holds takes none of the room.
+TEST(JsonReader, aTextWithGapsReadsAsTheTextWithoutThem_withinTheLimitsOfThatText)
+{
+    const qint64 MB = qint64(1) << 20;
+    const QByteArray filler(8 * MB, ' ');
+    struct Case {
+        const char *what;
+        QByteArray text;
+        std::vector<JsonReader::Gap> gaps;
+        qint64 memory;
+        qint64 values;
+        std::optional<std::string> read;
+    };
+    const Case cases[] = {
+        {"elements left out", R"([1,"drop",2,"and this",3])", {{2, 7}, {11, 11}}, 0, 0, "[1,2,3]"},
+        {"a text joined across a gap", R"(["ab","cd"])", {{4, 3}}, 0, 0, R"(["abcd"])"},
+        {"a gap that joins two numbers", "[1,2]", {{2, 1}}, 0, 0, "[12]"},
+        {"a gap that leaves a malformed text", R"({"a":1,"b":2})", {{6, 1}}, 0, 0, std::nullopt},
+        {"8 MB of text in a gap, under 1 MB", R"(["a)" + filler + R"(b"])", {{3, filler.size()}}, MB, 0, R"(["ab"])"},
+        {"8 MB of spaces in a gap, under 1 MB", "[" + filler + "1]", {{1, filler.size()}}, MB, 0, "[1]"},
+        {"the same spaces read, under 1 MB", "[" + filler + "1]", {}, MB, 0, std::nullopt},
+        {"values in a gap are not counted", R"([1,2,3,4])", {{2, 4}}, 0, 3, "[1,4]"},
+        {"values out of the gaps are", R"([1,2,3,4])", {{2, 2}}, 0, 3, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const JsonReader::Reading reading = JsonReader::read(c.text, {JsonReader::maxDepth, c.memory, c.values}, c.gaps);
+        EXPECT_EQ(reading.value.is_discarded() ? std::nullopt : std::optional(reading.value.dump()), c.read)
+            << reading.error.toStdString();
+    }
 }
 
 // Past sixteen members an object finds a repeated key through a table of its keys: the value read

@@ -20,13 +20,16 @@ struct ScanSeed {
     bool single;
 };
 
-// A batch's answer, an upscale's, and answers with escapes, repeated keys and a byte-order mark.
+// A batch's answer, an upscale's, and answers with escapes, repeated keys, a byte-order mark, spaces
+// and nested values.
 const ScanSeed scanSeeds[] = {
     {R"({"images":["iVBORw0KGgo=","aGVsbG8=",""],"parameters":{"images":["x"],"steps":20},"info":"{\"seed\": 42}"})",
      "images", false},
     {R"({"html_info":"<p>done</p>","image":"iVBORw0KGgo="})", "image", true},
     {R"({"im\u0061ges":["a\/b","c"],"images":["d",7,{"e":[]},"f\u00e9"],"info":"x"})", "images", false},
     {"\xef\xbb\xbf {\"image\":\"a\",\"x\":[true,null,-1.5e3],\"imag\\u0065\":\"b\"}", "image", true},
+    {R"({"a" : {"b":[1,{"c":"d"}],"e":"f"}, "images":[ "x" ,"y",  "z" ,{"w":null}, "v"],"\u0069mages":["u","t"]})",
+     "images", false},
 };
 
 QList<QByteArray> scanTokens()

@@ -7,17 +7,19 @@
 
 namespace AnswerScanReadings {
 
-std::optional<std::string> scanned(const QByteArray &answer, const std::string &key, bool single, qint64 values)
+std::optional<std::string> scanned(const QByteArray &answer, const std::string &key, bool single,
+                                   const JsonReader::Limits &limits)
 {
-    const auto picture = AnswerScan::textOf(answer, key, single, {JsonReader::maxDepth, 0, values});
+    const auto picture = AnswerScan::textOf(answer, key, single, limits);
     if (!picture)
         return std::nullopt;
     return picture->text().toByteArray().toStdString();
 }
 
-std::optional<std::string> read(const QByteArray &answer, const std::string &key, bool single, qint64 values)
+std::optional<std::string> read(const QByteArray &answer, const std::string &key, bool single,
+                                const JsonReader::Limits &limits)
 {
-    const Json whole = JsonReader::read(AnswerText::repaired(answer), {JsonReader::maxDepth, 0, values}).value;
+    const Json whole = JsonReader::read(AnswerText::repaired(answer), limits).value;
     if (!whole.is_object() || !whole.contains(key))
         return std::nullopt;
     const Json *value = &whole[key];
@@ -26,6 +28,17 @@ std::optional<std::string> read(const QByteArray &answer, const std::string &key
     if (!value || !value->is_string())
         return std::nullopt;
     return value->get<std::string>();
+}
+
+
+std::optional<std::string> scanned(const QByteArray &answer, const std::string &key, bool single, qint64 values)
+{
+    return scanned(answer, key, single, {JsonReader::maxDepth, 0, values});
+}
+
+std::optional<std::string> read(const QByteArray &answer, const std::string &key, bool single, qint64 values)
+{
+    return read(answer, key, single, {JsonReader::maxDepth, 0, values});
 }
 
 } // namespace AnswerScanReadings

@@ -2,14 +2,19 @@
 // text found, the same answers refused, within the answer's limits.
 #include "net/answer_scan.h"
 
+#include "core/cancel_flag.h"
 #include "core/json_reader.h"
+#include "net/net_settings.h"
 
 #include "answer_scan_readings.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -56,6 +61,12 @@ TEST(AnswerScan, thePictureIsTheLastTopLevelKeysTextOrItsListsFirstElement_asThe
         {R"({"im\qges":["x"],"images":["a"]})", "images", false, std::nullopt},
         {R"({"\ud800":1,"images":["a"]})", "images", false, std::nullopt},
         {R"({"\ud83d\ude00":1,"images":["a"]})", "images", false, "a"},
+        {R"({"\udc00":1,"images":["a"]})", "images", false, std::nullopt},
+        {R"({"\u0069\u006D\u0061\u0067\u0065\u0073":["a"],"images\u0000":["b"],"imag\u00e9s":["c"]})", "images",
+         false, "a"},
+        {R"({"images":["a"],"im\u0061ges\\":["b"],"im\u0061ge":["c"],"\/images":["d"]})", "images", false, "a"},
+        {R"({"im\u0061ges":["a"],"im\u061gges":["b"]})", "images", false, std::nullopt},
+        {R"({"im\u0061ges":["a"],"im\u0061ges)", "images", false, std::nullopt},
         // A leading byte-order mark.
         {"\xef\xbb\xbf{\"images\":[\"a\"]}", "images", false, "a"},
         {"\xef\xbb\xbf \n{\"image\":\"a\"}", "image", true, "a"},
@@ -71,6 +82,11 @@ TEST(AnswerScan, thePictureIsTheLastTopLevelKeysTextOrItsListsFirstElement_asThe
         {R"({"images":["a","b\q"]})", "images", false, std::nullopt},
         {R"({"images":["a","b\/c",7,"d"],"info":"x"})", "images", false, "a"},
         {R"({"images":["a","","c",{"d":["e"]},"\u00e9","f"]})", "images", false, "a"},
+        {R"({"images":[ "a" , "b" ,"c"  ,7, "d","e"],"x":{"images":["y"],"k":[1,{"images":"z"}]},"info":"x"})",
+         "images", false, "a"},
+        {R"({"images":["a","b" "c","d"]})", "images", false, std::nullopt},
+        {R"({"images":[7,"b","c"],"images":["d","e"]})", "images", false, "d"},
+        {R"({"images":["a","b"],"images":[7,"c"]})", "images", false, std::nullopt},
         {R"({"images":["a","b" "c"]})", "images", false, std::nullopt},
         {R"({"images":["a",,"c"]})", "images", false, std::nullopt},
         {R"({"images":["a","b",]})", "images", false, std::nullopt},
@@ -127,6 +143,98 @@ TEST(AnswerScan, anAnswerWhoseRestSwellsPastItsLimit_holdsNoPicture)
         const auto picture = AnswerScan::textOf(text, "images", false, {JsonReader::maxDepth, 16 << 20, 30000});
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->text().toByteArray(), text == answer ? "pic" : "p/ic");
+    }
+}
+
+// A hostile answer of about `bytes` whose members are named with escapes, its picture at the end:
+// each named "\u0061" (the reader holds one member, replaced each time), or each a list under
+// "im\u0061ges" (the picture's key, so that each takes the place of the one before).
+QByteArray escapedNamesAnswer(qint64 bytes, bool pictureKeys)
+{
+    const QByteArray member = pictureKeys ? R"("im\u0061ges":["p"],)" : R"("\u0061":"",)";
+    return "{" + member.repeated(int(bytes / member.size())) + R"("images":["pic"]})";
+}
+
+// How many times `work` looks at the cancel flag of `limits`.
+qint64 looksOf(JsonReader::Limits limits, const std::function<void(const JsonReader::Limits &)> &work)
+{
+    auto flag = std::make_shared<CancelFlag>();
+    limits.cancel = flag;
+    work(limits);
+    return flag->looks();
+}
+
+// Answers a hostile service may send, far past any picture's size, read under an answer's limits:
+// the scan finds what the reader finds, passes no further into the answer than the reader reads,
+// and looks at the cancel flag as often as the reader while it passes it (once every 16 KB).
+// What the scan passes shows in its looks at the flag: cut short of its end, so that no rest is
+// left for the reader to read, the answer is refused both ways, the scan having looked as many
+// times as the reader.
+TEST(AnswerScan, hugeHostileAnswers_findWhatTheReaderFinds_andAreScannedNoFurtherThanItReads)
+{
+    const qint64 spaces = 100000000;
+    struct Row {
+        const char *what;
+        std::function<QByteArray()> answer;
+        std::optional<std::string> picture;
+    };
+    const Row rows[] = {
+        // Both are past the limit on values a million values in.
+        {"120 MB of members named \\u0061", [] { return escapedNamesAnswer(qint64(120) << 20, false); }, std::nullopt},
+        {"5 million repeated keys im\\u0061ges", [] { return escapedNamesAnswer(5000000 * qint64(19), true); },
+         std::nullopt},
+        {"100 MB of spaces before the key", [&] { return "{" + QByteArray(spaces, ' ') + R"("images":["pic"]})"; },
+         "pic"},
+        {"100 MB of spaces inside the list", [&] { return R"({"images":[)" + QByteArray(spaces, ' ') + R"("pic","b"]})"; },
+         "pic"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QByteArray answer = row.answer();
+        const JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), answer.size());
+        EXPECT_EQ(AnswerScanReadings::read(answer, "images", false, limits), row.picture) << "the reader";
+        EXPECT_EQ(AnswerScanReadings::scanned(answer, "images", false, limits), row.picture) << "the scan";
+
+        const QByteArray cut = QByteArray::fromRawData(answer.constData(), answer.size() - 1);
+        const qint64 readerLooks = looksOf(limits, [&](const JsonReader::Limits &watched) {
+            EXPECT_FALSE(AnswerScanReadings::read(cut, "images", false, watched));
+        });
+        const qint64 scanLooks = looksOf(limits, [&](const JsonReader::Limits &watched) {
+            EXPECT_FALSE(AnswerScanReadings::scanned(cut, "images", false, watched));
+        });
+        EXPECT_GE(scanLooks, readerLooks * 9 / 10);
+        EXPECT_LE(scanLooks, readerLooks * 11 / 10 + 2);
+    }
+}
+
+// A cancel raised from another thread while the scan passes a hostile answer ends it at its next
+// look at the flag, 16 KB on at most, whatever the answer's members. The answer is cut short of
+// its end and the bound on values lifted, so that uncancelled the scan would pass all of it.
+TEST(AnswerScan, aCancelFromAnotherThreadEndsTheScanAtItsNextLook)
+{
+    for (const bool pictureKeys : {false, true}) {
+        SCOPED_TRACE(pictureKeys ? "repeated keys im\\u0061ges" : "members named \\u0061");
+        const QByteArray answer = escapedNamesAnswer(qint64(120) << 20, pictureKeys).chopped(1);
+        JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), answer.size());
+        limits.values = 0;
+        auto flag = std::make_shared<CancelFlag>();
+        limits.cancel = flag;
+        std::atomic<bool> ended = false;
+        // Cancels once the scan has looked at the flag past its start; the looks counted after.
+        qint64 looksAfterCancel = -1;
+        std::thread canceller([&] {
+            while (!ended && flag->looks() < 2)
+                std::this_thread::yield();
+            if (ended)
+                return;
+            flag->cancel(QStringLiteral("the test"));
+            looksAfterCancel = flag->looks();
+        });
+        EXPECT_FALSE(AnswerScan::textOf(answer, "images", false, limits));
+        ended = true;
+        canceller.join();
+        ASSERT_GE(looksAfterCancel, 2) << "the scan passed the answer without a look at the flag";
+        EXPECT_LE(flag->looks() - looksAfterCancel, 1) << "the scan ran on after the cancel";
     }
 }
 
