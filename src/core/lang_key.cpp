@@ -90,6 +90,7 @@ const char *const langKeyNames[] = {
     "web_unopened", "upgrade_saved_to",
     "style_load_fail_retry",
     "select_ps_linux",
+    "typed_width_out_of_range", "typed_height_out_of_range",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

@@ -82,9 +82,10 @@ enum class LangKey {
     web_unopened, upgrade_saved_to,
     style_load_fail_retry,
     select_ps_linux,
+    typed_width_out_of_range, typed_height_out_of_range,
 };
 
-inline constexpr int langKeyCount = 416;
+inline constexpr int langKeyCount = 418;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.
