@@ -91,6 +91,7 @@ const char *const langKeyNames[] = {
     "style_load_fail_retry",
     "select_ps_linux",
     "custom_style_unreadable",
+    "typed_width_out_of_range", "typed_height_out_of_range",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

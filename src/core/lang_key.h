@@ -83,9 +83,10 @@ enum class LangKey {
     style_load_fail_retry,
     select_ps_linux,
     custom_style_unreadable,
+    typed_width_out_of_range, typed_height_out_of_range,
 };
 
-inline constexpr int langKeyCount = 417;
+inline constexpr int langKeyCount = 419;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.

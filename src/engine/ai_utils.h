@@ -25,6 +25,12 @@ public:
     static constexpr int jpegQuality = 100;
     // The largest side of a widened picture (expendImage).
     static constexpr int largestSidePx = 16384;
+    // The sides of a picture every engine makes. Stable Diffusion draws in blocks of 8 pixels
+    // (adapterAISizeOther rounds each side up to whole blocks), so no side is below one block;
+    // the task servers take no side above 8192 pixels, the largest selection the program sends
+    // (PictureLimits::largestSelectionPx).
+    static constexpr int engineSideMinPx = 8;
+    static constexpr int engineSideMaxPx = 8192;
 
     // Makes the result file (`ai_file_name`) of a generation from the engine's raw output
     // ("temp_" + `ai_file_name`) in `output_folder`: the top-left part the geometry names (see

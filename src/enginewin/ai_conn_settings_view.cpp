@@ -1,11 +1,13 @@
 #include "enginewin/ai_conn_settings_view.h"
 
 #include "core/i18n.h"
+#include "core/json.h"
 #include "core/text_controller.h"
 #include "engine/ai_engine_kind.h"
 #include "enginewin/ai_conn_settings_bloc.h"
 #include "enginewin/engine_cards.h"
 #include "platform/screen_adapter2.h"
+#include "platform/startup_trace.h"
 #include "ui/controls/custom_dropdown.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/pictures/packaged_picture.h"
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,23 +220,47 @@ void AiConnSettingsView::render()
     if (m_delete)
         m_delete->setLook(packagedPicture(m_texts->imgFile(LangImgKey::bg_conn_del)), m_texts->text(LangKey::delete_),
                           hasHost ? QColor(Qt::white) : QColor(0xFF9E9E9E));
+    if (StartupTrace::enabled())
+        QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
+}
+
+void AiConnSettingsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (StartupTrace::enabled())
+        QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
+}
+
+void AiConnSettingsView::recordLayout()
+{
+    if (!isVisible() || !m_connect)
+        return;
+    const auto centreOf = [](const QWidget *widget) {
+        if (!widget)
+            return Json();
+        const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
+        return Json::array({centre.x(), centre.y()});
+    };
+    const auto textOf = [](const QLineEdit *input) { return input ? Json(input->text().toStdString()) : Json(); };
+    StartupTrace::record("engineDialog", Json{{"nativeWindow", qulonglong(window()->winId())},
+                                              {"pixelRatio", devicePixelRatioF()},
+                                              {"host", textOf(m_host)},
+                                              {"nickname", textOf(m_nickname)},
+                                              {"controls", Json{{"host", centreOf(m_host)},
+                                                                {"nickname", centreOf(m_nickname)},
+                                                                {"kind", centreOf(m_kind)}}}});
 }
 
 void AiConnSettingsView::paintEvent(QPaintEvent *)
 {
+    // No mask cuts the corners: a mask keeps or drops whole pixels, and its corners would be
+    // stair-stepped at every scale. The title bar rounds its own top corners, and nothing else
+    // reaches the panel's edge.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath panel;
     panel.addRoundedRect(QRectF(rect()), sd(12), sd(12));
     painter.fillPath(panel, QColor::fromRgba(panelColour));
-}
-
-void AiConnSettingsView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), sd(12), sd(12));
-    setMask(QRegion(panel.toFillPolygon().toPolygon()));
 }
 
 #include "moc_ai_conn_settings_view.cpp"

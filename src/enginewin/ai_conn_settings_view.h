@@ -41,14 +41,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // The title bar and the fields reach the panel's edge: the rounded corners cut them too.
-    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
     // A language change draws every text again.
     void rebuildInLanguage();
     void render();
+    // For the process tests: where the inputs lie in the native window, and what they hold.
+    void recordLayout();
 
     std::unique_ptr<AiConnSettingsBloc> m_bloc;
     std::shared_ptr<I18N> m_texts;

@@ -141,6 +141,25 @@ bool ChordRelay::ownsKeysOf(const QWindow *window)
     }
 }
 
+bool ChordRelay::focusKeeps(const QKeyEvent &press)
+{
+    // Escape closes the innermost thing open: an open list, menu or popup that has the keyboard
+    // takes it for itself (it accepts the ShortcutOverride Qt asks before any shortcut), so the
+    // press closes only that, and the next one reaches the window. Other keys are not asked
+    // about: a text field claims every plain key and its editing combinations, and the window's
+    // hot keys have always acted while the user types.
+    if (press.key() != Qt::Key_Escape)
+        return false;
+    QObject *focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QKeyEvent query(QEvent::ShortcutOverride, press.key(), press.modifiers(), press.text(), press.isAutoRepeat(),
+                    press.count());
+    query.ignore();
+    QCoreApplication::sendEvent(focus, &query);
+    return query.isAccepted();
+}
+
 bool ChordRelay::eventFilter(QObject *watched, QEvent *event)
 {
     // A key event reaches the window first, then the focused widget and its parents: taken at the
@@ -149,7 +168,7 @@ bool ChordRelay::eventFilter(QObject *watched, QEvent *event)
         && ownsKeysOf(static_cast<QWindow *>(watched))) {
         const KeyboardEvent read = m_keyboard.read(*static_cast<QKeyEvent *>(event));
         // Key-downs only, and no auto-repeat: one call per press of the combination.
-        if (read.down && !read.repeat)
+        if (read.down && !read.repeat && !focusKeeps(*static_cast<QKeyEvent *>(event)))
             matchInApp(read);
     }
     return QObject::eventFilter(watched, event);

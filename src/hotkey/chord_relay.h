@@ -14,13 +14,14 @@
 #include <memory>
 
 class MethodChannel;
+class QKeyEvent;
 class QWindow;
 
 // Where the window's hot keys meet the system and the keyboard, one per window process. A `system`
 // hot key is registered over the "chord_relay" channel with the system's global hot key service,
 // which reports its presses as "onKeyDown"; an `inapp` hot key is matched against the key events
 // of the window's own widgets, and fires only while the window has the keyboard focus and no
-// dialog of it is open.
+// dialog of it is open, and never on an Escape that an open list, menu or popup takes.
 class ChordRelay : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +56,9 @@ private:
     // Whether the in-app hot keys listen to the keys of `window`: the program's own windows, and
     // none while a dialog of the program is open.
     static bool ownsKeysOf(const QWindow *window);
+    // Whether the control that has the keyboard keeps this press from the hot keys (see the
+    // definition: an open list's Escape).
+    static bool focusKeeps(const QKeyEvent &press);
 
     std::shared_ptr<MethodChannel> m_channel;
     LogicalKeyboard m_keyboard;

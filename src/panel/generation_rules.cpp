@@ -1,5 +1,6 @@
 #include "panel/generation_rules.h"
 
+#include "engine/ai_utils.h"
 #include "model/global_const.h"
 #include "model/ps_config.h"
 
@@ -30,6 +31,27 @@ std::optional<QString> selectionSizeMessage(AIOperateKey operation, QSizeF size)
         return QStringLiteral("当前选区过大,\n请选择小于") + number(maximum.width()) + QStringLiteral("像素*")
             + number(maximum.height()) + QStringLiteral("像素的区域");
     return std::nullopt;
+}
+
+std::optional<QString> typedSizeRefusalKey(int width, int height)
+{
+    const auto fits = [](int side) { return side >= AIUtils::engineSideMinPx && side <= AIUtils::engineSideMaxPx; };
+    if (!fits(width))
+        return QStringLiteral("typed_width_out_of_range");
+    if (!fits(height))
+        return QStringLiteral("typed_height_out_of_range");
+    return std::nullopt;
+}
+
+QString withEngineSideRange(QString text)
+{
+    for (const int bound : {AIUtils::engineSideMinPx, AIUtils::engineSideMaxPx}) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, QString::number(bound));
+    }
+    return text;
 }
 
 std::optional<int> fixHdRate(QSizeF size)

@@ -25,6 +25,13 @@ constexpr double fixHdMaxSide = 4096;
 // is not a number, or below the minimum, is too small.
 std::optional<QString> selectionSizeMessage(AIOperateKey operation, QSizeF size);
 
+// The text key that refuses a typed text-to-picture size: the width's when the width (looked at
+// first) lies outside the sides the engines make (AIUtils::engineSideMinPx..engineSideMaxPx),
+// else the height's; nothing when both lie within them.
+std::optional<QString> typedSizeRefusalKey(int width, int height);
+// A refusal's text with its two "%s" filled with that range's bounds, in order.
+QString withEngineSideRange(QString text);
+
 // The upscaling of high-definition repair for a picture of `size`: 4 up to 1024 px on the long
 // side, 2 up to 4096 px; nothing above (refused with fixHdTooLargeMessage).
 std::optional<int> fixHdRate(QSizeF size);

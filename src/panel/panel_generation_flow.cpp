@@ -61,11 +61,27 @@ bool PanelGenerationFlow::checkIdle() const
     return m_c.holder->genState == EnumAIState::Normal;
 }
 
+std::optional<QString> PanelGenerationFlow::typedSizeRefusal() const
+{
+    const AIParamsEntity &params = m_c.holder->aiParams;
+    if (params.operateKey != AIOperateKey::text_to_pic || params.followSelection)
+        return std::nullopt;
+    const std::optional<QString> key = GenerationRules::typedSizeRefusalKey(params.width, params.height);
+    if (!key)
+        return std::nullopt;
+    return GenerationRules::withEngineSideRange(m_c.lang ? m_c.lang(*key) : *key);
+}
+
 QCoro::Task<> PanelGenerationFlow::create()
 {
     const BlocBase::Lifeline alive = m_page.lifeline();
     if (!checkConnected() || !checkIdle())
         co_return;
+    // A typed size the engines cannot make is refused before Photoshop or the engine hears of it.
+    if (const std::optional<QString> refused = typedSizeRefusal()) {
+        m_c.dialogs->toast(*refused);
+        co_return;
+    }
     const std::shared_ptr<AIPanelManager> holder = m_c.holder;
     storeLastOperate();
     holder->hasPSRect = true;
@@ -189,12 +205,10 @@ QCoro::Task<> PanelGenerationFlow::startGenerate(std::shared_ptr<GenerationDrive
     const Params params = Params::forGeneration(entity, folder);
     const QString configPath = folder + params.config_file_name;
 
-    // A typed size below the minimum would reach the size adaption as a zero side.
-    if (textToPic && !entity.followSelection) {
-        if (const auto refused = GenerationRules::selectionSizeMessage(op, QSizeF(entity.width, entity.height))) {
-            m_driver.fail(run, *refused, {});
-            co_return;
-        }
+    // Generate-again comes here without create()'s check.
+    if (const std::optional<QString> refused = typedSizeRefusal()) {
+        m_driver.fail(run, *refused, {});
+        co_return;
     }
 
     PSCmdEntity getConfig;

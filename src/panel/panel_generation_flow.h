@@ -34,6 +34,9 @@ public:
 
 private:
     bool checkIdle() const;
+    // The window's text refusing the typed text-to-picture size; nothing while it is not typed or
+    // fits (GenerationRules::typedSizeRefusalKey).
+    std::optional<QString> typedSizeRefusal() const;
     QCoro::Task<> startGenerate(std::shared_ptr<GenerationDriver::Run> run, bool psStarted, std::optional<QString> pid);
     bool checkResponse(const QString &command, const std::optional<PSCmdResponseEntity> &response);
     QCoro::Task<> translateAndSavePromptHistory();

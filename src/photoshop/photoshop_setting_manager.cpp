@@ -212,6 +212,8 @@ QCoro::Task<PhotoshopSettingManager::Result> PhotoshopSettingManager::change(
 
 QCoro::Task<PhotoshopSettingManager::Result> PhotoshopSettingManager::add(bool isCurrent, PhotoshopItem item)
 {
+    // A typed path keeps no blanks around it: they are never part of a path the user means.
+    item.path = item.path.trimmed();
     bool copyFailed = false;
     const Result result = co_await change([&](PhotoshopSettingConfig &next) -> Result {
         const Result check = checkPath(item.path, next);
@@ -264,6 +266,7 @@ QCoro::Task<PhotoshopSettingManager::Result> PhotoshopSettingManager::add(bool i
 QCoro::Task<PhotoshopSettingManager::Result> PhotoshopSettingManager::modify(int index, const QString &originalPath,
                                                                             PhotoshopItem item)
 {
+    item.path = item.path.trimmed();
     co_return co_await change([&](PhotoshopSettingConfig &next) -> Result {
         if (!next.photoshops)
             return {Failure::notFound, {}};

@@ -25,14 +25,20 @@ FilePickerUtils::Check FilePickerUtils::checkPSExecutable(const QString &path, c
                                                           bool inMultiWindow, System system, const Texts &texts)
 {
     Q_UNUSED(inMultiWindow);
-    if (path.isEmpty())
+    // Blanks around a typed or pasted path are never part of it.
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
         return {false, selectionTip(system, texts)};
 
     // A bundle chosen as a folder may come with a trailing separator, which would hide its name.
-    const QFileInfo info(QDir::cleanPath(path));
-    const bool present = system == System::macos ? info.isDir() : info.isFile();
-    if (!present)
+    const QFileInfo info(QDir::cleanPath(trimmed));
+    if (!info.exists())
         return {false, QStringLiteral("您选择的文件路径不存在")};
+    // Something that is there but of the wrong kind (a folder for a program, a file for a
+    // bundle) is refused as any other wrong choice: it exists, so "does not exist" would mislead.
+    const bool rightKind = system == System::macos ? info.isDir() : info.isFile();
+    if (!rightKind)
+        return {false, selectionTip(system, texts)};
 
     const QString name = info.fileName();
     const bool namesPhotoshop = name.contains(QLatin1String("photoshop"), Qt::CaseInsensitive);
@@ -45,7 +51,7 @@ FilePickerUtils::Check FilePickerUtils::checkPSExecutable(const QString &path, c
     if (!nameFits)
         return {false, selectionTip(system, texts)};
 
-    if (isConfigured && isConfigured(path))
+    if (isConfigured && isConfigured(trimmed))
         return {false, QStringLiteral("该版本 Photoshop 已添加过了")};
     return {true, {}};
 }

@@ -29,12 +29,14 @@ public:
     // on a system without one.
     static constexpr const char *simulatorName = "ps-sim";
 
-    // Whether `path` may be added as a new Photoshop installation on `system`: an existing file
-    // (Windows) or application bundle (macOS) whose name holds "photoshop" in any case and ends in
-    // ".exe" or ".app", not configured yet; elsewhere an existing executable file whose name holds
-    // "photoshop" in any case or is simulatorName, not configured yet. `inMultiWindow` changes
-    // neither outcome nor message. `texts` words the toast of a path not chosen on a system other
-    // than Windows and macOS in the window's language: where to look for this build's stand-in.
+    // Whether `path` (blanks around it left out) may be added as a new Photoshop installation on
+    // `system`: an existing file (Windows) or application bundle (macOS) whose name holds
+    // "photoshop" in any case and ends in ".exe" or ".app", not configured yet; elsewhere an
+    // existing executable file whose name holds "photoshop" in any case or is simulatorName, not
+    // configured yet. A path to nothing is refused as missing; anything else that is not the
+    // program, a folder too, with selectionTip. `inMultiWindow` changes neither outcome nor
+    // message. `texts` words the toast of a path not chosen on a system other than Windows and
+    // macOS in the window's language: where to look for this build's stand-in.
     static Check checkPSExecutable(const QString &path, const IsConfigured &isConfigured, bool inMultiWindow = false,
                                    System system = currentSystem(), const Texts &texts = {});
 

@@ -27,6 +27,7 @@
 #include "ui/window/tool_bar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTimer>
@@ -95,6 +96,8 @@ PromptWordEditView::PromptWordEditView(PromptWordEditBloc &bloc, std::shared_ptr
     words.edited = [this](const QString &text) { m_bloc.add(PromptSearchEvent{text}); };
     words.submitted = [this](const QString &) { m_bloc.add(EnterTranslateEvent{}); };
     m_input->setActions(words);
+    // Escape in the search line closes its open results only (see eventFilter).
+    m_input->field()->installEventFilter(this);
     left->addWidget(m_input);
     m_library = new PromptWordTabList(m_bloc, m_texts);
     m_library->setObjectName(QStringLiteral("promptLibrary"));
@@ -269,6 +272,21 @@ void PromptWordEditView::recordLayout()
                               {"negativePromptArr", wordsOf(state.negativePromptArr)},
                               {"tiles", shownTiles},
                               {"controls", controls}});
+}
+
+bool PromptWordEditView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The search's results are a popup over the library: while they show, Escape in the search
+    // line closes them and nothing else (the window's Escape would close the whole window).
+    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    if (watched == m_input->field() && escape && m_popup->isVisible()) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_bloc.add(PromptSearchCloseEvent{false});
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 #include "moc_prompt_word_edit_view.cpp"

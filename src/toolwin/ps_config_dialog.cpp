@@ -214,11 +214,12 @@ QCoro::Task<> PSConfigDialog::pick()
 {
     QPointer<PSConfigDialog> self(this);
     const std::optional<QString> chosen = co_await FilePicker::open(window());
-    if (!self)
+    // A cancelled picker leaves the dialog as it was, and says nothing.
+    if (!self || !chosen)
         co_return;
     const FilePickerUtils::Texts texts = [lang = m_with.texts](LangKey key) { return lang ? lang->text(key) : QString(); };
     const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(
-        chosen.value_or(QString()), m_with.isConfigured, true, FilePickerUtils::currentSystem(), texts);
+        *chosen, m_with.isConfigured, true, FilePickerUtils::currentSystem(), texts);
     if (!check.ok) {
         if (m_with.uix && !check.toast.isEmpty())
             m_with.uix->showToast(check.toast);

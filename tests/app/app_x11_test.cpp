@@ -1005,6 +1005,60 @@ TEST(WindowProcessesX11, sdAdvanceWindow_closesOnARealEsc_andSavesNothing)
     EXPECT_EQ(JsonFile::read(engineFile).value.dump(), stored);
 }
 
+// The engine connection dialog of the engine list window, typed into with the X server's keyboard
+// and its engine-type list opened with the real pointer: Esc closes the list only, and the dialog
+// stays with what was typed; the next Esc closes the window, as it always has.
+TEST_F(HostedWindowsX11, engineDialog_escOverTheOpenTypeList_closesTheListOnly_andTheNextEscTheWindow)
+{
+    runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST), 20000);
+    const qint64 listPid = host.processIdOf(10);
+    ASSERT_GT(listPid, 0);
+    const auto fromList = [listPid](double after) {
+        return [=](const Json &r) { return r.value("pid", qint64(0)) == listPid && r.value("ms", 0.0) > after; };
+    };
+    const auto shown = trace.waitFor("engineList", [&](const Json &r) { return fromList(0)(r) && holds(r, "/add"); }, 20000);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(trace.waitFor("windowEvent", windowEvent(10, "focus")));
+    const qulonglong window = (*shown)["nativeWindow"].get<qulonglong>();
+    const auto dialog = clickUntil(trace, window, (*shown)["add"], "engineDialog", fromList(0));
+    ASSERT_TRUE(dialog) << "the add button opened no dialog";
+    const Json controls = (*dialog)["controls"];
+    const QString host = QStringLiteral("http://127.0.0.1:7999");
+    const QString nickname = QStringLiteral("Studio box");
+    ASSERT_TRUE(typeInto(window, controls["host"], host));
+    ASSERT_TRUE(typeInto(window, controls["nickname"], nickname));
+    const auto typed = [&](double after) {
+        return [=](const Json &r) {
+            return fromList(after)(r) && r.value("host", "") == host.toStdString()
+                && r.value("nickname", "") == nickname.toStdString();
+        };
+    };
+    ASSERT_TRUE(trace.waitFor("engineDialog", typed(0)));
+
+    const auto menu = [&](bool open, double after) {
+        return [=](const Json &r) { return fromList(after)(r) && r.value("open", !open) == open; };
+    };
+    const auto opened = clickUntil(trace, window, controls["kind"], "dropdownMenu", menu(true, 0));
+    ASSERT_TRUE(opened) << "the engine-type list did not open";
+    const double pressed = StartupTrace::nowMs();
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(trace.waitFor("dropdownMenu", menu(false, pressed), 10000)) << "the list stayed open";
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return processEnded(listPid); }, 2000)) << "Esc closed the window";
+    EXPECT_FALSE(trace.waitFor("hotkey", [&](const Json &r) {
+        return fromList(pressed)(r) && r.value("action", "") == "HotKeyEnum.close_dialog";
+    }, 500)) << "the window's Esc hot key acted";
+    // The dialog is still there with what was typed: another keystroke reaches the nickname.
+    const double before = StartupTrace::nowMs();
+    ASSERT_TRUE(typeInto(window, controls["nickname"], nickname + QStringLiteral("2")));
+    EXPECT_TRUE(trace.waitFor("engineDialog", [&](const Json &r) {
+        return fromList(before)(r) && r.value("host", "") == host.toStdString()
+            && r.value("nickname", "") == (nickname + QStringLiteral("2")).toStdString();
+    }));
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return processEnded(listPid); }, 10000)) << "the second Esc did not close the window";
+}
+
 namespace {
 
 // Whether the platform's URL opener would find a browser here: one named by the environment, or

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <cmath>
+
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 
@@ -382,4 +384,89 @@ TEST_F(AiConnSettingsTest, engineKindBox_drawsItsTextInTheBoxsProportion_at100An
     // A text too large for the box is cut short ("Stable D..."), and fills more of the box's width.
     const double widthInBox[] = {double(text[0].width()) / box[0].width(), double(text[1].width()) / box[1].width()};
     EXPECT_LE(widthInBox[1], widthInBox[0] * 1.05) << "text widths " << text[0].width() << ", " << text[1].width();
+}
+
+namespace {
+
+// How much of the device pixel (x, y) of a corner square lies inside the quarter circle of
+// `radius` that rounds the corner: (0, 0) is the pixel at the square's outer vertex.
+double insideQuarterCircle(int x, int y, double radius)
+{
+    constexpr int samples = 8;
+    int inside = 0;
+    for (int i = 0; i < samples; ++i) {
+        for (int j = 0; j < samples; ++j) {
+            const double px = x + (i + 0.5) / samples;
+            const double py = y + (j + 0.5) / samples;
+            if (std::hypot(px - radius, py - radius) <= radius)
+                ++inside;
+        }
+    }
+    return double(inside) / (samples * samples);
+}
+
+// Where `colour` lies between `from` (nothing drawn) and `to` (fully drawn): 0 .. 1.
+double between(const QColor &colour, const QColor &from, const QColor &to)
+{
+    const double d[] = {double(to.red() - from.red()), double(to.green() - from.green()), double(to.blue() - from.blue())};
+    const double p[] = {double(colour.red() - from.red()), double(colour.green() - from.green()),
+                        double(colour.blue() - from.blue())};
+    return (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+} // namespace
+
+// The dialog's four rounded corners, shot at scales 1 and 2: each pixel along a corner's edge is
+// drawn as much as the rounded outline covers it (antialiased), not kept whole or dropped whole
+// as a stair-stepped cut would.
+TEST_F(AiConnSettingsTest, dialogCorners_areAntialiased_atScales1And2)
+{
+    writeList({trialEntry(true)});
+    QPalette light = window->palette();
+    light.setColor(QPalette::Window, Qt::white);
+    window->setPalette(light);
+    window->setAutoFillBackground(true);
+    AiConnSettingsView *view = open(AIEngineItemEntity::newDefEntity(), true);
+    ASSERT_TRUE(view);
+    TestSupport::settle();
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        QImage shot(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        shot.setDevicePixelRatio(scale);
+        shot.fill(Qt::transparent);
+        window->render(&shot);
+        const QRect panel(view->mapTo(window.get(), QPoint(0, 0)) * scale, view->size() * scale);
+        const double radius = ::sd(12) * scale;
+        const int reach = int(std::ceil(radius));
+        // Beside the panel: the dialog's dim layer over the window.
+        const QColor backdrop = shot.pixelColor(panel.topLeft() - QPoint(4, 4) * scale);
+        const struct {
+            const char *name;
+            bool right;
+            bool bottom;
+        } corners[] = {{"top left", false, false}, {"top right", true, false}, {"bottom left", false, true}, {"bottom right", true, true}};
+        for (const auto &corner : corners) {
+            SCOPED_TRACE(corner.name);
+            // Fully drawn: on the same edge, past the rounding (the title bar above, the panel below).
+            const int edgeY = corner.bottom ? panel.bottom() - scale : panel.top() + scale;
+            const QColor drawn = shot.pixelColor(panel.center().x(), edgeY);
+            ASSERT_GT(std::abs(drawn.lightness() - backdrop.lightness()), 30) << "nothing to tell apart";
+            int partial = 0;
+            QStringList wrong;
+            for (int y = 0; y < reach; ++y) {
+                for (int x = 0; x < reach; ++x) {
+                    const QPoint at(corner.right ? panel.right() - x : panel.left() + x,
+                                    corner.bottom ? panel.bottom() - y : panel.top() + y);
+                    const double expected = insideQuarterCircle(x, y, radius);
+                    const double seen = between(shot.pixelColor(at), backdrop, drawn);
+                    if (expected > 0.1 && expected < 0.9)
+                        ++partial;
+                    if (std::abs(seen - expected) > 0.3)
+                        wrong << QStringLiteral("(%1,%2) covered %3 drawn %4").arg(x).arg(y).arg(expected, 0, 'f', 2).arg(seen, 0, 'f', 2);
+                }
+            }
+            ASSERT_GT(partial, 4);
+            EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -194,4 +195,67 @@ TEST_F(ChordRelayTest, whileADialogOfTheWindowIsOpen_itsKeysAreItsOwn)
         QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
         EXPECT_EQ(fired, QStringList{QStringLiteral("h:esc")});
     }
+}
+
+namespace {
+
+// A control that keeps Escape while it is open, as an open list does: it accepts Escape's
+// ShortcutOverride and closes on the press.
+class OpenList : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool open = true;
+    int escapes = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && open && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            ++escapes;
+            open = false;
+        }
+    }
+};
+
+} // namespace
+
+// Escape over an open list that has the keyboard closes the list only: the window's Escape hot key
+// stays quiet, and the next Escape, the list closed, reaches it. Other keys go to the hot keys
+// as before, and a control that takes no Escape (a text field) leaves it to the window.
+TEST_F(ChordRelayTest, anOpenListThatHasTheKeyboard_keepsEscapeFromTheWindowsHotKeys)
+{
+    QWidget window;
+    auto *list = new OpenList(&window);
+    list->setFocusPolicy(Qt::StrongFocus);
+    auto *field = new QLineEdit(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    registerKey(HotKey(KeyCode::escape, std::nullopt, QStringLiteral("esc"), HotKeyScope::inapp), QStringLiteral("h"));
+    registerKey(HotKey(KeyCode::keyZ, mods({KeyModifier::control, KeyModifier::alt}), QStringLiteral("ctrl+alt+z"),
+                       HotKeyScope::inapp),
+                QStringLiteral("h"));
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("h:ctrl+alt+z")});
+    fired.clear();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(list->escapes, 1);
+    EXPECT_TRUE(fired.isEmpty()) << fired.join(QLatin1Char(' ')).toStdString();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("h:esc")});
+
+    fired.clear();
+    field->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("h:esc")});
 }

@@ -245,19 +245,37 @@ TEST(GenerationRulesTest, selectionLimitsAndTheScaleOfHighDefinitionRepair)
     EXPECT_EQ(GenerationRules::cleanPrompt(",,sea"), ",sea");
 }
 
-// A typed size below 10 x 10 would reach the size adaption as a side of nothing.
-TEST_F(IndexBlocTest, aTypedTextToPictureSizeUnderTenIsRefusedAsTooSmall)
+// A typed text-to-picture size is refused before anything is sent when a side lies outside what
+// the engines make (8 to 8192 px): the message names that side (the width first) and the range,
+// never the selection; sizes at the bounds are taken.
+TEST_F(IndexBlocTest, aTypedSizeTheEnginesCannotMake_isRefusedNamingTheSideAndItsRange)
 {
     makePanel();
-    for (const QSize size : {QSize(0, 0), QSize(9, 512), QSize(512, 5)}) {
+    const struct {
+        QSize size;
+        const char *refusal;
+    } cases[] = {
+        {{0, 0}, "typed_width_out_of_range"},      {{7, 512}, "typed_width_out_of_range"},
+        {{512, 5}, "typed_height_out_of_range"},   {{99999, 512}, "typed_width_out_of_range"},
+        {{512, 8193}, "typed_height_out_of_range"}, {{99999, 0}, "typed_width_out_of_range"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()));
         dialogs->shown.clear();
-        holder().aiParams.width = size.width();
-        holder().aiParams.height = size.height();
-        ASSERT_TRUE(generate());
-        EXPECT_EQ(dialogs->shown, QStringList{"toast:当前选区过小,\n请选择大于10像素*10像素的区域"});
+        holder().aiParams.width = c.size.width();
+        holder().aiParams.height = c.size.height();
+        bloc->add(AICreateEvent{});
+        ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty(); }));
+        EXPECT_EQ(dialogs->shown, QStringList{QStringLiteral("toast:") + QLatin1String(c.refusal)});
+        EXPECT_EQ(holder().genState, EnumAIState::Normal);
         EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
         EXPECT_TRUE(holder().imgList.isEmpty());
     }
+
+    using GenerationRules::typedSizeRefusalKey;
+    EXPECT_EQ(typedSizeRefusalKey(8, 8192), std::nullopt);
+    EXPECT_EQ(typedSizeRefusalKey(8192, 8), std::nullopt);
+    EXPECT_EQ(GenerationRules::withEngineSideRange(QStringLiteral("W %s~%s px, %s")), QStringLiteral("W 8~8192 px, %s"));
 }
 
 TEST_F(IndexBlocTest, generateAgainMakesTheSameChecksAsGenerate)

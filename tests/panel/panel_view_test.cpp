@@ -420,6 +420,61 @@ TEST_F(PanelViewTest, typedSizeIsFilteredAndStoredAndTheGridFollowsTheResults)
     EXPECT_EQ(view->resultGrid()->keys(), (QStringList{"3", "1", "2"}));
 }
 
+// Sizes typed into the real fields, and the real generate button pressed: a side the engines
+// cannot make is refused by name before Photoshop or the engine hears of anything; the next
+// typed size within the range goes on as typed.
+TEST_F(PanelViewTest, aTypedSizeOutsideTheEnginesRange_isRefusedByItsFieldAtTheButton_andNothingIsSent)
+{
+    startPhotoshop(QRect());
+    makePanel();
+    makeView();
+    holder().aiParams.operateKey = AIOperateKey::text_to_pic;
+    holder().aiParams.followSelection = false;
+    view->render();
+    const qsizetype runsBefore = photoshop->runs().size();
+    const auto typeInto = [&](QLineEdit *field, const char *text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromLatin1(text));
+    };
+    const auto press = [&] {
+        clock.advance(ValidHit::guardMs + 1);
+        view->render();
+        QTest::mouseClick(view->generateButton(), Qt::LeftButton);
+    };
+    const struct {
+        const char *width;
+        const char *height;
+        const char *refusal;
+    } cases[] = {
+        {"99999", "512", "typed_width_out_of_range"},
+        {"0", "512", "typed_width_out_of_range"},
+        {"512", "9000", "typed_height_out_of_range"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        typeInto(view->widthField(), c.width);
+        typeInto(view->heightField(), c.height);
+        dialogs->shown.clear();
+        press();
+        ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty(); }));
+        EXPECT_EQ(dialogs->shown, QStringList{QStringLiteral("toast:") + QLatin1String(c.refusal)});
+        EXPECT_EQ(holder().genState, EnumAIState::Normal);
+    }
+    EXPECT_EQ(photoshop->runs().size(), runsBefore);
+    EXPECT_TRUE(sd.requests("/sdapi/v1/txt2img").isEmpty());
+
+    typeInto(view->widthField(), "768");
+    typeInto(view->heightField(), "512");
+    dialogs->shown.clear();
+    press();
+    ASSERT_TRUE(pumpUntil([&] { return pushes(*photoshop) == 1 && holder().genState == EnumAIState::Normal; }));
+    EXPECT_EQ(dialogs->shown.value(0), QStringLiteral("toast:tip_ai_complete"));
+    ASSERT_EQ(sd.requests("/sdapi/v1/txt2img").size(), 1);
+    EXPECT_EQ(holder().aiParams.width, 768);
+}
+
 TEST_F(PanelViewTest, aTilesInsertReachesThePluginOnceWhileItRuns)
 {
     startPhotoshop(QRect(200, 150, 320, 240));

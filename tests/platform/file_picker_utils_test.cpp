@@ -22,6 +22,8 @@ struct CheckCase {
     QString path;  // relative to the fixture's folder; empty stays empty
     bool ok;
     QString toast;
+    // Typed with blanks around it, as a pasted path often comes.
+    bool padded = false;
 };
 
 class FilePickerUtilsTest : public ::testing::Test {
@@ -76,12 +78,13 @@ TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem
         {"windows upper-case extension", System::windows, "photoshop.EXE", false, winTip},
         {"windows other program", System::windows, "notepad.exe", false, winTip},
         {"windows missing", System::windows, "Photoshop 2020.exe", false, missing},
-        {"windows folder", System::windows, "Photoshop.exe.d", false, missing},
+        {"windows folder", System::windows, "Photoshop.exe.d", false, winTip},
         {"windows configured", System::windows, "configured/Photoshop.exe", false, added},
         {"windows empty", System::windows, "", false, winTip},
+        {"windows new, blanks around", System::windows, "Photoshop.exe", true, {}, true},
         {"macos bundle", System::macos, "Adobe Photoshop 2024.app", true, {}},
         {"macos bundle with separator", System::macos, "Adobe Photoshop 2024.app/", true, {}},
-        {"macos file", System::macos, "Photoshop.app", false, missing},
+        {"macos file", System::macos, "Photoshop.app", false, macTip},
         {"macos other bundle", System::macos, "Preview.app", false, macTip},
         {"macos empty", System::macos, "", false, macTip},
         {"other system simulator", System::other, "bin/ps-sim", true, {}},
@@ -89,9 +92,13 @@ TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem
         {"other system other program", System::other, "bin/ls", false, otherTip},
         {"other system simulator not executable", System::other, "plain/ps-sim", false, otherTip},
         {"other system other file", System::other, "notepad.exe", false, otherTip},
-        {"other system folder", System::other, "photoshop", false, missing},
+        {"other system folder", System::other, "photoshop", false, otherTip},
         {"other system configured", System::other, "configured/ps-sim", false, added},
         {"other system empty", System::other, "", false, otherTip},
+        {"other system blanks only", System::other, "", false, otherTip, true},
+        {"other system simulator, blanks around", System::other, "bin/ps-sim", true, {}, true},
+        {"other system configured, blanks around", System::other, "configured/ps-sim", false, added, true},
+        {"other system missing, blanks around", System::other, "ps-sim", false, missing, true},
         {"other system missing", System::other, "ps-sim", false, missing},
     };
     touch(QStringLiteral("configured/Photoshop.exe"));
@@ -102,7 +109,8 @@ TEST_F(FilePickerUtilsTest, checkPSExecutableAcceptsOnlyANewPhotoshopOfTheSystem
 
     for (const CheckCase &c : cases) {
         SCOPED_TRACE(c.label);
-        const QString path = c.path.isEmpty() ? QString() : folder.filePath(c.path);
+        const QString named = c.path.isEmpty() ? QString() : folder.filePath(c.path);
+        const QString path = c.padded ? QStringLiteral("  ") + named + QStringLiteral(" \t") : named;
         for (const bool inMultiWindow : {false, true}) {
             const FilePickerUtils::Check check = FilePickerUtils::checkPSExecutable(path, isConfigured, inMultiWindow, c.system, texts);
             EXPECT_EQ(check.ok, c.ok);

@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QTest>
 
 using TestSupport::drainEvents;
@@ -148,6 +149,30 @@ TEST_F(PromptWordEditViewTest, theSearchPopup_closesOnATapOnItsMaskOrBesideItsRe
         QTest::keyClick(view().inputLine()->field(), Qt::Key_Backspace);
         drainEvents();
     }
+}
+
+// Escape in the search line closes the open results only, keeping what was typed: the line
+// claims the key from the window's hot keys (whose Escape closes the window) while they show,
+// and leaves it to them once they are gone.
+TEST_F(PromptWordEditViewTest, escapeInTheSearchLine_closesTheOpenResultsOnly)
+{
+    backend->setPromptWords(11, words(11, 3, QStringLiteral("cat")));
+    page = openPage(launch(false, 1));
+    QLineEdit *field = view().inputLine()->field();
+    const auto claimsEscape = [field] {
+        QKeyEvent query(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+        query.ignore();
+        QCoreApplication::sendEvent(field, &query);
+        return query.isAccepted();
+    };
+    type(QStringLiteral("c"));
+    ASSERT_TRUE(until([&] { return view().searchPopup()->isVisible() && view().searchPopup()->items().size() == 3; }));
+    EXPECT_TRUE(claimsEscape());
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(until([&] { return !view().searchPopup()->isVisible(); }));
+    EXPECT_FALSE(view().searchMask()->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("c"));
+    EXPECT_FALSE(claimsEscape());
 }
 
 // Enter takes "猫，dog" as two words and asks for both translations; one arrives after the

@@ -7,6 +7,7 @@
 #include "fleet/recording_transport.h"
 #include "fleet/window_fleet.h"
 #include "photoshop/photoshop_setting_manager.h"
+#include "platform/file_picker.h"
 #include "support/language_switch.h"
 #include "support/recording_window_controller.h"
 #include "support/test_support.h"
@@ -226,9 +227,10 @@ TEST_F(PsSettingFixture, aRefusedPath_keepsTheDialogOpenWithWhatWasTyped)
     EXPECT_TRUE(page->tiles().isEmpty());
 }
 
-// On Linux no Photoshop lies anywhere: a save without a path, or a pick cancelled, says where this
-// build's stand-in lies, in the window's language, and the dialog stays open.
-TEST_F(PsSettingFixture, noPathSaved_orAPickCancelled_saysWhereTheLinuxStandInLies_inTheWindowsLanguage)
+// On Linux no Photoshop lies anywhere: a save without a path says where this build's stand-in
+// lies, in the window's language, and the dialog stays open. A pick cancelled changes nothing and
+// says nothing: the user chose nothing wrong.
+TEST_F(PsSettingFixture, noPathSaved_saysWhereTheLinuxStandInLies_inTheWindowsLanguage_andACancelledPickSaysNothing)
 {
     for (const Lang lang : {Lang::zh_CN, Lang::en_US}) {
         SCOPED_TRACE(langCode(lang).toStdString());
@@ -244,11 +246,16 @@ TEST_F(PsSettingFixture, noPathSaved_orAPickCancelled_saysWhereTheLinuxStandInLi
         EXPECT_TRUE(waitUntil([&] { return toastText() == tip; })) << toastText().toStdString();
         ASSERT_NE(dialog(), nullptr);
 
-        uix->showToast(QStringLiteral("before the pick"));
+        const QString typed = QStringLiteral("typed before the pick");
+        QTest::keyClicks(dialog()->pathBox(), typed);
+        const QString marker = QStringLiteral("before the pick");
+        uix->showToast(marker);
         pickInDialog(std::nullopt);
-        EXPECT_TRUE(waitUntil([&] { return toastText() == tip; })) << toastText().toStdString();
+        ASSERT_TRUE(waitUntil([] { return !FilePicker::isPickerOpen(); }));
+        drainEvents();
+        EXPECT_EQ(toastText(), marker);
         ASSERT_NE(dialog(), nullptr);
-        EXPECT_TRUE(dialog()->pathBox()->text().isEmpty());
+        EXPECT_EQ(dialog()->pathBox()->text(), typed);
         EXPECT_FALSE(QFileInfo::exists(listFile()));
         window.reset();
         drainEvents();
@@ -282,7 +289,7 @@ TEST_F(PsSettingFixture, onLinux_onlyAStandInForPhotoshopIsTaken_andARefusalIsTo
     };
     const Case cases[] = {
         {"the system's ls", ls, tip},
-        {"a folder", folder.filePath(QStringLiteral("env")), missing},
+        {"a folder", folder.filePath(QStringLiteral("env")), tip},
         {"a missing file", folder.filePath(QStringLiteral("Programs/none/ps-sim")), missing},
         {"an installation listed already", listed, QStringLiteral("该版本 Photoshop 已添加过了")},
         {"the demo's launcher", launcher, {}},
@@ -313,8 +320,11 @@ TEST_F(PsSettingFixture, onLinux_onlyAStandInForPhotoshopIsTaken_andARefusalIsTo
         dialog()->pathBox()->clear();
     }
 
+    // Typed with blanks around it, as a pasted path often comes: saved without them.
+    dialog()->pathBox()->clear();
+    QTest::keyClicks(dialog()->pathBox(), QStringLiteral("  ") + launcher + QStringLiteral(" "));
     tap(dialog()->saveButton());
-    EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; })) << toastText().toStdString();
     const Json saved = fileJson();
     ASSERT_EQ(saved["photoshops"].size(), 2u);
     EXPECT_EQ(saved["photoshops"][0]["path"], launcher.toStdString());

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -334,7 +335,8 @@ TEST_F(DropdownFixture, aMenuCappedAtItsOwnRows_showsThemAllWithoutScrolling_atE
 }
 
 // Escape closes the open menu as a tap beside it does: nothing is chosen, and the keyboard goes back
-// to where it was (here a text field, which must not take the Escape).
+// to where it was (here a text field, which must not take the Escape). The open list keeps its
+// Escape from the window's hot keys; once it is closed, the next Escape is theirs.
 TEST_F(DropdownFixture, escapeClosesTheOpenMenuWithoutAChoice_andGivesTheKeyboardBack)
 {
     QStringList chosen;
@@ -354,8 +356,18 @@ TEST_F(DropdownFixture, escapeClosesTheOpenMenuWithoutAChoice_andGivesTheKeyboar
     QTest::mouseClick(button, Qt::LeftButton);
     DropdownOverlay *menu = button->menu();
     ASSERT_NE(menu, nullptr);
+    // What the window's hot keys ask before they act on a key: the open list keeps Escape, so the
+    // window's own Escape (which closes a tool window) leaves this press alone.
+    const auto escapeClaimed = [] {
+        QKeyEvent query(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+        query.ignore();
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &query);
+        return query.isAccepted();
+    };
+    EXPECT_TRUE(escapeClaimed());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(menu->isOpen());
+    EXPECT_FALSE(escapeClaimed()) << "the next Escape is the window's";
     EXPECT_TRUE(waitUntil([button] { return button->menu() == nullptr; }));
     EXPECT_TRUE(button->arrowDown());
     EXPECT_TRUE(chosen.isEmpty());

@@ -287,6 +287,18 @@ void DropdownOverlay::mousePressEvent(QMouseEvent *event)
         close();
 }
 
+bool DropdownOverlay::event(QEvent *event)
+{
+    // The open list keeps Escape for itself, ahead of any shortcut and of the window's hot keys
+    // (whose Escape would close the window behind it): one press closes the list only.
+    if (event->type() == QEvent::ShortcutOverride && m_open
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void DropdownOverlay::keyPressEvent(QKeyEvent *event)
 {
     // Escape closes the list as a tap beside it does, choosing nothing.
