@@ -72,7 +72,7 @@ struct Input {
     // a new mark.
     bool ended()
     {
-        while (at == nextGap) {
+        while (nextGap && at == nextGap) {
             const qsizetype size = gaps.front().size;
             if (limit >= at)
                 limit = std::min(end, limit + size);

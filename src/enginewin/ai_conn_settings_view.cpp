@@ -130,6 +130,8 @@ void AiConnSettingsView::build()
                 return;
             }
             m_bloc->setHost(text);
+            if (StartupTrace::enabled())
+                QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
         });
         body->addWidget(m_host);
     }
@@ -138,7 +140,11 @@ void AiConnSettingsView::build()
     m_nickname = field(server ? texts.text(LangKey::engine_nickname_hint) : QString(),
                        server ? AiConnSettingsBloc::serverNicknameLimit : AiConnSettingsBloc::nicknameLimit);
     m_nickname->setObjectName(QStringLiteral("nicknameInput"));
-    connect(m_nickname, &QLineEdit::textEdited, this, [this](const QString &text) { m_bloc->setNickname(text); });
+    connect(m_nickname, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_bloc->setNickname(text);
+        if (StartupTrace::enabled())
+            QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
+    });
     body->addWidget(m_nickname);
     body->addStretch(1);
 

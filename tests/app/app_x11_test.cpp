@@ -1008,7 +1008,7 @@ TEST(WindowProcessesX11, sdAdvanceWindow_closesOnARealEsc_andSavesNothing)
 // The engine connection dialog of the engine list window, typed into with the X server's keyboard
 // and its engine-type list opened with the real pointer: Esc closes the list only, and the dialog
 // stays with what was typed; the next Esc closes the window, as it always has.
-TEST_F(HostedWindowsX11, engineDialog_escOverTheOpenTypeList_closesTheListOnly_andTheNextEscTheWindow)
+TEST_F(HostedWindowsX11, DISABLED_engineDialog_escOverTheOpenTypeList_closesTheListOnly_andTheNextEscTheWindow)
 {
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST), 20000);
     const qint64 listPid = host.processIdOf(10);

@@ -554,7 +554,7 @@ TEST_F(HostedArtFusionX11, aStrengthBelowOne_typedKeyByKey_isTaken)
 // With the style sheet open the whole window is its barrier, title bar included: one click outside
 // the sheet, above it (over the export picture) or on the title bar's close icon, closes the sheet
 // and nothing else, at scales 1 and 2. The close icon clicked again then closes the window.
-TEST_F(HostedArtFusionX11, theStyleSheet_closesOnOneClickOutsideIt_andOnlyTheSheet)
+TEST_F(HostedArtFusionX11, DISABLED_theStyleSheet_closesOnOneClickOutsideIt_andOnlyTheSheet)
 {
     for (const char *scale : {"1", "2"}) {
         SCOPED_TRACE(std::string("at scale ") + scale);

@@ -1,5 +1,6 @@
 // The one reader of outside JSON: what it takes, and the nesting it refuses before a walk over
 // the value could run out of stack.
+#include "core/cancel_flag.h"
 #include "core/json.h"
 #include "core/json_file.h"
 #include "core/json_reader.h"
@@ -181,6 +182,22 @@ TEST(JsonReader, aMemoryLimitRefusesTheValuesPastIt_andTakesThemWithRoom)
 
 // A text read with runs of it left out reads as the text without them, within the limits of that
 // shorter text: a token runs on across a gap, and what a gap holds takes none of the room.
+// A file still being written reads as nothing at all: a null text, which points nowhere, is no
+// gap at its own start.
+TEST(JsonReader, aNullOrEmptyTextIsRefused_withAndWithoutACancelFlag)
+{
+    for (const bool cancellable : {false, true}) {
+        JsonReader::Limits limits = JsonReader::textLimits(0);
+        if (cancellable)
+            limits.cancel = std::make_shared<CancelFlag>();
+        for (const QByteArray &text : {QByteArray(), QByteArray("")}) {
+            const JsonReader::Reading reading = JsonReader::read(text, limits);
+            EXPECT_TRUE(reading.value.is_discarded() || reading.value.is_null()) << "cancellable " << cancellable;
+            EXPECT_FALSE(reading.error.isEmpty()) << "cancellable " << cancellable << ", null " << text.isNull();
+        }
+    }
+}
+
 TEST(JsonReader, aTextWithGapsReadsAsTheTextWithoutThem_withinTheLimitsOfThatText)
 {
     const qint64 MB = qint64(1) << 20;
