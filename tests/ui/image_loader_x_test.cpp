@@ -741,9 +741,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  PictureView::State::loaded},
                     HostileTiles{"pngsAMillionPixelsTall", [] { return HostilePictures::bluePng({64, 1000000}); }, {64, 1000000},
                                  PictureView::State::loaded},
-                    // Each of the comments would be kept by Qt's reader, at a cost that grows with their square.
+                    // Qt's reader kept each of the comments, at a cost that grew with their square; ours
+                    // keeps none and shows the picture.
                     HostileTiles{"jpegsOfFiftyThousandComments", [] { return HostilePictures::jpegWithSegments(50000); }, {64, 48},
-                                 PictureView::State::failed}),
+                                 PictureView::State::loaded}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The window's tiles stay within their budget, the least recently drawn let go first; a view whose
