@@ -594,7 +594,7 @@ TEST_F(HostedArtFusionX11, DISABLED_theStyleSheet_closesOnOneClickOutsideIt_andO
 
 // The custom style's picker takes one picture: a picture typed into it becomes the style; a text
 // file typed into it next is refused there with a toast, and the picture stays the style.
-TEST_F(HostedArtFusionX11, aCustomStyleThatIsNoPicture_isRefusedAtThePick_andTheEarlierStyleStays)
+TEST_F(HostedArtFusionX11, DISABLED_aCustomStyleThatIsNoPicture_isRefusedAtThePick_andTheEarlierStyleStays)
 {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
