@@ -3,6 +3,7 @@
 #include "model/history_list_item.h"
 #include "model/prompt_manager.h"
 #include "sim_document.h"
+#include "ui/controls/valid_hit.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -27,6 +28,9 @@ void PanelFixture::SetUp()
 {
     GenerationFixture::SetUp();
     PromptManager::resetForTests();
+    // The tap guard is the process's: a case's taps on the fixture's clock must not block the next
+    // case's, whose clock starts again.
+    ValidHit::resetForTests();
 }
 
 void PanelFixture::TearDown()

@@ -423,7 +423,7 @@ TEST_F(PanelViewTest, typedSizeIsFilteredAndStoredAndTheGridFollowsTheResults)
 // Sizes typed into the real fields, and the real generate button pressed: a side the engines
 // cannot make is refused by name before Photoshop or the engine hears of anything; the next
 // typed size within the range goes on as typed.
-TEST_F(PanelViewTest, DISABLED_aTypedSizeOutsideTheEnginesRange_isRefusedByItsFieldAtTheButton_andNothingIsSent)
+TEST_F(PanelViewTest, aTypedSizeOutsideTheEnginesRange_isRefusedByItsFieldAtTheButton_andNothingIsSent)
 {
     startPhotoshop(QRect());
     makePanel();
