@@ -18,6 +18,7 @@
 #include "peers_for_generation.h"
 #include "sd_webui_double.h"
 #include "trace_file.h"
+#include "platform/fake_display_info.h"
 #include "x11_drive.h"
 
 #include "platform/startup_trace.h"
@@ -127,6 +128,7 @@ std::optional<Json> switchLanguage(const TraceFile &trace, qint64 mainPid, qulon
 struct HostedWindowsX11 : testing::Test {
     TraceFile trace;
     FleetHost host;
+    std::optional<FakeDisplayInfo> display;
 
     void SetUp() override
     {
@@ -135,6 +137,9 @@ struct HostedWindowsX11 : testing::Test {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs xdotool";
         ASSERT_TRUE(windowManagerServes()) << noWindowManager;
+        // The launcher sizes a window for the display it reads, as the main window's process does on
+        // the user's; this process's own platform is offscreen.
+        display.emplace(xScreenSize());
         ASSERT_TRUE(hostWindowsOnX11(host, trace, QStringLiteral(PIXVANE_EXECUTABLE)));
     }
     void TearDown() override { WindowFleet::setEndpoint(nullptr); }
@@ -1007,9 +1012,14 @@ TEST(WindowProcessesX11, sdAdvanceWindow_closesOnARealEsc_andSavesNothing)
 
 // The engine connection dialog of the engine list window, typed into with the X server's keyboard
 // and its engine-type list opened with the real pointer: Esc closes the list only, and the dialog
-// stays with what was typed; the next Esc closes the window, as it always has.
-TEST_F(HostedWindowsX11, DISABLED_engineDialog_escOverTheOpenTypeList_closesTheListOnly_andTheNextEscTheWindow)
+// stays with what was typed; the next Esc is the window's close hot key, as it always has been.
+TEST_F(HostedWindowsX11, engineDialog_escOverTheOpenTypeList_closesTheListOnly_andTheNextEscTheWindow)
 {
+    // An engine is current, as when a user opens the list: without one the list closes on its next reload.
+    HttpDoubleServer sdServer;
+    SdWebuiDouble sd(sdServer);
+    ASSERT_TRUE(sdServer.listen());
+    writeWebServiceEngine(sdServer, AppPaths::applicationSupportDir() + QStringLiteral("/Usr/stable_diffusion_4711.json"));
     runTask(MultiWindowLauncher::launchMultiWindow(EnumWindow::AI_ENGINE_LIST), 20000);
     const qint64 listPid = host.processIdOf(10);
     ASSERT_GT(listPid, 0);
@@ -1055,8 +1065,13 @@ TEST_F(HostedWindowsX11, DISABLED_engineDialog_escOverTheOpenTypeList_closesTheL
             && r.value("nickname", "") == (nickname + QStringLiteral("2")).toStdString();
     }));
 
+    // The next Esc is the window's close hot key, which asks the main window to close it (no main
+    // window answers here).
+    const double again = StartupTrace::nowMs();
     ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return processEnded(listPid); }, 10000)) << "the second Esc did not close the window";
+    EXPECT_TRUE(trace.waitFor("hotkey", [&](const Json &r) {
+        return fromList(again)(r) && r.value("action", "") == "HotKeyEnum.close_dialog";
+    }, 10000)) << "the second Esc did not reach the window's close hot key";
 }
 
 namespace {
@@ -1352,9 +1367,7 @@ TEST_F(HostedWindowsX11, closeIconClicked_closesEveryToolWindow_atEveryDisplaySc
         {EnumWindow::TEST, nullptr},
     };
     for (const char *scale : {"1", "1.25", "1.5", "1.75", "2", "2.5"}) {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        host.addChildEnvironment(environment);
+        scaleHostedWindows(host, *display, scale);
         for (const auto &[kind, arguments] : windows) {
             SCOPED_TRACE(std::string(kind.name) + " at " + scale);
             // Settings not yet saved for the operation: the save adds them.
@@ -1367,15 +1380,12 @@ TEST_F(HostedWindowsX11, closeIconClicked_closesEveryToolWindow_atEveryDisplaySc
             ASSERT_TRUE(trace.waitFor("titleBar", [&](const Json &r) {
                 return r.value("pid", qint64(0)) == pid && holds(r, "/close");
             }, 20000));
-            // A window still being framed moves its icon: each try clicks where it lies now.
-            bool closed = false;
-            for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-                const std::optional<Json> bar = closeIconOf(trace, kind.id, pid);
-                ASSERT_TRUE(bar);
-                ASSERT_TRUE(clickIn((*bar)["nativeWindow"].get<qulonglong>(),
-                                    devicePoint((*bar)["close"], (*bar)["pixelRatio"].get<double>())));
-                closed = TestSupport::waitUntil([&] { return processEnded(pid); }, 5000);
-            }
+            // One click, as a user gives: the window closes.
+            const std::optional<Json> bar = closeIconOf(trace, kind.id, pid);
+            ASSERT_TRUE(bar);
+            ASSERT_TRUE(clickIn((*bar)["nativeWindow"].get<qulonglong>(),
+                                devicePoint((*bar)["close"], (*bar)["pixelRatio"].get<double>())));
+            const bool closed = TestSupport::waitUntil([&] { return processEnded(pid); }, 20000);
             EXPECT_TRUE(closed) << "the click did not close the window";
             if (!closed) {
                 runTask(WindowController::fromWindowId(kind.id)->close());

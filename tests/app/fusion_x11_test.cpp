@@ -18,6 +18,7 @@
 #include "demo_peers.h"
 #include "generate_click.h"
 #include "trace_file.h"
+#include "platform/fake_display_info.h"
 #include "x11_drive.h"
 
 #include <QDir>
@@ -338,6 +339,7 @@ struct HostedArtFusionX11 : testing::Test {
     DemoPeers peers;
     TraceFile trace;
     FleetHost host;
+    std::optional<FakeDisplayInfo> display;
 
     void SetUp() override
     {
@@ -345,6 +347,9 @@ struct HostedArtFusionX11 : testing::Test {
             GTEST_SKIP() << "needs an X server and xdotool";
         ASSERT_TRUE(windowManagerServes()) << noWindowManager;
         ASSERT_TRUE(peers.seed(false));
+        // The launcher sizes a window for the display it reads, as the main window's process does on
+        // the user's; this process's own platform is offscreen.
+        display.emplace(xScreenSize());
         ASSERT_TRUE(hostWindowsOnX11(host, trace, QStringLiteral(PIXVANE_EXECUTABLE)));
     }
     void TearDown() override { WindowFleet::setEndpoint(nullptr); }
@@ -554,13 +559,11 @@ TEST_F(HostedArtFusionX11, aStrengthBelowOne_typedKeyByKey_isTaken)
 // With the style sheet open the whole window is its barrier, title bar included: one click outside
 // the sheet, above it (over the export picture) or on the title bar's close icon, closes the sheet
 // and nothing else, at scales 1 and 2. The close icon clicked again then closes the window.
-TEST_F(HostedArtFusionX11, DISABLED_theStyleSheet_closesOnOneClickOutsideIt_andOnlyTheSheet)
+TEST_F(HostedArtFusionX11, theStyleSheet_closesOnOneClickOutsideIt_andOnlyTheSheet)
 {
     for (const char *scale : {"1", "2"}) {
         SCOPED_TRACE(std::string("at scale ") + scale);
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        host.addChildEnvironment(environment);
+        scaleHostedWindows(host, *display, scale);
         const auto opened = open();
         ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
         const qint64 fusionPid = pid();
@@ -594,7 +597,7 @@ TEST_F(HostedArtFusionX11, DISABLED_theStyleSheet_closesOnOneClickOutsideIt_andO
 
 // The custom style's picker takes one picture: a picture typed into it becomes the style; a text
 // file typed into it next is refused there with a toast, and the picture stays the style.
-TEST_F(HostedArtFusionX11, DISABLED_aCustomStyleThatIsNoPicture_isRefusedAtThePick_andTheEarlierStyleStays)
+TEST_F(HostedArtFusionX11, aCustomStyleThatIsNoPicture_isRefusedAtThePick_andTheEarlierStyleStays)
 {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
@@ -638,7 +641,7 @@ TEST_F(HostedArtFusionX11, DISABLED_aCustomStyleThatIsNoPicture_isRefusedAtThePi
     const qint64 fusionPid = pid();
     const auto refused = trace.waitFor("toast", [&](const Json &r) {
         return r.value("pid", qint64(0)) == fusionPid && r.value("ms", 0.0) > beforeText
-            && r.value("text", "") == "无法读取该文件中的图片，请选择不超过 8192 × 8192 像素的 PNG、JPEG、WebP 或 BMP 图片";
+            && r.value("text", "") == "无法读取该文件中的图片，请选择不超过 8192 x 8192 像素的 PNG、JPEG、WebP 或 BMP 图片";
     }, 10000);
     ASSERT_TRUE(refused) << "the text file was not refused with the toast";
     // The browser's state once the pick ended.

@@ -5,6 +5,7 @@
 #include "fleet/fleet_host.h"
 #include "fleet/window_fleet.h"
 #include "trace_file.h"
+#include "platform/fake_display_info.h"
 #include "support/test_support.h"
 
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <cstdlib>
 
 bool holds(const Json &record, const char *path)
 {
@@ -107,6 +109,27 @@ bool windowHidden(qulonglong window)
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
     return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("_NET_WM_STATE_HIDDEN");
+}
+
+std::optional<QSizeF> xScreenSize()
+{
+    const QStringList size = xdotool({QStringLiteral("getdisplaygeometry")}).split(QLatin1Char(' '));
+    bool wide = false;
+    bool high = false;
+    const double width = size.value(0).toDouble(&wide);
+    const double height = size.value(1).toDouble(&high);
+    if (!wide || !high || width <= 0 || height <= 0)
+        return std::nullopt;
+    return QSizeF(width, height);
+}
+
+void scaleHostedWindows(FleetHost &host, FakeDisplayInfo &display, const char *scale)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+    host.addChildEnvironment(environment);
+    const std::optional<QSizeF> screen = xScreenSize();
+    display.size = screen ? std::optional<QSizeF>(*screen / std::atof(scale)) : std::nullopt;
 }
 
 bool hostWindowsOnX11(FleetHost &host, const TraceFile &trace, const QString &program)

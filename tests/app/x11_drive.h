@@ -2,11 +2,15 @@
 
 #include "core/json_fwd.h"
 
+class FakeDisplayInfo;
 class FleetHost;
 class TraceFile;
 
 #include <QString>
+#include <QSizeF>
 #include <QStringList>
+
+#include <optional>
 
 // The X server's own pointer and keyboard, as a user's, for the tests that drive real windows
 // (xdotool). Points are a window's [x, y] as the windows' trace records give them.
@@ -41,6 +45,11 @@ bool hoverIn(qulonglong window, const Json &point);
 bool pressKeys(const QString &keys);
 // Whether the window manager keeps a window hidden (minimised).
 bool windowHidden(qulonglong window);
+// The X screen's size, as its windows' own processes read their display; nothing without one.
+std::optional<QSizeF> xScreenSize();
+// Hosted windows from now on at a display scale: their processes' Qt scale factor, and the display
+// this process reads (the X screen in their logical pixels), which the launcher sizes them for.
+void scaleHostedWindows(FleetHost &host, FakeDisplayInfo &display, const char *scale);
 // Makes this process the window host of the tool windows it launches: `program` on the X
 // server, each tracing into `trace`. False when the host cannot listen.
 bool hostWindowsOnX11(FleetHost &host, const TraceFile &trace, const QString &program);
