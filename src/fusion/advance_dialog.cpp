@@ -47,7 +47,7 @@ QLabel *textLabel(const QString &text, double size, QColor colour, QWidget *pare
 QLabel *iconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(FusionLook::picture(texts, key, designSize, parent ? parent->devicePixelRatioF() : 1.0));
+    label->setPixmap(FusionLook::picture(texts, key, designSize, label->devicePixelRatioF()));
     label->setFixedSize(px(designSize.width()), px(designSize.height()));
     return label;
 }

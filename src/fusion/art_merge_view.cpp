@@ -54,7 +54,9 @@ QLabel *mergeTextLabel(const QString &text, double size, QColor colour, QWidget 
 QLabel *mergeIconLabel(const I18N &texts, LangImgKey key, QSizeF designSize, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(FusionLook::picture(texts, key, designSize, parent ? parent->devicePixelRatioF() : 1.0));
+    // The label's own ratio: without a parent yet it is the application's, which a window's
+    // process shares with its one window.
+    label->setPixmap(FusionLook::picture(texts, key, designSize, label->devicePixelRatioF()));
     label->setFixedSize(px(designSize.width()), px(designSize.height()));
     return label;
 }

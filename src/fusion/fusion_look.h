@@ -27,8 +27,9 @@ inline const QColor band = QColor::fromRgba(0xFF262626);
 int px(double designUnits);
 // The program's regular font at a design size.
 QFont font(double designSize);
-// The packaged picture of a key, drawn at a size in design units on this display.
-QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize, qreal pixelRatio = 1.0);
+// The packaged picture of a key, drawn at a size in design units with the pixels of a display of
+// `pixelRatio` (without one, the highest of the screens' ratios).
+QPixmap picture(const I18N &texts, LangImgKey key, QSizeF designSize, qreal pixelRatio = 0);
 // The accent gradient from the left to the right edge of `area`.
 QLinearGradient accent(const QRectF &area);
 // The 1 px accent frame of a chosen tile filling `area`, its corners of `radius` pixels.

@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -32,6 +33,14 @@ constexpr double radius = 4;
 QImage decodeSmall(const QString &path, int side)
 {
     return PictureCovering::read(path, QSize(side, side), PictureLimits::decodeLimitBytes());
+}
+
+// The pixels per logical pixel of what `painter` draws on: the window's on screen, an image's when
+// the tile is rendered into one (the painter's own device is then still the widget).
+qreal paintedRatio(QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    return engine && engine->paintDevice() ? engine->paintDevice()->devicePixelRatioF() : painter.device()->devicePixelRatioF();
 }
 
 QPainterPath tileShape(const QRectF &area)
@@ -53,7 +62,6 @@ public:
     {
         setObjectName(QStringLiteral("customTile"));
         setFixedSize(FusionLook::px(tileSide), FusionLook::px(tileSide));
-        m_icon = FusionLook::picture(*m_texts, LangImgKey::ic_insert, {21, 21});
     }
 
     const QString &path() const { return m_path; }
@@ -103,6 +111,10 @@ protected:
         const QFont font = FusionLook::font(12);
         const int textHeight = QFontMetrics(font).height();
         const int top = (height() - icon - FusionLook::px(4) - textHeight) / 2;
+        // Made for the device painted on, so it stays sharp on a display of more pixels.
+        const qreal ratio = paintedRatio(painter);
+        if (m_icon.isNull() || m_icon.devicePixelRatio() != ratio)
+            m_icon = FusionLook::picture(*m_texts, LangImgKey::ic_insert, {21, 21}, ratio);
         painter.drawPixmap(QRect((width() - icon) / 2, top, icon, icon), m_icon);
         painter.setFont(font);
         painter.setPen(Qt::white);
@@ -149,7 +161,7 @@ protected:
         const int top = (height() - arrow.height() - FusionLook::px(8) - textHeight) / 2;
         painter.drawPixmap(QRect(QPoint((width() - arrow.width()) / 2, top), arrow),
                            FusionLook::picture(*m_texts, m_down ? LangImgKey::ic_down_arrow : LangImgKey::ic_up_arrow,
-                                               {10, 7}));
+                                               {10, 7}, paintedRatio(painter)));
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(QRect(0, top + arrow.height() + FusionLook::px(8), width(), textHeight), Qt::AlignCenter,

@@ -40,7 +40,7 @@ class StyleGridBox::StyleBox : public QWidget {
 public:
     StyleBox(const I18N &texts, QWidget *parent)
         : QWidget(parent)
-        , m_shade(FusionLook::picture(texts, LangImgKey::bottom_shadow, {boxWidth + 1, 50}))
+        , m_shade(FusionLook::picture(texts, LangImgKey::bottom_shadow, {boxWidth + 1, 50}, devicePixelRatioF()))
     {
         setObjectName(QStringLiteral("styleBox"));
         auto *shadow = new QGraphicsDropShadowEffect(this);

@@ -386,3 +386,71 @@ TEST_F(StyleSheetTest, theCategoryBarIsAsWideAsItsNamesAndMarksTheSelectedTabUnd
     TagTabBar empty({}, 0, {});
     EXPECT_EQ(empty.height(), 0);
 }
+
+namespace {
+
+// The largest step of grey between two neighbouring pixels in `area` (fractions of a shot's
+// sides): where an icon is drawn from as many pixels as the display has, its edges step from dark
+// to light in one pixel; drawn smoothly enlarged from fewer, each edge is spread over two.
+int sharpestStep(const QImage &shot, const QRectF &area)
+{
+    int sharpest = 0;
+    const QRect within(int(shot.width() * area.left()), int(shot.height() * area.top()), int(shot.width() * area.width()),
+                       int(shot.height() * area.height()));
+    for (int y = within.top(); y < within.bottom(); ++y) {
+        for (int x = within.left(); x < within.right(); ++x) {
+            const int here = qGray(shot.pixel(x, y));
+            sharpest = std::max({sharpest, std::abs(here - qGray(shot.pixel(x + 1, y))),
+                                 std::abs(here - qGray(shot.pixel(x, y + 1)))});
+        }
+    }
+    return sharpest;
+}
+
+// Whether every 2 x 2 block of pixels in `area` is of one colour: a picture of half the pixels
+// drawn enlarged without smoothing.
+bool inBlocksOfTwo(const QImage &shot, const QRectF &area)
+{
+    const QRect within(int(shot.width() * area.left()) & ~1, int(shot.height() * area.top()) & ~1,
+                       int(shot.width() * area.width()), int(shot.height() * area.height()));
+    for (int y = within.top(); y + 1 < within.bottom(); y += 2) {
+        for (int x = within.left(); x + 1 < within.right(); x += 2) {
+            const QRgb first = shot.pixel(x, y);
+            if (shot.pixel(x + 1, y) != first || shot.pixel(x, y + 1) != first || shot.pixel(x + 1, y + 1) != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// The custom and more tiles' icons are drawn from the pixels of the display they show on: on one
+// of two pixels per logical pixel their edges are as crisp as on one of one.
+TEST_F(StyleSheetTest, theStripsTileIcons_areAsSharpAtScale2AsAtScale1)
+{
+    makeBrowser();
+    PanelListview strip(*bloc, loader, texts, window.get());
+    strip.resize(830, 104);
+    strip.show();
+    strip.render(bloc->state());
+    TestSupport::drainEvents();
+    for (QWidget *tile : {strip.customTile(), strip.moreTile()}) {
+        SCOPED_TRACE(tile->objectName().toStdString());
+        // The icon lies above the label, in the middle of the tile's upper part, inside its rounded
+        // edges.
+        const QRectF icon(0.25, 0.1, 0.5, 0.35);
+        int step[3] = {};
+        for (const int scale : {1, 2}) {
+            QImage shot(tile->size() * scale, QImage::Format_RGB32);
+            shot.setDevicePixelRatio(scale);
+            shot.fill(Qt::black);
+            tile->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+            step[scale] = sharpestStep(shot, icon);
+            if (scale == 2)
+                EXPECT_FALSE(inBlocksOfTwo(shot, icon)) << "the icon was enlarged from half the pixels";
+        }
+        EXPECT_GT(step[1], 100) << "no icon was drawn";
+        EXPECT_GE(step[2], step[1] * 3 / 4) << "the icon's edges are soft at scale 2";
+    }
+}
