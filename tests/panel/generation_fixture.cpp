@@ -102,6 +102,9 @@ void GenerationFixture::makeGenerationServices(AIEngineKind kind)
         for (int attempt = 0; attempt < 50 && !answered; ++attempt)
             answered = TestSupport::runTask(m_holder->checkPSIsStarted(), 10000);
         ASSERT_TRUE(answered);
+        // The simulator records a run once it is over, which may follow its answer: the probe is
+        // among the runs before the test counts them.
+        ASSERT_TRUE(photoshop->waitIdle(10000));
     }
 }
 
