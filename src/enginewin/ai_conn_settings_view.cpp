@@ -8,6 +8,7 @@
 #include "enginewin/engine_cards.h"
 #include "platform/screen_adapter2.h"
 #include "platform/startup_trace.h"
+#include "platform/widget_trace.h"
 #include "ui/controls/custom_dropdown.h"
 #include "ui/dialogs/tip_dialog_widgets.h"
 #include "ui/pictures/packaged_picture.h"
@@ -130,8 +131,7 @@ void AiConnSettingsView::build()
                 return;
             }
             m_bloc->setHost(text);
-            if (StartupTrace::enabled())
-                QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
+            scheduleRecord();
         });
         body->addWidget(m_host);
     }
@@ -142,8 +142,7 @@ void AiConnSettingsView::build()
     m_nickname->setObjectName(QStringLiteral("nicknameInput"));
     connect(m_nickname, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_bloc->setNickname(text);
-        if (StartupTrace::enabled())
-            QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
+        scheduleRecord();
     });
     body->addWidget(m_nickname);
     body->addStretch(1);
@@ -226,35 +225,37 @@ void AiConnSettingsView::render()
     if (m_delete)
         m_delete->setLook(packagedPicture(m_texts->imgFile(LangImgKey::bg_conn_del)), m_texts->text(LangKey::delete_),
                           hasHost ? QColor(Qt::white) : QColor(0xFF9E9E9E));
-    if (StartupTrace::enabled())
-        QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
+    scheduleRecord();
 }
 
 void AiConnSettingsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (StartupTrace::enabled())
+    scheduleRecord();
+}
+
+void AiConnSettingsView::scheduleRecord()
+{
+    // One record per turn of the event loop, however many changes it saw.
+    if (StartupTrace::enabled() && !m_recordPending) {
+        m_recordPending = true;
         QTimer::singleShot(0, this, &AiConnSettingsView::recordLayout);
+    }
 }
 
 void AiConnSettingsView::recordLayout()
 {
+    m_recordPending = false;
     if (!isVisible() || !m_connect)
         return;
-    const auto centreOf = [](const QWidget *widget) {
-        if (!widget)
-            return Json();
-        const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
-        return Json::array({centre.x(), centre.y()});
-    };
     const auto textOf = [](const QLineEdit *input) { return input ? Json(input->text().toStdString()) : Json(); };
     StartupTrace::record("engineDialog", Json{{"nativeWindow", qulonglong(window()->winId())},
                                               {"pixelRatio", devicePixelRatioF()},
                                               {"host", textOf(m_host)},
                                               {"nickname", textOf(m_nickname)},
-                                              {"controls", Json{{"host", centreOf(m_host)},
-                                                                {"nickname", centreOf(m_nickname)},
-                                                                {"kind", centreOf(m_kind)}}}});
+                                              {"controls", Json{{"host", WidgetTrace::centreOf(m_host)},
+                                                                {"nickname", WidgetTrace::centreOf(m_nickname)},
+                                                                {"kind", WidgetTrace::centreOf(m_kind)}}}});
 }
 
 void AiConnSettingsView::paintEvent(QPaintEvent *)

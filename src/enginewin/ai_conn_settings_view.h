@@ -49,9 +49,11 @@ private:
     void rebuildInLanguage();
     void render();
     // For the process tests: where the inputs lie in the native window, and what they hold.
+    void scheduleRecord();
     void recordLayout();
 
     std::unique_ptr<AiConnSettingsBloc> m_bloc;
+    bool m_recordPending = false;
     std::shared_ptr<I18N> m_texts;
     std::shared_ptr<UIX> m_uix;
     std::shared_ptr<TipDialogWidgets> m_dialogs;

@@ -159,9 +159,13 @@ protected:
         const QFont font = FusionLook::font(12);
         const int textHeight = QFontMetrics(font).height();
         const int top = (height() - arrow.height() - FusionLook::px(8) - textHeight) / 2;
-        painter.drawPixmap(QRect(QPoint((width() - arrow.width()) / 2, top), arrow),
-                           FusionLook::picture(*m_texts, m_down ? LangImgKey::ic_down_arrow : LangImgKey::ic_up_arrow,
-                                               {10, 7}, paintedRatio(painter)));
+        // Read once for each direction and device, not at every paint.
+        const qreal ratio = paintedRatio(painter);
+        QPixmap &picture = m_down ? m_downArrow : m_upArrow;
+        if (picture.isNull() || picture.devicePixelRatio() != ratio)
+            picture = FusionLook::picture(*m_texts, m_down ? LangImgKey::ic_down_arrow : LangImgKey::ic_up_arrow,
+                                          {10, 7}, ratio);
+        painter.drawPixmap(QRect(QPoint((width() - arrow.width()) / 2, top), arrow), picture);
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(QRect(0, top + arrow.height() + FusionLook::px(8), width(), textHeight), Qt::AlignCenter,
@@ -171,6 +175,8 @@ protected:
 private:
     std::shared_ptr<I18N> m_texts;
     bool m_down = false;
+    QPixmap m_upArrow;
+    QPixmap m_downArrow;
 };
 
 PanelListview::PanelListview(MoreStyleBloc &bloc, std::shared_ptr<ImageLoaderX> loader, std::shared_ptr<I18N> texts,
