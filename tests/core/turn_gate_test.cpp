@@ -24,20 +24,23 @@ struct Holders {
     {
     }
 
-    void start(int count)
+    // Returns the first holder's id.
+    int start(int count, QString party = {})
     {
+        const int first = int(releases.size());
         for (int i = 0; i < count; ++i) {
             const int id = int(releases.size());
             releases.push_back(std::make_unique<QPromise<void>>());
             releases.back()->start();
-            ErrorGuard::spawn("holder", [this, id, release = releases.back()->future()]() -> QCoro::Task<> {
-                const TurnGate::Turn turn = co_await gate.take();
+            ErrorGuard::spawn("holder", [this, id, party, release = releases.back()->future()]() -> QCoro::Task<> {
+                const TurnGate::Turn turn = co_await gate.take(party);
                 entered.append(id);
                 co_await release;
                 ++done;
             });
         }
         TestSupport::drainEvents();
+        return first;
     }
 
     void release(int id)
@@ -77,6 +80,75 @@ TEST(TurnGate, atMostItsTurnsAreHeld_andTheOthersGetThemInTheOrderTheyAsked)
     holders.start(1);
     EXPECT_EQ(holders.entered.size(), 6);
     holders.release(5);
+}
+
+// The parties of the tests below: three servers, say.
+const QString a = QStringLiteral("a");
+const QString b = QStringLiteral("b");
+const QString c = QStringLiteral("c");
+
+// A party that came late is not kept behind all the waiters of one that asked first: a turn given
+// back goes to the waiting party that holds the fewest, the one that asked first among those.
+TEST(TurnGate, aTurnGivenBackGoesToTheWaitingPartyHoldingTheFewest)
+{
+    TurnGate gate(3);
+    Holders holders(gate);
+    const int a0 = holders.start(3, a);
+    const int a3 = holders.start(2, a);
+    const int b0 = holders.start(2, b);
+    const int c0 = holders.start(1, c);
+    EXPECT_EQ(holders.entered, (QList<int>{a0, a0 + 1, a0 + 2}));
+
+    // b and c hold none: b asked first.
+    holders.release(a0);
+    EXPECT_EQ(holders.entered.last(), b0);
+    // c holds none, a and b one each: c passes before those that asked earlier.
+    holders.release(a0 + 1);
+    EXPECT_EQ(holders.entered.last(), c0);
+    EXPECT_EQ(gate.held(a), 1);
+    EXPECT_EQ(gate.held(b), 1);
+    EXPECT_EQ(gate.held(c), 1);
+    // a and b hold one each: a asked first.
+    holders.release(c0);
+    EXPECT_EQ(holders.entered.last(), a3);
+    // b holds none now, a two: b's waiter passes before a's, which asked earlier.
+    holders.release(b0);
+    EXPECT_EQ(holders.entered.last(), b0 + 1);
+    holders.release(a0 + 2);
+    EXPECT_EQ(holders.entered.last(), a3 + 1);
+    EXPECT_EQ(gate.waiting(), 0);
+    for (const int id : {a3, a3 + 1, b0 + 1})
+        holders.release(id);
+    EXPECT_EQ(holders.done, 8);
+    EXPECT_EQ(gate.held(), 0);
+    EXPECT_EQ(gate.held(a) + gate.held(b) + gate.held(c), 0);
+}
+
+// A party holds past its part only while another party waits, and only beyond the turns shared
+// evenly among those that hold or wait.
+TEST(TurnGate, aPartyHoldsPastItsPartOnlyWhileAnotherWaits)
+{
+    TurnGate gate(6);
+    Holders holders(gate);
+    holders.start(4, a);
+    holders.start(2, b);
+    holders.start(3, a);
+    EXPECT_FALSE(gate.holdsPastItsPart(a)) << "only its own wait";
+    EXPECT_FALSE(gate.holdsPastItsPart(b));
+
+    holders.start(1, b);
+    EXPECT_TRUE(gate.holdsPastItsPart(a)) << "4 of 6 between two";
+    EXPECT_FALSE(gate.holdsPastItsPart(b)) << "2 of 6 between two";
+
+    holders.start(1, c);
+    EXPECT_TRUE(gate.holdsPastItsPart(a)) << "4 of 6 among three";
+    EXPECT_FALSE(gate.holdsPastItsPart(b)) << "2 of 6 among three";
+    EXPECT_FALSE(gate.holdsPastItsPart(c));
+    EXPECT_FALSE(gate.holdsPastItsPart(QStringLiteral("none")));
+
+    for (int id = 0; id < 11; ++id)
+        holders.release(id);
+    EXPECT_EQ(holders.done, 11);
 }
 
 TEST(TurnGate, aGateThatGoesLetsItsWaitersThrough)

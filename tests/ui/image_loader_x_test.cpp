@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -514,16 +515,40 @@ TEST_F(LoaderFixture, aDripFeedingServerHoldsUpNoOtherServersTiles)
 }
 
 // Servers of one kind whose tiles the window asked for: each answer stalls before its head, or
-// drips at a rate.
+// comes at a rate.
 struct SlowServers {
     int servers;
     // Each server's tiles, under each of its names.
     int tiles;
-    // 0: the answers never begin.
+    // Each answer's; 0: the answers never begin.
     qint64 bytesPerSecond = 0;
     // The names each server is asked under; none: 127.0.0.1.
     QStringList hosts{};
+    // Each answer a picture that takes its time at the rate, where it would otherwise be more than
+    // the rate brings while the test runs.
+    bool wholePictures = false;
 };
+
+// A picture of about 800 KB that no compression makes smaller: at a link's pace it takes seconds,
+// within the room of one small body.
+const QByteArray &noisePng()
+{
+    static const QByteArray bytes = [] {
+        QImage picture(512, 512, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return png;
+    }();
+    return bytes;
+}
 
 struct BusyServers {
     const char *name;
@@ -539,10 +564,12 @@ void PrintTo(const BusyServers &row, std::ostream *out)
 
 class BusyServersTest : public LoaderFixture, public testing::WithParamInterface<BusyServers> {};
 
-// However many servers stall or drip, under however many names, another server's tiles start
-// within the stall bound once asked for: the downloads that stall or drip are set aside, off the
-// turns of the downloads under way. On the window's clock, which stands still from there while
-// the tiles come over loopback.
+// However many servers stall, drip or send slowly, under however many names, another server's
+// tiles start within the stall bound once asked for: the downloads that stall or drip, and those
+// long under way of a server that holds more than its part, are set aside, off the turns of the
+// downloads under way. On the window's clock, which stands still from there while the tiles come
+// over loopback. A server whose pictures come whole, at the pace of its link, gets each of them
+// as soon as the link brings it.
 TEST_P(BusyServersTest, anotherServersTilesStartWithinTheStallBound)
 {
     const BusyServers &row = GetParam();
@@ -551,6 +578,9 @@ TEST_P(BusyServersTest, anotherServersTilesStartWithinTheStallBound)
     std::vector<std::unique_ptr<HttpDoubleServer>> servers;
     std::vector<qint64> rates;
     std::vector<std::unique_ptr<PictureView>> slowViews;
+    std::vector<std::unique_ptr<PictureView>> wholeViews;
+    // When the last whole picture is all out at its server's pace, its connections its own.
+    qint64 wholeBy = 0;
     const auto fineServer = [&] {
         auto &made = servers.emplace_back(std::make_unique<HttpDoubleServer>());
         rates.push_back(0);
@@ -567,20 +597,27 @@ TEST_P(BusyServersTest, anotherServersTilesStartWithinTheStallBound)
             HttpDoubleServer &server = *servers.emplace_back(std::make_unique<HttpDoubleServer>());
             ASSERT_TRUE(server.listen());
             rates.push_back(kind.bytesPerSecond);
-            server.routePrefix(QStringLiteral("/slow/"), [dripping = kind.bytesPerSecond > 0](const RecordedRequest &) {
+            server.routePrefix(QStringLiteral("/slow/"), [kind](const RecordedRequest &) {
                 HttpDoubleServer::Answer answer;
                 answer.contentType = "image/png";
-                // Far more than the drip brings while the test runs.
-                answer.body = QByteArray(256 << 10, 'p');
-                answer.stall = dripping ? HttpDoubleServer::Stall::held : HttpDoubleServer::Stall::beforeHeaders;
+                // A drip's: far more than it brings while the test runs.
+                answer.body = kind.wholePictures ? noisePng() : QByteArray(256 << 10, 'p');
+                answer.stall =
+                    kind.bytesPerSecond > 0 ? HttpDoubleServer::Stall::held : HttpDoubleServer::Stall::beforeHeaders;
                 return answer;
             });
             const QStringList hosts = kind.hosts.isEmpty() ? QStringList{QStringLiteral("127.0.0.1")} : kind.hosts;
+            auto &views = kind.wholePictures ? wholeViews : slowViews;
             for (const QString &host : hosts) {
                 for (int i = 0; i < kind.tiles; ++i)
-                    slowViews.push_back(shown(loader->loadImage(
+                    views.push_back(shown(loader->loadImage(
                         QStringLiteral("http://%1:%2/slow/%3.png").arg(host).arg(server.port()).arg(i), {})));
             }
+            if (kind.wholePictures)
+                wholeBy = std::max(wholeBy, clock.nowMs()
+                                                + (kind.tiles + PictureDownloadGate::connectionsPerServer - 1)
+                                                    / PictureDownloadGate::connectionsPerServer * noisePng().size()
+                                                    * 1000 / kind.bytesPerSecond);
         }
     }
     std::vector<std::unique_ptr<PictureView>> fineViews;
@@ -619,6 +656,11 @@ TEST_P(BusyServersTest, anotherServersTilesStartWithinTheStallBound)
     EXPECT_TRUE(allLoaded(fineViews));
     EXPECT_TRUE(std::none_of(slowViews.begin(), slowViews.end(),
                              [](const auto &view) { return view->state() == PictureView::State::loaded; }));
+    // The whole pictures came at their link's pace, set aside or not (a few steps more for the
+    // requests and the last bytes to cross); the clock stands still while they are decoded.
+    while (clock.nowMs() < wholeBy + 4 * stepMs && !allLoaded(wholeViews))
+        step();
+    EXPECT_TRUE(waitUntil([&] { return allLoaded(wholeViews); }, 20000)) << "a picture at its link's pace was slowed";
 
     loader.reset();
     EXPECT_TRUE(waitUntil([&] {
@@ -637,7 +679,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    QStringLiteral("localhost")}}}},
                     BusyServers{"dripsAt256And300",
                                 {{1, 2 * PictureDownloadGate::underWayPerServer, 256},
-                                 {1, 2 * PictureDownloadGate::underWayPerServer, 300}}}),
+                                 {1, 2 * PictureDownloadGate::underWayPerServer, 300}}},
+                    // Just above any floor, or well above it: as long as they send, their
+                    // downloads would keep every turn.
+                    BusyServers{"twoDripsAt1300", {{2, 2 * PictureDownloadGate::underWayPerServer, 1300}}},
+                    BusyServers{"twoDripsAt1500", {{2, 2 * PictureDownloadGate::underWayPerServer, 1500}}},
+                    BusyServers{"twoDripsAt10K", {{2, 2 * PictureDownloadGate::underWayPerServer, 10 << 10}}},
+                    BusyServers{"threeDripsAt1300", {{3, 2 * PictureDownloadGate::underWayPerServer, 1300}}},
+                    BusyServers{"threeDripsAt1500", {{3, 2 * PictureDownloadGate::underWayPerServer, 1500}}},
+                    BusyServers{"threeDripsAt10K", {{3, 2 * PictureDownloadGate::underWayPerServer, 10 << 10}}},
+                    // A picture of 800 KB on each connection at 48 KB/s, as fast as its link
+                    // carries them: it sends all the while, and takes 17 s to finish.
+                    BusyServers{"aDripAt1500BesideAServerAtFullSpeed",
+                                {{1, 2 * PictureDownloadGate::underWayPerServer, 1500},
+                                 {1, PictureDownloadGate::connectionsPerServer, 48 << 10, {}, true}}}),
     [](const testing::TestParamInfo<BusyServers> &info) { return std::string(info.param.name); });
 
 // The network as the loader meets it, without a double's socket buffers in this process's peak:

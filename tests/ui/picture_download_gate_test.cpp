@@ -288,6 +288,77 @@ TEST_F(GateTest, aDownloadFarBelowTheFloorRateGivesItsConnectionUp)
     }
 }
 
+// Whatever its pace, a download under way past a floor window gives its turns up while its server
+// holds more than its part of the connections and another server's downloads wait: they pass,
+// each server keeping its part. A server within its part, or with nobody else waiting, keeps its
+// downloads however long they run.
+TEST_F(GateTest, pastAWindowAServerHoldingMoreThanItsPartMakesRoomForAnotherServer)
+{
+    constexpr int connections = PictureDownloadGate::connectionsPerServer;
+    const struct {
+        const char *why;
+        int first;
+        int second;
+        int waiting;
+        // After the window: set aside of each busy server's, and the waiting server's passes.
+        int firstAside;
+        int secondAside;
+        int entered;
+    } cases[] = {
+        {"alone, at any pace", 2 * connections, 0, 0, 0, 0, 0},
+        // 16 connections among three: a server keeps 5.
+        {"two servers hold every connection", connections, connections, connections, 3, 3, 6},
+        {"one within its part keeps its downloads", 4, connections, connections, 0, 3, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto gate = makeGate();
+        Downloads first(*gate, QStringLiteral("https://a.test"));
+        Downloads second(*gate, QStringLiteral("https://b.test"));
+        Downloads waiting(*gate, QStringLiteral("https://c.test"));
+        first.start(c.first);
+        second.start(c.second);
+        waiting.start(c.waiting);
+        const int enteredBefore = waiting.enteredCount();
+        // Each download moves at half again the floor rate, so none is set aside for its pace.
+        constexpr int stepMs = PictureDownloadGate::floorWindowMs / 8;
+        const auto move = [](Downloads &downloads) {
+            for (const auto &pass : downloads.passes) {
+                if (pass)
+                    pass->room()->arrived(PictureDownloadGate::floorBytesPerSecond * 3 / 2 * stepMs / 1000);
+            }
+        };
+        const auto run = [&](int ms) {
+            clock.advanceInSteps(ms, ms / stepMs, [&] {
+                move(first);
+                move(second);
+                move(waiting);
+                TestSupport::drainEvents();
+            });
+            TestSupport::drainEvents();
+        };
+        const auto aside = [](const Downloads &downloads) {
+            return int(std::count_if(downloads.passes.begin(), downloads.passes.end(),
+                                     [](const auto &pass) { return pass && pass->setAside(); }));
+        };
+        run(PictureDownloadGate::floorWindowMs - stepMs);
+        EXPECT_EQ(waiting.enteredCount(), enteredBefore) << "before the window ends";
+
+        run(stepMs);
+        EXPECT_EQ(aside(first), c.firstAside);
+        EXPECT_EQ(aside(second), c.secondAside);
+        EXPECT_EQ(waiting.enteredCount(), c.entered);
+        // From there each holds no more than its part: nothing more moves.
+        run(2 * PictureDownloadGate::floorWindowMs);
+        EXPECT_EQ(aside(first), c.firstAside);
+        EXPECT_EQ(aside(second), c.secondAside);
+        EXPECT_EQ(aside(waiting), 0);
+        EXPECT_EQ(waiting.enteredCount(), c.entered);
+        gate.reset();
+        TestSupport::drainEvents();
+    }
+}
+
 TEST_F(GateTest, aGateThatGoesLetsItsWaitersThroughWithoutAPass)
 {
     auto gate = makeGate();

@@ -134,15 +134,15 @@ QCoro::Task<std::shared_ptr<PictureDownloadGate::Pass>> PictureDownloadGate::ent
     // A name without an address fails its download; it is its own server meanwhile.
     if (reached.isEmpty())
         reached = url.host().toLower();
-    const std::shared_ptr<Server> server = shared->serverOf(
-        scheme + QStringLiteral("://") + reached + QLatin1Char(':')
-        + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
+    const QString key = scheme + QStringLiteral("://") + reached + QLatin1Char(':')
+        + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+    const std::shared_ptr<Server> server = shared->serverOf(key);
     Pass::Turns turns;
     auto takingServerUnderWay = server->underWay->take();
     turns.serverUnderWay = co_await takingServerUnderWay;
     if (!shared->open)
         co_return std::shared_ptr<Pass>();
-    auto takingUnderWay = shared->underWay->take();
+    auto takingUnderWay = shared->underWay->take(key);
     turns.underWay = co_await takingUnderWay;
     if (!shared->open)
         co_return std::shared_ptr<Pass>();
@@ -150,17 +150,18 @@ QCoro::Task<std::shared_ptr<PictureDownloadGate::Pass>> PictureDownloadGate::ent
     turns.serverConnection = co_await takingServerConnection;
     if (!shared->open)
         co_return std::shared_ptr<Pass>();
-    auto takingConnection = shared->connections->take();
+    auto takingConnection = shared->connections->take(key);
     turns.connection = co_await takingConnection;
     if (!shared->open)
         co_return std::shared_ptr<Pass>();
-    std::shared_ptr<Pass> pass(new Pass(shared, std::move(turns)));
+    std::shared_ptr<Pass> pass(new Pass(shared, key, std::move(turns)));
     pass->watch();
     co_return pass;
 }
 
-PictureDownloadGate::Pass::Pass(std::shared_ptr<Shared> shared, Turns turns)
+PictureDownloadGate::Pass::Pass(std::shared_ptr<Shared> shared, QString server, Turns turns)
     : m_shared(std::move(shared))
+    , m_server(std::move(server))
     , m_turns(std::move(turns))
     , m_room(std::make_shared<BodyRoom>(smallBodyBytes))
 {
@@ -181,7 +182,7 @@ void PictureDownloadGate::Pass::watch()
     });
     m_lastMovedMs = TimerService::instance().nowMs();
     m_stallTimer = TimerService::instance().start(stallMs, false, [this] { checkStall(); });
-    m_floorTimer = TimerService::instance().start(floorWindowMs, true, [this] { checkFloor(); });
+    m_windowTimer = TimerService::instance().start(floorWindowMs, true, [this] { checkWindow(); });
 }
 
 void PictureDownloadGate::Pass::checkStall()
@@ -194,9 +195,17 @@ void PictureDownloadGate::Pass::checkStall()
     goAside();
 }
 
-void PictureDownloadGate::Pass::checkFloor()
+void PictureDownloadGate::Pass::checkWindow()
 {
-    if (std::exchange(m_movedInWindow, 0) * 1000 < floorBytesPerSecond * floorWindowMs)
+    if (std::exchange(m_movedInWindow, 0) * 1000 < floorBytesPerSecond * floorWindowMs) {
+        goAside();
+        return;
+    }
+    // Whatever the floor, a server can send just above it and keep its turns to its downloads'
+    // time-out: past a window, a download whose server holds more than its part while another
+    // server's downloads wait makes room for them.
+    if (m_shared->open
+        && (m_shared->connections->holdsPastItsPart(m_server) || m_shared->underWay->holdsPastItsPart(m_server)))
         goAside();
 }
 
@@ -226,7 +235,7 @@ void PictureDownloadGate::Pass::giveConnectionUp()
     m_turns.connection = TurnGate::Turn();
     m_turns.serverConnection = TurnGate::Turn();
     m_stallTimer.reset();
-    m_floorTimer.reset();
+    m_windowTimer.reset();
 }
 
 void PictureDownloadGate::Pass::downloaded()

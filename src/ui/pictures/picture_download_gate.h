@@ -22,11 +22,16 @@ class TimerHandle;
 // many times over); one that needs more reads nothing further until it gets one of largeAtOnce
 // turns, which let it reach the download's own cap.
 //
-// A download that received nothing for stallMs (no answer yet, a stalled body, or a wait for a
-// large turn), or less than floorBytesPerSecond over a floorWindowMs (a server that drips its
-// answer), is set aside: it gives its connection turns and its turn of underWayAtOnce to the
-// next, and goes on within its own room and time-outs, still within its server's share. So
-// however many servers stall or drip, the others' pictures start within a stall bound. At most
+// A turn of a total given back goes to the waiting server that holds the fewest of it, so that a
+// server asked late is not kept behind every download of one asked early. A download that
+// received nothing for stallMs (no answer yet, a stalled body, or a wait for a large turn), or
+// less than floorBytesPerSecond over a floorWindowMs (a server that drips its answer), is set
+// aside: it gives its connection turns and its turn of underWayAtOnce to the next, and goes on
+// within its own room and time-outs, still within its server's share. So is one still under way
+// after a floorWindowMs, at any pace, while its server holds more than its part of either total
+// and another server's downloads wait for it: a server sending just above the floor would
+// otherwise hold the turns as long as a stalled one did before. So however many servers stall,
+// drip or send slowly, the others' pictures start within a stall bound. At most
 // asideAtOnce are set aside: past that the one set aside longest is cancelled (its room
 // withdrawn), and its tile fails as a time-out would have, to be fetched again on its next load.
 // The bodies so hold at most
@@ -82,7 +87,8 @@ public:
         // The download ended: its connection turns go to the next. The other turns stay until
         // the pass goes, with the body.
         void downloaded();
-        // The download was set aside (it stalled, or dripped below the floor).
+        // The download was set aside (it stalled, dripped below the floor, or made room for
+        // another server).
         bool setAside() const { return m_aside; }
 
     private:
@@ -93,17 +99,21 @@ public:
             TurnGate::Turn serverConnection;
             TurnGate::Turn connection;
         };
-        Pass(std::shared_ptr<Shared> shared, Turns turns);
+        Pass(std::shared_ptr<Shared> shared, QString server, Turns turns);
         void watch();
         void onAsked(qint64 bytes);
         void checkStall();
-        void checkFloor();
+        // At the end of each floor window: below the floor, or past its server's part while
+        // another server waits, the download goes aside.
+        void checkWindow();
         void giveConnectionUp();
         // Gives up the turns of those under way too, and cancels the one set aside longest when
         // too many are.
         void goAside();
 
         std::shared_ptr<Shared> m_shared;
+        // The server's key, its party in the totals' turns.
+        QString m_server;
         Turns m_turns;
         TurnGate::Turn m_large;
         bool m_askedLarge = false;
@@ -111,7 +121,7 @@ public:
         // Ends the connections to the room's signals with the pass.
         QObject m_context;
         std::unique_ptr<TimerHandle> m_stallTimer;
-        std::unique_ptr<TimerHandle> m_floorTimer;
+        std::unique_ptr<TimerHandle> m_windowTimer;
         qint64 m_lastMovedMs = 0;
         qint64 m_movedInWindow = 0;
         bool m_ended = false;
