@@ -274,6 +274,8 @@ bool decodeRows(JpegRead *read)
     read->inHeader = false;
     read->header.size = QSize(int(info->image_width), int(info->image_height));
     read->header.oneScan = !jpeg_has_multiple_scans(info);
+    if (!read->header.oneScan)
+        read->header.coefficientBytes = JpegScanWork::coefficientBytes(*info);
     if (read->mode == Mode::header)
         return true;
 

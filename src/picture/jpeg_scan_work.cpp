@@ -10,6 +10,11 @@ namespace {
 
 thread_local qint64 walkedHere = 0;
 
+qint64 roundedUp(qint64 value, qint64 step)
+{
+    return (value + step - 1) / step * step;
+}
+
 } // namespace
 
 qint64 JpegScanWork::budgetFor(qint64 blocks)
@@ -41,4 +46,15 @@ bool JpegScanWork::admit(const jpeg_decompress_struct &info)
 qint64 JpegScanWork::walkedOnThisThread()
 {
     return walkedHere;
+}
+
+qint64 JpegScanWork::coefficientBytes(const jpeg_decompress_struct &info)
+{
+    qint64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        bytes += roundedUp(component.width_in_blocks, component.h_samp_factor)
+            * roundedUp(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
+    }
+    return bytes;
 }

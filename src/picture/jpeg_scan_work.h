@@ -37,6 +37,11 @@ public:
     // the tests and benchmarks weigh a read by.
     static qint64 walkedOnThisThread();
 
+    // What libjpeg holds of the coefficients of a picture of many scans, read whole before its
+    // first row comes out: every block of every component, each component's padded to whole
+    // MCUs, of 64 coefficients of 2 bytes. From a header libjpeg has read.
+    static qint64 coefficientBytes(const jpeg_decompress_struct &info);
+
 private:
     int m_scan = 0;
     qint64 m_walked = 0;
