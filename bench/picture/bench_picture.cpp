@@ -121,7 +121,7 @@ enum class Shape {
     photo8192,
     repeatedDc8192,
     repeatedDcCmyk8192,
-    scans101At8192,
+    scanForEachCoefficient8192,
     photoAtTheTileBound,
     repeatedDcAtTheTileBound,
 };
@@ -230,8 +230,11 @@ QByteArray shapeBytes(Shape shape)
         return repeatedDc(large, 444);
     case Shape::repeatedDcCmyk8192:
         return repeatedDc(large, 0);
-    case Shape::scans101At8192:
-        return HostilePictures::jpegWithRepeatedScan(large, 101);
+    case Shape::scanForEachCoefficient8192: {
+        HostilePictures::JpegCoding coding;
+        coding.scanLevels = 1;
+        return HostilePictures::jpegCoded(photo(large), coding);
+    }
     case Shape::photoAtTheTileBound:
         return HostilePictures::jpegCoded(photo(tileBoundSide), photoCoding(444, true));
     case Shape::repeatedDcAtTheTileBound:
@@ -275,8 +278,8 @@ const char *shapeLabel(Shape shape)
         return "JPEG 8192 px, 4:4:4, an arithmetic DC scan 100 times";
     case Shape::repeatedDcCmyk8192:
         return "JPEG 8192 px, CMYK, an arithmetic DC scan 100 times";
-    case Shape::scans101At8192:
-        return "JPEG 8192 px of 101 scans";
+    case Shape::scanForEachCoefficient8192:
+        return "JPEG 8192 px, 4:2:0, a scan for each coefficient (191 scans)";
     case Shape::photoAtTheTileBound:
         return "ordinary progressive photo 2896 px, 4:4:4";
     case Shape::repeatedDcAtTheTileBound:
@@ -299,6 +302,12 @@ bool written(const QString &path, const QByteArray &bytes)
 // 416 MB, then refused in 2.7 s (the picture's own first scans) and 160 MB; 66 MB of ICC
 // segments, a tile 4.5 s holding 140 MB and a 64 MB profile, then 31 ms, no profile; the 380-scan
 // picture read in 6 to 9 ms either way.
+// Before the blocks the scans walk were counted and after (load 8 to 25, CPU time, two runs each):
+// one arithmetic DC scan repeated, 4:4:4 at 8192 px, the check 9.3 to 9.4 s and 640 MB, then
+// refused in 2.2 to 2.8 s and 383 MB (CMYK 10.7 to 12.0 s and 768 MB, then 2.5 to 3.6 s and
+// 511 MB), beside the ordinary photo's 4.4 to 6.0 s and 640 MB; at the tile bound a tile 846 to
+// 901 ms, then 78 to 81 ms, beside the photo's 63 to 78 ms; a scan for each coefficient at
+// 8192 px, refused at its 101st in 1.7 to 1.9 s, then at its budget in 1.0 to 1.5 s (159 MB).
 // A hostile picture (range(0): Shape) read as a tile of 110 px from a file (the loader's disk
 // cache) by the covering read, within the bound the loader sets a tile decoded whole, or (`whole`)
 // as the engine's check reads a picture it is handed: whole within the decode limit, from its
@@ -371,14 +380,15 @@ BENCHMARK(BM_HostileShapeWhole)
     ->Arg(int(Shape::photo8192))
     ->Arg(int(Shape::repeatedDc8192))
     ->Arg(int(Shape::repeatedDcCmyk8192))
-    ->Arg(int(Shape::scans101At8192))
+    ->Arg(int(Shape::scanForEachCoefficient8192))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
 // 40 tiles of the picture range(0) (a Shape) read at once by two workers, as the window's picture
 // loader reads a style sheet's tiles from its disk cache: the wall time, and (CPU) the processor
-// time of both.
+// time of both. The repeated DC scan took 22.9 to 28.3 s (36 to 38 s of processor time) before its
+// blocks were counted, then 2.1 to 2.4 s (3.4 to 3.8 s), beside the photo's 1.9 to 2.8 s.
 void BM_FortyTilesOnTwoWorkers(benchmark::State &state)
 {
     const auto shape = Shape(state.range(0));
@@ -502,7 +512,10 @@ QString photoFile(const benchmark::State &state)
 
 // The ordinary photo of range(0) px coded as photoCoding(range(1), range(2)) (4:2:0, 4:4:4 or CMYK
 // (0), baseline or progressive), read as a tile of 110 px or whole (range(3)) by the picture door
-// or by Qt's QImageReader (range(4)), from its file (readJpegFile).
+// or by Qt's QImageReader (range(4)), from its file (readJpegFile). Before the blocks the scans
+// walk were counted and the reads held together bounded, and after (median CPU time of three, load
+// 8 to 25): the door's time over Qt's 0.83 to 1.31 (median 1.01), then 0.71 to 1.19 (median 0.96),
+// over the 36 rows; the same peak memory in each.
 void BM_JpegCodingRead(benchmark::State &state)
 {
     const int side = int(state.range(0));
@@ -522,7 +535,10 @@ void BM_JpegCodingRead(benchmark::State &state)
 // range(0) whole reads of the ordinary progressive photo of 8192 px (4:2:0, 4:4:4 or CMYK: range(1))
 // started at once, each on a thread of its own, as the engine's checks of results that arrive
 // together: the time until the last is read, what they held together at most (peak_rise_MB) and
-// the processor time of all.
+// the processor time of all. Before the reads held together were bounded and after (two runs
+// each, load 8 to 25): 4:2:0 1.43 to 1.45 GB in 6.4 to 8.1 s, then 1.02 to 1.18 GB in 5.4 to
+// 6.2 s (three fit in the room at once); CMYK 2.55 to 2.72 GB in 12.2 to 12.5 s, then 1.52 GB in
+// 11.0 to 17.4 s (two at once).
 void BM_WholeReadsAtOnce(benchmark::State &state)
 {
     const int reads = int(state.range(0));
