@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using HostilePictures::JpegCoding;
@@ -50,7 +52,7 @@ std::pair<QImage, qint64> readWhole(const QByteArray &bytes)
 }
 
 // One interleaved DC scan repeated within the hundred scans any picture may carry cost an 8192 px
-// picture's whole read 10 s, twice an ordinary progressive photo's. It is refused having walked
+// picture's whole read 9 s, twice an ordinary progressive photo's. It is refused having walked
 // the picture's blocks a few times more than that photo's scans walk them (libjpeg's progression:
 // 4.7 passes for 4:4:4, 5.3 for 4:2:0, 6 for CMYK), in every coding; the ordinary photo is read.
 TEST(JpegScanWork, aRepeatedDcScan_isRefusedWithinASmallMultipleOfAnOrdinaryPhotosWork)
