@@ -1,5 +1,7 @@
 #include "picture/jpeg_reader.h"
 
+#include "picture/jpeg_scan_work.h"
+
 #include <QByteArray>
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -59,6 +61,7 @@ struct JpegRead {
     QSize size;
     qint64 memoryLimitBytes = 0;
     int scansAtMost = JpegReader::scansAlways;
+    JpegScanWork work;
 
     // Segments are kept only up to the first scan, as Qt's reader takes them.
     bool inHeader = true;
@@ -140,7 +143,9 @@ void endSource(j_decompress_ptr) {}
 void watchScans(j_common_ptr info)
 {
     const auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > owner(info)->scansAtMost || programQuits.load(std::memory_order_relaxed))
+    JpegRead *read = owner(info);
+    if (decompress->input_scan_number > read->scansAtMost || !read->work.admit(*decompress)
+        || programQuits.load(std::memory_order_relaxed))
         failRead(info);
 }
 
@@ -269,6 +274,8 @@ bool decodeRows(JpegRead *read)
     read->inHeader = false;
     read->header.size = QSize(int(info->image_width), int(info->image_height));
     read->header.oneScan = !jpeg_has_multiple_scans(info);
+    if (!read->header.oneScan)
+        read->header.coefficientBytes = JpegScanWork::coefficientBytes(*info);
     if (read->mode == Mode::header)
         return true;
 

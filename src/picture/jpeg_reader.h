@@ -25,7 +25,9 @@ namespace JpegReader {
 inline constexpr int warningsAtMost = 1000;
 // Scans a JPEG may carry whatever its size (a progressive file has about ten); past them, as many
 // as keep the scans' work within scanPixelsAtMost pixels (each scan goes over the picture's blocks
-// again): an 8192 px picture may have scansAlways scans, one of 1000 px a thousand.
+// again): an 8192 px picture may have scansAlways scans, one of 1000 px a thousand. Within them, the
+// blocks the scans walk are bounded too (JpegScanWork): a picture of many scans of all its blocks is
+// refused long before its count.
 inline constexpr int scansAlways = 100;
 inline constexpr qint64 scanPixelsAtMost = qint64(1) << 30;
 // The most a colour profile kept for a picture read as stored may take: a display's profile takes
@@ -42,6 +44,8 @@ struct Header {
     // Of one scan (baseline or sequential, its components interleaved): decoded a band of rows at
     // a time. Any other keeps the coefficients of the whole picture until its last scan.
     bool oneScan = false;
+    // What libjpeg holds of those coefficients while it reads a picture of many scans; 0 for one.
+    qint64 coefficientBytes = 0;
     // The orientation tag (1 to 8) of the Exif segment when it is the first APP1 segment, as Qt's
     // reader takes it; 0 for none.
     int orientation = 0;

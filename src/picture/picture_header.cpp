@@ -40,6 +40,7 @@ PictureHeader pngHeader(const QByteArray &head)
     header.format = PictureHeader::Format::png;
     header.size = QSize(int(width), int(height));
     header.bandwise = head.at(28) == 0;
+    header.sixteenBits = head.at(24) == 16;
     header.pngAt = 0;
     return header;
 }
@@ -56,6 +57,7 @@ PictureHeader jpegHeader(QIODevice *device)
     header.size = jpeg.size;
     header.bandwise = jpeg.oneScan;
     header.orientation = jpeg.orientation;
+    header.coefficientBytes = jpeg.coefficientBytes;
     return header;
 }
 

@@ -28,6 +28,11 @@ struct PictureHeader {
 
     // A JPEG's orientation tag (1 to 8, from its Exif segment), 0 for none and the other formats.
     int orientation = 0;
+    // What a JPEG of many scans holds of its coefficients while it is read (up to twice its RGBA);
+    // 0 for the others.
+    qint64 coefficientBytes = 0;
+    // A PNG of 16 bits a channel, which a read as stored keeps at that depth (8 bytes a pixel).
+    bool sixteenBits = false;
 
     bool isValid() const { return format != Format::none && size.width() > 0 && size.height() > 0; }
     // The name of Qt's reader of the format.

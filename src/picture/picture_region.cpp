@@ -3,6 +3,7 @@
 #include "picture/jpeg_reader.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
+#include "picture/picture_read_room.h"
 #include "picture/png_reader.h"
 
 #include <QBuffer>
@@ -42,6 +43,28 @@ qint64 boundOf(const PictureHeader &header, qint64 wholeLimitBytes)
 {
     const qint64 limit = PictureLimits::decodeLimitBytes();
     return header.bandwise ? limit : std::min(limit, wholeLimitBytes);
+}
+
+// What a read holds while it is under way, besides what its caller holds: its result; for a JPEG,
+// the part decoded before it is shrunk, at the least scale of eighths that covers the size (an
+// eighth of the part's sides more than the shrink asks, at most), and the coefficients of a
+// picture of many scans; for the other formats decoded whole, the whole picture when it is cut or
+// shrunk.
+qint64 heldBy(const PictureHeader &header, QRect region, QSize size, int pixelBytes)
+{
+    const auto rgba = [](QSize s) { return qint64(s.width()) * s.height() * 4; };
+    qint64 held = rgba(size) / 4 * pixelBytes;
+    if (header.format == PictureHeader::Format::jpeg) {
+        if (size != region.size()) {
+            const double shrink = std::min(double(region.width()) / size.width(), double(region.height()) / size.height());
+            const double side = std::min(1.0, 1 / shrink + 1.0 / 8);
+            held += qint64(double(rgba(region.size())) * side * side);
+        }
+        return held + header.coefficientBytes;
+    }
+    if (!header.bandwise && (region.size() != header.size || size != region.size()))
+        held += header.wholeBytes();
+    return held;
 }
 
 // The read of every form below; `stored` for the picture as it is stored, at `depth`.
@@ -133,6 +156,10 @@ QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBy
         return {};
     if (stored || size.isEmpty() || size.width() > region.width() || size.height() > region.height())
         size = region.size();
+    const bool deep = stored && depth == PictureRegion::Depth::asStored && header.sixteenBits;
+    const PictureReadRoom::Claim room = PictureReadRoom::shared().claim(heldBy(header, region, size, deep ? 8 : 4));
+    if (!room.granted())
+        return {};
     if (header.pngAt >= 0) {
         if (!device->seek(start + header.pngAt))
             return {};

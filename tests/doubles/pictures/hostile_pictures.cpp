@@ -376,9 +376,19 @@ std::vector<jpeg_scan_info> manyScans(int components, int levels)
     return scans;
 }
 
-} // namespace
+// The DC of every component in one interleaved scan, to its last bit: a whole progression by
+// itself, as libjpeg asks no more of one.
+std::vector<jpeg_scan_info> dcScan(int components)
+{
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c)
+        dc.component_index[c] = c;
+    return {dc};
+}
 
-QByteArray jpegCoded(const QImage &picture, const JpegCoding &coding)
+// `picture` written with libjpeg as `coding` says, by `script` when it is not empty.
+QByteArray codedJpeg(const QImage &picture, const JpegCoding &coding, std::vector<jpeg_scan_info> script)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     const bool inks = coding.colours == JpegCoding::Colours::cmyk || coding.colours == JpegCoding::Colours::ycck;
@@ -414,9 +424,10 @@ QByteArray jpegCoded(const QImage &picture, const JpegCoding &coding)
         }
     }
     info.restart_in_rows = coding.restartRows;
-    std::vector<jpeg_scan_info> script;
-    if (coding.scanLevels > 0) {
+    info.arith_code = coding.arithmetic ? TRUE : FALSE;
+    if (script.empty() && coding.scanLevels > 0)
         script = manyScans(info.num_components, coding.scanLevels);
+    if (!script.empty()) {
         info.scan_info = script.data();
         info.num_scans = int(script.size());
     } else if (coding.progressive) {
@@ -446,6 +457,32 @@ QByteArray jpegCoded(const QImage &picture, const JpegCoding &coding)
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return bytes;
+}
+
+} // namespace
+
+QByteArray jpegCoded(const QImage &picture, const JpegCoding &coding)
+{
+    return codedJpeg(picture, coding, {});
+}
+
+QByteArray jpegWithRepeatedDcScan(const QImage &picture, const JpegCoding &coding, int scans)
+{
+    const int components = coding.colours == JpegCoding::Colours::grey ? 1
+        : coding.colours == JpegCoding::Colours::ycc                    ? 3
+                                                                        : 4;
+    const QByteArray plain = codedJpeg(picture, coding, dcScan(components));
+    // The scan runs from its marker, or the arithmetic coder's conditioning segment just before it,
+    // to the end marker.
+    const qsizetype scan = plain.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype conditioning = plain.lastIndexOf(QByteArray("\xFF\xCC", 2), scan);
+    const qsizetype from = conditioning >= 0 ? conditioning : scan;
+    const QByteArray once = plain.mid(from, plain.size() - 2 - from);
+    QByteArray bytes = plain.chopped(2);
+    bytes.reserve(bytes.size() + once.size() * std::max(0, scans - 1) + 2);
+    for (int i = 1; i < scans; ++i)
+        bytes += once;
+    return bytes + plain.right(2);
 }
 
 QByteArray jpegWithRepeatedScan(int side, int scans)

@@ -76,10 +76,16 @@ struct JpegCoding {
     bool progressive = false;
     int scanLevels = 0;
     int quality = 90;
+    // Arithmetic coding in place of Huffman's.
+    bool arithmetic = false;
 };
 // `picture` written with libjpeg as `coding` says; CMYK and YCCK from its colours with Adobe's
 // inverted values (each channel 255 - ink), as Photoshop writes them.
 QByteArray jpegCoded(const QImage &picture, const JpegCoding &coding);
+// `picture` coded as `coding` says (progressive or not), as a progressive file of one scan, the DC
+// of every component interleaved, that scan repeated until the file has `scans` scans. libjpeg
+// walks every block of the picture again in each copy, and warns of none.
+QByteArray jpegWithRepeatedDcScan(const QImage &picture, const JpegCoding &coding, int scans);
 // A progressive JPEG of `side` px of one blue (Qt's writer) whose last scan, with the table before
 // it, is repeated until the file has `scans` scans: 34 bytes a scan.
 QByteArray jpegWithRepeatedScan(int side, int scans);
