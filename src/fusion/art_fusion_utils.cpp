@@ -1,6 +1,9 @@
 #include "fusion/art_fusion_utils.h"
 
 #include "model/pic_item.h"
+#include "picture/picture_covering.h"
+#include "picture/picture_limits.h"
+#include "picture/picture_region.h"
 
 #include <QUrl>
 
@@ -29,6 +32,18 @@ QString thumbnail(const QString &address, int side)
     if (!isWebAddress(address))
         return address;
     return address.section(QLatin1Char('?'), 0, 0) + QStringLiteral("?imageView2/1/w/%1/h/%1").arg(side);
+}
+
+bool readsAsPickedStyle(const QString &path)
+{
+    // The decode limit has room for the padding the export adds around the largest selection, so
+    // a side of 8193 px passes it: the sides are held to what the refusal names.
+    const QSize size = PictureRegion::sizeOf(path);
+    constexpr int most = PictureLimits::largestSelectionPx;
+    if (size.isEmpty() || size.width() > most || size.height() > most)
+        return false;
+    const QSize box(pickedCheckSidePx, pickedCheckSidePx);
+    return !PictureCovering::read(path, box, PictureLimits::decodeLimitBytes()).isNull();
 }
 
 double styleWeight(const PicItem &item)
