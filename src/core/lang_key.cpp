@@ -93,6 +93,7 @@ const char *const langKeyNames[] = {
     "custom_style_unreadable",
     "typed_width_out_of_range", "typed_height_out_of_range",
     "custom_style_changed",
+    "test_window",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 
