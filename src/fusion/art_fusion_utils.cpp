@@ -2,8 +2,9 @@
 
 #include "model/pic_item.h"
 #include "picture/picture_covering.h"
+#include "picture/picture_end.h"
+#include "picture/picture_header.h"
 #include "picture/picture_limits.h"
-#include "picture/picture_region.h"
 
 #include <QUrl>
 
@@ -36,11 +37,19 @@ QString thumbnail(const QString &address, int side)
 
 bool readsAsPickedStyle(const QString &path)
 {
+    const PictureHeader header = PictureHeader::of(path);
+    using Format = PictureHeader::Format;
+    if (header.format != Format::png && header.format != Format::jpeg && header.format != Format::webp
+        && header.format != Format::bmp)
+        return false;
     // The decode limit has room for the padding the export adds around the largest selection, so
     // a side of 8193 px passes it: the sides are held to what the refusal names.
-    const QSize size = PictureRegion::sizeOf(path);
     constexpr int most = PictureLimits::largestSelectionPx;
-    if (size.isEmpty() || size.width() > most || size.height() > most)
+    if (header.size.width() > most || header.size.height() > most)
+        return false;
+    // The file goes to the engine as it is: the readers would show a file cut short (grey or
+    // black past the cut), the engine may refuse it.
+    if (!PictureEnd::reached(path))
         return false;
     const QSize box(pickedCheckSidePx, pickedCheckSidePx);
     return !PictureCovering::read(path, box, PictureLimits::decodeLimitBytes()).isNull();

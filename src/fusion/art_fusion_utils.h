@@ -25,10 +25,10 @@ bool isWebAddress(const QString &text);
 // among it, is dropped); any other address unchanged.
 QString thumbnail(const QString &address, int side);
 
-// Whether the file at `path` may be the custom style, as the refusal says it must be: a picture
-// the program reads whole (a file cut short gives none), no side past
-// PictureLimits::largestSelectionPx. Every row is read, shrunk to a tile where the format allows:
-// call it on a worker thread.
+// Whether the file at `path` may be the custom style, as the refusal says it must be: a PNG,
+// JPEG, WebP or BMP picture the program reads whole, from a file that is not cut short, no side
+// past PictureLimits::largestSelectionPx. Every row is read, shrunk to a tile where the format
+// allows: call it on a worker thread.
 bool readsAsPickedStyle(const QString &path);
 
 // The style strength a picture brings: its extra data's numeric "weight", else 1.0.

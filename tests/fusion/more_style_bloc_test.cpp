@@ -329,8 +329,11 @@ TEST_F(MoreStyleBlocTest, aPickedFileThatIsNoReadablePicture_isRefused_andTheEar
     ASSERT_TRUE(pumpUntil([&] { return bloc->state().customStylePath == earlier; }));
     const PicItem earlierStyle = bloc->state().selectedStyle;
 
-    // A PNG whose rows take most of its bytes, cut short after its header.
+    // Pictures whose rows take most of their bytes, cut short after their header: the readers
+    // show a JPEG's rows past the cut grey and a BMP's black.
     const QByteArray whole = HostilePictures::encoded(noise(QSize(160, 120)), "PNG");
+    const QByteArray jpeg = HostilePictures::encoded(noise(QSize(160, 120)), "JPEG");
+    const QByteArray bmp = HostilePictures::encoded(noise(QSize(160, 120)), "BMP");
     const struct {
         const char *file;
         QByteArray bytes;
@@ -346,6 +349,10 @@ TEST_F(MoreStyleBlocTest, aPickedFileThatIsNoReadablePicture_isRefused_andTheEar
         {"cut after its header.png", whole.left(53)},
         {"cut at a third.png", whole.left(whole.size() / 3)},
         {"cut at a half.png", whole.left(whole.size() / 2)},
+        {"cut at a half.jpg", jpeg.left(jpeg.size() / 2)},
+        {"cut at a half.bmp", bmp.left(bmp.size() / 2)},
+        // A picture the program reads, in a format the refusal does not name.
+        {"one pixel.gif", QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b")},
     };
     for (const auto &file : refused) {
         SCOPED_TRACE(file.file);
