@@ -184,7 +184,8 @@ QWidget *SettingsView::buildList()
                             [bloc = m_bloc] { bloc->add(ChangeLangEvent{}); });
         m_languageRow->setObjectName(QStringLiteral("languageRow"));
         column->addWidget(m_languageRow);
-        m_testRow = row([] { return QStringLiteral("测试窗口"); }, [bloc = m_bloc] { bloc->add(TestEvent{}); });
+        m_testRow = row([texts = m_texts] { return texts->text(LangKey::test_window); },
+                        [bloc = m_bloc] { bloc->add(TestEvent{}); });
         m_testRow->setObjectName(QStringLiteral("testWindowRow"));
         column->addWidget(m_testRow);
     }

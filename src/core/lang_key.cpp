@@ -92,6 +92,8 @@ const char *const langKeyNames[] = {
     "select_ps_linux",
     "custom_style_unreadable",
     "typed_width_out_of_range", "typed_height_out_of_range",
+    "custom_style_changed",
+    "test_window",
 };
 static_assert(std::size(langKeyNames) == langKeyCount);
 

@@ -84,9 +84,11 @@ enum class LangKey {
     select_ps_linux,
     custom_style_unreadable,
     typed_width_out_of_range, typed_height_out_of_range,
+    custom_style_changed,
+    test_window,
 };
 
-inline constexpr int langKeyCount = 419;
+inline constexpr int langKeyCount = 421;
 
 QString langKeyName(LangKey key);
 // The key whose name is `name`, if there is one.

@@ -3,12 +3,14 @@
 #include "core/error_guard.h"
 #include "core/event_bus.h"
 #include "core/file_copy.h"
+#include "core/future_result.h"
 #include "core/global_events.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
 #include "engine/ai_panel_manager.h"
 #include "engine/ai_utils.h"
 #include "fusion/art_fusion_model.h"
+#include "fusion/art_fusion_utils.h"
 #include "fusion/art_style_manager.h"
 #include "model/export_folder.h"
 #include "model/model_events.h"
@@ -160,6 +162,22 @@ QCoro::Task<> ArtMergeBloc::initGenerateConfig(Json &map)
     const Lifeline alive = lifeline();
     const PicItem style = *artState().styleItem;
     LogX::d(QStringLiteral("风格额外配置 ====》 ") + QString::fromStdString(style.extraData.dump()));
+    if (style.picked) {
+        // The picked file may have changed on disk since the pick: one the program no longer
+        // reads whole is never sent as it is, and the user learns why nothing was made.
+        auto checking =
+            FutureResult::take(QtConcurrent::run([path = style.img] { return ArtFusionUtils::readsAsPickedStyle(path); }));
+        const bool reads = co_await checking;
+        if (!alive)
+            co_return;
+        if (!reads) {
+            LogX::w(QStringLiteral("自定义风格图片已无法读取：") + style.img);
+            driver().fail(driver().current(), text("custom_style_changed"),
+                          QStringLiteral("fail msg-") + AIOperateKeyExtension::name(operation())
+                              + QStringLiteral("-custom style unreadable"));
+            co_return;
+        }
+    }
     const Params params = state().params;
     PSConfig config = *state().psConfig;
     const QString expanded = params.outputFolder + params.extend_ori_file_name;

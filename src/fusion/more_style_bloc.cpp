@@ -16,7 +16,6 @@
 #include "fusion/i_style_browser_ports.h"
 #include "model/model_events.h"
 #include "photoshop/ps_client.h"
-#include "picture/picture_region.h"
 #include "winkit/typed_number_rule.h"
 
 #include <QDateTime>
@@ -224,10 +223,10 @@ QCoro::Task<> MoreStyleBloc::pickCustomStyle()
     if (!alive)
         co_return;
     if (path && !path->isEmpty()) {
-        // The picker's filter only suggests: any path may be typed into it. What the picture door
-        // would not read (no picture, a format it refuses, a size past its limits) never becomes
-        // the style, and the one before stays.
-        auto checking = FutureResult::take(QtConcurrent::run([picked = *path] { return PictureRegion::readable(picked); }));
+        // The picker's filter only suggests: any path may be typed into it. What the program would
+        // not read whole (no picture, a format it refuses, a side past the largest selection, a
+        // file cut short) never becomes the style, and the one before stays.
+        auto checking = FutureResult::take(QtConcurrent::run([picked = *path] { return ArtFusionUtils::readsAsPickedStyle(picked); }));
         const bool readable = co_await checking;
         if (!alive)
             co_return;

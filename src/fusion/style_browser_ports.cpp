@@ -42,7 +42,8 @@ QCoro::Task<> StyleBrowserPorts::openStyleSheet(MoreStyleBloc &bloc)
 {
     // The sheet covers the whole window, the title bar included, with the barrier; what lies
     // outside its box is its own click-away area, so a press anywhere there closes the sheet and
-    // reaches nothing below it (a press the overlay's view leaves alone does not close it).
+    // reaches nothing below it (a press the overlay's view leaves alone does not close it). Esc
+    // closes it as it closes an open list, and only it: the next Esc is the window's.
     auto *sheetView = new StyleGridBox(bloc, m_parts.loader, m_parts.texts, [this] { closeStyleSheet(); });
     DialogOverlay::Options options;
     options.clickDismiss = true;
@@ -50,6 +51,7 @@ QCoro::Task<> StyleBrowserPorts::openStyleSheet(MoreStyleBloc &bloc)
     options.tag = QString::fromLatin1(sheetTag);
     options.placement = DialogOverlay::Placement::bottomSheet;
     options.topGap = 0;
+    options.keepsEscape = true;
     DialogOverlay *sheet = m_parts.uix->showOverlay(sheetView, options);
     if (!sheet)
         co_return;

@@ -202,3 +202,25 @@ TEST_F(SettingsTest, developerRows_offerTheLanguageDialogAndTheTestWindow_onlyWh
     ASSERT_TRUE(settleUntil([this] { return steps.size() == 2; }));
     EXPECT_EQ(steps, (std::vector<std::string>{"languageDialog", "window:90"}));
 }
+
+// The developer rows are the program's own: both speak the current language, through every switch.
+TEST_F(SettingsTest, developerRows_speakTheCurrentLanguage)
+{
+    SettingsView &view = open(false, true);
+    const auto rowText = [](QWidget *row) { return row->findChild<QLabel *>()->text(); };
+    const struct {
+        Lang lang;
+        const char16_t *testWindow;
+    } languages[] = {
+        {Lang::en_US, u"Test window"},
+        {Lang::zh_HK, u"測試窗口"},
+        {Lang::zh_CN, u"测试窗口"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(langCode(language.lang).toStdString());
+        TestSupport::runTask(texts->setLang(language.lang));
+        // The screen is drawn again once the language row speaks the new language.
+        EXPECT_TRUE(settleUntil([&] { return rowText(view.languageRow()) == texts->text(LangKey::switch_lang); }));
+        EXPECT_EQ(rowText(view.testWindowRow()), QString::fromUtf16(language.testWindow));
+    }
+}

@@ -365,6 +365,19 @@ struct HostedArtFusionX11 : testing::Test {
         m_pid = host.processIdOf(40);
         return window(0, [](const Json &r) { return r.value("inited", false) && r.value("browserInited", false); });
     }
+    // The same with the windows it opens scaled to `scale`.
+    std::optional<Json> openAtScale(const char *scale)
+    {
+        scaleHostedWindows(host, *display, scale);
+        return open();
+    }
+    // Closes the window if it is still open; true once it has gone.
+    bool closeIfOpen()
+    {
+        if (host.openWindowIds().contains(40))
+            TestSupport::runTask(WindowController::fromWindowId(40)->close());
+        return TestSupport::waitUntil([&] { return !host.openWindowIds().contains(40); }, 20000);
+    }
     // The window's first record after `after` (wall-clock ms) that `match` accepts.
     std::optional<Json> window(double after, const std::function<bool(const Json &)> &match, int timeoutMs = 20000) const
     {
@@ -563,8 +576,7 @@ TEST_F(HostedArtFusionX11, theStyleSheet_closesOnOneClickOutsideIt_andOnlyTheShe
 {
     for (const char *scale : {"1", "2"}) {
         SCOPED_TRACE(std::string("at scale ") + scale);
-        scaleHostedWindows(host, *display, scale);
-        const auto opened = open();
+        const auto opened = openAtScale(scale);
         ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
         const qint64 fusionPid = pid();
         std::optional<Json> latest = opened;
@@ -588,10 +600,46 @@ TEST_F(HostedArtFusionX11, theStyleSheet_closesOnOneClickOutsideIt_andOnlyTheShe
         ASSERT_TRUE(clickOn(*latest, "close"));
         EXPECT_TRUE(TestSupport::waitUntil([&] { return !host.openWindowIds().contains(40); }, 20000))
             << "the close icon did not close the window once the sheet was gone";
-        if (host.openWindowIds().contains(40)) {
-            TestSupport::runTask(WindowController::fromWindowId(40)->close());
-            ASSERT_TRUE(TestSupport::waitUntil([&] { return !host.openWindowIds().contains(40); }, 20000));
+        ASSERT_TRUE(closeIfOpen());
+    }
+}
+
+// Esc with the style sheet open, pressed on the X server's keyboard, closes the sheet and nothing
+// else, as over an open list: the window stays and its Esc hot key does not act. The next Esc is
+// the window's. At scales 1 and 2.
+TEST_F(HostedArtFusionX11, escWithTheStyleSheetOpen_closesTheSheetOnly_andTheNextEscIsTheWindows)
+{
+    for (const char *scale : {"1", "2"}) {
+        SCOPED_TRACE(std::string("at scale ") + scale);
+        const auto opened = openAtScale(scale);
+        ASSERT_TRUE(opened) << "the art fusion window did not open with its style browser";
+        const qint64 fusionPid = pid();
+        const auto shown = clickUntil(*opened, "moreStyles", [](const Json &r) { return r.value("sheet", false); });
+        ASSERT_TRUE(shown) << "the style sheet did not open";
+
+        const double pressed = StartupTrace::nowMs();
+        ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+        const auto closed = window(pressed, [](const Json &r) { return !r.value("sheet", true); }, 10000);
+        ASSERT_TRUE(closed) << "Esc did not close the sheet";
+        // The window's hot keys hear a press before the sheet does: had its Esc acted, its record
+        // would lie before the sheet's.
+        for (const Json &r : trace.records()) {
+            const bool sameWindow = r.value("pid", qint64(0)) == fusionPid && r.value("ms", 0.0) > pressed;
+            EXPECT_FALSE(sameWindow && r.value("event", "") == "hotkey") << "the window's hot key acted: " << r.dump();
+            EXPECT_FALSE(sameWindow && r.value("event", "") == "windowEvent" && r.value("name", "") == "close")
+                << "Esc closed the window with the sheet";
         }
+        ASSERT_TRUE(host.openWindowIds().contains(40));
+
+        const double again = StartupTrace::nowMs();
+        ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+        // The window's Esc asks the main window before it closes the window, and no main window
+        // answers here: the hot key acting is the window's part.
+        EXPECT_TRUE(trace.waitFor("hotkey", [=](const Json &r) {
+            return r.value("pid", qint64(0)) == fusionPid && r.value("ms", 0.0) > again
+                && r.value("action", "") == "HotKeyEnum.close_dialog";
+        }, 10000)) << "the Esc after the sheet did not reach the window";
+        ASSERT_TRUE(closeIfOpen());
     }
 }
 

@@ -122,7 +122,7 @@ TEST_F(I18NTest, enumKeys_lookUpTheirNames_andFormatReplacesEveryPlaceholder)
     EXPECT_EQ(langKeyName(LangKey::delete_), QStringLiteral("delete"));
     EXPECT_EQ(langKeyName(LangKey::continue_), QStringLiteral("continue_"));
     EXPECT_EQ(langKeyName(LangKey::fix_hd), QStringLiteral("fix_hd"));
-    EXPECT_EQ(static_cast<int>(LangKey::typed_height_out_of_range), langKeyCount - 1);
+    EXPECT_EQ(static_cast<int>(LangKey::test_window), langKeyCount - 1);
     EXPECT_EQ(static_cast<int>(LangImgKey::style_placeholder1), langImgKeyCount - 1);
 
     write("en_US.json", R"({"sorting_p": "%s ahead of you, %s in all"})");

@@ -12,6 +12,7 @@
 #include "model/model_events.h"
 #include "photoshop/ps_client.h"
 #include "winkit/save_path_chooser.h"
+#include "hostile_pictures.h"
 #include "sim_document.h"
 #include "sim_photoshop.h"
 #include "support/test_support.h"
@@ -161,6 +162,45 @@ TEST_F(ArtMergeBlocTest, withoutAStyleGenerateAsksForOneAndReachesNoEngine)
     ASSERT_TRUE(fuse()) << said();
     EXPECT_EQ(holder().genState, EnumAIState::PushImage) << said();
     EXPECT_EQ(sd.bodies("/sdapi/v1/txt2img").size(), 1);
+}
+
+// The picked style is read again at each fusion: a file that changed on disk since the pick and is
+// no longer a picture the program reads whole fails the fusion with a word of its own, and is
+// never sent to the engine.
+TEST_F(ArtMergeBlocTest, aPickedStyleThatNoLongerReads_failsTheFusionWithAWord_andReachesNoEngine)
+{
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    ASSERT_TRUE(art->artState().styleItem->picked);
+    const QByteArray picked = bytesOf(stylePicture);
+    ASSERT_GT(picked.size(), 53);
+    const struct {
+        const char *change;
+        std::optional<QByteArray> bytes;
+    } changes[] = {
+        {"cut short after its header", picked.left(53)},
+        {"grown past 8192 px", HostilePictures::bluePng(QSize(8193, 16))},
+        {"removed", std::nullopt},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.change);
+        QFile::remove(stylePicture);
+        if (change.bytes) {
+            QFile file(stylePicture);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(*change.bytes), change.bytes->size());
+        }
+        dialogs->shown.clear();
+        main.usageLog->sent.clear();
+        art->onDoTaskAgain(false);
+        ASSERT_TRUE(pumpUntil([&] { return !dialogs->shown.isEmpty() && ended(); })) << said();
+        EXPECT_EQ(dialogs->shown, QStringList{"centre:custom_style_changed"});
+        EXPECT_EQ(holder().genState, EnumAIState::Normal);
+        EXPECT_TRUE(sd.bodies("/sdapi/v1/txt2img").isEmpty());
+        EXPECT_TRUE(pumpUntil([&] {
+            return !mainWindowUsage().filter("generate:fail msg-art_fusion-custom style unreadable").isEmpty();
+        })) << said();
+        EXPECT_TRUE(styles->getHistoryList().isEmpty());
+    }
 }
 
 // The style list may arrive after the user picked a picture while it loaded: the pick stands, and

@@ -26,6 +26,20 @@
 
 namespace {
 
+// Pixels of no pattern, which a PNG cannot compress much: its rows take most of its bytes.
+QImage noise(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    quint32 state = 1;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    }
+    return picture;
+}
+
 class MoreStyleBlocTest : public FusionFixture {
 protected:
     void TearDown() override
@@ -300,8 +314,9 @@ TEST_F(MoreStyleBlocTest, aPickedPictureBecomesTheStyleAndTheEnginesFileGateLets
     EXPECT_FALSE(bloc->state().selectedStyle.picked);
 }
 
-// The picker's filter only suggests: a file the picture door would not read is refused at the
-// pick with a word, and the style picked before stays, for the engine too.
+// The picker's filter only suggests: a file the program would not read whole, or with a side past
+// 8192 px, is refused at the pick with a word, and the style picked before stays, for the engine
+// too.
 TEST_F(MoreStyleBlocTest, aPickedFileThatIsNoReadablePicture_isRefused_andTheEarlierStyleStays)
 {
     makeBloc();
@@ -314,6 +329,11 @@ TEST_F(MoreStyleBlocTest, aPickedFileThatIsNoReadablePicture_isRefused_andTheEar
     ASSERT_TRUE(pumpUntil([&] { return bloc->state().customStylePath == earlier; }));
     const PicItem earlierStyle = bloc->state().selectedStyle;
 
+    // Pictures whose rows take most of their bytes, cut short after their header: the readers
+    // show a JPEG's rows past the cut grey and a BMP's black.
+    const QByteArray whole = HostilePictures::encoded(noise(QSize(160, 120)), "PNG");
+    const QByteArray jpeg = HostilePictures::encoded(noise(QSize(160, 120)), "JPEG");
+    const QByteArray bmp = HostilePictures::encoded(noise(QSize(160, 120)), "BMP");
     const struct {
         const char *file;
         QByteArray bytes;
@@ -322,6 +342,17 @@ TEST_F(MoreStyleBlocTest, aPickedFileThatIsNoReadablePicture_isRefused_andTheEar
         {"portable.ppm", HostilePictures::encoded(QImage(8, 8, QImage::Format_RGB32), "PPM")},
         // 2,000,000 x 40 px: 320 MB once decoded, past the decode limit, in a few KB.
         {"wide.png", HostilePictures::bluePng(QSize(2'000'000, 40))},
+        // One side past 8192 px, within the decode limit.
+        {"wider.png", HostilePictures::bluePng(QSize(8193, 16))},
+        {"taller.png", HostilePictures::bluePng(QSize(16, 8193))},
+        {"larger.png", HostilePictures::bluePng(QSize(8193, 8193))},
+        {"cut after its header.png", whole.left(53)},
+        {"cut at a third.png", whole.left(whole.size() / 3)},
+        {"cut at a half.png", whole.left(whole.size() / 2)},
+        {"cut at a half.jpg", jpeg.left(jpeg.size() / 2)},
+        {"cut at a half.bmp", bmp.left(bmp.size() / 2)},
+        // A picture the program reads, in a format the refusal does not name.
+        {"one pixel.gif", QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b")},
     };
     for (const auto &file : refused) {
         SCOPED_TRACE(file.file);
@@ -343,6 +374,22 @@ TEST_F(MoreStyleBlocTest, aPickedFileThatIsNoReadablePicture_isRefused_andTheEar
         EXPECT_FALSE(bloc->state().customPickRunning);
         EXPECT_EQ(chosen.size(), 1);
         EXPECT_FALSE(files->mayRead(path));
+    }
+
+    // A side of 8192 px, the most the refusal names, is taken.
+    for (const QSize size : {QSize(8192, 16), QSize(16, 8192)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        const QString path = pictures.filePath(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height()));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        const QByteArray bytes = HostilePictures::bluePng(size);
+        ASSERT_EQ(written.write(bytes), bytes.size());
+        written.close();
+        ports->toasts.clear();
+        ports->picked = path;
+        bloc->add(PickCustomStyleEvent{});
+        ASSERT_TRUE(pumpUntil([&] { return bloc->state().customStylePath == path && !bloc->state().customPickRunning; }));
+        EXPECT_EQ(ports->toasts, QStringList{});
     }
 }
 

@@ -11,7 +11,9 @@
 #include "fusion/style_grid_box.h"
 #include "fusion/style_tile.h"
 #include "fusion/tag_tab_bar.h"
+#include "hotkey/chord_relay.h"
 #include "net/picture_downloads.h"
+#include "platform/fake_native_channels.h"
 #include "ui/controls/valid_hit.h"
 #include "ui/dialogs/dialog_overlay.h"
 #include "ui/lists/staggered_grid.h"
@@ -19,6 +21,7 @@
 #include "ui/pictures/picture_view.h"
 #include "ui/uix.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -345,6 +348,43 @@ TEST_F(StyleSheetTest, aGridPictureIsChosenFramedAndClosesTheSheetWhichReopensOn
     ASSERT_EQ(tiles.size(), 3);
     for (int i = 0; i < tiles.size(); ++i)
         EXPECT_EQ(tiles[i]->findChild<StyleTile *>()->isSelected(), i == 1) << i;
+}
+
+// Esc over the open sheet closes the sheet alone, as over an open list: the window's Esc hot key
+// (which closes the tool window) does not hear it, whether the sheet itself or a control in it has
+// the keyboard. With the sheet gone, the next Esc is the window's.
+TEST_F(StyleSheetTest, escOverTheOpenSheet_closesTheSheetOnly_andTheNextEscIsTheWindows)
+{
+    makeBrowser();
+    ChordRelay relay(std::make_shared<FakeMethodChannel>(QStringLiteral("chord_relay")), LogicalKeyboard());
+    int windowEscapes = 0;
+    TestSupport::runTask(relay.registerHotKey(HotKey(KeyCode::escape, std::nullopt, QStringLiteral("close_dialog"),
+                                                     HotKeyScope::inapp),
+                                              [&windowEscapes](const HotKey &) { ++windowEscapes; }));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "a control of the sheet has the keyboard" : "the sheet has the keyboard");
+        clock.advance(ValidHit::guardMs + 1);
+        StyleGridBox *sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        if (inside) {
+            QWidget *grid = sheet->grid();
+            grid->setFocusPolicy(Qt::StrongFocus);
+            grid->setFocus();
+        }
+        ASSERT_TRUE(sheetPorts->sheet()->isAncestorOf(QApplication::focusWidget())
+                    || sheetPorts->sheet() == QApplication::focusWidget());
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(pumpUntil([&] { return !bloc->state().sheetOpen; })) << "Esc left the sheet open";
+        EXPECT_EQ(sheetPorts->sheet(), nullptr);
+        EXPECT_EQ(windowEscapes, 0) << "the window's Esc acted with the sheet";
+
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(windowEscapes, 1) << "the Esc after the sheet did not reach the window";
+        windowEscapes = 0;
+    }
 }
 
 TEST_F(StyleSheetTest, theCategoryBarIsAsWideAsItsNamesAndMarksTheSelectedTabUnderItsLabel)

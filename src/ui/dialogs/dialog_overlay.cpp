@@ -87,6 +87,18 @@ QCoro::Task<> DialogOverlay::untilClosed()
     co_await closing;
 }
 
+bool DialogOverlay::event(QEvent *event)
+{
+    // The hot keys ask the control that has the keyboard (this overlay or a control of its view,
+    // whose question comes up here) whether it takes the press before they act on it.
+    if (event->type() == QEvent::ShortcutOverride && m_options.keepsEscape && m_options.clickDismiss
+        && !m_latch->closed && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void DialogOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

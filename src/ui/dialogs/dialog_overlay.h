@@ -36,6 +36,10 @@ public:
         QString tag;
         Placement placement = Placement::centre;
         int topGap = 40;
+        // Escape closes this overlay alone, as it closes an open list: the window's hot keys (whose
+        // Escape closes the whole tool window) do not hear the press. For a picker over the page;
+        // a dialog leaves Escape to them, which ask the window before they close it.
+        bool keepsEscape = false;
     };
 
     // Takes `view` and covers `window`, above everything it holds.
@@ -67,6 +71,7 @@ signals:
     void closed();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
