@@ -36,6 +36,7 @@
 #include "ps_simulator.h"
 #include "sd_webui_double.h"
 #include "sim_scene.h"
+#include "support/gentle_process.h"
 #include "support/reserved_port.h"
 #include "support/test_support.h"
 #include "trace_file.h"
@@ -74,7 +75,7 @@ std::function<bool(const Json &)> fromProcess(qint64 pid)
 // A main window process of the real executable, with its own trace.
 struct MainWindowRun {
     TraceFile trace;
-    QProcess process;
+    GentleProcess process;
 
     explicit MainWindowRun(const std::vector<std::pair<QString, QString>> &settings = {})
     {
@@ -84,11 +85,6 @@ struct MainWindowRun {
             environment.insert(name, value);
         process.setProcessEnvironment(environment);
         process.start(pixvane, {});
-    }
-    ~MainWindowRun()
-    {
-        process.kill();
-        process.waitForFinished();
     }
     bool painted() { return trace.waitFor("firstFrame", fromProcess(process.processId())).has_value(); }
 };
@@ -326,10 +322,11 @@ TEST(WindowProcesses, toolWindowWithoutTheToken_isRefused_andEndsWithAMessage)
 TEST(WindowProcesses, killingTheMainProcess_endsItsToolWindows)
 {
     TraceFile trace;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
     environment.insert(QStringLiteral("PIXVANE_DEBUG_WINDOW"), QStringLiteral("HOTKEY"));
+    environment.insert(QStringLiteral("USER"), QStringLiteral("pixvanetest"));
     mainWindow.setProcessEnvironment(environment);
     mainWindow.start(pixvane, {});
     ASSERT_TRUE(mainWindow.waitForStarted());
@@ -341,13 +338,15 @@ TEST(WindowProcesses, killingTheMainProcess_endsItsToolWindows)
     EXPECT_FALSE(processEnded(child));
     mainWindow.kill();
     ASSERT_TRUE(mainWindow.waitForFinished());
+    // Killed, the host could not remove its socket: nothing else will.
+    QFile::remove(QDir::tempPath() + QStringLiteral("/pixvane-fleet-pixvanetest-%1").arg(mainPid));
     EXPECT_TRUE(waitUntil([&] { return processEnded(child); }, 15000));
 }
 
 TEST(WindowProcesses, mainWindow_registersItsServicesInOrder_andPaints)
 {
     TraceFile trace;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PIXVANE_TRACE_FILE"), trace.path());
     mainWindow.setProcessEnvironment(environment);
@@ -366,8 +365,7 @@ TEST(WindowProcesses, mainWindow_registersItsServicesInOrder_andPaints)
     EXPECT_EQ(steps[3], "errorHandle");
     EXPECT_EQ(steps.back(), "rootView");
     EXPECT_TRUE(trace.waitFor("firstFrame", fromProcess(mainWindow.processId())));
-    mainWindow.kill();
-    mainWindow.waitForFinished();
+    mainWindow.end();
 }
 
 TEST(WindowProcesses, malformedToolWindowCommandLines_endWithAMessageAndAFailureCode)

@@ -12,6 +12,7 @@
 #include "hotkey/hotkey_list_entity.h"
 #include "model/prompt_manager.h"
 #include "fleet/process_state.h"
+#include "support/gentle_process.h"
 #include "support/test_support.h"
 #include "backend_for_start.h"
 #include "http_double_server.h"
@@ -213,7 +214,7 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
         GTEST_SKIP() << "needs xdotool";
     TraceFile trace;
     BackendForStart peers;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     auto frame = [mainPid](bool masked, double after) {
@@ -259,8 +260,7 @@ TEST(WindowProcessesX11, theMainWindowsMask_followsAToolWindow_openedAndClosed)
     ASSERT_TRUE(english);
     EXPECT_EQ((*english)["signOutText"], "Sign out");
 
-    mainWindow.kill();
-    mainWindow.waitForFinished();
+    mainWindow.end();
 }
 
 // The main window's panel opens the prompt words window with its prompt; a library word tapped
@@ -273,7 +273,7 @@ TEST(WindowProcessesX11, promptWordsOpenedFromTheMainPanel_useUpdatesThePanelsPr
         GTEST_SKIP() << "needs xdotool";
     TraceFile trace;
     BackendForStart peers;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     const auto panel = trace.waitFor("panelPrompt", [mainPid](const Json &r) {
@@ -306,8 +306,7 @@ TEST(WindowProcessesX11, promptWordsOpenedFromTheMainPanel_useUpdatesThePanelsPr
     ASSERT_TRUE(updated);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(promptPid)); }, 15000));
 
-    mainWindow.kill();
-    mainWindow.waitForFinished();
+    mainWindow.end();
 }
 
 // The main window opens the engine list window; a card chosen there becomes the stored current
@@ -336,7 +335,7 @@ TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngin
 
     TraceFile trace;
     BackendForStart peers;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     auto mainEngine = [mainPid](const char *reason, const char *id, double after) {
@@ -392,8 +391,7 @@ TEST(WindowProcessesX11, engineChosenInTheEngineListWindow_isTheMainWindowsEngin
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return sd.requests(QStringLiteral("/sdapi/v1/sd-models")).size() > testsBeforeFocus; }, 10000));
 
-    mainWindow.kill();
-    mainWindow.waitForFinished();
+    mainWindow.end();
 }
 
 namespace {
@@ -489,7 +487,7 @@ QStringList filesHolding(const QString &folder, const QByteArray &text)
 // The main window as a real process whose log goes to its output, which the test keeps.
 struct LoggedMainWindow {
     TraceFile trace;
-    QProcess process;
+    GentleProcess process;
     QByteArray output;
 
     explicit LoggedMainWindow(const BackendForStart &peers)
@@ -510,8 +508,7 @@ struct LoggedMainWindow {
     {
         if (process.state() == QProcess::NotRunning)
             return;
-        process.kill();
-        process.waitForFinished();
+        process.end();
         output += process.readAll();
     }
     qint64 pid() const { return process.processId(); }
@@ -689,7 +686,7 @@ TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
     ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyZ"));
     TraceFile trace;
     BackendForStart peers;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers, QStringLiteral(HOTKEY_DRIVER)));
     const qint64 mainPid = mainWindow.processId();
     auto grab = [&](auto pidTest, const char *combination, const char *hold, double after) {
@@ -764,8 +761,7 @@ TEST(WindowProcessesX11, theMainWindowsGlobalHotKeys)
     key("ctrl+alt+p");
     EXPECT_TRUE(mainPressesSettleAt(6)) << "after signing out and in";
 
-    mainWindow.kill();
-    mainWindow.waitForFinished();
+    mainWindow.end();
 }
 
 // The show/minimise hot key, bound system-wide and pressed on the X server's keyboard: a press
@@ -778,7 +774,7 @@ TEST(WindowProcessesX11, showMinimiseHotKey_minimisesTheMainWindow_andTheNextPre
     ASSERT_TRUE(writeHotkeys({QStringLiteral("control"), QStringLiteral("alt")}, "keyM", HotKeyEnum::focus_pixvane));
     TraceFile trace;
     BackendForStart peers;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     ASSERT_TRUE(trace.waitFor("hotkeyGrab", [mainPid](const Json &r) {
@@ -801,8 +797,7 @@ TEST(WindowProcessesX11, showMinimiseHotKey_minimisesTheMainWindow_andTheNextPre
         EXPECT_TRUE(TestSupport::waitUntil([&] { return !windowHidden(window) && activeWindow() == windowId; }, 10000))
             << "the next press brings it back; active: " << activeWindow().toStdString();
     }
-    mainWindow.kill();
-    mainWindow.waitForFinished();
+    mainWindow.end();
 }
 
 // The operation drop-down of the main panel, opened with the real pointer: the X server's Escape
@@ -814,7 +809,7 @@ TEST(WindowProcessesX11, escapeOnTheKeyboard_closesThePanelsOperationDropDown)
     ASSERT_TRUE(windowManagerServes()) << noWindowManager;
     TraceFile trace;
     BackendForStart peers;
-    QProcess mainWindow;
+    GentleProcess mainWindow;
     ASSERT_TRUE(startLoggedIn(mainWindow, trace, peers));
     const qint64 mainPid = mainWindow.processId();
     const auto fromMain = [mainPid](double after) {
@@ -840,8 +835,7 @@ TEST(WindowProcessesX11, escapeOnTheKeyboard_closesThePanelsOperationDropDown)
     EXPECT_FALSE(trace.waitFor("mainPanel", [&](const Json &r) {
         return fromMain(pressed)(r) && r.value("operation", "") != (*panel)["operation"];
     }, 1000));
-    mainWindow.kill();
-    mainWindow.waitForFinished();
+    mainWindow.end();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "peers_for_generation.h"
 #include "platform/startup_trace.h"
 #include "sim_scene.h"
+#include "support/gentle_process.h"
 #include "support/test_support.h"
 #include "trace_file.h"
 #include "x11_drive.h"
@@ -30,7 +31,7 @@ namespace {
 // The main window as a real process on the X server, pointed at the peers and tracing into
 // `trace`; its log stays in its output, for a failure's message.
 struct MainWindowOnX11 {
-    QProcess process;
+    GentleProcess process;
     QByteArray output;
 
     MainWindowOnX11(const TraceFile &trace, const std::vector<std::pair<QString, QString>> &settings)
@@ -46,11 +47,7 @@ struct MainWindowOnX11 {
         QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
         process.start(QStringLiteral(PIXVANE_EXECUTABLE), {});
     }
-    ~MainWindowOnX11()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
+    ~MainWindowOnX11() { process.end(); }
     qint64 pid() const { return process.processId(); }
     std::string log() { return (output + process.readAll()).toStdString(); }
 };

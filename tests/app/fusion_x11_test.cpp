@@ -14,6 +14,7 @@
 #include "model/export_folder.h"
 #include "model/image_list_item.h"
 #include "platform/startup_trace.h"
+#include "support/gentle_process.h"
 #include "support/test_support.h"
 #include "demo_peers.h"
 #include "generate_click.h"
@@ -45,13 +46,7 @@ void PrintTo(const Road &road, std::ostream *out)
 }
 
 // The program, ended with the test however the test ends.
-struct Program : QProcess {
-    ~Program() override
-    {
-        kill();
-        waitForFinished();
-    }
-};
+using Program = GentleProcess;
 
 // A record that the process `pid` wrote (or any but it, with `other`) after `after`, and that
 // `also` accepts.

@@ -1,6 +1,6 @@
 #include "net_fixture.h"
 
-#include <QCoreApplication>
+#include <QObject>
 #include <QThread>
 
 namespace {
@@ -15,7 +15,10 @@ class NetFixturePump : public NetFixture {};
 TEST_F(NetFixturePump, aConditionSlowerThanATurn_stillLetsThePostedWorkRun)
 {
     bool ran = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    // Queued to an object of the case, not to the application: when the pump fails to run it,
+    // the call goes with the object instead of writing to this case's ended frame later.
+    QObject receiver;
+    QMetaObject::invokeMethod(&receiver, [&ran] { ran = true; }, Qt::QueuedConnection);
     driveUntil([&ran] {
         QThread::msleep(10);
         return ran;

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -53,6 +54,12 @@ int main(int argc, char **argv)
         // from the checkout would start its windows with the checkout's default installations.
         if (qEnvironmentVariableIsEmpty("PIXVANE_ENV_DIR"))
             qputenv("PIXVANE_ENV_DIR", (home->path() + QStringLiteral("/env")).toLocal8Bit());
+        // Qt keeps its own settings (the file dialog's last folder) under the configuration folder
+        // it finds at its first use, for the rest of the process: a test that moves the home for
+        // a while would have them written into its folder after it went. Nor is the user's own
+        // configuration a test's to change.
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, home->path() + QStringLiteral("/settings"));
     }
 
     // Test processes and the windows they start never reach past the loopback doubles, and every
