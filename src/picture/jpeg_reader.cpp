@@ -250,6 +250,48 @@ void settleRow(JpegRead *read, int y, int skipped)
     std::memcpy(to, read->row.data() + size_t(skipped) * size_t(pixelBytes), size_t(width) * size_t(pixelBytes));
 }
 
+// Whether libjpeg decodes a part of each row as it decodes the whole row, at the scale set. At some
+// reduced scales libjpeg-turbo (2.1) does part of a colour component's upsampling in its inverse
+// DCT (the colours of 4:1:0, or of 2 across and 4 down, at 2/8 to 7/8: a DCT of twice the size,
+// then twice across or down), and its crop then hands the upsampler that component's rows at the
+// width they would have without it, half of it: the part came out in wrong colours, up to 250
+// levels off.
+bool cropsAsTheWhole(j_decompress_ptr info)
+{
+    const int least = info->min_DCT_scaled_size;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info &component = info->comp_info[c];
+        const bool ownDct = component.DCT_scaled_size != least;
+        const bool upsampledStill = component.h_samp_factor * component.DCT_scaled_size != info->max_h_samp_factor * least
+            || component.v_samp_factor * component.DCT_scaled_size != info->max_v_samp_factor * least;
+        if (ownDct && upsampledStill)
+            return false;
+    }
+    return true;
+}
+
+// Has libjpeg decode the columns [left, right) of the rows with a column of iMCUs more on each side
+// where the picture has one, or, where its crop is wrong, whole rows; `croppedLeft` and
+// `croppedWidth` are the columns it decodes. Its upsampler takes the first and the last column it
+// is handed for the picture's edges and repeats their colour samples outwards: a part cropped at
+// its own columns had wrong colours (up to 60 levels) along its edges wherever colours are
+// interpolated across (4:2:2 at every scale, 4:2:0 at full scale).
+void cropColumns(j_decompress_ptr info, int left, int right, JDIMENSION *croppedLeft, JDIMENSION *croppedWidth)
+{
+    *croppedLeft = 0;
+    *croppedWidth = info->output_width;
+    if (!cropsAsTheWhole(info))
+        return;
+    const int column = info->min_DCT_scaled_size * info->max_h_samp_factor;
+    const JDIMENSION from = JDIMENSION(std::max(0, left - column));
+    const JDIMENSION to = std::min(info->output_width, JDIMENSION(right + column));
+    if (to - from == info->output_width)
+        return;
+    *croppedLeft = from;
+    *croppedWidth = to - from;
+    jpeg_crop_scanline(info, croppedLeft, croppedWidth);
+}
+
 // The libjpeg part, kept free of C++ objects that outlive a call into libjpeg: its long jump comes
 // back here. Everything it changes lives in `read`, on the heap.
 bool decodeRows(JpegRead *read)
@@ -301,10 +343,9 @@ bool decodeRows(JpegRead *read)
     const int top = int(region.top() * scaledHeight / own.height());
     const int right = std::max(left + 1, int(std::min(scaledWidth, ((region.right() + 1) * scaledWidth + own.width() - 1) / own.width())));
     const int bottom = std::max(top + 1, int(std::min(scaledHeight, ((region.bottom() + 1) * scaledHeight + own.height() - 1) / own.height())));
-    JDIMENSION croppedLeft = JDIMENSION(left);
-    JDIMENSION croppedWidth = JDIMENSION(right - left);
-    if (croppedWidth != info->output_width)
-        jpeg_crop_scanline(info, &croppedLeft, &croppedWidth);
+    JDIMENSION croppedLeft = 0;
+    JDIMENSION croppedWidth = 0;
+    cropColumns(info, left, right, &croppedLeft, &croppedWidth);
     const bool grey = info->out_color_space == JCS_GRAYSCALE;
     read->result = QImage(right - left, bottom - top, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (read->result.isNull())
