@@ -167,7 +167,9 @@ void readInto(j_decompress_ptr info, JOCTET *to, long count)
         to[i] = JOCTET(nextByte(info));
 }
 
-// APP1: the first before the first scan is kept (the Exif segment, when it is one); no other.
+// APP1: the first before the first scan that holds a byte is kept (the Exif segment, when it is
+// one); no other. Qt's reader reads the APP1 segments joined: an empty one before the Exif segment
+// leaves the Exif segment first, any other hides it.
 boolean readApp1(j_decompress_ptr info)
 {
     JpegRead *read = owner(info);
@@ -175,9 +177,9 @@ boolean readApp1(j_decompress_ptr info)
     if (read->inHeader && !read->app1Seen && length > 0) {
         read->exif.resize(size_t(length));
         readInto(info, read->exif.data(), length);
+        read->app1Seen = true;
         length = 0;
     }
-    read->app1Seen = true;
     skipSource(info, length);
     return TRUE;
 }

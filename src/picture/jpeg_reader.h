@@ -42,8 +42,8 @@ struct Header {
     // Of one scan (baseline or sequential, its components interleaved): decoded a band of rows at
     // a time. Any other keeps the coefficients of the whole picture until its last scan.
     bool oneScan = false;
-    // The orientation tag (1 to 8) of the Exif segment when it is the first APP1 segment, as Qt's
-    // reader takes it; 0 for none.
+    // The orientation tag (1 to 8) of the Exif segment when it is the first APP1 segment that is
+    // not empty, as Qt's reader takes it; 0 for none.
     int orientation = 0;
 };
 

@@ -191,6 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90), 6); }},
         Ordinary{"exifMirroredAndTurned",
                  [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90, true), 5); }},
+        Ordinary{"exifBehindAnEmptyApp1",
+                 [] {
+                     return HostilePictures::withSegmentsAtStart(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90),
+                                                                 HostilePictures::jpegSegment(0xE1, {})
+                                                                     + HostilePictures::exifOrientationSegment(6));
+                 }},
         Ordinary{"exifTurnedHalf",
                  [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90), 3); }},
         Ordinary{"qtsWriterTurnedWithItsProfile",
