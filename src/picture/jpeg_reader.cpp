@@ -252,41 +252,33 @@ void settleRow(JpegRead *read, int y, int skipped)
     std::memcpy(to, read->row.data() + size_t(skipped) * size_t(pixelBytes), size_t(width) * size_t(pixelBytes));
 }
 
-// Whether libjpeg decodes a part of each row as it decodes the whole row, at the scale set. At some
-// reduced scales libjpeg-turbo (2.1) does part of a colour component's upsampling in its inverse
-// DCT (the colours of 4:1:0, or of 2 across and 4 down, at 2/8 to 7/8: a DCT of twice the size,
-// then twice across or down), and its crop then hands the upsampler that component's rows at the
-// width they would have without it, half of it: the part came out in wrong colours, up to 250
-// levels off.
-bool cropsAsTheWhole(j_decompress_ptr info)
-{
-    const int least = info->min_DCT_scaled_size;
-    for (int c = 0; c < info->num_components; ++c) {
-        const jpeg_component_info &component = info->comp_info[c];
-        const bool ownDct = component.DCT_scaled_size != least;
-        const bool upsampledStill = component.h_samp_factor * component.DCT_scaled_size != info->max_h_samp_factor * least
-            || component.v_samp_factor * component.DCT_scaled_size != info->max_v_samp_factor * least;
-        if (ownDct && upsampledStill)
-            return false;
-    }
-    return true;
-}
-
-// Has libjpeg decode the columns [left, right) of the rows with a column of iMCUs more on each side
-// where the picture has one, or, where its crop is wrong, whole rows; `croppedLeft` and
-// `croppedWidth` are the columns it decodes. Its upsampler takes the first and the last column it
-// is handed for the picture's edges and repeats their colour samples outwards: a part cropped at
-// its own columns had wrong colours (up to 60 levels) along its edges wherever colours are
-// interpolated across (4:2:2 at every scale, 4:2:0 at full scale).
+// Has libjpeg decode the columns [left, right) of the rows, with their neighbours where it needs
+// them, or whole rows where its crop is wrong; `croppedLeft` and `croppedWidth` are the columns it
+// decodes. At some reduced scales libjpeg-turbo (2.1) does part of a colour component's upsampling
+// in its inverse DCT (the colours of 4:1:0, or of 2 across and 4 down, at 2/8 to 7/8: a DCT of
+// twice the size, then twice across or down), and its crop then hands the upsampler that
+// component's rows at half their width: the part came out in wrong colours, up to 250 levels off.
+// And its upsampler takes the first and the last column it is handed for the picture's edges: where
+// colours are upsampled across, a part cropped at its own columns had wrong colours (up to 60
+// levels) along its edges, so it takes a column of iMCUs more on each side there (and only there: a
+// crop wider than the part costs a copy of each row).
 void cropColumns(j_decompress_ptr info, int left, int right, JDIMENSION *croppedLeft, JDIMENSION *croppedWidth)
 {
     *croppedLeft = 0;
     *croppedWidth = info->output_width;
-    if (!cropsAsTheWhole(info))
-        return;
-    const int column = info->min_DCT_scaled_size * info->max_h_samp_factor;
-    const JDIMENSION from = JDIMENSION(std::max(0, left - column));
-    const JDIMENSION to = std::min(info->output_width, JDIMENSION(right + column));
+    const int least = info->min_DCT_scaled_size;
+    bool upsampledAcross = false;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info &component = info->comp_info[c];
+        const bool across = component.h_samp_factor * component.DCT_scaled_size != info->max_h_samp_factor * least;
+        const bool down = component.v_samp_factor * component.DCT_scaled_size != info->max_v_samp_factor * least;
+        if (component.DCT_scaled_size != least && (across || down))
+            return;
+        upsampledAcross = upsampledAcross || across;
+    }
+    const int margin = upsampledAcross ? least * info->max_h_samp_factor : 0;
+    const JDIMENSION from = JDIMENSION(std::max(0, left - margin));
+    const JDIMENSION to = std::min(info->output_width, JDIMENSION(right + margin));
     if (to - from == info->output_width)
         return;
     *croppedLeft = from;
