@@ -172,7 +172,9 @@ void readInto(j_decompress_ptr info, JOCTET *to, long count)
         to[i] = JOCTET(nextByte(info));
 }
 
-// APP1: the first before the first scan is kept (the Exif segment, when it is one); no other.
+// APP1: the first before the first scan that holds a byte is kept (the Exif segment, when it is
+// one); no other. Qt's reader reads the APP1 segments joined: an empty one before the Exif segment
+// leaves the Exif segment first, any other hides it.
 boolean readApp1(j_decompress_ptr info)
 {
     JpegRead *read = owner(info);
@@ -180,9 +182,9 @@ boolean readApp1(j_decompress_ptr info)
     if (read->inHeader && !read->app1Seen && length > 0) {
         read->exif.resize(size_t(length));
         readInto(info, read->exif.data(), length);
+        read->app1Seen = true;
         length = 0;
     }
-    read->app1Seen = true;
     skipSource(info, length);
     return TRUE;
 }
@@ -255,6 +257,40 @@ void settleRow(JpegRead *read, int y, int skipped)
     std::memcpy(to, read->row.data() + size_t(skipped) * size_t(pixelBytes), size_t(width) * size_t(pixelBytes));
 }
 
+// Has libjpeg decode the columns [left, right) of the rows, with their neighbours where it needs
+// them, or whole rows where its crop is wrong; `croppedLeft` and `croppedWidth` are the columns it
+// decodes. At some reduced scales libjpeg-turbo (2.1) does part of a colour component's upsampling
+// in its inverse DCT (the colours of 4:1:0, or of 2 across and 4 down, at 2/8 to 7/8: a DCT of
+// twice the size, then twice across or down), and its crop then hands the upsampler that
+// component's rows at half their width: the part came out in wrong colours, up to 250 levels off.
+// And its upsampler takes the first and the last column it is handed for the picture's edges: where
+// colours are upsampled across, a part cropped at its own columns had wrong colours (up to 60
+// levels) along its edges, so it takes a column of iMCUs more on each side there (and only there: a
+// crop wider than the part costs a copy of each row).
+void cropColumns(j_decompress_ptr info, int left, int right, JDIMENSION *croppedLeft, JDIMENSION *croppedWidth)
+{
+    *croppedLeft = 0;
+    *croppedWidth = info->output_width;
+    const int least = info->min_DCT_scaled_size;
+    bool upsampledAcross = false;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info &component = info->comp_info[c];
+        const bool across = component.h_samp_factor * component.DCT_scaled_size != info->max_h_samp_factor * least;
+        const bool down = component.v_samp_factor * component.DCT_scaled_size != info->max_v_samp_factor * least;
+        if (component.DCT_scaled_size != least && (across || down))
+            return;
+        upsampledAcross = upsampledAcross || across;
+    }
+    const int margin = upsampledAcross ? least * info->max_h_samp_factor : 0;
+    const JDIMENSION from = JDIMENSION(std::max(0, left - margin));
+    const JDIMENSION to = std::min(info->output_width, JDIMENSION(right + margin));
+    if (to - from == info->output_width)
+        return;
+    *croppedLeft = from;
+    *croppedWidth = to - from;
+    jpeg_crop_scanline(info, croppedLeft, croppedWidth);
+}
+
 // The libjpeg part, kept free of C++ objects that outlive a call into libjpeg: its long jump comes
 // back here. Everything it changes lives in `read`, on the heap.
 bool decodeRows(JpegRead *read)
@@ -308,10 +344,9 @@ bool decodeRows(JpegRead *read)
     const int top = int(region.top() * scaledHeight / own.height());
     const int right = std::max(left + 1, int(std::min(scaledWidth, ((region.right() + 1) * scaledWidth + own.width() - 1) / own.width())));
     const int bottom = std::max(top + 1, int(std::min(scaledHeight, ((region.bottom() + 1) * scaledHeight + own.height() - 1) / own.height())));
-    JDIMENSION croppedLeft = JDIMENSION(left);
-    JDIMENSION croppedWidth = JDIMENSION(right - left);
-    if (croppedWidth != info->output_width)
-        jpeg_crop_scanline(info, &croppedLeft, &croppedWidth);
+    JDIMENSION croppedLeft = 0;
+    JDIMENSION croppedWidth = 0;
+    cropColumns(info, left, right, &croppedLeft, &croppedWidth);
     const bool grey = info->out_color_space == JCS_GRAYSCALE;
     read->result = QImage(right - left, bottom - top, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (read->result.isNull())

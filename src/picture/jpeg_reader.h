@@ -10,10 +10,10 @@ class QIODevice;
 // libjpeg keep every comment and every APP1 and APP2 segment, each appended by walking the kept
 // list from its head (50,000 empty comments took seconds), and reads every scan a progressive file
 // carries (a small scan repeated 20,000 times took 10 s). This one keeps no segment but the first
-// APP1 when it is the Exif one (the orientation) and, for a picture read as stored, the colour
+// APP1 that is not empty when it is the Exif one (the orientation) and, for a picture read as stored, the colour
 // profile's APP2 chunks up to 1 MB; libjpeg passes over every other segment without keeping it.
-// libjpeg's own warnings (bytes where a marker belongs, damaged coded data) and the scans it reads
-// are counted, and a file past either bound is refused, so that a read costs a small multiple of
+// libjpeg's own warnings (bytes where a marker belongs, damaged coded data), the scans it reads and
+// the blocks they walk (JpegScanWork) are counted, and a file past any bound is refused, so that a read costs a small multiple of
 // its pixels. Colours come as Qt's reader gives them. A part of a large picture is decoded at the
 // least of libjpeg's scales (eighths) that still covers the size asked, then shrunk; a picture of
 // one scan is decoded a band of rows at a time, the rows above the part skipped, the rows below it
@@ -46,8 +46,8 @@ struct Header {
     bool oneScan = false;
     // What libjpeg holds of those coefficients while it reads a picture of many scans; 0 for one.
     qint64 coefficientBytes = 0;
-    // The orientation tag (1 to 8) of the Exif segment when it is the first APP1 segment, as Qt's
-    // reader takes it; 0 for none.
+    // The orientation tag (1 to 8) of the Exif segment when it is the first APP1 segment that is
+    // not empty, as Qt's reader takes it; 0 for none.
     int orientation = 0;
 };
 

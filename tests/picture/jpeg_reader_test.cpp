@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -189,6 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90), 6); }},
         Ordinary{"exifMirroredAndTurned",
                  [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90, true), 5); }},
+        Ordinary{"exifBehindAnEmptyApp1",
+                 [] {
+                     return HostilePictures::withSegmentsAtStart(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90),
+                                                                 HostilePictures::jpegSegment(0xE1, {})
+                                                                     + HostilePictures::exifOrientationSegment(6));
+                 }},
         Ordinary{"exifTurnedHalf",
                  [] { return withExifAndProfile(HostilePictures::encoded(gradientsAndLines(), "jpeg", 90), 3); }},
         Ordinary{"qtsWriterTurnedWithItsProfile",
@@ -198,6 +206,114 @@ INSTANTIATE_TEST_SUITE_P(
                      return HostilePictures::encoded(picture, "jpeg", 90, false, QImageIOHandler::TransformationRotate270);
                  }},
         Ordinary{"segmentsEverywhere", progressiveWithSegmentsEverywhere}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Colours that change within a few pixels both ways, at every place: what a wrong colour sample
+// along a part's edge changes shows.
+QImage colourWaves(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const auto wave = [](double at) { return int(128 + 120 * std::sin(at)); };
+            line[x] = qRgb(wave(x * 0.45 + y * 0.1), wave(y * 0.37 + x * 0.05), wave((x + y) * 0.23));
+        }
+    }
+    return picture;
+}
+
+struct Sampling {
+    const char *name;
+    JpegCoding coding;
+};
+
+void PrintTo(const Sampling &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+JpegCoding progressive(JpegCoding coding)
+{
+    coding.progressive = true;
+    return coding;
+}
+
+// The part `part` of the picture at eighths / 8 of its size, read as the program reads a part at
+// that scale: the region of the picture it shows, asked at the part's size.
+QImage readAtScale(const QByteArray &bytes, QRect part, int eighths)
+{
+    const QRect region(part.x() * 8 / eighths, part.y() * 8 / eighths, part.width() * 8 / eighths,
+                       part.height() * 8 / eighths);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return JpegReader::read(&buffer, region, part.size(), qint64(64) << 20);
+}
+
+std::string described(QRect part)
+{
+    return std::to_string(part.width()) + "x" + std::to_string(part.height()) + " at (" + std::to_string(part.x())
+        + ", " + std::to_string(part.y()) + ")";
+}
+
+class JpegPartAtAScale : public ::testing::TestWithParam<Sampling> {};
+
+// A part of a picture read at any of libjpeg's scales is the whole picture read at that scale, cut
+// the same way: from the edges, with odd offsets, a column of one step, the last column and row, a
+// part on the iMCUs' edges. The picture's sides are whole eighths, but no whole iMCUs of 32 x 16.
+TEST_P(JpegPartAtAScale, isTheWholePictureReadAtThatScale_cut)
+{
+    const QSize own(296, 200);
+    const QByteArray bytes = HostilePictures::jpegCoded(colourWaves(own), GetParam().coding);
+    for (int eighths = 1; eighths <= 8; ++eighths) {
+        SCOPED_TRACE("at " + std::to_string(eighths) + "/8");
+        const QImage whole = readAtScale(bytes, QRect(QPoint(0, 0), own * eighths / 8), eighths);
+        ASSERT_EQ(whole.size(), own * eighths / 8);
+        // The least step of the scaled picture that is whole pixels of the picture itself, so that
+        // a part is read at exactly this scale, nothing shrunk after; the parts below are in steps.
+        const int step = eighths / std::gcd(eighths, 8);
+        const int across = whole.width() / step;
+        const int down = whole.height() / step;
+        const int iMcu = 4 * eighths / step;
+        const QRect parts[] = {
+            {0, 0, across / 2, down / 2},
+            {1, 1, across - 2, down - 2},
+            {across / 2 | 1, 0, 1, down},
+            {across / 2 & ~1, 3, 1, down - 5},
+            {across - 1, 0, 1, down},
+            {0, down - 1, across, 1},
+            {across - 3, down - 3, 3, 3},
+            {3, down / 3, 5, 7},
+            {iMcu, 0, iMcu, down},
+        };
+        for (const QRect &inSteps : parts) {
+            const QRect part(inSteps.topLeft() * step, inSteps.size() * step);
+            EXPECT_EQ(difference(readAtScale(bytes, part, eighths), whole.copy(part), 1), "") << described(part);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samplings, JpegPartAtAScale,
+    ::testing::Values(Sampling{"ycc444", codingOf(JpegCoding::Colours::ycc, 1, 1)},
+                      Sampling{"ycc422", codingOf(JpegCoding::Colours::ycc, 2, 1)},
+                      Sampling{"ycc420", codingOf(JpegCoding::Colours::ycc, 2, 2)},
+                      Sampling{"ycc440", codingOf(JpegCoding::Colours::ycc, 1, 2)},
+                      Sampling{"ycc411", codingOf(JpegCoding::Colours::ycc, 4, 1)},
+                      Sampling{"ycc410", codingOf(JpegCoding::Colours::ycc, 4, 2)},
+                      Sampling{"ycc3x1", codingOf(JpegCoding::Colours::ycc, 3, 1)},
+                      Sampling{"ycc1x3", codingOf(JpegCoding::Colours::ycc, 1, 3)},
+                      Sampling{"ycc3x2", codingOf(JpegCoding::Colours::ycc, 3, 2)},
+                      Sampling{"ycc2x3", codingOf(JpegCoding::Colours::ycc, 2, 3)},
+                      Sampling{"ycc1x4", codingOf(JpegCoding::Colours::ycc, 1, 4)},
+                      Sampling{"ycc2x4", codingOf(JpegCoding::Colours::ycc, 2, 4)},
+                      Sampling{"greyscale", codingOf(JpegCoding::Colours::grey, 1, 1)},
+                      Sampling{"cmyk", codingOf(JpegCoding::Colours::cmyk, 1, 1)},
+                      Sampling{"cmyk2x2", codingOf(JpegCoding::Colours::cmyk, 2, 2)},
+                      Sampling{"ycck2x2", codingOf(JpegCoding::Colours::ycck, 2, 2)},
+                      Sampling{"progressive410", progressive(codingOf(JpegCoding::Colours::ycc, 4, 2))},
+                      Sampling{"progressive420", progressive(codingOf(JpegCoding::Colours::ycc, 2, 2))}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A JPEG of a thousand px a side may carry a thousand scans; a progression of 2081 valid scans
