@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <optional>
 #include <cstddef>
 
@@ -27,6 +26,9 @@ constexpr std::chrono::seconds logInterval(10);
 constexpr int heldLookMs = 1;
 // A connection gRPC has not written to this long after taking it is let go as it is.
 constexpr std::chrono::seconds heldAtMost(5);
+// The low-water mark while a connection waits: past what its opening may hold, and no more, since
+// the kernel grows the connection's buffer, and the room it grants the client, to fit the mark.
+constexpr int holdingMark = int(4 * SettingsAckGate::maxOpeningBytes);
 
 void wakeUp(int descriptor)
 {
@@ -45,25 +47,27 @@ int setReadLowWater(int descriptor, int bytes)
     return ::getsockopt(descriptor, SOL_SOCKET, SO_RCVLOWAT, &taken, &length) == 0 ? taken : 0;
 }
 
-// What has passed on a connection so far: bytes written to it (sent or still queued) and bytes
-// read from it.
-struct Traffic {
-    long long written = 0;
-    long long read = 0;
-};
-
-std::optional<Traffic> trafficOf(int descriptor)
+// Bytes written to the connection so far, sent or still queued; -1 when the kernel does not say.
+// Read as two figures one after the other: it may come out low, never high.
+long long bytesWritten(int descriptor)
 {
     tcp_info info {};
     socklen_t length = sizeof(info);
-    int queuedOut = 0;
-    int queuedIn = 0;
+    int queued = 0;
     if (::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
-        || length < offsetof(tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received)
-        || ::ioctl(descriptor, SIOCOUTQ, &queuedOut) != 0 || ::ioctl(descriptor, SIOCINQ, &queuedIn) != 0)
-        return std::nullopt;
-    return Traffic{static_cast<long long>(info.tcpi_bytes_acked) + queuedOut,
-                   static_cast<long long>(info.tcpi_bytes_received) - queuedIn};
+        || length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof(info.tcpi_bytes_acked)
+        || ::ioctl(descriptor, SIOCOUTQ, &queued) != 0)
+        return -1;
+    return static_cast<long long>(info.tcpi_bytes_acked) + queued;
+}
+
+// Whether the connection's waiting bytes still begin with the client's preface: nobody has read
+// from it yet.
+bool unread(int descriptor)
+{
+    char front[Http2Opening::preface.size()];
+    const ssize_t got = ::recv(descriptor, front, sizeof(front), MSG_PEEK | MSG_DONTWAIT);
+    return got == ssize_t(sizeof(front)) && std::string_view(front, sizeof(front)) == Http2Opening::preface;
 }
 
 bool readsAsReady(int descriptor)
@@ -117,7 +121,7 @@ SettingsAckGate::~SettingsAckGate()
 void SettingsAckGate::admit(int descriptor)
 {
     // Raised before the client can have answered: see the class comment.
-    setReadLowWater(descriptor, INT_MAX);
+    setReadLowWater(descriptor, holdingMark);
     const ssize_t sent = ::send(descriptor, m_settings.data(), m_settings.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     {
         const std::lock_guard lock(m_mutex);
@@ -222,7 +226,7 @@ void SettingsAckGate::handOver(int descriptor, Clock::time_point now)
 {
     // The reads stay held until gRPC has written its settings. A kernel that allows no mark high
     // enough to hold them, or a process out of descriptors, hands the connection over as it is.
-    const bool held = size_t(setReadLowWater(descriptor, INT_MAX)) > 4 * maxOpeningBytes;
+    const bool held = setReadLowWater(descriptor, holdingMark) >= holdingMark;
     const int own = held ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1;
     if (own < 0)
         setReadLowWater(descriptor, 1);
@@ -237,15 +241,16 @@ void SettingsAckGate::handOver(int descriptor, Clock::time_point now)
 void SettingsAckGate::releaseWritten(Clock::time_point now)
 {
     std::erase_if(m_held, [this, now](const Waiting &held) {
-        const std::optional<Traffic> traffic = trafficOf(held.descriptor);
-        const long long ownBytes = static_cast<long long>(m_settings.size());
-        if (traffic && traffic->read > 0 && (traffic->written <= ownBytes || !held.readyAtHandOver)) {
+        // Written first, read after: a read seen unmade after the write was seen came after it.
+        const long long written = bytesWritten(held.descriptor);
+        const bool wrote = written > static_cast<long long>(m_settings.size());
+        if (!unread(held.descriptor) && (!wrote || !held.readyAtHandOver)) {
             // gRPC has read before writing its own settings, or the client filled all the room it
             // had right after acknowledging: either way gRPC may hold it to nothing.
             cutOff(held.descriptor, "it went on sending before gRPC had written its settings");
             return true;
         }
-        if (traffic && traffic->written <= ownBytes && now < held.deadline)
+        if (!wrote && written >= 0 && now < held.deadline)
             return false;
         // Lowering the mark wakes gRPC for what is already waiting.
         setReadLowWater(held.descriptor, 1);

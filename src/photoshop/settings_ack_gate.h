@@ -22,7 +22,7 @@
 //
 // gRPC takes an acknowledgement as one of the settings it has sent so far: one it reads before its
 // own settings have gone out leaves it holding the client to nothing. So a connection does not read
-// as ready, for the gate or for gRPC, until gRPC has written to it: its low-water mark is raised far
+// as ready, for the gate or for gRPC, until gRPC has written to it: its low-water mark is raised
 // past anything a client may send in its opening, and the gate looks at the waiting bytes on a short
 // clock instead. The kernel wakes a reader all the same when the client fills the room it was
 // granted; a connection gRPC has read from before it wrote, or that a client filled right after
