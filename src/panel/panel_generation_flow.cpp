@@ -15,6 +15,7 @@
 #include "model/history_list_item.h"
 #include "model/prompt_util.h"
 #include "net/assets_cloud_storage.h"
+#include "net/cancel_token.h"
 #include "panel/generation_rules.h"
 #include "panel/panel_ports.h"
 #include "photoshop/i_prompt_history_sink.h"
@@ -211,10 +212,14 @@ QCoro::Task<> PanelGenerationFlow::startGenerate(std::shared_ptr<GenerationDrive
         co_return;
     }
 
+    // The user's cancel of the run ends its commands to Photoshop too: one the plug-in holds would
+    // otherwise keep this coroutine until its send limit.
+    const auto cancel = std::make_shared<CancelToken>();
+    run->cancelToken = cancel;
     PSCmdEntity getConfig;
     getConfig.cmd = EnumPSCmd::getConfig;
     getConfig.params = params;
-    const PSClient::Outcome configured = co_await ps->doCommand(getConfig);
+    const PSClient::Outcome configured = co_await ps->doCommand(getConfig, cancel);
     if (!alive || m_driver.isOver(run))
         co_return;
     PSConfig config;
@@ -261,7 +266,7 @@ QCoro::Task<> PanelGenerationFlow::startGenerate(std::shared_ptr<GenerationDrive
         PSCmdEntity getImage;
         getImage.cmd = EnumPSCmd::getImage;
         getImage.params = params;
-        const PSClient::Outcome image = co_await ps->doCommand(getImage);
+        const PSClient::Outcome image = co_await ps->doCommand(getImage, cancel);
         if (!alive || m_driver.isOver(run))
             co_return;
         if (!checkResponse(QStringLiteral("getImage"), image.response))

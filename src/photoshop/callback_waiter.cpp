@@ -4,6 +4,7 @@
 #include "core/json_reader.h"
 #include "core/log_x.h"
 #include "core/timer_service.h"
+#include "net/cancel_token.h"
 #include "photoshop/callback_file_watcher.h"
 #include "photoshop/ui_completion.h"
 
@@ -16,9 +17,12 @@ CallbackWaiter::CallbackWaiter(int answerLimitMs)
 
 CallbackWaiter::~CallbackWaiter() = default;
 
-QCoro::Task<std::optional<PSCmdResponseEntity>> CallbackWaiter::wait(QString callbackPath, QString tag)
+QCoro::Task<std::optional<PSCmdResponseEntity>> CallbackWaiter::wait(QString callbackPath, QString tag,
+                                                                      std::shared_ptr<CancelToken> cancel)
 {
     using Answer = std::optional<PSCmdResponseEntity>;
+    if (cancel && cancel->isCancelled())
+        co_return std::nullopt;
     UiCompletion<Answer> done;
     auto finished = std::make_shared<bool>(false);
     auto finish = [done, finished](Answer answer) {
@@ -67,9 +71,13 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> CallbackWaiter::wait(QString cal
     if (!m_watcher)
         m_watcher = std::make_unique<CallbackFileWatcher>();
     const auto watch = m_watcher->watch(callbackPath, look);
+    QMetaObject::Connection cancelling;
+    if (cancel)
+        cancelling = QObject::connect(cancel.get(), &CancelToken::cancelled, [finish]() mutable { finish(std::nullopt); });
     // Written before the watch began (a fast plug-in answers before its gRPC reply arrives).
     look();
     Answer answer = co_await done;
+    QObject::disconnect(cancelling);
     timer->stop();
     co_return answer;
 }

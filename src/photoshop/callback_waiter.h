@@ -10,6 +10,7 @@
 #include <optional>
 
 class CallbackFileWatcher;
+class CancelToken;
 
 // Waits for the plug-in's answer to one command in the export folder's callback file: read as
 // soon as the file changes, and polled every 200 ms on the window's timer service, for at most
@@ -28,8 +29,10 @@ public:
 
     // The answer in `callbackPath` that carries `tag`. An answer with another tag is an older one
     // and a text that is not JSON yet is still being written: both are read again later. A local
-    // -2001 answer once the limit has passed; nothing when the file cannot be read.
-    QCoro::Task<std::optional<PSCmdResponseEntity>> wait(QString callbackPath, QString tag);
+    // -2001 answer once the limit has passed; nothing when the file cannot be read, or at once
+    // when `cancel` is cancelled.
+    QCoro::Task<std::optional<PSCmdResponseEntity>> wait(QString callbackPath, QString tag,
+                                                         std::shared_ptr<CancelToken> cancel = {});
 
 private:
     // Made on the first wait, so a window that never asks Photoshop anything opens none.

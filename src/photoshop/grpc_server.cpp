@@ -3,9 +3,11 @@
 #include "core/log_x.h"
 #include "core/socket_acceptor.h"
 #include "photoshop/grpc_service.h"
+#include "photoshop/settings_ack_gate.h"
 
 #include "grpc_callback_hold.h"
 
+#include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
@@ -103,6 +105,10 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
     grpc::ServerBuilder builder;
     builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, limits.maxStreamsPerConnection);
     builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, limits.idleMs);
+    grpc::ResourceQuota quota(target.toStdString());
+    quota.Resize(size_t(std::max<qint64>(limits.memoryBytes, 1)));
+    quota.SetMaxThreads(std::max(limits.maxThreads, 1));
+    builder.SetResourceQuota(quota);
     for (const auto &service : services) {
         service->reopenCalls();
         builder.RegisterService(service->grpcService());
@@ -120,22 +126,29 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
     const QString label = QStringLiteral("the gRPC server on ") + target;
     auto census = std::make_shared<ConnectionCensus>(limits.maxConnections, label);
     grpc::Server *serving = server.get();
-    SocketAcceptor::Listening listening = SocketAcceptor::listenTcp(address, port, label, [serving, census](int descriptor) {
+    auto gate = std::make_unique<SettingsAckGate>(
+        limits.maxStreamsPerConnection, std::min(limits.acknowledgeMs, limits.idleMs), label,
+        [serving](int descriptor) { grpc::AddInsecureChannelFromFd(serving, descriptor); });
+    SettingsAckGate *gating = gate.get();
+    SocketAcceptor::Listening listening = SocketAcceptor::listenTcp(address, port, label, [gating, census](int descriptor) {
         if (!census->admit(descriptor)) {
             ::close(descriptor);
             return;
         }
         prepareConnection(descriptor);
-        grpc::AddInsecureChannelFromFd(serving, descriptor);
+        gating->admit(descriptor);
     }, SocketAcceptor::Delivery::ownThread);
-    if (!listening.acceptor) {
+    if (!gate->isRunning() || !listening.acceptor) {
+        listening.acceptor.reset();
+        gate.reset();
         server->Shutdown(std::chrono::system_clock::now());
         server->Wait();
-        m_error = listening.error;
+        m_error = listening.error.isEmpty() ? label + QStringLiteral(" cannot hold its new connections") : listening.error;
         m_addressInUse = listening.addressInUse;
         return false;
     }
     m_port = listening.acceptor->port();
+    m_gate = std::move(gate);
     m_acceptor = std::move(listening.acceptor);
 #else
     // gRPC sets SO_REUSEPORT by default, which lets a second Pixvane bind the same port and steal
@@ -163,6 +176,7 @@ void GrpcServer::shutdown()
         return;
     // No connection is handed to a server that is shutting down.
     m_acceptor.reset();
+    m_gate.reset();
     for (const auto &service : m_services)
         service->abandonCalls();
     m_server->Shutdown(std::chrono::system_clock::now());

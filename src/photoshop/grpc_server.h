@@ -6,6 +6,7 @@
 #include <vector>
 
 class GrpcService;
+class SettingsAckGate;
 class SocketAcceptor;
 
 namespace grpc {
@@ -23,6 +24,16 @@ struct GrpcServerLimits {
     // A connection that carries no call for this long is closed (its client reconnects at its next
     // call), so connections left open and silent give their place back.
     int idleMs = 120000;
+    // How long a new connection's client may take to acknowledge the server's settings (or
+    // idleMs, when shorter): only then does gRPC take the connection (see SettingsAckGate).
+    int acknowledgeMs = 10000;
+    // What gRPC may hold for the server's connections and calls; past it, it closes idle
+    // connections and cancels calls. The event service's requests are small: this is room for all
+    // the connections above at once.
+    qint64 memoryBytes = 64 * 1024 * 1024;
+    // gRPC threads for the server's synchronous methods. Its services are callback services, whose
+    // calls run on gRPC's shared threads and are handed to the UI thread: none is made for them.
+    int maxThreads = 4;
 };
 
 // A gRPC server without transport security on one local address. The port is never shared: a
@@ -50,6 +61,7 @@ public:
 private:
     std::vector<std::shared_ptr<GrpcService>> m_services;
     std::unique_ptr<grpc::Server> m_server;
+    std::unique_ptr<SettingsAckGate> m_gate;
     std::unique_ptr<SocketAcceptor> m_acceptor;
     int m_port = 0;
     QString m_error;

@@ -67,7 +67,7 @@ QString PSClient::nextCallbackTag()
     return QStringLiteral("time_") + QString::number(now);
 }
 
-QCoro::Task<PSClient::Outcome> PSClient::doCommand(PSCmdEntity cmd)
+QCoro::Task<PSClient::Outcome> PSClient::doCommand(PSCmdEntity cmd, std::shared_ptr<CancelToken> cancel)
 {
     Outcome outcome{std::move(cmd), std::nullopt};
     const auto ended = [&outcome](std::optional<PSCmdResponseEntity> response) {
@@ -114,11 +114,11 @@ QCoro::Task<PSClient::Outcome> PSClient::doCommand(PSCmdEntity cmd)
                                     filled);
     }
 
-    auto sending = m_jsx->docommand(filled);
+    auto sending = m_jsx->docommand(filled, cancel);
     const bool sent = co_await sending;
     if (!sent)
         co_return ended(PSCmdResponseEntity::local(-2000));
-    auto waiting = m_waiter.wait(params.outputFolder + params.callbackFileName, params.callbackTag);
+    auto waiting = m_waiter.wait(params.outputFolder + params.callbackFileName, params.callbackTag, std::move(cancel));
     co_return ended(co_await waiting);
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class CancelToken;
 class IScriptBaseInfoSource;
 class IScriptFetcher;
 class JsxClient;
@@ -53,8 +54,10 @@ public:
     ScriptLibrary &library() { return m_library; }
 
     // Runs one command. The command is the caller's copy: the outcome carries the one that was
-    // sent, so nothing is written into the caller's objects while the command waits.
-    QCoro::Task<Outcome> doCommand(PSCmdEntity cmd);
+    // sent, so nothing is written into the caller's objects while the command waits. `cancel`
+    // ends the command at once: as not sent (-2000) before the plug-in has taken the script,
+    // without an answer once it waits for one.
+    QCoro::Task<Outcome> doCommand(PSCmdEntity cmd, std::shared_ptr<CancelToken> cancel = {});
 
     // The export folder operations.
     QString getOutputFolder(const QString &pid) const;

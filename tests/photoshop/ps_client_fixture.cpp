@@ -23,9 +23,9 @@ void PSClientFixture::TearDown()
     qunsetenv("PIXVANE_CDN_URL");
 }
 
-std::unique_ptr<PSClient> PSClientFixture::makeClient(int pluginPort, int answerLimitMs)
+std::unique_ptr<PSClient> PSClientFixture::makeClient(int pluginPort, int answerLimitMs, int sendLimitMs)
 {
-    auto jsx = std::make_shared<JsxClient>(NewGrpcChannel(QStringLiteral("127.0.0.1"), pluginPort));
+    auto jsx = std::make_shared<JsxClient>(NewGrpcChannel(QStringLiteral("127.0.0.1"), pluginPort), sendLimitMs);
     return std::make_unique<PSClient>(baseInfo, fetcher, jsx, answerLimitMs);
 }
 
@@ -41,9 +41,9 @@ PSCmdEntity PSClientFixture::command(EnumPSCmd cmd, const QString &pid)
     return entity;
 }
 
-PSClient::Outcome PSClientFixture::run(PSClient &client, PSCmdEntity cmd, int timeoutMs)
+PSClient::Outcome PSClientFixture::run(PSClient &client, PSCmdEntity cmd, int timeoutMs, std::shared_ptr<CancelToken> cancel)
 {
-    return TestSupport::runTask(client.doCommand(std::move(cmd)), timeoutMs);
+    return TestSupport::runTask(client.doCommand(std::move(cmd), std::move(cancel)), timeoutMs);
 }
 
 QString PSClientFixture::readText(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "photoshop/i_script_base_info_source.h"
+#include "photoshop/jsx_client.h"
 #include "photoshop/enum_ps_cmd.h"
 #include "photoshop/ps_client.h"
 #include "photoshop/ps_cmd_entity.h"
@@ -35,10 +36,13 @@ protected:
     void TearDown() override;
 
     // `answerLimitMs`: how long each command waits for the plug-in's answer (the program's 35 s
-    // unless a test of the largest pictures raises it).
-    std::unique_ptr<PSClient> makeClient(int pluginPort, int answerLimitMs = CallbackWaiter::answerTimeoutMs);
+    // unless a test of the largest pictures raises it); `sendLimitMs`: how long the plug-in has to
+    // take the script.
+    std::unique_ptr<PSClient> makeClient(int pluginPort, int answerLimitMs = CallbackWaiter::answerTimeoutMs,
+                                         int sendLimitMs = JsxClient::defaultSendLimitMs);
     static PSCmdEntity command(EnumPSCmd cmd, const QString &pid = QStringLiteral("1700000000001"));
-    static PSClient::Outcome run(PSClient &client, PSCmdEntity cmd, int timeoutMs = 20000);
+    static PSClient::Outcome run(PSClient &client, PSCmdEntity cmd, int timeoutMs = 20000,
+                                 std::shared_ptr<CancelToken> cancel = {});
     static QString readText(const QString &path);
 
     std::shared_ptr<FakeBaseInfo> baseInfo = std::make_shared<FakeBaseInfo>();

@@ -6,10 +6,12 @@
 #include "tls_cdn_double.h"
 
 #include "core/console_storage.h"
+#include "net/cancel_token.h"
 #include "core/constants.h"
 #include "model/export_folder.h"
 #include "photoshop/https_script_fetcher.h"
 #include "photoshop/photoshop_settings.h"
+#include "photoshop/ps_code.h"
 #include "photoshop/script_cipher.h"
 
 #include <QCryptographicHash>
@@ -44,9 +46,10 @@ QString md5(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QCoro::Task<> runInto(PSClient &client, PSCmdEntity cmd, std::optional<PSClient::Outcome> &outcome, int &done)
+QCoro::Task<> runInto(PSClient &client, PSCmdEntity cmd, std::optional<PSClient::Outcome> &outcome, int &done,
+                      std::shared_ptr<CancelToken> cancel = {})
 {
-    outcome = co_await client.doCommand(std::move(cmd));
+    outcome = co_await client.doCommand(std::move(cmd), std::move(cancel));
     ++done;
 }
 
@@ -354,6 +357,76 @@ TEST_F(SilentPluginTest, withoutAnAnswerTheCommandTimesOutAfter35Seconds)
     clock.advance(CallbackWaiter::pollIntervalMs);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
     EXPECT_EQ(outcome->response, PSCmdResponseEntity::local(-2001));
+}
+
+TEST_F(SilentPluginTest, aCancelEndsTheWaitForTheAnswerAtOnce)
+{
+    auto cancel = std::make_shared<CancelToken>();
+    std::optional<PSClient::Outcome> outcome;
+    int done = 0;
+    auto running = runInto(*client, command(EnumPSCmd::getConfig), outcome, done, cancel);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1; }, 10000));
+    cancel->cancel(QStringLiteral("user cancel"));
+    // No time passes on the clock.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
+    EXPECT_FALSE(outcome->response.has_value());
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+// A plug-in that takes the script's call and holds it unanswered, as one does while Photoshop shows
+// a modal dialog or its script engine hangs, until the test releases it. On a virtual clock: the 35 s
+// the command waits for the script's answer never pass.
+class HeldCallTest : public PSClientFixture {
+protected:
+    void SetUp() override
+    {
+        PSClientFixture::SetUp();
+        ASSERT_TRUE(sim.start(0));
+        clock.install();
+    }
+
+    PsSimulator sim{[] {
+        PsSimulator::Options options;
+        options.fault = PsSimulator::Fault::holdsCall;
+        return options;
+    }()};
+    VirtualTimerService clock;
+};
+
+TEST_F(HeldCallTest, aHeldSendEndsAtItsLimitAsNotSent_andCommandsGoThroughOnceThePluginAnswers)
+{
+    constexpr int sendLimitMs = 300;
+    auto client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
+    const std::optional<PSCmdResponseEntity> held = run(*client, command(EnumPSCmd::getConfig)).response;
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(*held, PSCmdResponseEntity::local(PSCode::notSent));
+    // The user reads that Photoshop did not take the command.
+    EXPECT_EQ(PSCode::langKey(held, AIOperateKey::repaint), QStringLiteral("tip_error_jsx_no_ps"));
+    EXPECT_EQ(sim.heldCalls(), 1);
+
+    // The dialog is closed: the next command goes through.
+    sim.release();
+    const std::optional<PSCmdResponseEntity> next = run(*client, command(EnumPSCmd::getConfig)).response;
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->code, PSCode::success);
+}
+
+TEST_F(HeldCallTest, aCancelEndsAHeldSendAtOnce_andACancelledCommandSendsNothing)
+{
+    // Far longer than the test waits: only the cancel ends the send.
+    constexpr int sendLimitMs = 10 * 60 * 1000;
+    auto client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
+    auto cancel = std::make_shared<CancelToken>();
+    std::optional<PSClient::Outcome> outcome;
+    int done = 0;
+    auto running = runInto(*client, command(EnumPSCmd::getConfig), outcome, done, cancel);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 1; }, 10000));
+    cancel->cancel(QStringLiteral("user cancel"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
+    EXPECT_EQ(outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
+
+    EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig), 20000, cancel).response, PSCmdResponseEntity::local(PSCode::notSent));
+    EXPECT_EQ(sim.scripts().size(), 1);
 }
 
 // Release builds fetch the library from the CDN when the login data names a newer version.

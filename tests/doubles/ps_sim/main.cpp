@@ -7,7 +7,8 @@
 //       with no arguments it stands in for Photoshop as an installation of the program's list.
 //       Runs every script it gets against one RGB document of the given size and selection, or
 //       against the documents of a scene file (see SimScene::fromJson).
-//       Faults: none slow stale-tag partial-write no-answer code-1002 code-1999 not-listening.
+//       Faults: none slow stale-tag partial-write no-answer code-1002 code-1999 not-listening
+//       hold-call.
 //   ps-sim --send-event NAME [--data TEXT] --event-port N
 //       Sends one event to the main window's event service, as the plug-in does ("selection",
 //       "focus", "macos_focus"), prints "reply=<msg>" and exits 0, or exits 1 when refused.

@@ -147,6 +147,14 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
     bool running = false;
     bool stopping = false;
     QList<Run> runs;
+    // The holdsCall fault: calls taken and not answered, with their scripts; held until released.
+    bool holding = false;
+    struct Held {
+        grpc::ServerUnaryReactor *reactor;
+        DoCommandResponse *response;
+        QString script;
+    };
+    std::vector<Held> held;
     std::thread worker;
 
     mutable std::mutex stateMutex;  // held while a script runs
@@ -157,6 +165,7 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
         : options(std::move(o))
         , photoshop(options.scene.build())
     {
+        holding = options.fault == Fault::holdsCall;
         if (!options.recordDir.isEmpty())
             keptBefore = lastKeptScript(options.recordDir + QStringLiteral("/scripts"));
     }
@@ -174,6 +183,10 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
                 std::lock_guard lock(mutex);
                 scripts.append(script);
                 record(keptBefore + scripts.size(), script);
+                if (holding) {
+                    held.push_back({context->DefaultReactor(), response, script});
+                    return held.back().reactor;
+                }
             }
             enqueue(script);
             response->set_result(0);
@@ -182,6 +195,28 @@ struct PsSimulator::Impl : public JsxCommand::CallbackService {
         auto *reactor = context->DefaultReactor();
         reactor->Finish(grpc::Status::OK);
         return reactor;
+    }
+
+    // Answers the calls held; `taken`: as taken (their scripts run), else as refused by a plug-in
+    // going away.
+    void answerHeld(bool taken)
+    {
+        std::vector<Held> answering;
+        {
+            std::lock_guard lock(mutex);
+            holding = holding && !taken;
+            answering.swap(held);
+        }
+        for (const Held &call : answering) {
+            if (!taken) {
+                call.reactor->Finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "the plug-in is stopping"));
+                continue;
+            }
+            enqueue(call.script);
+            call.response->set_result(0);
+            call.response->set_msg("ok");
+            call.reactor->Finish(grpc::Status::OK);
+        }
     }
 
     void enqueue(const QString &script)
@@ -324,6 +359,7 @@ std::optional<PsSimulator::Fault> PsSimulator::faultFromName(const QString &name
         {"code-1002", Fault::code1002},
         {"code-1999", Fault::code1999},
         {"not-listening", Fault::notListening},
+        {"hold-call", Fault::holdsCall},
     };
     for (const auto &[text, fault] : names) {
         if (name == QLatin1String(text))
@@ -382,6 +418,8 @@ bool PsSimulator::start(int port)
 void PsSimulator::stop()
 {
     if (d->server) {
+        // gRPC's shutdown waits for every call it has taken to be answered.
+        d->answerHeld(false);
         d->server->Shutdown(std::chrono::system_clock::now());
         d->server->Wait();
         d->server.reset();
@@ -397,6 +435,17 @@ QStringList PsSimulator::scripts() const
 {
     std::lock_guard lock(d->mutex);
     return d->scripts;
+}
+
+void PsSimulator::release()
+{
+    d->answerHeld(true);
+}
+
+int PsSimulator::heldCalls() const
+{
+    std::lock_guard lock(d->mutex);
+    return int(d->held.size());
 }
 
 void PsSimulator::runScript(const QString &script)

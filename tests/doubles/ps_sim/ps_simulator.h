@@ -25,6 +25,8 @@ public:
         code1002,       // the plug-in answers "no selection" without running the script
         code1999,       // the plug-in answers its own failure without running the script
         notListening,   // no server at all
+        holdsCall,      // takes the call and answers it only when released (Photoshop under a modal
+                        // dialog, a hung script engine); the scripts then run in the order they came
     };
 
     // The plug-in's answer to a command it refuses (not "jsx", or with a parameter).
@@ -61,6 +63,11 @@ public:
 
     // Scripts received so far, in order.
     QStringList scripts() const;
+    // Ends the hold of the holdsCall fault, as the user closing Photoshop's dialog would: the calls
+    // held are answered, their scripts run, and later calls are answered at once.
+    void release();
+    // Calls held so far and not yet answered.
+    int heldCalls() const;
     // Runs a script as a user would from Photoshop's menu, after those already waiting.
     void runScript(const QString &script);
     // Waits until every script received so far has run; false on time-out.
