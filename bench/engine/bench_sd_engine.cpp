@@ -16,6 +16,10 @@
 //   BM_SdAnswerOfOnePicture    the same with one picture of range(0) MB;
 //   BM_SdAnswerReceiveFloor    the same answer received on a bare socket and dropped, as curl
 //                          receives it;
+//   BM_SdAnswerCurlReceive the answer of range(0) pictures of range(1) MB each received by curl
+//                          (a process started for each, its output thrown away, pinned where this
+//                          process is), beside BM_SdAnswerOfOnePicture and BM_SdAnswerOfFourPictures
+//                          of the same shape; skipped where curl is not installed;
 //   BM_SdAnswerOfEmptyPictures an answer of range(0) MB made of empty pictures after the first
 //                          (`"",` each), read for the first picture under the answer's limits, as a
 //                          hostile service may answer: the pictures not taken must cost nothing;
@@ -53,7 +57,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -383,6 +389,29 @@ void BM_SdAnswerReceiveFloor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 
+void BM_SdAnswerCurlReceive(benchmark::State &state)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    const QByteArray body = picturesAnswer(int(state.range(0)), state.range(1) << 20);
+    PreparedAnswerThread server(body);
+    const QStringList arguments = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--fail"),
+                                   QStringLiteral("--output"), QStringLiteral("/dev/null"), QStringLiteral("--data"),
+                                   QStringLiteral("{}"), server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img")};
+    for (auto _ : state) {
+        QProcess process;
+        process.start(curl, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 void BM_SdAnswerOfEmptyPictures(benchmark::State &state)
 {
     const qint64 answerBytes = state.range(0) << 20;
@@ -459,12 +488,23 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
                             std::pair{"BM_Base64WriteFloor", &BM_Base64WriteFloor}})
         benchmark::RegisterBenchmark(name, fn)->Arg(answerSide)->Unit(benchmark::kMillisecond)->UseRealTime();
     const int64_t pictureMb = smoke ? 4 : 64;
-    for (auto [name, fn] : {std::pair{"BM_SdAnswerOfFourPictures", &BM_SdAnswerOfFourPictures},
-                            std::pair{"BM_SdAnswerReceiveFloor", &BM_SdAnswerReceiveFloor}})
-        benchmark::RegisterBenchmark(name, fn)->Arg(pictureMb)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SdAnswerReceiveFloor", &BM_SdAnswerReceiveFloor)
+        ->Arg(pictureMb)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // Each shape of answer beside curl receiving it: four pictures in all of it, four of a quarter
+    // each, and one.
+    auto *fourPictures = benchmark::RegisterBenchmark("BM_SdAnswerOfFourPictures", &BM_SdAnswerOfFourPictures);
+    auto *curlReceive = benchmark::RegisterBenchmark("BM_SdAnswerCurlReceive", &BM_SdAnswerCurlReceive);
+    for (const int64_t mb : {pictureMb, pictureMb / 4}) {
+        fourPictures->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+        curlReceive->Args({4, mb})->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     auto *onePicture = benchmark::RegisterBenchmark("BM_SdAnswerOfOnePicture", &BM_SdAnswerOfOnePicture);
-    for (const int64_t mb : smoke ? std::vector<int64_t>{4} : std::vector<int64_t>{24, 64})
+    for (const int64_t mb : smoke ? std::vector<int64_t>{4} : std::vector<int64_t>{24, 64}) {
         onePicture->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+        curlReceive->Args({1, mb})->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     benchmark::RegisterBenchmark("BM_SdAnswerOfEscapedNames", &BM_SdAnswerOfEscapedNames)
         ->Arg(0)
         ->Arg(1)
