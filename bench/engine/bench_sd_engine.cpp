@@ -29,6 +29,13 @@
 //                          repeated "im\u0061ges" keys. cancel_ms is how long the scan runs on once
 //                          cancelled from another thread, the bound on values lifted so that it
 //                          would run through the whole answer.
+//   BM_SdAnswerOfOddPicture   an answer of one picture of range(0) MB of base64 text holding, at
+//                          its middle, what base64 never holds (range(1): 0 a stray byte above
+//                          ASCII, 1 a character above ASCII, 2 an escape), read for its picture under
+//                          the answer's limits beside the JSON reader on the same answer read as
+//                          text (reader_ms; x_reader the ratio); found is 1 where the picture was
+//                          found. cancel_ms is the longest the scan runs on once cancelled from
+//                          another thread, over cancels spread across its run.
 // BM_SdAnswerWrite's read_ms is the scan alone. peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
 // picture file's bytes. scripts/bench --smoke runs the small sizes only.
 #include "bench_await.h"
@@ -48,6 +55,7 @@
 #include "engine/task_requests.h"
 #include "http_double_thread.h"
 #include "net/answer_scan.h"
+#include "net/answer_text.h"
 #include "net/assets_cloud_storage.h"
 #include "net/net_settings.h"
 #include "net/netx.h"
@@ -474,6 +482,55 @@ void BM_SdAnswerOfEscapedNames(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 
+// An answer of one picture of `bytes` of base64 text with `odd` at its middle.
+QByteArray oddPictureAnswer(qint64 bytes, const QByteArray &odd)
+{
+    QByteArray picture(qsizetype(bytes), 'A');
+    picture.replace(picture.size() / 2, odd.size(), odd);
+    return R"({"images":[")" + picture + R"("],"parameters":{"prompt":"a harbour"},"info":"{}"})";
+}
+
+void BM_SdAnswerOfOddPicture(benchmark::State &state)
+{
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    static const QByteArray odds[] = {"\x80", "\xc3\xa9", "\\u00e9"};
+    const QByteArray body = oddPictureAnswer((state.range(0) << 20) / (smoke ? 16 : 1), odds[state.range(1)]);
+    const JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), body.size());
+    bool found = false;
+    auto once = [&] { found = AnswerScan::textOf(body, "images", false, limits).has_value(); };
+    reportPeak(state, body.size(), once);
+    for (auto _ : state)
+        once();
+    const double readerMs = msOf([&] {
+        benchmark::DoNotOptimize(JsonReader::read(AnswerText::repaired(body), limits).value.is_discarded());
+    });
+    const double ownMs = msOf(once);
+    // Cancels spread over the scan's run, from its start to past its usual end.
+    double cancelMs = 0;
+    for (int step = 0; step < 8; ++step) {
+        JsonReader::Limits watched = limits;
+        auto flag = std::make_shared<CancelFlag>();
+        watched.cancel = flag;
+        std::chrono::steady_clock::time_point cancelled;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ownMs * step / 7));
+            cancelled = std::chrono::steady_clock::now();
+            flag->cancel(QStringLiteral("the benchmark"));
+        });
+        const bool cancelledFound = AnswerScan::textOf(body, "images", false, watched).has_value();
+        const auto ended = std::chrono::steady_clock::now();
+        canceller.join();
+        if (ended > cancelled && cancelledFound)
+            state.SkipWithError("the cancelled scan found the picture");
+        cancelMs = std::max(cancelMs, std::chrono::duration<double, std::milli>(ended - cancelled).count());
+    }
+    state.counters["found"] = found ? 1 : 0;
+    state.counters["reader_ms"] = readerMs;
+    state.counters["x_reader"] = ownMs / readerMs;
+    state.counters["cancel_ms"] = cancelMs;
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -510,6 +567,10 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
         ->Arg(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    auto *oddPicture = benchmark::RegisterBenchmark("BM_SdAnswerOfOddPicture", &BM_SdAnswerOfOddPicture);
+    for (const int64_t odd : {0, 1, 2})
+        oddPicture->Args({100, odd})->Unit(benchmark::kMillisecond)->UseRealTime();
+    oddPicture->Args({400, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_SdAnswerOfEmptyPictures", &BM_SdAnswerOfEmptyPictures)
         ->Arg(smoke ? 4 : 29)
         ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,7 @@
 #include "net/http_answer_reader.h"
 
+#include "net/large_pages.h"
+
 #include <QIODevice>
 
 #include <boost/beast/core/string.hpp>
@@ -9,10 +11,6 @@
 
 #include <algorithm>
 #include <limits>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace http = boost::beast::http;
 using boost::beast::error_code;
@@ -105,24 +103,6 @@ std::optional<int> chunkedCodings(string_view value)
     return chunked;
 }
 
-// Lets the system back the whole large pages of a body's block with large pages: a body is
-// written through once, and page by page the first write of each 4 KB page cost more than
-// receiving it (a 64 MB body took 350-500 ms on the machines measured, 10 ms in large pages).
-// Only what the body holds is advised, which it fills as it arrives.
-void adviseLargePages([[maybe_unused]] QByteArray &body)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr quintptr largePage = 2 << 20;
-    if (body.capacity() < qsizetype(2 * largePage))
-        return;
-    const auto start = reinterpret_cast<quintptr>(body.data());
-    const quintptr from = (start + largePage - 1) & ~(largePage - 1);
-    const quintptr to = (start + quintptr(body.capacity())) & ~(largePage - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#endif
-}
-
 // Makes room for `needed` bytes in a body kept up to `maxBytes` (the caller refuses a body that
 // would pass it). The room grows by doubling, never past the limit: QByteArray's own growth copies
 // the whole body into a block twice its size, which near a 512 MB limit holds 1 GB for a moment.
@@ -133,7 +113,7 @@ void makeRoom(QByteArray &body, qsizetype needed, qint64 maxBytes)
         return;
     const qsizetype doubled = std::max<qsizetype>(body.capacity() * 2, firstRoom);
     body.reserve(std::max<qsizetype>(needed, qsizetype(std::min<qint64>(doubled, maxBytes))));
-    adviseLargePages(body);
+    LargePages::advise(body);
 }
 
 } // namespace
@@ -435,7 +415,7 @@ bool HttpAnswerReader::onBodyStart(std::optional<quint64> length)
     }
     if (!m_toSink) {
         m_body.reserve(qsizetype(*length));
-        adviseLargePages(m_body);
+        LargePages::advise(m_body);
     }
     return true;
 }
