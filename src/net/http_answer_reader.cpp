@@ -260,8 +260,8 @@ std::span<char> HttpAnswerReader::bodyRoom()
         || m_parser->is_done() || m_parser->chunked())
         return {};
     qint64 lacking = m_options.maxBodyBytes - m_bodyBytes;
-    if (const boost::optional<std::uint64_t> left = m_parser->content_length_remaining())
-        lacking = qint64(std::min<std::uint64_t>(*left, quint64(std::max<qint64>(0, lacking))));
+    if (m_declaredLength)
+        lacking = std::min(lacking, *m_declaredLength - m_bodyBytes);
     else if (lacking > 0)
         makeRoom(m_body, m_body.size() + 1, m_options.maxBodyBytes);
     const qsizetype room = std::min<qint64>(m_body.capacity() - m_body.size(), lacking);
