@@ -32,9 +32,10 @@ constexpr qint64 readBufferBytes = 1 << 20;
 // arrives before the exchange is told. A block this small is kept by the socket from one read to
 // the next, where a larger one is made anew for each (and its pages touched anew).
 constexpr qint64 ownReadBufferBytes = 16 << 10;
-// What one turn of the loop takes from a connection the exchange reads itself: a fast peer keeps
-// it readable, and the thread has other work.
-constexpr qint64 turnBytes = 8 << 20;
+// What one turn of the loop takes from a connection the exchange reads itself, as much as the
+// socket held for one: a fast peer keeps it readable, and the thread has other work (a turn
+// taking 8 MB into a download's file kept the loop from its timers for 60-200 ms).
+constexpr qint64 turnBytes = readBufferBytes;
 // The least the socket holds for an answer whose body has a room of its own (one of a window's
 // pictures), which holds a sixteenth of its room up to readBufferBytes: many such answers may
 // wait for more room at once, each with its buffer full.
