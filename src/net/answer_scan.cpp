@@ -168,9 +168,10 @@ bool nameIs(QByteArrayView raw, bool plain, std::string_view key)
             size = utf8Of(escape->code, bytes);
             i += escape->length;
         }
-        if (key.substr(matched, std::size_t(size)) != std::string_view(bytes, std::size_t(size)))
-            return false;
-        matched += std::size_t(size);
+        for (int at = 0; at < size; ++at, ++matched) {
+            if (matched >= key.size() || key[matched] != bytes[at])
+                return false;
+        }
     }
     return matched == key.size();
 }
