@@ -16,6 +16,10 @@
 //   BM_SdAnswerOfOnePicture    the same with one picture of range(0) MB;
 //   BM_SdAnswerReceiveFloor    the same answer received on a bare socket and dropped, as curl
 //                          receives it;
+//   BM_SdAnswerCurlReceive the answer of range(0) pictures of range(1) MB each received by curl
+//                          (a process started for each, its output thrown away, pinned where this
+//                          process is), beside BM_SdAnswerOfOnePicture and BM_SdAnswerOfFourPictures
+//                          of the same shape; skipped where curl is not installed;
 //   BM_SdAnswerOfEmptyPictures an answer of range(0) MB made of empty pictures after the first
 //                          (`"",` each), read for the first picture under the answer's limits, as a
 //                          hostile service may answer: the pictures not taken must cost nothing;
@@ -25,6 +29,13 @@
 //                          repeated "im\u0061ges" keys. cancel_ms is how long the scan runs on once
 //                          cancelled from another thread, the bound on values lifted so that it
 //                          would run through the whole answer.
+//   BM_SdAnswerOfOddPicture   an answer of one picture of range(0) MB of base64 text holding, at
+//                          its middle, what base64 never holds (range(1): 0 a stray byte above
+//                          ASCII, 1 a character above ASCII, 2 an escape), read for its picture under
+//                          the answer's limits beside the JSON reader on the same answer read as
+//                          text (reader_ms; x_reader the ratio); found is 1 where the picture was
+//                          found. cancel_ms is the longest the scan runs on once cancelled from
+//                          another thread, over cancels spread across its run.
 // BM_SdAnswerWrite's read_ms is the scan alone. peak_MB is the rise of the resident high-water mark over one run; peak_x_file divides it by the
 // picture file's bytes. scripts/bench --smoke runs the small sizes only.
 #include "bench_await.h"
@@ -44,6 +55,7 @@
 #include "engine/task_requests.h"
 #include "http_double_thread.h"
 #include "net/answer_scan.h"
+#include "net/answer_text.h"
 #include "net/assets_cloud_storage.h"
 #include "net/net_settings.h"
 #include "net/netx.h"
@@ -53,7 +65,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -383,6 +397,29 @@ void BM_SdAnswerReceiveFloor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 
+void BM_SdAnswerCurlReceive(benchmark::State &state)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    const QByteArray body = picturesAnswer(int(state.range(0)), state.range(1) << 20);
+    PreparedAnswerThread server(body);
+    const QStringList arguments = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--fail"),
+                                   QStringLiteral("--output"), QStringLiteral("/dev/null"), QStringLiteral("--data"),
+                                   QStringLiteral("{}"), server.baseUrl() + QStringLiteral("/sdapi/v1/txt2img")};
+    for (auto _ : state) {
+        QProcess process;
+        process.start(curl, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 void BM_SdAnswerOfEmptyPictures(benchmark::State &state)
 {
     const qint64 answerBytes = state.range(0) << 20;
@@ -445,6 +482,54 @@ void BM_SdAnswerOfEscapedNames(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 
+// An answer of one picture of `bytes` of base64 text with `odd` at its middle.
+QByteArray oddPictureAnswer(qint64 bytes, const QByteArray &odd)
+{
+    QByteArray picture(qsizetype(bytes), 'A');
+    picture.replace(picture.size() / 2, odd.size(), odd);
+    return R"({"images":[")" + picture + R"("],"parameters":{"prompt":"a harbour"},"info":"{}"})";
+}
+
+void BM_SdAnswerOfOddPicture(benchmark::State &state)
+{
+    const bool smoke = qEnvironmentVariableIntValue("PIXVANE_BENCH_SMOKE") != 0;
+    static const QByteArray odds[] = {"\x80", "\xc3\xa9", "\\u00e9"};
+    const QByteArray body = oddPictureAnswer((state.range(0) << 20) / (smoke ? 16 : 1), odds[state.range(1)]);
+    const JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), body.size());
+    bool found = false;
+    auto once = [&] { found = AnswerScan::textOf(body, "images", false, limits).has_value(); };
+    reportPeak(state, body.size(), once);
+    for (auto _ : state)
+        once();
+    const double readerMs = msOf([&] {
+        benchmark::DoNotOptimize(JsonReader::read(AnswerText::repaired(body), limits).value.is_discarded());
+    });
+    const double ownMs = msOf(once);
+    // Cancels spread over the scan's run, from its start to past its usual end.
+    double cancelMs = 0;
+    for (int step = 0; step < 8; ++step) {
+        JsonReader::Limits watched = limits;
+        auto flag = std::make_shared<CancelFlag>();
+        watched.cancel = flag;
+        std::chrono::steady_clock::time_point cancelled;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ownMs * step / 7));
+            cancelled = std::chrono::steady_clock::now();
+            flag->cancel(QStringLiteral("the benchmark"));
+        });
+        // A cancel after the scan's last look finds it done: what counts is how long it ran on.
+        benchmark::DoNotOptimize(AnswerScan::textOf(body, "images", false, watched).has_value());
+        const auto ended = std::chrono::steady_clock::now();
+        canceller.join();
+        cancelMs = std::max(cancelMs, std::chrono::duration<double, std::milli>(ended - cancelled).count());
+    }
+    state.counters["found"] = found ? 1 : 0;
+    state.counters["reader_ms"] = readerMs;
+    state.counters["x_reader"] = ownMs / readerMs;
+    state.counters["cancel_ms"] = cancelMs;
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 const BenchSetup setup([](int, char **) -> std::optional<int> {
     PictureLimits::install();
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -459,17 +544,32 @@ const BenchSetup setup([](int, char **) -> std::optional<int> {
                             std::pair{"BM_Base64WriteFloor", &BM_Base64WriteFloor}})
         benchmark::RegisterBenchmark(name, fn)->Arg(answerSide)->Unit(benchmark::kMillisecond)->UseRealTime();
     const int64_t pictureMb = smoke ? 4 : 64;
-    for (auto [name, fn] : {std::pair{"BM_SdAnswerOfFourPictures", &BM_SdAnswerOfFourPictures},
-                            std::pair{"BM_SdAnswerReceiveFloor", &BM_SdAnswerReceiveFloor}})
-        benchmark::RegisterBenchmark(name, fn)->Arg(pictureMb)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SdAnswerReceiveFloor", &BM_SdAnswerReceiveFloor)
+        ->Arg(pictureMb)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // Each shape of answer beside curl receiving it: four pictures in all of it, four of a quarter
+    // each, and one.
+    auto *fourPictures = benchmark::RegisterBenchmark("BM_SdAnswerOfFourPictures", &BM_SdAnswerOfFourPictures);
+    auto *curlReceive = benchmark::RegisterBenchmark("BM_SdAnswerCurlReceive", &BM_SdAnswerCurlReceive);
+    for (const int64_t mb : {pictureMb, pictureMb / 4}) {
+        fourPictures->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+        curlReceive->Args({4, mb})->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     auto *onePicture = benchmark::RegisterBenchmark("BM_SdAnswerOfOnePicture", &BM_SdAnswerOfOnePicture);
-    for (const int64_t mb : smoke ? std::vector<int64_t>{4} : std::vector<int64_t>{24, 64})
+    for (const int64_t mb : smoke ? std::vector<int64_t>{4} : std::vector<int64_t>{24, 64}) {
         onePicture->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+        curlReceive->Args({1, mb})->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     benchmark::RegisterBenchmark("BM_SdAnswerOfEscapedNames", &BM_SdAnswerOfEscapedNames)
         ->Arg(0)
         ->Arg(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    auto *oddPicture = benchmark::RegisterBenchmark("BM_SdAnswerOfOddPicture", &BM_SdAnswerOfOddPicture);
+    for (const int64_t odd : {0, 1, 2})
+        oddPicture->Args({100, odd})->Unit(benchmark::kMillisecond)->UseRealTime();
+    oddPicture->Args({400, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_SdAnswerOfEmptyPictures", &BM_SdAnswerOfEmptyPictures)
         ->Arg(smoke ? 4 : 29)
         ->Unit(benchmark::kMillisecond)

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -139,8 +141,7 @@ QCoro::Task<std::optional<EnginePictureIO::AnswerPicture>> EnginePictureIO::pict
     auto picture = std::make_shared<std::optional<AnswerPicture>>();
     auto reading = JsonTask::run(std::move(limits), [answer = std::move(answer), name = key.toStdString(), single,
                                                      picture](const JsonReader::Limits &bounds) mutable {
-        *picture = AnswerScan::textOf(answer, name, single, bounds);
-        answer = QByteArray();
+        *picture = AnswerScan::textOf(std::exchange(answer, QByteArray()), name, single, bounds);
     });
     co_await reading;
     co_return std::move(*picture);

@@ -1,15 +1,15 @@
 #include "net/answer_scan.h"
 
 #include "core/cancel_flag.h"
-#include "core/json.h"
 #include "net/answer_text.h"
+#include "net/large_pages.h"
 
 #include <QtEndian>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <numeric>
+#include <span>
 #include <string_view>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -93,6 +93,61 @@ std::optional<char32_t> hexCode(QByteArrayView digits)
     return code;
 }
 
+// An escape of a text as the reader undoes it: the character it stands for, and the bytes it
+// takes (a surrogate pair's two escapes are one character).
+struct Escape {
+    char32_t code = 0;
+    qsizetype length = 0;
+};
+
+// The escape at the start of `raw` (its backslash first), or nothing where the reader refuses it.
+std::optional<Escape> escapeAt(QByteArrayView raw)
+{
+    if (raw.size() < 2)
+        return std::nullopt;
+    static constexpr std::string_view escapes = "\"\\/bfnrt";
+    static constexpr std::string_view meanings = "\"\\/\b\f\n\r\t";
+    if (const std::size_t escape = escapes.find(raw[1]); escape != std::string_view::npos)
+        return Escape{char32_t(static_cast<unsigned char>(meanings[escape])), 2};
+    if (raw[1] != 'u')
+        return std::nullopt;
+    const std::optional<char32_t> code = hexCode(raw.sliced(2));
+    if (!code || (*code >= 0xdc00 && *code < 0xe000))
+        return std::nullopt;
+    if (*code < 0xd800 || *code >= 0xdc00)
+        return Escape{*code, 6};
+    const std::optional<char32_t> low = raw.size() >= 8 && raw[6] == '\\' && raw[7] == 'u' ? hexCode(raw.sliced(8))
+                                                                                           : std::nullopt;
+    if (!low || *low < 0xdc00 || *low >= 0xe000)
+        return std::nullopt;
+    return Escape{char32_t(0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00)), 12};
+}
+
+// Writes the UTF-8 bytes of `code` (a character, no surrogate) to `out`; how many.
+int utf8Of(char32_t code, char *out)
+{
+    if (code < 0x80) {
+        out[0] = char(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = char(0xc0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3f));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xe0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3f));
+        out[2] = char(0x80 | (code & 0x3f));
+        return 3;
+    }
+    out[0] = char(0xf0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3f));
+    out[2] = char(0x80 | ((code >> 6) & 0x3f));
+    out[3] = char(0x80 | (code & 0x3f));
+    return 4;
+}
+
 // Whether a name's contents read as `key` once their escapes are undone, as the reader undoes
 // them. Read as far as they can still be the key: a name that cannot, or is malformed (which the
 // reading of the rest refuses), is another key; no name costs more than a look at each byte.
@@ -101,71 +156,53 @@ bool nameIs(QByteArrayView raw, bool plain, std::string_view key)
     if (plain)
         return raw == QByteArrayView(key.data(), qsizetype(key.size()));
     std::size_t matched = 0;
-    const auto matches = [&](std::string_view bytes) {
-        if (key.substr(matched, bytes.size()) != bytes)
-            return false;
-        matched += bytes.size();
-        return true;
-    };
     for (qsizetype i = 0; i < raw.size();) {
+        char bytes[4] = {raw[i]};
+        int size = 1;
         if (raw[i] != '\\') {
-            if (!matches(std::string_view(raw.data() + i, 1)))
-                return false;
             ++i;
-            continue;
-        }
-        if (i + 1 >= raw.size())
-            return false;
-        static constexpr std::string_view escapes = "\"\\/bfnrt";
-        static constexpr std::string_view meanings = "\"\\/\b\f\n\r\t";
-        if (const std::size_t escape = escapes.find(raw[i + 1]); escape != std::string_view::npos) {
-            if (!matches(meanings.substr(escape, 1)))
+        } else {
+            const std::optional<Escape> escape = escapeAt(raw.sliced(i));
+            if (!escape)
                 return false;
-            i += 2;
-            continue;
+            size = utf8Of(escape->code, bytes);
+            i += escape->length;
         }
-        if (raw[i + 1] != 'u')
-            return false;
-        std::optional<char32_t> code = hexCode(raw.sliced(i + 2));
-        i += 6;
-        if (code && *code >= 0xd800 && *code < 0xdc00) {
-            const std::optional<char32_t> low = i + 1 < raw.size() && raw[i] == '\\' && raw[i + 1] == 'u'
-                ? hexCode(raw.sliced(i + 2))
-                : std::nullopt;
-            if (low && *low >= 0xdc00 && *low < 0xe000)
-                code = char32_t(0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00));
-            else
-                code.reset();
-            i += 6;
-        } else if (code && *code >= 0xdc00 && *code < 0xe000) {
-            code.reset();
+        for (int at = 0; at < size; ++at, ++matched) {
+            if (matched >= key.size() || key[matched] != bytes[at])
+                return false;
         }
-        if (!code)
-            return false;
-        const char ascii = char(*code);
-        const QByteArray utf8 = *code < 0x80 ? QByteArray::fromRawData(&ascii, 1) : QString::fromUcs4(&*code, 1).toUtf8();
-        if (!matches(std::string_view(utf8.constData(), std::size_t(utf8.size()))))
-            return false;
     }
     return matched == key.size();
 }
 
-// The JSON value of `text` read as a text answer is, its malformed UTF-8 replaced, within the
-// limits of the answer it comes from; `copied` when `text` is a copy of the answer's bytes held
-// beside it, which counts against the limits' memory as the repaired copy does.
-Json readAsText(QByteArray text, bool copied, JsonReader::Limits limits)
+// Where a piece of text meant to end at `cut` ends so that it splits no UTF-8 sequence, well-formed
+// or not: at the nearest byte, at most three back, that is not a continuation byte, which no
+// sequence runs over; after three continuation bytes, at `cut`, which no sequence reaches either.
+// The three bytes before `cut` must be the piece's.
+const char *utf8Cut(const char *cut)
 {
-    qint64 held = copied ? text.size() : 0;
-    if (!QByteArrayView(text).isValidUtf8()) {
-        const qint64 repaired = AnswerText::repairedSize(text);
-        if (limits.memory > 0 && held + repaired > limits.memory)
-            return Json(Json::value_t::discarded);
-        text = AnswerText::repaired(std::move(text));
-        held = repaired;
+    for (int back = 0; back < 4; ++back) {
+        if ((static_cast<unsigned char>(cut[-back]) & 0xc0) != 0x80)
+            return cut - back;
     }
-    if (limits.memory > 0)
-        limits.memory = qMax<qint64>(1, limits.memory - held);
-    return JsonReader::read(text, limits).value;
+    return cut;
+}
+
+// The pieces of `run` of at most JsonReader::cancelCheckBytes each, cut where they split no UTF-8
+// sequence, handed to `each` until it returns false; whether all were.
+template<typename Each>
+bool inPieces(QByteArrayView run, Each each)
+{
+    const char *p = run.data();
+    const char *const end = p + run.size();
+    while (p < end) {
+        const char *const cut = end - p > JsonReader::cancelCheckBytes ? utf8Cut(p + JsonReader::cancelCheckBytes) : end;
+        if (!each(QByteArrayView(p, cut - p)))
+            return false;
+        p = cut;
+    }
+    return true;
 }
 
 bool isSpace(char c)
@@ -175,7 +212,7 @@ bool isSpace(char c)
 
 } // namespace
 
-std::optional<AnswerScan::Text> AnswerScan::textOf(const QByteArray &answer, const std::string &key, bool single,
+std::optional<AnswerScan::Text> AnswerScan::textOf(QByteArray answer, const std::string &key, bool single,
                                                    const JsonReader::Limits &limits)
 {
     AnswerScan scan(answer, limits);
@@ -186,28 +223,28 @@ std::optional<AnswerScan::Text> AnswerScan::textOf(const QByteArray &answer, con
     // out, must be a JSON object: the scan only finds the text, the reader judges the form. The
     // pictures left out are values of the answer, which the reader of the rest does not see.
     if (found->picture.second > 0)
-        scan.m_gaps.insert(scan.m_gaps.begin() + qsizetype(found->gapsBefore),
+        scan.m_gaps.insert(scan.m_gaps.begin() + found->gapsBefore,
                            JsonReader::Gap{found->picture.first, found->picture.second});
     JsonReader::Limits restLimits = limits;
     if (restLimits.values > 0)
         restLimits.values -= scan.m_leftOut;
     if (restLimits.memory > 0)
         restLimits.memory = qMax<qint64>(1, restLimits.memory - scan.gapsHeld());
-    if (!scan.restIsObject(restLimits))
+    if (!scan.maskRest(answer, restLimits.memory) || !scan.restIsObject(restLimits))
         return std::nullopt;
-    // A text with escapes, or with what base64 never holds, is not what the scan took it for: let
-    // the reader read it.
-    if (!found->plain) {
-        const Json whole = readAsText(answer, false, limits);
-        const Json *value = whole.is_object() && whole.contains(key) ? &whole[key] : nullptr;
-        if (value && !single)
-            value = value->is_array() && !value->empty() ? &(*value)[0] : nullptr;
-        if (!value || !value->is_string())
-            return std::nullopt;
-        const QByteArray text = QByteArray::fromStdString(value->get_ref<const std::string &>());
-        return Text{text, 0, text.size()};
-    }
-    return Text{answer, found->picture.first, found->picture.second};
+    if (found->plain)
+        return Text{std::move(answer), found->picture.first, found->picture.second};
+    // A text with escapes, or with what base64 never holds, is read as the reader reads it, into a
+    // text of its own, measured first: its escapes undone and its malformed UTF-8 replaced.
+    const std::optional<qint64> size = scan.readText(found->picture, nullptr);
+    if (!size || (restLimits.memory > 0 && *size > restLimits.memory))
+        return std::nullopt;
+    QByteArray text;
+    text.reserve(qsizetype(*size));
+    LargePages::advise(text);
+    if (!scan.readText(found->picture, &text))
+        return std::nullopt;
+    return Text{text, 0, text.size()};
 }
 
 AnswerScan::AnswerScan(QByteArrayView answer, const JsonReader::Limits &limits)
@@ -262,31 +299,105 @@ std::optional<AnswerScan::Found> AnswerScan::find(const std::string &key, bool s
     return std::nullopt;
 }
 
+bool AnswerScan::maskRest(QByteArray &answer, qint64 &memory)
+{
+    // Each malformed sequence of the rest stands masked where the reader of the answer, read as
+    // text, sees U+FFFD: inside a text as a character of it, anywhere else as what no JSON holds
+    // (after a backslash no escape, among four hex digits no digit). The masks take no more bytes
+    // than the U+FFFD, so the rest's reading takes no more than the reader's. The picture's text
+    // stays as it came, and the pictures left out are plain.
+    qsizetype from = 0;
+    const auto maskRun = [&](qsizetype to) {
+        // The run's pieces stay in the bytes they were cut from, which a copy leaves behind.
+        const char *const run = m_begin + from;
+        return inPieces(QByteArrayView(run, to - from), [&](QByteArrayView piece) {
+            if (!lookAtFlag())
+                return false;
+            if (piece.isValidUtf8())
+                return true;
+            const qsizetype at = from + (piece.data() - run);
+            if (!answer.isDetached()) {
+                // Held with others (a caller's copy), the answer is copied before it is masked.
+                if (memory > 0 && answer.size() >= memory)
+                    return false;
+                if (memory > 0)
+                    memory -= answer.size();
+            }
+            char *const data = answer.data();
+            m_begin = data;
+            m_end = data + answer.size();
+            AnswerText::maskMalformed(std::span<char>(data + at, std::size_t(piece.size())), '?');
+            return true;
+        });
+    };
+    for (const JsonReader::Gap &gap : m_gaps) {
+        if (!maskRun(gap.from))
+            return false;
+        from = gap.from + gap.size;
+    }
+    return maskRun(m_end - m_begin);
+}
+
 bool AnswerScan::restIsObject(const JsonReader::Limits &limits) const
 {
-    const QByteArrayView answer(m_begin, m_end - m_begin);
-    // The gaps start and end beside ASCII bytes, so the rest is UTF-8 when each of its runs is.
-    const auto eachRun = [&](const auto &each) {
-        qsizetype from = 0;
-        for (const JsonReader::Gap &gap : m_gaps) {
-            if (!each(answer.sliced(from, gap.from - from)))
-                return false;
-            from = gap.from + gap.size;
-        }
-        return each(answer.sliced(from));
+    return JsonReader::read(QByteArrayView(m_begin, m_end - m_begin), limits,
+                            std::span<const JsonReader::Gap>(m_gaps.constData(), std::size_t(m_gaps.size())))
+        .value.is_object();
+}
+
+std::optional<qint64> AnswerScan::readText(Span contents, QByteArray *out)
+{
+    const char *p = m_begin + contents.first;
+    const char *const end = p + contents.second;
+    qint64 size = 0;
+    const auto take = [&](const char *bytes, qsizetype count) {
+        size += count;
+        if (out)
+            out->append(bytes, count);
     };
-    if (eachRun([](QByteArrayView run) { return run.isValidUtf8(); }))
-        return JsonReader::read(answer, limits, m_gaps).value.is_object();
-    // Malformed UTF-8 is read as a text answer reads it: the rest copied and repaired, the copy
-    // held beside the answer.
-    QByteArray rest;
-    rest.reserve(answer.size() - std::accumulate(m_gaps.begin(), m_gaps.end(), qsizetype(0),
-                                                 [](qsizetype sum, const JsonReader::Gap &gap) { return sum + gap.size; }));
-    eachRun([&](QByteArrayView run) {
-        rest.append(run);
+    const bool read = inPieces(QByteArrayView(p, end - p), [&](QByteArrayView piece) {
+        if (!lookAtFlag())
+            return false;
+        // An escape may run past the piece's end; the next piece starts after it.
+        const char *const pieceEnd = piece.data() + piece.size();
+        p = std::max(p, piece.data());
+        while (p < pieceEnd) {
+            const char *const stop = firstStop<true>(p, pieceEnd);
+            take(p, stop - p);
+            p = stop;
+            if (p == pieceEnd)
+                break;
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte == '\\') {
+                const std::optional<Escape> escape = escapeAt(QByteArrayView(p, end - p));
+                if (!escape)
+                    return false;
+                char bytes[4];
+                take(bytes, utf8Of(escape->code, bytes));
+                p += escape->length;
+            } else if (byte < 0x80) {
+                // A control character, which a text holds only escaped.
+                return false;
+            } else {
+                const char *ascii = p;
+                while (ascii < pieceEnd && static_cast<unsigned char>(*ascii) >= 0x80)
+                    ++ascii;
+                const QByteArrayView run(p, ascii - p);
+                if (out) {
+                    const qsizetype before = out->size();
+                    AnswerText::appendRepaired(*out, run);
+                    size += out->size() - before;
+                } else {
+                    size += AnswerText::repairedSize(run);
+                }
+                p = ascii;
+            }
+        }
         return true;
     });
-    return readAsText(std::move(rest), true, limits).is_object();
+    if (!read)
+        return std::nullopt;
+    return size;
 }
 
 bool AnswerScan::pictureText(std::optional<Found> &found)
@@ -351,7 +462,7 @@ bool AnswerScan::pictureList(std::optional<Found> &found)
     return true;
 }
 
-bool AnswerScan::leaveOut(const char *comma, bool joined)
+inline bool AnswerScan::leaveOut(const char *comma, bool joined)
 {
     ++m_leftOut;
     // Only spaces stand between this element's comma and the gap before: the gap grows over both.
@@ -359,7 +470,7 @@ bool AnswerScan::leaveOut(const char *comma, bool joined)
         m_gaps.back().size = m_p - m_begin - m_gaps.back().from;
         return true;
     }
-    const std::size_t capacity = m_gaps.capacity();
+    const qsizetype capacity = m_gaps.capacity();
     m_gaps.push_back(JsonReader::Gap{comma - m_begin, m_p - comma});
     // Each gap holds a value the reader would have made, which takes more than the gap's place.
     return m_gaps.capacity() == capacity || m_memoryLimit <= 0 || gapsHeld() <= m_memoryLimit;
@@ -367,15 +478,23 @@ bool AnswerScan::leaveOut(const char *comma, bool joined)
 
 qint64 AnswerScan::gapsHeld() const
 {
+    if (m_gaps.capacity() <= inlineGaps)
+        return 0;
     // While the list grows its old block stays beside the new one of twice its size.
-    return qint64(m_gaps.capacity() * sizeof(JsonReader::Gap)) * 3 / 2;
+    return qint64(m_gaps.capacity()) * qint64(sizeof(JsonReader::Gap)) * 3 / 2;
 }
 
-bool AnswerScan::text(Span &contents, bool &plain)
+inline bool AnswerScan::text(Span &contents, bool &plain)
 {
     ++m_p;
     const char *start = m_p;
     plain = true;
+    // An empty text (a batch's empty pictures) ends before any search.
+    if (m_p < m_end && *m_p == '"') {
+        contents = {start - m_begin, 0};
+        ++m_p;
+        return true;
+    }
     while (live()) {
         // A long text is searched a piece at a time, with a look at the cancel flag between two.
         const char *piece = m_p + std::min<qsizetype>(JsonReader::cancelCheckBytes, m_end - m_p);
@@ -465,13 +584,13 @@ bool AnswerScan::skipScalar()
     return m_p > start && counted();
 }
 
-void AnswerScan::skipSpace()
+inline void AnswerScan::skipSpace()
 {
     while (m_p < m_end && isSpace(*m_p) && live())
         ++m_p;
 }
 
-bool AnswerScan::eat(char c)
+inline bool AnswerScan::eat(char c)
 {
     if (!at(c))
         return false;
@@ -479,17 +598,23 @@ bool AnswerScan::eat(char c)
     return true;
 }
 
-bool AnswerScan::counted()
+inline bool AnswerScan::counted()
 {
     return m_valueLimit <= 0 || ++m_values <= m_valueLimit;
 }
 
-bool AnswerScan::live()
+bool AnswerScan::lookAtFlag()
+{
+    if (!m_cancelled && m_cancel && m_cancel->isCancelled())
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
+inline bool AnswerScan::live()
 {
     if (m_p < m_nextLook)
         return true;
-    if (m_cancelled || (m_cancel && m_cancel->isCancelled())) {
-        m_cancelled = true;
+    if (!lookAtFlag()) {
         m_p = m_end;
         return false;
     }

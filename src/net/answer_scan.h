@@ -4,12 +4,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 class CancelFlag;
 
@@ -24,7 +24,9 @@ class CancelFlag;
 // place, the picture's contents and the pictures not taken left out) must be the object it reads.
 // The scan counts the values it passes as the reader counts them and stops where the reader would
 // stop, holds nothing for what it passes over but where the pictures it leaves out lie, and looks
-// at the reading's cancel flag as often as the reader does.
+// at the reading's cancel flag as often as the reader does, in every pass over the answer. A
+// picture's text that is not plain base64 (escapes, bytes above ASCII) is read out of its place as
+// the reader reads it, and malformed UTF-8 in the rest is masked in place, not copied.
 class AnswerScan {
 public:
     // A text of an answer read in place: `holder` is the answer itself (or, for a text the scan
@@ -41,8 +43,10 @@ public:
     // text `key` ("image"), as the JSON reader finds it in the answer read as a text answer (its
     // malformed UTF-8 replaced). Nothing when the answer is not a JSON object or holds no such
     // text, when the answer is past `limits` once read (their memory counts beside the answer's
-    // own), or when the reading is cancelled through them.
-    static std::optional<Text> textOf(const QByteArray &answer, const std::string &key, bool single,
+    // own), or when the reading is cancelled through them. The answer's malformed UTF-8 outside
+    // the picture is masked in it; an answer held with others is copied first, which counts
+    // against the limits.
+    static std::optional<Text> textOf(QByteArray answer, const std::string &key, bool single,
                                       const JsonReader::Limits &limits = {});
 
 private:
@@ -56,7 +60,7 @@ private:
         // no escape): the contents of any other text are the reader's to read.
         bool plain = false;
         // How many of the runs left out of the rest lie before the picture's contents.
-        std::size_t gapsBefore = 0;
+        qsizetype gapsBefore = 0;
     };
 
     // `answer` must outlive the scan.
@@ -66,8 +70,16 @@ private:
     // when the answer holds no such text or is not an object as far as the scan reads it, when it
     // holds more values than the limits allow, or when the reading is cancelled.
     std::optional<Found> find(const std::string &key, bool single);
+    // Masks the malformed UTF-8 sequences of the answer outside its gaps in `answer` (the bytes
+    // the scan reads), copying it first when it is held with others, which takes `memory` (0: no
+    // bound); false when the copy would pass it, or when the reading is cancelled.
+    bool maskRest(QByteArray &answer, qint64 &memory);
     // Whether the answer less its gaps reads as an object within `limits`.
     bool restIsObject(const JsonReader::Limits &limits) const;
+    // The size of the text whose contents lie at `contents` as the reader reads them (escapes
+    // undone, malformed UTF-8 replaced), and the text appended to `out` when given. Nothing when
+    // the reader refuses it, or when the reading is cancelled.
+    std::optional<qint64> readText(Span contents, QByteArray *out);
 
     // The value of the key at the scan's place: the picture when it is a text, or a list whose
     // first element is a text; `found` stays empty otherwise. False where the scan cannot go on.
@@ -89,9 +101,12 @@ private:
     // Looks at the cancel flag once the scan has gone far enough since the last look. Once
     // cancelled, the scan stands at the answer's end, where every further step fails.
     bool live();
+    // Looks at the cancel flag now: false once the reading is cancelled.
+    bool lookAtFlag();
     // The bytes the gaps' list takes, its growth included.
     qint64 gapsHeld() const;
 
+    // The answer's bytes; they move once, when a shared answer is copied to be masked.
     const char *m_begin;
     const char *m_p;
     const char *m_end;
@@ -102,7 +117,10 @@ private:
     // The values in the gaps, which the reading of the rest does not see.
     qint64 m_leftOut = 0;
     // What the reading of the rest leaves out: the pictures not taken, and the picture's contents.
-    std::vector<JsonReader::Gap> m_gaps;
+    // The first few (the picture's, and a batch's others, which join into one) lie in the scan
+    // itself: they take nothing of the limits, as the reader takes nothing for a short picture.
+    static constexpr qsizetype inlineGaps = 4;
+    QVarLengthArray<JsonReader::Gap, inlineGaps> m_gaps;
     const char *m_nextLook;
     bool m_cancelled = false;
 };

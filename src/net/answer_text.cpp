@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "net/net_settings.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace AnswerText {
@@ -87,12 +88,7 @@ QByteArray repairOf(QByteArrayView bytes, qint64 size)
 {
     QByteArray text;
     text.reserve(qsizetype(size));
-    walk(
-        bytes,
-        [&](const unsigned char *from, const unsigned char *to) {
-            text.append(reinterpret_cast<const char *>(from), qsizetype(to - from));
-        },
-        [&] { text.append(replacement, replacementSize); });
+    appendRepaired(text, bytes);
     return text;
 }
 
@@ -119,6 +115,31 @@ Repair repairWithin(QByteArray body, qint64 cap)
 }
 
 } // namespace
+
+void appendRepaired(QByteArray &to, QByteArrayView bytes)
+{
+    walk(
+        bytes,
+        [&](const unsigned char *from, const unsigned char *end) {
+            to.append(reinterpret_cast<const char *>(from), qsizetype(end - from));
+        },
+        [&] { to.append(replacement, replacementSize); });
+}
+
+void maskMalformed(std::span<char> bytes, char mask)
+{
+    const auto *start = reinterpret_cast<const unsigned char *>(bytes.data());
+    // The bytes of a malformed part lie between the end of one well-formed run and the start of
+    // the next.
+    const unsigned char *wellFormedEnd = start;
+    walk(
+        QByteArrayView(bytes.data(), qsizetype(bytes.size())),
+        [&](const unsigned char *from, const unsigned char *end) {
+            std::fill(bytes.begin() + (wellFormedEnd - start), bytes.begin() + (from - start), mask);
+            wellFormedEnd = end;
+        },
+        [] {});
+}
 
 qint64 repairedSize(QByteArrayView bytes)
 {

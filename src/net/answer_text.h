@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <span>
 
 class CancelFlag;
 
@@ -22,6 +23,11 @@ namespace AnswerText {
 qint64 repairedSize(QByteArrayView bytes);
 // `bytes` with their malformed sequences replaced; the same bytes, not a copy, when they are UTF-8.
 QByteArray repaired(QByteArray bytes);
+// Appends `bytes` to `to` with their malformed sequences replaced.
+void appendRepaired(QByteArray &to, QByteArrayView bytes);
+// Overwrites each byte of each malformed sequence of `bytes` with `mask`: the text keeps its length
+// and its well-formed characters, and a mask stands wherever a U+FFFD would.
+void maskMalformed(std::span<char> bytes, char mask);
 
 // The JSON value of an answer's body, kept under the reply cap `cap`: its malformed sequences
 // replaced, the repaired copy within the room the cap leaves beside the body

@@ -1,5 +1,7 @@
 #include "net/http_answer_reader.h"
 
+#include "net/large_pages.h"
+
 #include <QIODevice>
 
 #include <boost/beast/core/string.hpp>
@@ -101,18 +103,17 @@ std::optional<int> chunkedCodings(string_view value)
     return chunked;
 }
 
-// Appends `piece` to a body kept up to `maxBytes` (the caller refuses a body that would pass it).
-// The room grows by doubling, never past the limit: QByteArray's own growth copies the whole body
-// into a block twice its size, which near a 512 MB limit holds 1 GB for a moment.
-void appendWithin(QByteArray &body, const char *piece, qsizetype size, qint64 maxBytes)
+// Makes room for `needed` bytes in a body kept up to `maxBytes` (the caller refuses a body that
+// would pass it). The room grows by doubling, never past the limit: QByteArray's own growth copies
+// the whole body into a block twice its size, which near a 512 MB limit holds 1 GB for a moment.
+void makeRoom(QByteArray &body, qsizetype needed, qint64 maxBytes)
 {
     constexpr qsizetype firstRoom = 64 << 10;
-    const qsizetype needed = body.size() + size;
-    if (needed > body.capacity()) {
-        const qsizetype doubled = std::max<qsizetype>(body.capacity() * 2, firstRoom);
-        body.reserve(std::max<qsizetype>(needed, qsizetype(std::min<qint64>(doubled, maxBytes))));
-    }
-    body.append(piece, size);
+    if (needed <= body.capacity())
+        return;
+    const qsizetype doubled = std::max<qsizetype>(body.capacity() * 2, firstRoom);
+    body.reserve(std::max<qsizetype>(needed, qsizetype(std::min<qint64>(doubled, maxBytes))));
+    LargePages::advise(body);
 }
 
 } // namespace
@@ -253,6 +254,27 @@ void HttpAnswerReader::feed(const char *data, qsizetype size)
         m_extraBytes += size;
 }
 
+std::span<char> HttpAnswerReader::bodyRoom()
+{
+    if (ended() || !m_headRead || m_toSink || !m_pending.isEmpty() || !m_parser->is_header_done()
+        || m_parser->is_done() || m_parser->chunked())
+        return {};
+    qint64 lacking = m_options.maxBodyBytes - m_bodyBytes;
+    if (m_declaredLength)
+        lacking = std::min(lacking, *m_declaredLength - m_bodyBytes);
+    else if (lacking > 0)
+        makeRoom(m_body, m_body.size() + 1, m_options.maxBodyBytes);
+    const qsizetype room = std::min<qint64>(m_body.capacity() - m_body.size(), lacking);
+    if (room <= 0)
+        return {};
+    return {m_body.data() + m_body.size(), std::size_t(room)};
+}
+
+void HttpAnswerReader::feedInPlace(qsizetype size)
+{
+    feed(m_body.constData() + m_body.size(), size);
+}
+
 qsizetype HttpAnswerReader::parse(const char *data, qsizetype size)
 {
     qsizetype used = 0;
@@ -391,8 +413,10 @@ bool HttpAnswerReader::onBodyStart(std::optional<quint64> length)
         fail(Failure::tooLarge, QStringLiteral("the answer is too large"));
         return false;
     }
-    if (!m_toSink)
+    if (!m_toSink) {
         m_body.reserve(qsizetype(*length));
+        LargePages::advise(m_body);
+    }
     return true;
 }
 
@@ -419,8 +443,12 @@ bool HttpAnswerReader::onBodyBytes(const char *data, qsizetype size)
             fail(Failure::sinkFailed, m_options.sink->errorString());
             return false;
         }
+    } else if (data == m_body.constData() + m_body.size()) {
+        // Read into the body's room (bodyRoom()): already in its place.
+        m_body.resize(m_body.size() + size);
     } else {
-        appendWithin(m_body, data, size, m_options.maxBodyBytes);
+        makeRoom(m_body, m_body.size() + size, m_options.maxBodyBytes);
+        m_body.append(data, size);
     }
     m_bodyBytes += size;
     return true;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QIODevice;
 
@@ -48,6 +49,13 @@ public:
     // Takes the next bytes of the connection. Bytes after a whole answer are left unread (see
     // extraBytes()).
     void feed(const char *data, qsizetype size);
+    // Where the next bytes of the connection may be read straight into while they are the body
+    // of a length or running to the close, kept in memory: the room the body keeps for them, no
+    // more than the body lacks. Empty anywhere else (the head, chunks, a sink, a body at its
+    // limit). Bytes read there are taken with feedInPlace(), without a copy.
+    std::span<char> bodyRoom();
+    // Takes `size` bytes read into bodyRoom(), as feed() takes them.
+    void feedInPlace(qsizetype size);
     // The connection closed and its end is known for one: a body that runs to the close is whole
     // now, any other answer is cut.
     void feedEnd();

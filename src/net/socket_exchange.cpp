@@ -15,6 +15,11 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // The body is fed to the socket while less than this waits in its buffer: enough to keep the
@@ -23,6 +28,14 @@ constexpr qint64 queuedBytes = 8 << 20;
 // What one read of the socket takes at most, and what the socket holds for it: a fast peer's
 // bytes wait in the kernel, not in this process, while the thread is busy.
 constexpr qint64 readBufferBytes = 1 << 20;
+// What the socket holds when the exchange reads the connection itself (readsItself()): only what
+// arrives before the exchange is told. A block this small is kept by the socket from one read to
+// the next, where a larger one is made anew for each (and its pages touched anew).
+constexpr qint64 ownReadBufferBytes = 16 << 10;
+// What one turn of the loop takes from a connection the exchange reads itself, as much as the
+// socket held for one: a fast peer keeps it readable, and the thread has other work (a turn
+// taking 8 MB into a download's file kept the loop from its timers for 60-200 ms).
+constexpr qint64 turnBytes = readBufferBytes;
 // The least the socket holds for an answer whose body has a room of its own (one of a window's
 // pictures), which holds a sixteenth of its room up to readBufferBytes: many such answers may
 // wait for more room at once, each with its buffer full.
@@ -412,9 +425,40 @@ qint64 SocketExchange::roomLeft() const
 
 qint64 SocketExchange::readBufferFor() const
 {
+    if (readsItself())
+        return ownReadBufferBytes;
     if (!m_request.room)
         return readBufferBytes;
     return qBound(roomReadBufferBytes, m_request.room->granted() / 16, readBufferBytes);
+}
+
+bool SocketExchange::readsItself() const
+{
+#ifdef Q_OS_UNIX
+    return !m_https && m_socket && m_socket->proxy().type() == QNetworkProxy::NoProxy;
+#else
+    return false;
+#endif
+}
+
+qint64 SocketExchange::readItself(char *to, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor == -1 || m_socket->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    ssize_t got = 0;
+    do
+        got = ::recv(int(descriptor), to, std::size_t(size), MSG_DONTWAIT);
+    while (got < 0 && errno == EINTR);
+    // Nothing now, the peer's end or an error: left to the socket, which finds the end when it
+    // next reads (an error is reported once, and the socket then finds the connection ended).
+    return qMax<qint64>(0, got);
+#else
+    Q_UNUSED(to);
+    Q_UNUSED(size);
+    return 0;
+#endif
 }
 
 bool SocketExchange::take(HttpAnswerReader &reader, bool all)
@@ -424,9 +468,14 @@ bool SocketExchange::take(HttpAnswerReader &reader, bool all)
     const bool roomed = m_request.room && &reader == m_reader.get();
     while (!m_ended && !reader.ended() && (all || !sinkFull())) {
         const qint64 available = m_socket->bytesAvailable();
-        if (available <= 0)
+        // What the socket holds is taken first, then the connection is read straight into the
+        // body's place: the socket's own reads copy each byte once more, into a block of their own.
+        const bool itself = available <= 0 && m_answerBegun && readsItself();
+        if (available <= 0 && !itself)
             break;
-        qint64 want = qMin<qint64>(available, readBufferBytes);
+        if (itself && took >= turnBytes)
+            break;
+        qint64 want = itself ? readBufferBytes : qMin<qint64>(available, readBufferBytes);
         if (roomed) {
             // Each byte fed adds at most one to the body: the head and the chunks' framing keep it
             // below what was read.
@@ -451,14 +500,21 @@ bool SocketExchange::take(HttpAnswerReader &reader, bool all)
             if (first.size() < version.size())
                 break;
         }
-        if (m_block.size() < want)
+        const std::span<char> room = itself ? reader.bodyRoom() : std::span<char>();
+        if (room.empty() && m_block.size() < want)
             m_block.resize(qsizetype(want));
-        const qint64 read = m_socket->read(m_block.data(), want);
+        char *const to = room.empty() ? m_block.data() : room.data();
+        if (!room.empty())
+            want = qMin<qint64>(want, qint64(room.size()));
+        const qint64 read = itself ? readItself(to, want) : m_socket->read(to, want);
         if (read <= 0)
             break;
         took += read;
         m_answerBegun = true;
-        reader.feed(m_block.constData(), qsizetype(read));
+        if (room.empty())
+            reader.feed(to, qsizetype(read));
+        else
+            reader.feedInPlace(qsizetype(read));
         // A head that announces more than the room asks for it at once.
         if (roomed && !reader.ended() && roomLeft() <= 0) {
             waitForRoom();

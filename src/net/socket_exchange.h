@@ -152,6 +152,11 @@ private:
     qint64 roomLeft() const;
     // What the socket holds for the answer: less while the body's room is small.
     qint64 readBufferFor() const;
+    // Whether the exchange reads the connection's bytes itself, once the socket's are taken: a
+    // plain TCP connection (no TLS, no proxy of the socket's own).
+    bool readsItself() const;
+    // Reads up to `size` bytes of the connection into `to`, without waiting; 0 when none came.
+    qint64 readItself(char *to, qint64 size);
     // The body's room is used up while the answer goes on: asks for more, and reads no further.
     void waitForRoom();
     void onRoomGrown();

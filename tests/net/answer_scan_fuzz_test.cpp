@@ -1,8 +1,8 @@
 // Thousands of damaged engine answers, seeded so that every run reads the same inputs, through the
 // scan that takes the picture out of an answer. Whatever came, the scan finds the picture the JSON
 // reader finds in the answer read whole, or none where the reader finds none, with or without a
-// bound on the answer's values. The sanitizer pass runs this under AddressSanitizer and
-// UndefinedBehaviorSanitizer.
+// bound on the answer's values, and within a bound on memory each picture the reader finds there.
+// The sanitizer pass runs this under AddressSanitizer and UndefinedBehaviorSanitizer.
 #include "answer_scan_readings.h"
 
 #include "support/byte_mutator.h"
@@ -53,6 +53,13 @@ TEST(AnswerScanFuzz, damagedAnswersGiveThePictureTheReaderFinds)
             ASSERT_EQ(AnswerScanReadings::scanned(answer, from.key, from.single, values),
                       AnswerScanReadings::read(answer, from.key, from.single, values))
                 << "within " << values << " values";
+            // Within a bound on memory the scan may find a picture the reader cannot hold, never
+            // another, and it finds each one the reader finds.
+            const JsonReader::Limits memory{JsonReader::maxDepth, 1 + mutator.below(8192), 0};
+            if (const auto read = AnswerScanReadings::read(answer, from.key, from.single, memory)) {
+                ASSERT_EQ(AnswerScanReadings::scanned(answer, from.key, from.single, memory), read)
+                    << "within " << memory.memory << " bytes";
+            }
         }
     }
 }

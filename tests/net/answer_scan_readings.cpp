@@ -10,7 +10,8 @@ namespace AnswerScanReadings {
 std::optional<std::string> scanned(const QByteArray &answer, const std::string &key, bool single,
                                    const JsonReader::Limits &limits)
 {
-    const auto picture = AnswerScan::textOf(answer, key, single, limits);
+    // Handed over as the engine hands over its answer, held by the scan alone.
+    const auto picture = AnswerScan::textOf(QByteArray(answer.constData(), answer.size()), key, single, limits);
     if (!picture)
         return std::nullopt;
     return picture->text().toByteArray().toStdString();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -146,6 +147,68 @@ TEST(AnswerScan, anAnswerWhoseRestSwellsPastItsLimit_holdsNoPicture)
     }
 }
 
+// A picture's text that is not plain base64 (escapes, bytes above ASCII, malformed UTF-8) and
+// malformed UTF-8 beside the picture are read as the reader reads the answer as text: the scan
+// finds the same picture within the least memory the reader takes the answer in, though it holds
+// the answer besides.
+TEST(AnswerScan, aPictureWithWhatBase64NeverHolds_isFoundWithinTheLeastMemoryTheReaderTakesTheAnswerIn)
+{
+    const QByteArray plain(20000, 'A');
+    // `plain` with `odd` at its middle.
+    const auto with = [&](const QByteArray &odd) {
+        QByteArray picture = plain;
+        return picture.insert(picture.size() / 2, odd);
+    };
+    struct Case {
+        const char *what;
+        QByteArray answer;
+        bool single;
+    };
+    const Case cases[] = {
+        {"a stray byte above ASCII", R"({"images":[")" + with("\x80") + R"("],"info":"{}"})", false},
+        {"a sequence cut short", R"({"images":[")" + with("\xe5\x8a") + R"("],"info":"{}"})", false},
+        {"a character above ASCII", R"({"images":[")" + with("\xc3\xa9") + R"("],"info":"{}"})", false},
+        {"escapes", R"({"images":[")" + with(R"(\/\u00e9\ud83d\ude00\u0000\n)") + R"("],"info":"{}"})", false},
+        {"a stray byte in the single picture", R"({"html_info":"<p></p>","image":")" + with("\xff") + R"("})", true},
+        {"a stray byte in the first of a batch",
+         R"({"images":[")" + with("\x80") + R"(",")" + plain + R"(",")" + plain + R"("],"info":"{}"})", false},
+        {"a stray byte beside the picture", R"({"images":[")" + plain + R"("],"info":")" + with("\xff") + R"("})", false},
+        {"stray bytes far apart beside the picture",
+         R"({"images":[")" + plain + R"("],"info":")" + with("\xff") + with("\xfe") + R"("})", false},
+        {"stray bytes on both sides",
+         R"({"info":")" + with("\xc0\xc1") + R"(","images":[")" + with("\xf5") + R"(", ")" + QByteArray("\xfe")
+             + R"("]})",
+         false},
+    };
+    const char *key[] = {"images", "image"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto readWithin = [&](qint64 memory) {
+            return AnswerScanReadings::read(c.answer, key[c.single], c.single, {JsonReader::maxDepth, memory, 0});
+        };
+        // The reader takes the answer within enough memory and refuses it within none: the least
+        // memory between, as more never makes it refuse.
+        qint64 refused = 1;
+        qint64 taken = qint64(64) << 20;
+        ASSERT_TRUE(readWithin(taken));
+        while (taken - refused > 1) {
+            const qint64 middle = refused + (taken - refused) / 2;
+            (readWithin(middle) ? taken : refused) = middle;
+        }
+        const std::optional<std::string> picture = readWithin(taken);
+        EXPECT_EQ(AnswerScanReadings::scanned(c.answer, key[c.single], c.single, {JsonReader::maxDepth, taken, 0}), picture)
+            << "within " << taken << " bytes";
+
+        // An answer its caller holds too is copied before anything in it is masked: the caller's
+        // stays as it came.
+        const QByteArray held = c.answer;
+        const std::optional<AnswerScan::Text> shared = AnswerScan::textOf(held, key[c.single], c.single);
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->text().toByteArray().toStdString(), picture);
+        EXPECT_TRUE(held == c.answer && held.constData() == c.answer.constData());
+    }
+}
+
 // A hostile answer of about `bytes` whose members are named with escapes, its picture at the end:
 // each named "\u0061" (the reader holds one member, replaced each time), or each a list under
 // "im\u0061ges" (the picture's key, so that each takes the place of the one before).
@@ -176,24 +239,44 @@ TEST(AnswerScan, hugeHostileAnswers_findWhatTheReaderFinds_andAreScannedNoFurthe
     struct Row {
         const char *what;
         std::function<QByteArray()> answer;
-        std::optional<std::string> picture;
+        std::function<std::optional<std::string>()> picture;
+    };
+    const auto none = [] { return std::optional<std::string>(); };
+    const auto pic = [] { return std::optional<std::string>("pic"); };
+    // The reader takes a text of 100 MB within an answer's limits: a picture that is not plain
+    // base64 is read by the reader's rules, not refused.
+    const qint64 pictureBytes = 100000000;
+    const auto oddPicture = [&](const char *odd) {
+        std::string picture(std::size_t(pictureBytes), 'A');
+        picture.replace(picture.size() / 2, std::strlen(odd), odd);
+        return picture;
     };
     const Row rows[] = {
         // Both are past the limit on values a million values in.
-        {"120 MB of members named \\u0061", [] { return escapedNamesAnswer(qint64(120) << 20, false); }, std::nullopt},
-        {"5 million repeated keys im\\u0061ges", [] { return escapedNamesAnswer(5000000 * qint64(19), true); },
-         std::nullopt},
-        {"100 MB of spaces before the key", [&] { return "{" + QByteArray(spaces, ' ') + R"("images":["pic"]})"; },
-         "pic"},
+        {"120 MB of members named \\u0061", [] { return escapedNamesAnswer(qint64(120) << 20, false); }, none},
+        {"5 million repeated keys im\\u0061ges", [] { return escapedNamesAnswer(5000000 * qint64(19), true); }, none},
+        {"100 MB of spaces before the key", [&] { return "{" + QByteArray(spaces, ' ') + R"("images":["pic"]})"; }, pic},
         {"100 MB of spaces inside the list", [&] { return R"({"images":[)" + QByteArray(spaces, ' ') + R"("pic","b"]})"; },
-         "pic"},
+         pic},
+        {"a 100 MB picture with a stray byte above ASCII",
+         [&] { return R"({"images":[")" + QByteArray::fromStdString(oddPicture("\x80")) + R"("],"info":"{}"})"; },
+         [&] {
+             return std::optional<std::string>(oddPicture("\x80").replace(std::size_t(pictureBytes / 2), 1, "\xef\xbf\xbd"));
+         }},
     };
+    // A mismatch shows the sizes: a picture's text is too long to print.
+    const auto sizeOf = [](const std::optional<std::string> &text) { return text ? qint64(text->size()) : -1; };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         const QByteArray answer = row.answer();
         const JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), answer.size());
-        EXPECT_EQ(AnswerScanReadings::read(answer, "images", false, limits), row.picture) << "the reader";
-        EXPECT_EQ(AnswerScanReadings::scanned(answer, "images", false, limits), row.picture) << "the scan";
+        {
+            const std::optional<std::string> expected = row.picture();
+            const std::optional<std::string> read = AnswerScanReadings::read(answer, "images", false, limits);
+            EXPECT_TRUE(read == expected) << "the reader: " << sizeOf(read) << " bytes, not " << sizeOf(expected);
+            const std::optional<std::string> scanned = AnswerScanReadings::scanned(answer, "images", false, limits);
+            EXPECT_TRUE(scanned == expected) << "the scan: " << sizeOf(scanned) << " bytes, not " << sizeOf(expected);
+        }
 
         const QByteArray cut = QByteArray::fromRawData(answer.constData(), answer.size() - 1);
         const qint64 readerLooks = looksOf(limits, [&](const JsonReader::Limits &watched) {
@@ -208,22 +291,42 @@ TEST(AnswerScan, hugeHostileAnswers_findWhatTheReaderFinds_andAreScannedNoFurthe
 }
 
 // A cancel raised from another thread while the scan passes a hostile answer ends it at its next
-// look at the flag, 16 KB on at most, whatever the answer's members. The answer is cut short of
-// its end and the bound on values lifted, so that uncancelled the scan would pass all of it.
+// look at the flag, 16 KB on at most, whatever the answer's members, and in each pass over a
+// picture's text that is not plain base64 or over the rest's malformed UTF-8. The hostile answers
+// are cut short of their end and the bound on values lifted, so that uncancelled the scan would
+// pass all of them.
 TEST(AnswerScan, aCancelFromAnotherThreadEndsTheScanAtItsNextLook)
 {
-    for (const bool pictureKeys : {false, true}) {
-        SCOPED_TRACE(pictureKeys ? "repeated keys im\\u0061ges" : "members named \\u0061");
-        const QByteArray answer = escapedNamesAnswer(qint64(120) << 20, pictureKeys).chopped(1);
+    // Looks at the flag while the scan passes so many bytes once.
+    const auto looksOver = [](qint64 bytes) { return bytes / JsonReader::cancelCheckBytes; };
+    const qint64 textBytes = qint64(64) << 20;
+    const auto oddText = [&] { return QByteArray(textBytes / 2, 'A') + "\x80" + QByteArray(textBytes / 2, 'A'); };
+    const auto oddPicture = [&] { return R"({"images":[")" + oddText() + R"("],"info":"{}"})"; };
+    const struct {
+        const char *what;
+        std::function<QByteArray()> answer;
+        // Cancelled once the scan has looked at the flag this often.
+        qint64 looks;
+    } rows[] = {
+        {"members named \\u0061", [] { return escapedNamesAnswer(qint64(120) << 20, false).chopped(1); }, 2},
+        {"repeated keys im\\u0061ges", [] { return escapedNamesAnswer(qint64(120) << 20, true).chopped(1); }, 2},
+        {"a picture with a stray byte, in its measure", oddPicture, looksOver(textBytes) + 2},
+        {"a picture with a stray byte, as it is read out", oddPicture, 2 * looksOver(textBytes) + 2},
+        {"a stray byte beside the picture, as it is masked",
+         [&] { return R"({"images":["pic"],"info":")" + oddText() + R"("})"; }, looksOver(textBytes) + 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QByteArray answer = row.answer();
         JsonReader::Limits limits = NetSettings::answerLimits(NetSettings::maxReplyBytes(), answer.size());
         limits.values = 0;
         auto flag = std::make_shared<CancelFlag>();
         limits.cancel = flag;
         std::atomic<bool> ended = false;
-        // Cancels once the scan has looked at the flag past its start; the looks counted after.
+        // Cancels once the scan has looked at the flag that often; the looks counted after.
         qint64 looksAfterCancel = -1;
         std::thread canceller([&] {
-            while (!ended && flag->looks() < 2)
+            while (!ended && flag->looks() < row.looks)
                 std::this_thread::yield();
             if (ended)
                 return;

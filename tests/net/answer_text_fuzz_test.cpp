@@ -2,7 +2,8 @@
 // the same inputs. Whatever came, the text handed on is well-formed UTF-8 of the size announced
 // beforehand (the room is reserved from it), at most three times the bytes, a second repair changes
 // nothing, and a well-formed answer is passed on as it came. The JSON read from a repaired answer
-// is what the reader makes of the repaired text. The sanitizer pass runs this under
+// is what the reader makes of the repaired text; masked in place instead, an answer is JSON exactly
+// where its repair is. The sanitizer pass runs this under
 // AddressSanitizer and UndefinedBehaviorSanitizer.
 #include "core/json_reader.h"
 #include "net/answer_text.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <iterator>
 
 namespace {
@@ -67,6 +69,16 @@ TEST(AnswerTextFuzz, damagedAnswersComeOutWellFormedAtTheirAnnouncedSize)
             if (!read.value.is_discarded()) {
                 ASSERT_EQ(read.value, direct.value);
             }
+
+            // Masked in place, the text keeps its size, and is JSON exactly where its repair is.
+            QByteArray masked = bytes;
+            AnswerText::maskMalformed(std::span<char>(masked.data(), std::size_t(masked.size())), '?');
+            ASSERT_TRUE(wellFormed(masked));
+            ASSERT_EQ(masked.size(), bytes.size());
+            if (wellFormed(bytes)) {
+                ASSERT_EQ(masked, bytes);
+            }
+            ASSERT_EQ(JsonReader::read(masked, {}).value.is_discarded(), direct.value.is_discarded());
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -142,12 +143,20 @@ public:
     }
 
     // Feeds `bytes` to `reader` in pieces of random sizes, then the connection's end, confirmed or
-    // not. Whether the answer was whole before the end.
+    // not. Whether the answer was whole before the end. Where the reader offers its body's room,
+    // a piece is often read into it instead, as a connection read straight into the body is.
     bool feed(HttpAnswerReader &reader, const QByteArray &bytes, bool confirmedEnd = true)
     {
         for (qsizetype at = 0; at < bytes.size() && !reader.ended();) {
-            const qsizetype piece = qMin<qsizetype>(below(3) == 0 ? 1 + below(8) : 1 + below(4096), bytes.size() - at);
-            reader.feed(bytes.constData() + at, piece);
+            qsizetype piece = qMin<qsizetype>(below(3) == 0 ? 1 + below(8) : 1 + below(4096), bytes.size() - at);
+            const std::span<char> room = below(2) == 0 ? reader.bodyRoom() : std::span<char>();
+            if (room.empty()) {
+                reader.feed(bytes.constData() + at, piece);
+            } else {
+                piece = qMin(piece, qsizetype(room.size()));
+                std::memcpy(room.data(), bytes.constData() + at, std::size_t(piece));
+                reader.feedInPlace(piece);
+            }
             at += piece;
         }
         const bool wholeBeforeEnd = reader.isWhole();

@@ -98,8 +98,23 @@ TEST_F(SocketExchangeTest, theRequestGoesOutAsOneHttp11PostWithItsPartsInOrder)
     EXPECT_EQ(peer.received, head + body);
 }
 
+// `body` in chunks of `chunkBytes`, framed as an answer.
+QByteArray chunkedAnswer(const QByteArray &body, qsizetype chunkBytes)
+{
+    QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += chunkBytes) {
+        const QByteArray chunk = body.mid(at, chunkBytes);
+        answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return answer + "0\r\n\r\n";
+}
+
+// Small answers, which the socket holds whole, and large ones, which the exchange reads from the
+// connection itself as they come: each framing read whole and byte for byte.
 TEST_F(SocketExchangeTest, everyFramingOfTheAnswerIsReadWhole)
 {
+    const QByteArray large = HttpDoubleServer::streamSlice(0, 3 << 20);
+    const QByteArray largeHead = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(large.size()) + "\r\n\r\n";
     struct Case {
         const char *why;
         QByteArray answer;
@@ -130,14 +145,22 @@ TEST_F(SocketExchangeTest, everyFramingOfTheAnswerIsReadWhole)
         {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", true, std::nullopt, "", QNetworkReply::ProtocolFailure},
         {"a malformed chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n", true, 200, "",
          QNetworkReply::ProtocolFailure},
+        {"a large length, peer keeps the connection", largeHead + large, false, 200, large, QNetworkReply::NoError},
+        {"a large length, then more than the answer", largeHead + large + "HTTP/1.1 200 OK\r\n", false, 200, large,
+         QNetworkReply::NoError},
+        {"large, until the connection closes", "HTTP/1.1 200 OK\r\n\r\n" + large, true, 200, large,
+         QNetworkReply::NoError},
+        {"large chunks", chunkedAnswer(large, 1000000), false, 200, large, QNetworkReply::NoError},
+        {"large, cut short of its length", largeHead + large.chopped(1), true, 200, "",
+         QNetworkReply::RemoteHostClosedError},
     };
     for (const Case &c : cases) {
         ScriptedPeer peer(c.answer, c.close);
-        const SocketExchange::Outcome outcome = post(peer);
+        const SocketExchange::Outcome outcome = post(peer, {}, 4 << 20);
         EXPECT_EQ(outcome.status, c.status) << c.why;
         EXPECT_EQ(outcome.error, c.error) << c.why << ": " << outcome.errorString.toStdString();
         if (c.error == QNetworkReply::NoError) {
-            EXPECT_EQ(outcome.body, c.body) << c.why;
+            EXPECT_TRUE(outcome.body == c.body) << c.why << ": " << outcome.body.size() << " bytes";
         }
     }
 }
@@ -150,9 +173,24 @@ TEST_F(SocketExchangeTest, anAnswerOverTheLimitIsRefusedWhetherDeclaredOrSent)
     const QByteArray unframed = "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(101, 'x');
     // Refused once its size line is read: the chunk is neither waited for nor held.
     const QByteArray chunkAnnounced = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\nxxxxxxxxxx";
-    for (const QByteArray &answer : {declared, chunked, unframed, chunkAnnounced}) {
+    // Past a limit of 2 MB one byte at its end, or a few megabytes on: read from the connection
+    // as they come, up to the limit, and refused there.
+    const QByteArray large = HttpDoubleServer::streamSlice(0, 2 << 20);
+    const struct {
+        QByteArray answer;
+        qint64 limit;
+    } cases[] = {
+        {declared, 100},
+        {chunked, 100},
+        {unframed, 100},
+        {chunkAnnounced, 100},
+        {"HTTP/1.1 200 OK\r\n\r\n" + large + "x", large.size()},
+        {"HTTP/1.1 200 OK\r\n\r\n" + large.repeated(3), large.size()},
+        {chunkedAnswer(large + "x", 300000), large.size()},
+    };
+    for (const auto &[answer, limit] : cases) {
         ScriptedPeer peer(answer, answer != chunkAnnounced);
-        const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 2), 100);
+        const SocketExchange::Outcome outcome = post(peer, std::make_shared<PartsBody>("{}", 2), limit);
         EXPECT_TRUE(outcome.tooLarge) << answer.left(60).toStdString();
         EXPECT_TRUE(outcome.body.isEmpty());
         EXPECT_EQ(outcome.error, QNetworkReply::OperationCanceledError);
@@ -192,12 +230,7 @@ TEST_F(SocketExchangeTest, aBodyTakesNoMoreThanItsRoom_andTheRestOnceTheRoomGrow
     constexpr qint64 room = 64 << 10;
     const QByteArray large = HttpDoubleServer::streamSlice(0, 300 << 10);
     const QByteArray small = HttpDoubleServer::streamSlice(0, 100 << 10);
-    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-    for (qsizetype at = 0; at < large.size(); at += 16 << 10) {
-        const QByteArray chunk = large.mid(at, 16 << 10);
-        chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-    }
-    chunked += "0\r\n\r\n";
+    const QByteArray chunked = chunkedAnswer(large, 16 << 10);
     const struct {
         const char *why;
         QByteArray answer;
