@@ -71,6 +71,10 @@ struct JpegRead {
     bool profilePastItsLimit = false;
 
     JpegReader::Header header;
+    // libjpeg asked for bytes past the file's end, and was handed an end marker.
+    bool ranOut = false;
+    // The rows came out down to the picture's last.
+    bool lastRowOut = false;
     // The region at the scale decoded; a row of the cropped width where the result is not decoded
     // into straight.
     QImage result;
@@ -105,12 +109,13 @@ void printNothing(j_common_ptr) {}
 void startSource(j_decompress_ptr) {}
 
 // At the end of the device libjpeg is handed an end marker, as a file cut short reads: the rows
-// it lacks come out grey, as Qt's reader shows them.
+// it lacks come out grey, as Qt's reader shows them, and the read is not whole.
 boolean fillSource(j_decompress_ptr info)
 {
     JpegRead *read = owner(info);
     qint64 got = read->device->read(reinterpret_cast<char *>(read->block.data()), qint64(read->block.size()));
     if (got <= 0) {
+        read->ranOut = true;
         WARNMS(info, JWRN_JPEG_EOF);
         read->block[0] = 0xFF;
         read->block[1] = JPEG_EOI;
@@ -364,6 +369,7 @@ bool decodeRows(JpegRead *read)
         if (!straight)
             settleRow(read, y, left - int(croppedLeft));
     }
+    read->lastRowOut = info->output_scanline == info->output_height;
     // The rest of the file is left unread: nothing below the region is needed.
     return true;
 }
@@ -440,7 +446,7 @@ bool run(JpegRead *read)
     return done;
 }
 
-QImage decode(QIODevice *device, QRect region, QSize size, Mode mode, qint64 memoryLimitBytes)
+PictureRead decode(QIODevice *device, QRect region, QSize size, Mode mode, qint64 memoryLimitBytes)
 {
     if (region.isEmpty() || size.isEmpty() || size.width() > region.width() || size.height() > region.height())
         return {};
@@ -458,7 +464,7 @@ QImage decode(QIODevice *device, QRect region, QSize size, Mode mode, qint64 mem
         result.setColorSpace(QColorSpace::fromIccProfile(
             QByteArray(reinterpret_cast<const char *>(read->profile.data()), qsizetype(read->profile.size()))));
     }
-    return result;
+    return {std::move(result), read->lastRowOut && !read->ranOut};
 }
 
 } // namespace
@@ -480,14 +486,14 @@ Header header(QIODevice *device)
     return read->header;
 }
 
-QImage read(QIODevice *device, QRect region, QSize size, qint64 memoryLimitBytes)
+PictureRead read(QIODevice *device, QRect region, QSize size, qint64 memoryLimitBytes)
 {
     return decode(device, region, size, Mode::shown, memoryLimitBytes);
 }
 
 QImage stored(QIODevice *device, QRect region, qint64 memoryLimitBytes)
 {
-    return decode(device, region, region.size(), Mode::stored, memoryLimitBytes);
+    return decode(device, region, region.size(), Mode::stored, memoryLimitBytes).picture;
 }
 
 } // namespace JpegReader

@@ -248,7 +248,7 @@ QImage readAtScale(const QByteArray &bytes, QRect part, int eighths)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return JpegReader::read(&buffer, region, part.size(), qint64(64) << 20);
+    return JpegReader::read(&buffer, region, part.size(), qint64(64) << 20).picture;
 }
 
 std::string described(QRect part)

@@ -534,4 +534,25 @@ QByteArray gifWithSmallSubBlocks(qint64 commentBytes)
     return bytes + QByteArray::fromHex("2c00000000010001000002024401003b");
 }
 
+QByteArray runLengthBmp(bool fourBits)
+{
+    const QByteArray codes = fourBits ? QByteArray::fromHex("0412" "0004" "3456" "0000" "0812" "0001")
+                                      : QByteArray::fromHex("0401" "0004" "02030405" "0000" "0806" "0001");
+    const int colours = fourBits ? 16 : 256;
+    const quint32 rowsAt = 14 + 40 + 4 * colours;
+    QByteArray bmp("BM");
+    appendLittle(bmp, rowsAt + quint32(codes.size()), 4);
+    appendLittle(bmp, 0, 4);
+    appendLittle(bmp, rowsAt, 4);
+    for (const quint32 field : {40u, 8u, 2u})
+        appendLittle(bmp, field, 4);
+    appendLittle(bmp, 1, 2);
+    appendLittle(bmp, fourBits ? 4 : 8, 2);
+    for (const quint32 field : {fourBits ? 2u : 1u, quint32(codes.size()), 2835u, 2835u, quint32(colours), 0u})
+        appendLittle(bmp, field, 4);
+    for (int i = 0; i < colours; ++i)
+        appendLittle(bmp, quint32(i * 0x010101 * (fourBits ? 16 : 1)), 4);
+    return bmp + codes;
+}
+
 } // namespace HostilePictures

@@ -97,4 +97,8 @@ QByteArray jpegWithProfileOf(const QByteArray &jpeg, qint64 bytes);
 // one byte each before its one frame of 1 px.
 QByteArray gifWithSmallSubBlocks(qint64 commentBytes);
 
+// A BMP of 8 x 2 px coded in runs (8 or 4 bits a pixel; Qt writes none): a run, a piece of pixels
+// as they are, and the ends of the rows and of the picture, the file ending with that last code.
+QByteArray runLengthBmp(bool fourBits);
+
 } // namespace HostilePictures
