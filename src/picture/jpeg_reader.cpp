@@ -1,10 +1,10 @@
 #include "picture/jpeg_reader.h"
 
 #include "picture/jpeg_scan_work.h"
+#include "picture/picture_read_room.h"
 
 #include <QByteArray>
 #include <QColorSpace>
-#include <QCoreApplication>
 #include <QIODevice>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -13,7 +13,6 @@
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -27,23 +26,6 @@ namespace {
 constexpr size_t blockBytes = 64 * 1024;
 
 enum class Mode { header, shown, stored };
-
-// Set when the program quits, which waits for the worker threads: a read in flight ends at its next
-// row or scan, refused.
-std::atomic<bool> programQuits = false;
-
-void endReadsAtTheQuit()
-{
-    static const bool watched = [] {
-        QCoreApplication *application = QCoreApplication::instance();
-        if (!application)
-            return false;
-        QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                         [] { programQuits.store(true, std::memory_order_relaxed); });
-        return true;
-    }();
-    Q_UNUSED(watched);
-}
 
 // One read, on the heap: libjpeg reports errors by a long jump back to decodeRows(), past every
 // frame in between, so nothing it changes lives in a frame.
@@ -149,8 +131,9 @@ void watchScans(j_common_ptr info)
 {
     const auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
     JpegRead *read = owner(info);
+    // The quit waits for the worker threads: a read in flight ends at its next row or scan.
     if (decompress->input_scan_number > read->scansAtMost || !read->work.admit(*decompress)
-        || programQuits.load(std::memory_order_relaxed))
+        || PictureReadRoom::programQuits())
         failRead(info);
 }
 
@@ -420,7 +403,7 @@ int orientationOf(const std::vector<JOCTET> &exif)
 
 std::unique_ptr<JpegRead> readOf(QIODevice *device, Mode mode)
 {
-    endReadsAtTheQuit();
+    PictureReadRoom::followTheQuit();
     auto read = std::make_unique<JpegRead>();
     read->device = device;
     read->mode = mode;
