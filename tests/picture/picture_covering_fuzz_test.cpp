@@ -212,8 +212,9 @@ QList<PickedFile> picturesAUserPicks()
             {HostilePictures::withSegmentsAtStart(HostilePictures::encoded(opaque, "jpeg", 80),
                                                   HostilePictures::exifOrientationSegment(6)
                                                       + HostilePictures::jpegSegment(0xFE, "\xFF\xD9 in a comment"))},
-            // Three comments of 8 bytes, then the end marker: the first comment's marker is needed.
-            {HostilePictures::jpegWithSegments(3, 0xFE, 8, true), 3 * 8 + 2 - 2},
+            // Three comments of 8 bytes after the scan, then the end marker: the first comment's
+            // marker ends the scan's coded data, the 24 bytes after it are passed over.
+            {HostilePictures::jpegWithSegments(3, 0xFE, 8, true), 3 * 8},
             {HostilePictures::encoded(opaque, "webp", 80)},
             {HostilePictures::encoded(picture, "webp", 100)},
             {HostilePictures::encoded(opaque, "bmp")},
@@ -339,8 +340,8 @@ TEST_F(PictureCoveringFuzz, everyCutOfAPicture_isReadAtTheSizeAskedOrRefused)
 }
 
 // A whole file is told whole, from a device's position too and with bytes after its end (a
-// camera's trailer); a file cut anywhere before its pixels' end is not, though its reader shows
-// what it holds of it (a JPEG's rows grey past the cut, a BMP's black).
+// camera's trailer); a file cut anywhere before its pixels' end is not, though a JPEG's reader
+// shows what it holds of it (its rows grey past the cut).
 TEST_F(PictureCoveringFuzz, aWholeFileIsToldWhole_andEveryCutOfItsPixelsIsNot)
 {
     for (const PickedFile &file : picturesAUserPicks()) {
