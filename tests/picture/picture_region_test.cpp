@@ -426,6 +426,37 @@ TEST_F(PictureRegionTest, nothingComesBackForAFileThatIsNoPicture_aRegionOutside
     EXPECT_TRUE(PictureRegion::read(path("cut.png"), QRect(0, 150, 400, 50)).isNull());
 }
 
+// Headers of the largest sides their formats name (2^31 - 1 px): the whole picture's bytes pass
+// what 64 bits hold, and such a picture is past the decode limit like any other too large.
+TEST_F(PictureRegionTest, aPictureOfTheLargestSidesAHeaderNames_isPastTheDecodeLimit)
+{
+    const auto big = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    const auto little = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    constexpr quint32 side = 0x7FFFFFFF;
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + big(13) + "IHDR" + big(side) + big(side)
+        + QByteArray::fromHex("0806000000") + big(0);
+    QByteArray bmp = HostilePictures::encoded(QImage(8, 8, QImage::Format_RGB32), "bmp");
+    bmp.replace(18, 8, little(side) + little(side));
+    for (const auto &[name, bytes] : {std::pair{"huge.png", png}, std::pair{"huge.bmp", bmp}}) {
+        SCOPED_TRACE(name);
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_EQ(PictureRegion::sizeOf(path(name)), QSize(int(side), int(side)));
+        EXPECT_FALSE(PictureRegion::readable(path(name)));
+        EXPECT_TRUE(PictureRegion::read(path(name), QRect(0, 0, 1, 1)).isNull());
+    }
+}
+
 // A read of a part says whether it went through the whole picture: libpng and libjpeg stop at the
 // part's last row, so a part above the picture's last row is not whole, though the file is; one
 // that reaches it is, the rows above it having been decoded or passed through on the way.
