@@ -6,9 +6,10 @@
 //
 // Then pictures shaped for the worst case of the way in for pictures, each read as a tile of the
 // window's picture loader: its time, what the read raised the peak by, and what the tile holds.
-// Then ordinary JPEGs through the picture door beside Qt's own reader, and the PNG reader itself: a
-// small PNG whose compressed pixels go on with gigabytes of zeros after the last row, and an
-// interlaced PNG and a palette PNG read whole at their own size.
+// Then ordinary JPEGs through the picture door beside Qt's own reader, ordinary PNG, WebP and BMP
+// files through the door, and the PNG reader itself: a small PNG whose compressed pixels go on
+// with gigabytes of zeros after the last row, and an interlaced PNG and a palette PNG read whole at
+// their own size.
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "hostile_pictures.h"
@@ -44,9 +45,8 @@
 
 namespace {
 
-// A picture with gradients and edges, so that encoders do real work; a PNG at 16 bits a channel
-// where `deep`.
-QString writeSource(const QTemporaryDir &folder, int side, const char *format, bool deep = false)
+// A picture of `side` px a side with gradients and edges, so that encoders do real work.
+QImage gradientsAndLines(int side)
 {
     QImage picture(side, side, QImage::Format_RGB32);
     QPainter painter(&picture);
@@ -58,6 +58,13 @@ QString writeSource(const QTemporaryDir &folder, int side, const char *format, b
     for (int at = 0; at < side; at += 64)
         painter.drawLine(at, 0, side - at, side);
     painter.end();
+    return picture;
+}
+
+// gradientsAndLines(side) in a file of `format`; a PNG at 16 bits a channel where `deep`.
+QString writeSource(const QTemporaryDir &folder, int side, const char *format, bool deep = false)
+{
+    QImage picture = gradientsAndLines(side);
     const QString path = folder.filePath(QStringLiteral("source.") + QLatin1String(format));
     if (deep)
         picture.convertTo(QImage::Format_RGBX64);
@@ -465,17 +472,7 @@ void BM_JpegRead(benchmark::State &state)
     const bool described = state.range(2) != 0;
     const bool tile = state.range(3) == 0;
     const bool qt = state.range(4) != 0;
-    QImage picture(side, side, QImage::Format_RGB32);
-    {
-        QPainter painter(&picture);
-        QLinearGradient gradient(0, 0, side, side);
-        gradient.setColorAt(0, QColor(0xFF04F1F4));
-        gradient.setColorAt(1, QColor(0xFF5A87FE));
-        painter.fillRect(picture.rect(), gradient);
-        painter.setPen(QPen(Qt::white, 3));
-        for (int at = 0; at < side; at += 64)
-            painter.drawLine(at, 0, side - at, side);
-    }
+    QImage picture = gradientsAndLines(side);
     if (described)
         picture.setColorSpace(QColorSpace::DisplayP3);
     QByteArray bytes = HostilePictures::encoded(picture, "jpeg", 90, progressive);
@@ -492,6 +489,43 @@ void BM_JpegRead(benchmark::State &state)
     state.SetLabel(std::string(qt ? "Qt's reader" : "picture door") + (progressive ? ", progressive" : ", baseline")
                    + (described ? ", Exif and ICC" : "") + (tile ? ", tile of 110 px" : ", whole"));
 }
+
+// A picture of range(1) px a side (gradients and lines) as a PNG (range(0) 0), a WebP at quality
+// 90 (1) or a BMP of 24 bits (2), read as a tile of 110 px or whole (range(2)) by the picture door
+// from its file: the PNG by the door's own reader, the others by Qt's, through a view of the file
+// that notes what Qt's reader asked of it. Before the reads told whether they took the whole
+// picture and after (instructions of one read under callgrind, one core): PNG tile 248.60 M both,
+// whole 180.48 M both; WebP tile 257.53 then 257.52 M, whole 257.46 then 257.45 M; BMP tile
+// 165.75 then 166.13 M, whole 165.69 then 166.07 M (+0.23 %: each row read through the view).
+// The JPEG rows of BM_JpegRead at 2048 px moved by 0.01 % at most (a call a row to learn of the
+// quit).
+void BM_FormatRead(benchmark::State &state)
+{
+    const char *const formats[] = {"png", "webp", "bmp"};
+    const char *format = formats[state.range(0)];
+    const int side = int(state.range(1));
+    const bool tile = state.range(2) == 0;
+    // Qt's PNG writer takes a quality of 90 as no compression.
+    const QByteArray bytes = HostilePictures::encoded(gradientsAndLines(side), format, state.range(0) == 0 ? -1 : 90);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture"));
+    if (!written(path, bytes)) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    const QSize box(110, 110);
+    for (auto _ : state) {
+        const QImage read = tile ? PictureCovering::read(path, box, PictureLimits::decodeLimitBytes()) : PictureRegion::whole(path);
+        if (read.size() != (tile ? box : QSize(side, side)))
+            state.SkipWithError("no picture");
+    }
+    state.SetLabel(std::string(format) + (tile ? ", tile of 110 px" : ", whole"));
+    state.counters["file_KB"] = double(bytes.size()) / 1024;
+}
+BENCHMARK(BM_FormatRead)
+    ->ArgsProduct({{0, 1, 2}, {2048}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The photo at range(0) px coded as photoCoding(range(1), range(2)), written once for every row
 // that reads it.

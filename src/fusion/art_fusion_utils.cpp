@@ -2,10 +2,10 @@
 
 #include "model/pic_item.h"
 #include "picture/picture_covering.h"
-#include "picture/picture_end.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
 
+#include <QFile>
 #include <QUrl>
 
 namespace ArtFusionUtils {
@@ -37,7 +37,10 @@ QString thumbnail(const QString &address, int side)
 
 bool readsAsPickedStyle(const QString &path)
 {
-    const PictureHeader header = PictureHeader::of(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const PictureHeader header = PictureHeader::of(&file);
     using Format = PictureHeader::Format;
     if (header.format != Format::png && header.format != Format::jpeg && header.format != Format::webp
         && header.format != Format::bmp)
@@ -47,12 +50,11 @@ bool readsAsPickedStyle(const QString &path)
     constexpr int most = PictureLimits::largestSelectionPx;
     if (header.size.width() > most || header.size.height() > most)
         return false;
-    // The file goes to the engine as it is: the readers would show a file cut short (grey or
-    // black past the cut), the engine may refuse it.
-    if (!PictureEnd::reached(path))
-        return false;
+    // The file goes to the engine as it is, which may refuse a file cut short that the readers
+    // show as far as it goes: the read at the tile's size says whether its reader went through
+    // the whole picture.
     const QSize box(pickedCheckSidePx, pickedCheckSidePx);
-    return !PictureCovering::read(path, box, PictureLimits::decodeLimitBytes()).isNull();
+    return PictureCovering::readTellingWhole(&file, box, PictureLimits::decodeLimitBytes()).whole;
 }
 
 double styleWeight(const PicItem &item)

@@ -1,10 +1,10 @@
 #include "picture/jpeg_reader.h"
 
 #include "picture/jpeg_scan_work.h"
+#include "picture/picture_read_room.h"
 
 #include <QByteArray>
 #include <QColorSpace>
-#include <QCoreApplication>
 #include <QIODevice>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -13,7 +13,6 @@
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -27,23 +26,6 @@ namespace {
 constexpr size_t blockBytes = 64 * 1024;
 
 enum class Mode { header, shown, stored };
-
-// Set when the program quits, which waits for the worker threads: a read in flight ends at its next
-// row or scan, refused.
-std::atomic<bool> programQuits = false;
-
-void endReadsAtTheQuit()
-{
-    static const bool watched = [] {
-        QCoreApplication *application = QCoreApplication::instance();
-        if (!application)
-            return false;
-        QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                         [] { programQuits.store(true, std::memory_order_relaxed); });
-        return true;
-    }();
-    Q_UNUSED(watched);
-}
 
 // One read, on the heap: libjpeg reports errors by a long jump back to decodeRows(), past every
 // frame in between, so nothing it changes lives in a frame.
@@ -71,6 +53,10 @@ struct JpegRead {
     bool profilePastItsLimit = false;
 
     JpegReader::Header header;
+    // libjpeg asked for bytes past the file's end, and was handed an end marker.
+    bool ranOut = false;
+    // The rows came out down to the picture's last.
+    bool lastRowOut = false;
     // The region at the scale decoded; a row of the cropped width where the result is not decoded
     // into straight.
     QImage result;
@@ -105,12 +91,13 @@ void printNothing(j_common_ptr) {}
 void startSource(j_decompress_ptr) {}
 
 // At the end of the device libjpeg is handed an end marker, as a file cut short reads: the rows
-// it lacks come out grey, as Qt's reader shows them.
+// it lacks come out grey, as Qt's reader shows them, and the read is not whole.
 boolean fillSource(j_decompress_ptr info)
 {
     JpegRead *read = owner(info);
     qint64 got = read->device->read(reinterpret_cast<char *>(read->block.data()), qint64(read->block.size()));
     if (got <= 0) {
+        read->ranOut = true;
         WARNMS(info, JWRN_JPEG_EOF);
         read->block[0] = 0xFF;
         read->block[1] = JPEG_EOI;
@@ -144,8 +131,9 @@ void watchScans(j_common_ptr info)
 {
     const auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
     JpegRead *read = owner(info);
+    // The quit waits for the worker threads: a read in flight ends at its next row or scan.
     if (decompress->input_scan_number > read->scansAtMost || !read->work.admit(*decompress)
-        || programQuits.load(std::memory_order_relaxed))
+        || PictureReadRoom::programQuits())
         failRead(info);
 }
 
@@ -364,6 +352,7 @@ bool decodeRows(JpegRead *read)
         if (!straight)
             settleRow(read, y, left - int(croppedLeft));
     }
+    read->lastRowOut = info->output_scanline == info->output_height;
     // The rest of the file is left unread: nothing below the region is needed.
     return true;
 }
@@ -414,7 +403,7 @@ int orientationOf(const std::vector<JOCTET> &exif)
 
 std::unique_ptr<JpegRead> readOf(QIODevice *device, Mode mode)
 {
-    endReadsAtTheQuit();
+    PictureReadRoom::followTheQuit();
     auto read = std::make_unique<JpegRead>();
     read->device = device;
     read->mode = mode;
@@ -440,7 +429,7 @@ bool run(JpegRead *read)
     return done;
 }
 
-QImage decode(QIODevice *device, QRect region, QSize size, Mode mode, qint64 memoryLimitBytes)
+PictureRead decode(QIODevice *device, QRect region, QSize size, Mode mode, qint64 memoryLimitBytes)
 {
     if (region.isEmpty() || size.isEmpty() || size.width() > region.width() || size.height() > region.height())
         return {};
@@ -458,7 +447,7 @@ QImage decode(QIODevice *device, QRect region, QSize size, Mode mode, qint64 mem
         result.setColorSpace(QColorSpace::fromIccProfile(
             QByteArray(reinterpret_cast<const char *>(read->profile.data()), qsizetype(read->profile.size()))));
     }
-    return result;
+    return {std::move(result), read->lastRowOut && !read->ranOut};
 }
 
 } // namespace
@@ -480,14 +469,14 @@ Header header(QIODevice *device)
     return read->header;
 }
 
-QImage read(QIODevice *device, QRect region, QSize size, qint64 memoryLimitBytes)
+PictureRead read(QIODevice *device, QRect region, QSize size, qint64 memoryLimitBytes)
 {
     return decode(device, region, size, Mode::shown, memoryLimitBytes);
 }
 
 QImage stored(QIODevice *device, QRect region, qint64 memoryLimitBytes)
 {
-    return decode(device, region, region.size(), Mode::stored, memoryLimitBytes);
+    return decode(device, region, region.size(), Mode::stored, memoryLimitBytes).picture;
 }
 
 } // namespace JpegReader

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/picture_read.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -59,8 +61,10 @@ Header header(QIODevice *device);
 // (no larger than the region): RGB32, or Grayscale8 for a grey JPEG, with no colour profile. What
 // libjpeg holds besides the result and its rows (the coefficients of a picture of many scans) is
 // bounded by `memoryLimitBytes`. A null picture for bytes that are no JPEG, a region outside the
-// picture, a read past a bound, or a file that fails.
-QImage read(QIODevice *device, QRect region, QSize size, qint64 memoryLimitBytes);
+// picture, a read past a bound, or a file that fails. A file cut short gives its missing rows grey;
+// whole where the region reaches the picture's last row and libjpeg never ran past the file's end
+// (a picture of many scans is read to its end marker before its first row comes out).
+PictureRead read(QIODevice *device, QRect region, QSize size, qint64 memoryLimitBytes);
 
 // The pixels `region` at their own size, with the JPEG's colour profile (within
 // profileLimitBytes) as their colour space, for a picture written back into the user's document.

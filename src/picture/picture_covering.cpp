@@ -78,6 +78,11 @@ QSize sizeFor(QSize own, QSize box)
 
 QImage read(QIODevice *device, QSize box, qint64 wholeLimitBytes)
 {
+    return readTellingWhole(device, box, wholeLimitBytes).picture;
+}
+
+PictureRead readTellingWhole(QIODevice *device, QSize box, qint64 wholeLimitBytes)
+{
     const PictureHeader header = PictureHeader::of(device);
     if (!header.isValid())
         return {};
@@ -87,7 +92,9 @@ QImage read(QIODevice *device, QSize box, qint64 wholeLimitBytes)
     const bool quarter = turn.testFlag(QImageIOHandler::TransformationRotate90);
     const QSize shown = sizeFor(quarter ? header.size.transposed() : header.size, box);
     const QSize stored = quarter ? shown.transposed() : shown;
-    return turned(PictureRegion::read(device, QRect(QPoint(0, 0), header.size), stored, wholeLimitBytes), turn);
+    PictureRead read = PictureRegion::readTellingWhole(device, QRect(QPoint(0, 0), header.size), stored, wholeLimitBytes);
+    read.picture = turned(std::move(read.picture), turn);
+    return read;
 }
 
 QImage read(const QString &path, QSize box, qint64 wholeLimitBytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/picture_read.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -36,5 +38,9 @@ QSize sizeFor(QSize own, QSize box);
 QImage read(QIODevice *device, QSize box, qint64 wholeLimitBytes);
 QImage read(const QString &path, QSize box, qint64 wholeLimitBytes);
 QImage read(const QByteArray &bytes, QSize box, qint64 wholeLimitBytes);
+
+// The same, and whether the file held the whole picture by its reader's account (PictureRead):
+// what a picture sent on as it is must show, learnt at the box's size.
+PictureRead readTellingWhole(QIODevice *device, QSize box, qint64 wholeLimitBytes);
 
 } // namespace PictureCovering

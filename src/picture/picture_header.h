@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <limits>
+
 class QIODevice;
 
 // What a picture's own header says of it, read from the bytes without decoding a pixel, for the
@@ -37,8 +39,13 @@ struct PictureHeader {
     bool isValid() const { return format != Format::none && size.width() > 0 && size.height() > 0; }
     // The name of Qt's reader of the format.
     QByteArray qtFormat() const;
-    // What the whole picture takes in RGBA.
-    qint64 wholeBytes() const { return qint64(size.width()) * size.height() * 4; }
+    // What the whole picture takes in RGBA; the most 64 bits hold where it takes more (sides of
+    // 2^31 px), which passes any limit.
+    qint64 wholeBytes() const
+    {
+        const qint64 pixels = qint64(size.width()) * size.height();
+        return pixels > std::numeric_limits<qint64>::max() / 4 ? std::numeric_limits<qint64>::max() : pixels * 4;
+    }
 
     // The header of the picture in `device` (random access), from its position, which it keeps.
     // An invalid header for bytes in no format above, or cut short before the size.

@@ -18,21 +18,24 @@ PictureReadRoom &programRoom()
     return room;
 }
 
-// The quit closes the room the program's reads share at that moment.
-void closeAtTheQuit()
+std::atomic<bool> quitting = false;
+
+} // namespace
+
+void PictureReadRoom::followTheQuit()
 {
-    static const bool watched = [] {
+    static const bool followed = [] {
         QCoreApplication *application = QCoreApplication::instance();
         if (!application)
             return false;
-        QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                         [] { PictureReadRoom::shared().close(); });
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] {
+            quitting.store(true, std::memory_order_relaxed);
+            PictureReadRoom::shared().close();
+        });
         return true;
     }();
-    Q_UNUSED(watched);
+    Q_UNUSED(followed);
 }
-
-} // namespace
 
 qint64 PictureReadRoom::programBytes()
 {
@@ -45,9 +48,14 @@ PictureReadRoom::PictureReadRoom(qint64 bytes, qint64 freeBytes)
 {
 }
 
+bool PictureReadRoom::programQuits()
+{
+    return quitting.load(std::memory_order_relaxed);
+}
+
 PictureReadRoom &PictureReadRoom::shared()
 {
-    closeAtTheQuit();
+    followTheQuit();
     PictureReadRoom *room = replacement.load();
     return room ? *room : programRoom();
 }

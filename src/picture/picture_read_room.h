@@ -27,6 +27,14 @@ public:
     PictureReadRoom(const PictureReadRoom &) = delete;
     PictureReadRoom &operator=(const PictureReadRoom &) = delete;
 
+    // Follows the program's quit from the first call on, once an application exists: the quit
+    // closes the room the program's reads share at that moment, and programQuits() turns true.
+    // Every read calls it as it starts.
+    static void followTheQuit();
+    // Whether the program has begun to quit: the quit waits for the worker threads, so a read
+    // under way ends at its next step, refused, as one waiting for room does.
+    static bool programQuits();
+
     // The room the program's reads share: the program's, or the one a test put in its place.
     static PictureReadRoom &shared();
     // Puts `room` in the place of the program's until it is called again with nullptr. The reads

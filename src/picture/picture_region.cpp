@@ -1,5 +1,6 @@
 #include "picture/picture_region.h"
 
+#include "picture/end_watch_device.h"
 #include "picture/jpeg_reader.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
@@ -19,21 +20,29 @@ namespace {
 const QRect everything(0, 0, INT_MAX, INT_MAX);
 
 // The formats without a reader of our own: Qt's reader of the format the header named, and no
-// other, cuts and shrinks.
-QImage readWithQt(QIODevice *device, const PictureHeader &header, QRect region, QSize size)
+// other, cuts and shrinks. It reads the picture from the device's position as if the device began
+// there: Qt's WebP reader reads nothing from a device at another position. Whole as its reader
+// tells it: Qt's WebP reader refuses a file shorter than its RIFF header says (libwebp is handed
+// the file whole, never in part); its GIF and icon readers tell nothing. Qt's BMP reader says
+// nothing of a file cut short and leaves the rows it lacks as the memory it allocated held them:
+// a BMP whose reader asked for a byte past the end is refused, as a PNG cut above the region's
+// last row is, and one it read to the end is whole.
+PictureRead readWithQt(QIODevice *device, const PictureHeader &header, QRect region, QSize size)
 {
-    QImageReader reader(device, header.qtFormat());
+    EndWatchDevice picture(device);
+    QImageReader reader(&picture, header.qtFormat());
     reader.setAutoDetectImageFormat(false);
     if (region != QRect(QPoint(), header.size))
         reader.setClipRect(region);
     if (size != region.size())
         reader.setScaledSize(size);
-    QImage picture = reader.read();
-    if (picture.isNull())
+    QImage read = reader.read();
+    using Format = PictureHeader::Format;
+    if (read.isNull() || (header.format == Format::bmp && picture.ranOut()))
         return {};
-    if (picture.size() != size)
-        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    if (read.size() != size)
+        read = read.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {std::move(read), header.format == Format::webp || header.format == Format::bmp};
 }
 
 // What a read of the picture `header` describes may hold at most. A picture past the decode limit
@@ -68,8 +77,8 @@ qint64 heldBy(const PictureHeader &header, QRect region, QSize size, int pixelBy
 }
 
 // The read of every form below; `stored` for the picture as it is stored, at `depth`.
-QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
-                PictureRegion::Depth depth = PictureRegion::Depth::asStored);
+PictureRead readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
+                     PictureRegion::Depth depth = PictureRegion::Depth::asStored);
 
 QImage readFile(const QString &path, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
                 PictureRegion::Depth depth = PictureRegion::Depth::asStored)
@@ -77,7 +86,7 @@ QImage readFile(const QString &path, QRect region, QSize size, qint64 wholeLimit
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return readFrom(&file, region, size, wholeLimitBytes, stored, depth);
+    return readFrom(&file, region, size, wholeLimitBytes, stored, depth).picture;
 }
 
 QImage readBytes(const QByteArray &bytes, QRect region, QSize size, qint64 wholeLimitBytes, bool stored)
@@ -86,7 +95,7 @@ QImage readBytes(const QByteArray &bytes, QRect region, QSize size, qint64 whole
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
-    return readFrom(&buffer, region, size, wholeLimitBytes, stored);
+    return readFrom(&buffer, region, size, wholeLimitBytes, stored).picture;
 }
 
 } // namespace
@@ -136,6 +145,11 @@ QImage stored(const QByteArray &bytes, qint64 wholeLimitBytes)
 
 QImage read(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes)
 {
+    return readFrom(device, region, size, wholeLimitBytes, false).picture;
+}
+
+PictureRead readTellingWhole(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes)
+{
     return readFrom(device, region, size, wholeLimitBytes, false);
 }
 
@@ -143,8 +157,8 @@ QImage read(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes)
 
 namespace {
 
-QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
-                PictureRegion::Depth depth)
+PictureRead readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBytes, bool stored,
+                     PictureRegion::Depth depth)
 {
     const qint64 start = device->pos();
     const PictureHeader header = PictureHeader::of(device);
@@ -165,12 +179,14 @@ QImage readFrom(QIODevice *device, QRect region, QSize size, qint64 wholeLimitBy
             return {};
         if (!stored)
             return PngReader::read(device, region, size);
-        return PngReader::stored(device, region, depth == PictureRegion::Depth::eightBits ? 0 : bound);
+        return {PngReader::stored(device, region, depth == PictureRegion::Depth::eightBits ? 0 : bound)};
     }
     if (header.format == PictureHeader::Format::jpeg) {
         // What libjpeg holds of a picture of many scans: its coefficients, up to twice its RGBA
         // (CMYK, or colours at full resolution, take 6 to 8 bytes a pixel).
-        return stored ? JpegReader::stored(device, region, 2 * bound) : JpegReader::read(device, region, size, 2 * bound);
+        if (stored)
+            return {JpegReader::stored(device, region, 2 * bound)};
+        return JpegReader::read(device, region, size, 2 * bound);
     }
     return readWithQt(device, header, region, size);
 }

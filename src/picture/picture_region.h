@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/picture_limits.h"
+#include "picture/picture_read.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -38,11 +39,17 @@ bool readable(const QString &path, qint64 wholeLimitBytes = PictureLimits::decod
 // each result pixel covers; an empty `size`, or one larger than the region, keeps the region's own
 // size. A null picture when the file is no readable picture, the region lies outside it, or the
 // picture is larger than the program's decode limit, or is decoded whole and larger than
-// `wholeLimitBytes` in RGBA.
+// `wholeLimitBytes` in RGBA; and for a PNG or a BMP cut short above the rows the read needs (a
+// JPEG's missing rows come grey).
 QImage read(const QString &path, QRect region, QSize size = QSize(), qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 // The same from a random-access device (a file, a buffer), read from its current position.
 QImage read(QIODevice *device, QRect region, QSize size = QSize(), qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 QImage read(const QByteArray &bytes, QRect region, QSize size = QSize(), qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
+// The same, and whether the file held the whole picture by its reader's account (PictureRead).
+// For a file sent on as it is: the read at a tile's size goes through every row (a JPEG's at a
+// reduced scale), so a whole picture need not be decoded at its own size to learn it.
+PictureRead readTellingWhole(QIODevice *device, QRect region, QSize size = QSize(),
+                             qint64 wholeLimitBytes = PictureLimits::decodeLimitBytes());
 
 // The whole picture at its own size, as it is stored (no orientation tag applied), within the
 // same limits.

@@ -390,7 +390,7 @@ bool decodeRows(png_structp png, png_infop info, PngRead *read)
 }
 
 // The PNG's pixels as read() and stored() give them; `stored` for the latter.
-QImage decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 deepLimitBytes)
+PictureRead decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 deepLimitBytes)
 {
     png_byte signature[8];
     if (region.isEmpty() || size.isEmpty() || device->peek(reinterpret_cast<char *>(signature), 8) != 8
@@ -413,6 +413,7 @@ QImage decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 d
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!decoded)
         return {};
+    const bool whole = read->everyRowDecoded();
     QImage &result = read->result;
     if (read->folder) {
         for (int y = 0; y < read->unfolded.height(); ++y)
@@ -424,7 +425,7 @@ QImage decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 d
             result.convertTo(QImage::Format_ARGB32);
         else
             result.reinterpretAsFormat(QImage::Format_RGB32);
-        return std::move(result);
+        return {std::move(result), whole};
     }
     if (!read->indexed && (!read->mayBeTranslucent || opaque(result)))
         result.reinterpretAsFormat(read->deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
@@ -432,21 +433,21 @@ QImage decode(QIODevice *device, QRect region, QSize size, bool stored, qint64 d
         result.setColorSpace(QColorSpace::fromIccProfile(read->profile));
     else if (read->sRgb)
         result.setColorSpace(QColorSpace::SRgb);
-    return std::move(result);
+    return {std::move(result), whole};
 }
 
 } // namespace
 
 namespace PngReader {
 
-QImage read(QIODevice *device, QRect region, QSize size)
+PictureRead read(QIODevice *device, QRect region, QSize size)
 {
     return decode(device, region, size, false, 0);
 }
 
 QImage stored(QIODevice *device, QRect region, qint64 deepLimitBytes)
 {
-    return decode(device, region, region.size(), true, deepLimitBytes);
+    return decode(device, region, region.size(), true, deepLimitBytes).picture;
 }
 
 } // namespace PngReader

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/picture_read.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -22,8 +24,10 @@ namespace PngReader {
 // gives them at 8 bits a channel: without alpha when every pixel of the result is opaque, else
 // with straight alpha; a palette picture at its own size keeps its palette (Indexed8, a byte a
 // pixel). A null picture for bytes that are no PNG, a region outside the picture, or a file cut
-// short before the region's last row.
-QImage read(QIODevice *device, QRect region, QSize size);
+// short before the region's last row. Whole where libpng decoded every row of the picture: a
+// region that reaches the last row (and, interlaced, the last pass), all of whose rows are in the
+// file; what follows the last row (the pixels' checksum, the end chunk) is never read.
+PictureRead read(QIODevice *device, QRect region, QSize size);
 
 // The pixels `region` at their own size as the PNG stores them, for a picture written back into
 // the user's document: with the PNG's colour profile (iCCP, or sRGB) as its colour space, and at

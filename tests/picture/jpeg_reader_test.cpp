@@ -1,6 +1,8 @@
 #include "picture/jpeg_reader.h"
+#include "picture/jpeg_scan_work.h"
 #include "picture/picture_covering.h"
 #include "picture/picture_header.h"
+#include "picture/picture_limits.h"
 #include "picture/picture_region.h"
 
 #include "hostile_pictures.h"
@@ -248,7 +250,7 @@ QImage readAtScale(const QByteArray &bytes, QRect part, int eighths)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return JpegReader::read(&buffer, region, part.size(), qint64(64) << 20);
+    return JpegReader::read(&buffer, region, part.size(), qint64(64) << 20).picture;
 }
 
 std::string described(QRect part)
@@ -334,6 +336,44 @@ TEST(JpegReader, aJpegOfMoreScansThanItsSizeAllows_isRefused)
     const QByteArray repeated = HostilePictures::jpegWithRepeatedScan(2800, 20000);
     EXPECT_TRUE(PictureCovering::read(repeated, QSize(110, 110), qint64(32) << 20).isNull());
     EXPECT_TRUE(PictureRegion::whole(repeated).isNull());
+}
+
+// The count of scans bounds a file by itself, at its edges: the most scans a picture's size
+// allows are read and one more is refused, for a size that allows more than scansAlways and for
+// one that allows only those. Each scan past the first is light (the AC of one component sampled
+// once where the first is sampled 4 x 4: an 18th of the picture's blocks), so that the one more
+// still walks fewer blocks than the picture's budget, and the file gives libjpeg no warning (one
+// a scan would still be within warningsAtMost): only the count can refuse it.
+TEST(JpegReader, aJpegOfLightScansPastTheCountItsSizeAllows_isRefusedByTheCount)
+{
+    JpegCoding coding;
+    coding.hSampling = 4;
+    coding.vSampling = 4;
+    const struct {
+        QSize size;
+        int scans;
+    } edges[] = {{QSize(2560, 2560), 163}, {QSize(4096, 2624), JpegReader::scansAlways}};
+    for (const auto &edge : edges) {
+        SCOPED_TRACE(std::to_string(edge.size.width()) + " x " + std::to_string(edge.size.height()));
+        ASSERT_EQ(JpegReader::scansAtMost(edge.size), edge.scans);
+        ASSERT_LT(edge.scans + 1, JpegReader::warningsAtMost);
+        QImage flat(edge.size, QImage::Format_RGB32);
+        flat.fill(QColor(30, 90, 200));
+        // Sides of whole MCUs (32 px): the first component's blocks, and a sixteenth of them for
+        // each of the other two.
+        const qint64 firstBlocks = qint64(edge.size.width() / 8) * (edge.size.height() / 8);
+        const qint64 blocks = firstBlocks + 2 * (firstBlocks / 16);
+        const QByteArray allowed = HostilePictures::jpegWithRepeatedSmallScan(flat, coding, edge.scans);
+        const QByteArray oneMore = HostilePictures::jpegWithRepeatedSmallScan(flat, coding, edge.scans + 1);
+        flat = QImage();
+        ASSERT_EQ(oneMore.count(QByteArray("\xFF\xDA", 2)), edge.scans + 1);
+
+        const qint64 before = JpegScanWork::walkedOnThisThread();
+        EXPECT_FALSE(PictureCovering::read(allowed, QSize(110, 110), PictureLimits::decodeLimitBytes()).isNull());
+        const qint64 walked = JpegScanWork::walkedOnThisThread() - before;
+        EXPECT_LE(walked + firstBlocks / 16, JpegScanWork::budgetFor(blocks)) << "the work budget could refuse the one more";
+        EXPECT_TRUE(PictureCovering::read(oneMore, QSize(110, 110), PictureLimits::decodeLimitBytes()).isNull());
+    }
 }
 
 // libjpeg warns of each run of bytes where a marker belongs, and goes on: a few are read, past

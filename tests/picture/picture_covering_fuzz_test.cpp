@@ -6,6 +6,7 @@
 #include "picture/picture_covering.h"
 #include "picture/picture_header.h"
 #include "picture/picture_limits.h"
+#include "picture/picture_read.h"
 #include "picture/picture_region.h"
 
 #include "hostile_pictures.h"
@@ -26,16 +27,23 @@ namespace {
 
 constexpr qint64 wholeLimit = 64 * 1024;
 
+// Colours and alpha that differ from pixel to pixel, so that coded rows take most of a file.
+QImage shadedColours()
+{
+    QImage colours(40, 24, QImage::Format_ARGB32);
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, qRgba(x * 6, y * 10, 255 - x * 6, 128 + y * 5));
+    return colours;
+}
+
 // Small pictures of every kind the read tells apart: PNG in each colour type, interlaced, with
 // text chunks, with a colour profile, and with zeros after the last row in its pixels' stream,
 // icons holding a PNG or a bitmap, JPEG baseline, progressive and turned by its tag, and the
 // formats Qt decodes whole.
 QList<QByteArray> pictureSeeds()
 {
-    QImage colours(40, 24, QImage::Format_ARGB32);
-    for (int y = 0; y < colours.height(); ++y)
-        for (int x = 0; x < colours.width(); ++x)
-            colours.setPixel(x, y, qRgba(x * 6, y * 10, 255 - x * 6, 128 + y * 5));
+    const QImage colours = shadedColours();
     const QImage opaque = colours.convertToFormat(QImage::Format_RGB32);
     QImage described = opaque;
     // Qt's writer keeps a short text as tEXt, a long one as zTXt.
@@ -172,6 +180,59 @@ QByteArray withChunkSums(QByteArray bytes)
     return bytes;
 }
 
+// A whole file of a kind a user picks, and how many of its last bytes its reader never needs: a
+// PNG is read to its last row, before the pixels' checksum, the chunk's and the end chunk; a JPEG
+// to the marker after its last scan's coded data (the segments after it are passed over).
+struct PickedFile {
+    QByteArray bytes;
+    int afterItsPixels = 0;
+};
+
+// Whole files of every kind the readers tell apart: PNG (interlaced too), JPEG baseline,
+// progressive, with restart markers, of hundreds of scans, with an end marker's bytes inside a
+// comment and with segments after its scan, WebP lossy and lossless, and BMP of 24 and 32 bits, of
+// a palette, and coded in runs of 8 and 4 bits.
+QList<PickedFile> picturesAUserPicks()
+{
+    const QImage picture = shadedColours();
+    const QImage opaque = picture.convertToFormat(QImage::Format_RGB32);
+    using HostilePictures::JpegCoding;
+    JpegCoding restarts;
+    restarts.restartRows = 1;
+    JpegCoding progressive;
+    progressive.progressive = true;
+    progressive.scanLevels = 1;
+    constexpr int pngEnd = 4 + 4 + 12;
+    return {{HostilePictures::encoded(picture, "png"), pngEnd},
+            {HostilePictures::interlacedPng(picture), pngEnd},
+            {HostilePictures::encoded(opaque, "jpeg", 80)},
+            {HostilePictures::encoded(opaque, "jpeg", 80, true)},
+            {HostilePictures::jpegCoded(opaque, restarts)},
+            {HostilePictures::jpegCoded(opaque, progressive)},
+            {HostilePictures::withSegmentsAtStart(HostilePictures::encoded(opaque, "jpeg", 80),
+                                                  HostilePictures::exifOrientationSegment(6)
+                                                      + HostilePictures::jpegSegment(0xFE, "\xFF\xD9 in a comment"))},
+            // Three comments of 8 bytes after the scan, then the end marker: the first comment's
+            // marker ends the scan's coded data, the 24 bytes after it are passed over.
+            {HostilePictures::jpegWithSegments(3, 0xFE, 8, true), 3 * 8},
+            {HostilePictures::encoded(opaque, "webp", 80)},
+            {HostilePictures::encoded(picture, "webp", 100)},
+            {HostilePictures::encoded(opaque, "bmp")},
+            {HostilePictures::encoded(picture, "bmp")},
+            {HostilePictures::encoded(opaque.convertToFormat(QImage::Format_Indexed8), "bmp")},
+            {HostilePictures::runLengthBmp(false)},
+            {HostilePictures::runLengthBmp(true)}};
+}
+
+PictureRead readTellingWhole(const QByteArray &bytes, qsizetype from = 0)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(from);
+    return PictureCovering::readTellingWhole(&buffer, QSize(16, 16), wholeLimit);
+}
+
 void expectReadAtItsSizeOrRefused(const QByteArray &input, QSize box)
 {
     QBuffer buffer;
@@ -274,6 +335,84 @@ TEST_F(PictureCoveringFuzz, everyCutOfAPicture_isReadAtTheSizeAskedOrRefused)
             expectReadAtItsSizeOrRefused(whole.left(size), QSize(16, 16));
             if (testing::Test::HasFailure())
                 return;
+        }
+    }
+}
+
+// A whole file is told whole, from a device's position too and with bytes after its end (a
+// camera's trailer); a file cut anywhere before its pixels' end is not, though a JPEG's reader
+// shows what it holds of it (its rows grey past the cut).
+TEST_F(PictureCoveringFuzz, aWholeFileIsToldWhole_andEveryCutOfItsPixelsIsNot)
+{
+    for (const PickedFile &file : picturesAUserPicks()) {
+        const QByteArray &whole = file.bytes;
+        SCOPED_TRACE(ByteMutator::shown(whole));
+        const PictureRead read = readTellingWhole(whole);
+        EXPECT_TRUE(read.whole);
+        EXPECT_FALSE(read.picture.isNull());
+        EXPECT_TRUE(readTellingWhole(whole + QByteArray(100, '\xFF') + "trailer").whole);
+        EXPECT_TRUE(readTellingWhole("xx" + whole, 2).whole);
+        const qsizetype pixelsEnd = whole.size() - file.afterItsPixels;
+        for (qsizetype size = 0; size <= whole.size(); ++size) {
+            ASSERT_EQ(readTellingWhole(whole.left(size)).whole, size >= pixelsEnd) << "cut at " << size << " of " << whole.size();
+        }
+    }
+}
+
+// Bytes that are no picture in the formats a user picks, or that name more than they hold, and a
+// picture whose reader tells nothing of its end: none told whole.
+TEST_F(PictureCoveringFuzz, otherBytes_andPicturesWithoutAnEndTheirReaderTells_areNotToldWhole)
+{
+    const QByteArray jpeg = HostilePictures::encoded(QImage(40, 24, QImage::Format_RGB32), "jpeg", 80);
+    const QByteArray scan = QByteArray::fromHex("ffda");
+    const QByteArray bmp = HostilePictures::encoded(QImage(40, 24, QImage::Format_RGB32), "bmp");
+    const QByteArray webp = HostilePictures::encoded(QImage(40, 24, QImage::Format_RGB32), "webp", 80);
+    const auto little = [](quint32 value) {
+        QByteArray bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+        return bytes;
+    };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a text", "not a picture at all"},
+        {"a GIF", QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b")},
+        {"a JPEG whose end marker comes before any scan", jpeg.left(jpeg.indexOf(scan)) + QByteArray::fromHex("ffd9")},
+        {"a JPEG segment longer than the file", QByteArray::fromHex("ffd8ffe1ffff0000")},
+        {"a WebP whose RIFF length passes the file", QByteArray(webp).replace(4, 4, little(quint32(webp.size())))},
+        {"a BMP of no width", QByteArray(bmp).replace(18, 4, little(0))},
+        {"a BMP whose rows start past the file", QByteArray(bmp).replace(10, 4, little(quint32(bmp.size())))},
+        {"a BMP coded in a way no reader reads", QByteArray(bmp).replace(30, 4, little(4))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(readTellingWhole(c.bytes).whole);
+    }
+}
+
+// Damaged files of the kinds a user picks: each read ends, a file told whole gave a picture, and
+// more bytes after it change nothing. The sanitizer pass runs this under AddressSanitizer and
+// UndefinedBehaviorSanitizer.
+TEST_F(PictureCoveringFuzz, damagedPicturesAUserPicks_areToldWholeOnlyWithTheirPicture)
+{
+    ByteMutator mutator(20261218, {QByteArray::fromHex("ffd9"), QByteArray::fromHex("ffda000c"), QByteArray::fromHex("ff00"),
+                                   QByteArray::fromHex("ffd0"), QByteArray::fromHex("ffff"), QByteArray::fromHex("0001"),
+                                   QByteArray::fromHex("0000"), QByteArray::fromHex("00ff"), QByteArray::fromHex("ffffffff"),
+                                   QByteArray::fromHex("7fffffff"), "IEND", "IDAT", "RIFF", "WEBP", "BM"});
+    const QList<PickedFile> seeds = picturesAUserPicks();
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray input = seeds.at(mutator.below(seeds.size())).bytes;
+        for (qsizetype again = mutator.below(3); again >= 0; --again)
+            input = mutator.mutate(input);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + ByteMutator::shown(input));
+        const PictureRead read = readTellingWhole(input);
+        if (read.whole) {
+            ASSERT_FALSE(read.picture.isNull());
+            const PictureRead followed = readTellingWhole(input + "after the end");
+            ASSERT_TRUE(followed.whole);
+            ASSERT_EQ(followed.picture.size(), read.picture.size());
         }
     }
 }

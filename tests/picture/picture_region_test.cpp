@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,106 @@ TEST_F(PictureRegionTest, nothingComesBackForAFileThatIsNoPicture_aRegionOutside
     cut.write(bytes.left(bytes.size() / 2));
     cut.close();
     EXPECT_TRUE(PictureRegion::read(path("cut.png"), QRect(0, 150, 400, 50)).isNull());
+}
+
+// Headers of the largest sides their formats name (2^31 - 1 px): the whole picture's bytes pass
+// what 64 bits hold, and such a picture is past the decode limit like any other too large.
+TEST_F(PictureRegionTest, aPictureOfTheLargestSidesAHeaderNames_isPastTheDecodeLimit)
+{
+    const auto big = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    const auto little = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    constexpr quint32 side = 0x7FFFFFFF;
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + big(13) + "IHDR" + big(side) + big(side)
+        + QByteArray::fromHex("0806000000") + big(0);
+    QByteArray bmp = HostilePictures::encoded(QImage(8, 8, QImage::Format_RGB32), "bmp");
+    bmp.replace(18, 8, little(side) + little(side));
+    for (const auto &[name, bytes] : {std::pair{"huge.png", png}, std::pair{"huge.bmp", bmp}}) {
+        SCOPED_TRACE(name);
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_EQ(PictureRegion::sizeOf(path(name)), QSize(int(side), int(side)));
+        EXPECT_FALSE(PictureRegion::readable(path(name)));
+        EXPECT_TRUE(PictureRegion::read(path(name), QRect(0, 0, 1, 1)).isNull());
+    }
+}
+
+// A read of a part says whether it went through the whole picture: libpng and libjpeg stop at the
+// part's last row, so a part above the picture's last row is not whole, though the file is; one
+// that reaches it is, the rows above it having been decoded or passed through on the way.
+TEST_F(PictureRegionTest, aPartIsToldWholeOnlyWhereItsReaderWentDownToThePicturesLastRow)
+{
+    const QImage picture = varied(QImage::Format_RGB32);
+    const QRect all = picture.rect();
+    const QRect top(0, 0, all.width(), all.height() / 2);
+    const QRect bottomRight(all.width() / 2, all.height() / 2, all.width() - all.width() / 2, all.height() - all.height() / 2);
+    const QByteArray png = HostilePictures::encoded(picture, "png");
+    const QByteArray interlaced = HostilePictures::interlacedPng(picture);
+    const QByteArray jpeg = HostilePictures::encoded(picture, "jpeg", 90);
+    const struct {
+        const char *what;
+        const QByteArray &bytes;
+        QRect region;
+        QSize size;
+        bool whole;
+    } cases[] = {
+        {"a PNG, its top half", png, top, {}, false},
+        {"a PNG, its top half shrunk", png, top, top.size() / 4, false},
+        {"a PNG, its lower right quarter", png, bottomRight, {}, true},
+        {"an interlaced PNG, its top half", interlaced, top, {}, false},
+        {"an interlaced PNG, its lower right quarter", interlaced, bottomRight, {}, true},
+        {"a JPEG, its top half", jpeg, top, {}, false},
+        {"a JPEG, its top half at an eighth", jpeg, top, top.size() / 8, false},
+        {"a JPEG, its lower right quarter", jpeg, bottomRight, {}, true},
+        {"a JPEG, whole at an eighth", jpeg, all, all.size() / 8, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const PictureRead read = PictureRegion::readTellingWhole(&buffer, c.region, c.size);
+        ASSERT_FALSE(read.picture.isNull());
+        EXPECT_EQ(read.whole, c.whole);
+    }
+}
+
+// Qt's BMP reader leaves the rows a file cut short lacks as the memory it allocated held them, no
+// two reads alike: such a BMP gives nothing, as a PNG cut above the region's last row does, while
+// one read to its end comes back as it is.
+TEST_F(PictureRegionTest, aBmpCutShort_givesNothingRatherThanTheRowsItLacks)
+{
+    QImage picture(40, 24, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"24 bits", HostilePictures::encoded(picture, "bmp")},
+        {"a palette", HostilePictures::encoded(picture.convertToFormat(QImage::Format_Indexed8), "bmp")},
+        {"runs of 8 bits", HostilePictures::runLengthBmp(false)},
+        {"runs of 4 bits", HostilePictures::runLengthBmp(true)},
+    };
+    EXPECT_EQ(PictureRegion::whole(cases[0].bytes), picture);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(PictureRegion::whole(c.bytes).isNull());
+        // The file header gives where the rows start.
+        const auto rowsAt = qsizetype(qFromLittleEndian<quint32>(c.bytes.constData() + 10));
+        for (qsizetype size = rowsAt; size < c.bytes.size(); ++size) {
+            ASSERT_TRUE(PictureRegion::whole(c.bytes.left(size)).isNull()) << "cut at " << size << " of " << c.bytes.size();
+            ASSERT_TRUE(PictureRegion::read(c.bytes.left(size), QRect(0, 0, 8, 1), QSize(4, 1)).isNull());
+        }
+    }
 }
 
 } // namespace

@@ -376,6 +376,23 @@ std::vector<jpeg_scan_info> manyScans(int components, int levels)
     return scans;
 }
 
+// `plain`, a progressive JPEG, with its last scan (and the table just before it, when it has one)
+// repeated until it has `scans` scans.
+QByteArray withLastScanRepeated(const QByteArray &plain, int scans)
+{
+    const QByteArray scanMarker("\xFF\xDA", 2);
+    const qsizetype lastScan = plain.lastIndexOf(scanMarker);
+    const qsizetype table = plain.lastIndexOf(QByteArray("\xFF\xC4", 2), lastScan);
+    const qsizetype from = table > plain.lastIndexOf(scanMarker, lastScan - 1) ? table : lastScan;
+    const QByteArray last = plain.mid(from, plain.size() - 2 - from);
+    const int already = int(plain.count(scanMarker));
+    QByteArray bytes = plain.chopped(2);
+    bytes.reserve(bytes.size() + last.size() * std::max(0, scans - already) + 2);
+    for (int i = already; i < scans; ++i)
+        bytes += last;
+    return bytes + plain.right(2);
+}
+
 // The DC of every component in one interleaved scan, to its last bit: a whole progression by
 // itself, as libjpeg asks no more of one.
 std::vector<jpeg_scan_info> dcScan(int components)
@@ -491,18 +508,25 @@ QByteArray jpegWithRepeatedScan(int side, int scans)
     picture.fill(QColor(30, 90, 200));
     const QByteArray plain = encoded(picture, "jpeg", 90, true);
     picture = QImage();
-    // The last scan with the table just before it, when it has one.
-    const QByteArray scanMarker("\xFF\xDA", 2);
-    const qsizetype lastScan = plain.lastIndexOf(scanMarker);
-    const qsizetype table = plain.lastIndexOf(QByteArray("\xFF\xC4", 2), lastScan);
-    const qsizetype from = table > plain.lastIndexOf(scanMarker, lastScan - 1) ? table : lastScan;
-    const QByteArray last = plain.mid(from, plain.size() - 2 - from);
-    const int already = int(plain.count(scanMarker));
-    QByteArray bytes = plain.chopped(2);
-    bytes.reserve(bytes.size() + last.size() * std::max(0, scans - already) + 2);
-    for (int i = already; i < scans; ++i)
-        bytes += last;
-    return bytes + plain.right(2);
+    return withLastScanRepeated(plain, scans);
+}
+
+QByteArray jpegWithRepeatedSmallScan(const QImage &picture, const JpegCoding &coding, int scans)
+{
+    // libjpeg takes at most ten blocks to an MCU of a scan of several components: each component's
+    // DC comes in a scan of its own.
+    std::vector<jpeg_scan_info> script;
+    for (int c = 0; c < 3; ++c) {
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = 1;
+        dc.component_index[0] = c;
+        script.push_back(dc);
+    }
+    jpeg_scan_info small = script.back();
+    small.Ss = 1;
+    small.Se = 63;
+    script.push_back(small);
+    return withLastScanRepeated(codedJpeg(picture, coding, script), scans);
 }
 
 QByteArray jpegWithProfileOf(const QByteArray &jpeg, qint64 bytes)
@@ -532,6 +556,27 @@ QByteArray gifWithSmallSubBlocks(qint64 commentBytes)
         bytes.append(char(1)).append('a');
     bytes += QByteArray(1, '\0');
     return bytes + QByteArray::fromHex("2c00000000010001000002024401003b");
+}
+
+QByteArray runLengthBmp(bool fourBits)
+{
+    const QByteArray codes = fourBits ? QByteArray::fromHex("0412" "0004" "3456" "0000" "0812" "0001")
+                                      : QByteArray::fromHex("0401" "0004" "02030405" "0000" "0806" "0001");
+    const int colours = fourBits ? 16 : 256;
+    const quint32 rowsAt = 14 + 40 + 4 * colours;
+    QByteArray bmp("BM");
+    appendLittle(bmp, rowsAt + quint32(codes.size()), 4);
+    appendLittle(bmp, 0, 4);
+    appendLittle(bmp, rowsAt, 4);
+    for (const quint32 field : {40u, 8u, 2u})
+        appendLittle(bmp, field, 4);
+    appendLittle(bmp, 1, 2);
+    appendLittle(bmp, fourBits ? 4 : 8, 2);
+    for (const quint32 field : {fourBits ? 2u : 1u, quint32(codes.size()), 2835u, 2835u, quint32(colours), 0u})
+        appendLittle(bmp, field, 4);
+    for (int i = 0; i < colours; ++i)
+        appendLittle(bmp, quint32(i * 0x010101 * (fourBits ? 16 : 1)), 4);
+    return bmp + codes;
 }
 
 } // namespace HostilePictures

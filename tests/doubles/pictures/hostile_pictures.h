@@ -89,6 +89,11 @@ QByteArray jpegWithRepeatedDcScan(const QImage &picture, const JpegCoding &codin
 // A progressive JPEG of `side` px of one blue (Qt's writer) whose last scan, with the table before
 // it, is repeated until the file has `scans` scans: 34 bytes a scan.
 QByteArray jpegWithRepeatedScan(int side, int scans);
+// `picture` (its colours in three components) coded as `coding` says, as a progressive file of the
+// DC of each component in a scan of its own, then the AC of its last component in one, that scan
+// repeated until the file has `scans` scans. Each copy walks the last component's blocks alone: with the
+// first component sampled 4 x 4, an 18th of the picture's blocks. libjpeg warns of none.
+QByteArray jpegWithRepeatedSmallScan(const QImage &picture, const JpegCoding &coding, int scans);
 // `jpeg` with a colour profile (ICC_PROFILE APP2 segments of 64 KB at most) of about `bytes`: a
 // Display P3 profile Qt's reader takes, padded to that length.
 QByteArray jpegWithProfileOf(const QByteArray &jpeg, qint64 bytes);
@@ -96,5 +101,9 @@ QByteArray jpegWithProfileOf(const QByteArray &jpeg, qint64 bytes);
 // A GIF whose logical screen is 40 x 30 px, with a comment of about `commentBytes` in sub-blocks of
 // one byte each before its one frame of 1 px.
 QByteArray gifWithSmallSubBlocks(qint64 commentBytes);
+
+// A BMP of 8 x 2 px coded in runs (8 or 4 bits a pixel; Qt writes none): a run, a piece of pixels
+// as they are, and the ends of the rows and of the picture, the file ending with that last code.
+QByteArray runLengthBmp(bool fourBits);
 
 } // namespace HostilePictures
