@@ -636,24 +636,32 @@ TEST_P(BusyServersTest, anotherServersTilesStartWithinTheStallBound)
         clock.advance(stepMs);
         TestSupport::drainEvents();
     };
+    const auto allLoaded = [](const std::vector<std::unique_ptr<PictureView>> &views) {
+        return std::all_of(views.begin(), views.end(),
+                           [](const auto &view) { return view->state() == PictureView::State::loaded; });
+    };
     // Long enough for every server to hold its whole share, as long ago as it may.
     for (int ms = 0; ms < 6 * PictureDownloadGate::stallMs; ms += stepMs)
         step();
+    // The fine servers' tiles need no more of the clock: the stalls were set aside long ago. They
+    // still come at the machine's pace, which the steps do not wait for (two workers decode them,
+    // either of which a busy machine may hold off while the other decodes everything after), so
+    // they are awaited here, with the clock standing still, before the third server's tiles come
+    // among them.
+    EXPECT_TRUE(waitUntil([&] { return allLoaded(fineViews); }, 20000))
+        << std::count_if(fineViews.begin(), fineViews.end(),
+                         [](const auto &view) { return view->state() == PictureView::State::loaded; })
+        << " of " << fineViews.size() << " fine tiles loaded";
 
     ASSERT_TRUE(fineServer());
     HttpDoubleServer &third = *servers.back();
     std::vector<std::unique_ptr<PictureView>> thirds;
     for (int i = 0; i < PictureDownloadGate::connectionsPerServer; ++i)
         thirds.push_back(shown(loader->loadImage(third.baseUrl() + QStringLiteral("/tile/%1.png").arg(i), {})));
-    const auto allLoaded = [](const std::vector<std::unique_ptr<PictureView>> &views) {
-        return std::all_of(views.begin(), views.end(),
-                           [](const auto &view) { return view->state() == PictureView::State::loaded; });
-    };
     for (int ms = 0; ms < PictureDownloadGate::stallMs && !allLoaded(thirds); ms += stepMs)
         step();
     EXPECT_TRUE(waitUntil([&] { return allLoaded(thirds); }, 20000))
         << third.requests().size() << " of the third server's tiles asked for";
-    EXPECT_TRUE(allLoaded(fineViews));
     EXPECT_TRUE(std::none_of(slowViews.begin(), slowViews.end(),
                              [](const auto &view) { return view->state() == PictureView::State::loaded; }));
     // The whole pictures came at their link's pace, set aside or not (a few steps more for the
