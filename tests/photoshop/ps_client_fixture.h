@@ -28,6 +28,8 @@ struct FakeBaseInfo : IScriptBaseInfoSource {
     }
 };
 
+class VirtualTimerService;
+
 // A PSClient of this test process pointed at a plug-in on `port`, with login data the test sets,
 // and commands in real export folders of the test's data folder.
 class PSClientFixture : public testing::Test {
@@ -44,6 +46,10 @@ protected:
     static PSClient::Outcome run(PSClient &client, PSCmdEntity cmd, int timeoutMs = 20000,
                                  std::shared_ptr<CancelToken> cancel = {});
     static QString readText(const QString &path);
+    // Whether `commands` commands wait for their answers on `clock`, which has not moved since they
+    // began: the plug-in has taken every script (no send's limit runs any more) and each command
+    // polls the callback file.
+    static bool awaitingAnswers(const VirtualTimerService &clock, int commands);
 
     std::shared_ptr<FakeBaseInfo> baseInfo = std::make_shared<FakeBaseInfo>();
     // Null: the client fetches over HTTPS.
