@@ -9,10 +9,10 @@
 class TimerHandle;
 
 // Ends the calls still under way a fixed time after they began, on one timer of the window's
-// timer service that runs only while a watched call has not reached its limit. A gRPC deadline
-// would do the same, but it arms a timer of gRPC's for every call, on the client and again on the
-// server: some 8 µs of a 110 µs command round trip on loopback. Watching a call here costs a list
-// entry. Used on the UI thread only.
+// timer service that runs while a call is watched and at most one limit past the last. A gRPC
+// deadline would do the same, but it arms a timer of gRPC's for every call, on the client and again
+// on the server: some 4-8 µs of a 115 µs command round trip on loopback. Watching a call here costs
+// a list entry. Used on the UI thread only.
 class CallLimitWatch {
 public:
     struct Watched {
@@ -42,7 +42,5 @@ private:
     int m_limitMs;
     // In the order the calls began, which is the order they reach the limit.
     std::list<Watched> m_calls;
-    // Watched calls that have not reached their limit.
-    int m_waiting = 0;
     std::unique_ptr<TimerHandle> m_timer;
 };

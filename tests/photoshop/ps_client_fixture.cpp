@@ -56,6 +56,10 @@ QString PSClientFixture::readText(const QString &path)
 
 bool PSClientFixture::awaitingAnswers(const VirtualTimerService &clock, int commands)
 {
-    return clock.activeTimerCount() == commands
-        && clock.timersDueAt(clock.nowMs() + CallbackWaiter::pollIntervalMs) == commands;
+    return clock.timersDueAt(clock.nowMs() + CallbackWaiter::pollIntervalMs) == commands;
+}
+
+bool PSClientFixture::onlySendLimitRuns(const VirtualTimerService &clock, int sendLimitMs)
+{
+    return clock.activeTimerCount() == clock.timersDueAt(clock.nowMs() + sendLimitMs);
 }

@@ -47,9 +47,11 @@ protected:
                                  std::shared_ptr<CancelToken> cancel = {});
     static QString readText(const QString &path);
     // Whether `commands` commands wait for their answers on `clock`, which has not moved since they
-    // began: the plug-in has taken every script (no send's limit runs any more) and each command
-    // polls the callback file.
+    // began: each polls the callback file, which it begins once the plug-in has taken its script.
     static bool awaitingAnswers(const VirtualTimerService &clock, int commands);
+    // Whether nothing of the commands runs on `clock`, which has not moved since they began, but the
+    // limit of their sends: once the sends have ended it is left to fall due, and finds nothing then.
+    static bool onlySendLimitRuns(const VirtualTimerService &clock, int sendLimitMs = JsxClient::defaultSendLimitMs);
 
     std::shared_ptr<FakeBaseInfo> baseInfo = std::make_shared<FakeBaseInfo>();
     // Null: the client fetches over HTTPS.

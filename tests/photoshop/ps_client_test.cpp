@@ -294,7 +294,7 @@ TEST_F(PSClientTest, withoutAPluginTheAnswerIsNotSentAtOnce)
     const auto answer = run(*lonely, command(EnumPSCmd::getConfig)).response;
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, PSCmdResponseEntity::local(-2000));
-    EXPECT_EQ(clock.activeTimerCount(), 0);
+    EXPECT_TRUE(onlySendLimitRuns(clock));
 }
 
 // Commands to a plug-in that takes the script and never answers, on a virtual clock; the test
@@ -373,7 +373,7 @@ TEST_F(SilentPluginTest, aCancelEndsTheWaitForTheAnswerAtOnce)
     // No time passes on the clock.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
     EXPECT_FALSE(outcome->response.has_value());
-    EXPECT_EQ(clock.activeTimerCount(), 0);
+    EXPECT_TRUE(onlySendLimitRuns(clock));
 }
 
 // A plug-in that takes the script's call and holds it unanswered, as one does while Photoshop shows
@@ -472,6 +472,30 @@ TEST_F(HeldCallTest, heldSendsStartedAtDifferentTimesEachEndAtTheirOwnLimit)
     clock.advance(1);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return second.done == 1; }, 30000));
     EXPECT_EQ(second.outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(HeldCallTest, aSendStartedAfterAnEndedOneEndsAtItsOwnLimit)
+{
+    constexpr int sendLimitMs = 60 * 1000;
+    constexpr int apartMs = 100;
+    client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
+    auto cancel = std::make_shared<CancelToken>();
+    const Command &ended = start(cancel);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 1; }, 10000));
+    cancel->cancel(QStringLiteral("user cancel"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ended.done == 1; }, 30000));
+
+    clock.advance(apartMs);
+    const Command &later = start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 2; }, 10000));
+    // Where the ended send's limit would have fallen.
+    clock.advance(sendLimitMs - apartMs);
+    TestSupport::drainEvents();
+    EXPECT_EQ(later.done, 0);
+    clock.advance(apartMs);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return later.done == 1; }, 30000));
+    EXPECT_EQ(later.outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
