@@ -11,7 +11,7 @@ class TimerHandle;
 // Ends the calls still under way a fixed time after they began, on one timer of the window's
 // timer service that runs while a call is watched and at most one limit past the last. A gRPC
 // deadline would do the same, but it arms a timer of gRPC's for every call, on the client and again
-// on the server: some 4-8 µs of a 115 µs command round trip on loopback. Watching a call here costs
+// on the server: some 2-4 µs of a 115 µs command round trip on loopback. Watching a call here costs
 // a list entry. Used on the UI thread only.
 class CallLimitWatch {
 public:
