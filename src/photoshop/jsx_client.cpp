@@ -2,6 +2,7 @@
 
 #include "core/log_x.h"
 #include "net/cancel_token.h"
+#include "photoshop/call_limit_watch.h"
 #include "photoshop/grpc_channel.h"
 #include "photoshop/ui_completion.h"
 
@@ -10,10 +11,13 @@
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>
 
+#include <atomic>
+
 struct JsxClient::Impl {
     std::shared_ptr<GrpcChannel> channel;
     std::unique_ptr<JsxCommand::Stub> stub;
-    int sendLimitMs = 0;
+    // Shared with the sends under way, which may outlive the client.
+    std::shared_ptr<CallLimitWatch> sendLimit;
 };
 
 namespace {
@@ -23,6 +27,8 @@ struct CallState {
     grpc::ClientContext context;
     DoCommandRequest request;
     DoCommandResponse response;
+    // Set on the UI thread before the call is cancelled for its limit, read on gRPC's.
+    std::atomic<bool> overLimit{false};
 };
 
 struct CallResult {
@@ -39,7 +45,7 @@ JsxClient::JsxClient(std::shared_ptr<GrpcChannel> channel, int sendLimitMs)
 {
     d->channel = std::move(channel);
     d->stub = JsxCommand::NewStub(d->channel->channel());
-    d->sendLimitMs = sendLimitMs;
+    d->sendLimit = std::make_shared<CallLimitWatch>(sendLimitMs);
 }
 
 JsxClient::~JsxClient() = default;
@@ -54,9 +60,9 @@ QCoro::Task<bool> JsxClient::docommand(QString content, std::shared_ptr<CancelTo
     call->request.set_cmd("jsx");
     call->request.set_content(content.toStdString());
     call->request.set_parameter(std::string());
-    call->context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(d->sendLimitMs));
 
-    const int limitMs = d->sendLimitMs;
+    const std::shared_ptr<CallLimitWatch> sendLimit = d->sendLimit;
+    const int limitMs = sendLimit->limitMs();
     UiCompletion<CallResult> completion;
     d->stub->async()->DoCommand(&call->context, &call->request, &call->response,
                                 [call, completion, limitMs](grpc::Status status) mutable {
@@ -65,7 +71,7 @@ QCoro::Task<bool> JsxClient::docommand(QString content, std::shared_ptr<CancelTo
                                     if (status.ok()) {
                                         result.result = call->response.result();
                                         result.msg = QString::fromStdString(call->response.msg());
-                                    } else if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
+                                    } else if (call->overLimit) {
                                         result.error = QStringLiteral("the plug-in did not take the script within %1 ms").arg(limitMs);
                                     } else {
                                         result.error = QStringLiteral("gRPC status %1: %2")
@@ -74,13 +80,18 @@ QCoro::Task<bool> JsxClient::docommand(QString content, std::shared_ptr<CancelTo
                                     }
                                     completion.complete(std::move(result), std::move(call));
                                 });
-    // Connected after the call started: a cancel before then is the check above. The connection
-    // holds the call until it is let go here, on the UI thread.
+    // Both hold the call until they are let go here, on the UI thread. Started after the call: a
+    // cancel before then is the check above, and no limit can pass before this turn ends.
+    const CallLimitWatch::Ticket watched = sendLimit->watch([call] {
+        call->overLimit = true;
+        call->context.TryCancel();
+    });
     QMetaObject::Connection cancelling;
     if (cancel)
         cancelling = QObject::connect(cancel.get(), &CancelToken::cancelled, [call] { call->context.TryCancel(); });
     const CallResult result = co_await completion;
     QObject::disconnect(cancelling);
+    sendLimit->release(watched);
     if (!result.ok) {
         LogX::w(QStringLiteral("Caught error: ") + result.error);
         co_return false;

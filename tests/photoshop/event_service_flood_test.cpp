@@ -87,15 +87,21 @@ bool pluginEventAnswered(int port)
 struct FloodCase {
     const char *name;
     Http2StreamFlood::Manner manner;
+    int connections;
 };
 
 class EventServiceFloodTest : public testing::TestWithParam<FloodCase> {};
+
+std::string caseName(const testing::TestParamInfo<FloodCase> &info)
+{
+    return info.param.name;
+}
 
 } // namespace
 
 // Clients that open streams without end: one that never acknowledges the server's settings (which
 // gRPC alone would never hold to the streams it announced), one that acknowledges them at once and
-// one that acknowledges late. Four connections at a time for a few seconds, each opened anew when
+// one that acknowledges late. A few connections at a time for a few seconds, each opened anew when
 // the service closes it. The service's process grows by a few MB at most and is back where it was
 // once the flood is over; the plug-in's events are answered during the flood and after it.
 TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginThroughout)
@@ -116,7 +122,7 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
     int askedDuring = 0;
     long streamsSent = 0;
     {
-        Http2StreamFlood flood(port, GetParam().manner, 4, std::chrono::milliseconds(3000));
+        Http2StreamFlood flood(port, GetParam().manner, GetParam().connections, std::chrono::milliseconds(3000));
         while (flood.running()) {
             ++askedDuring;
             answeredDuring += pluginEventAnswered(port) ? 1 : 0;
@@ -146,7 +152,17 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, EventServiceFloodTest,
-                         testing::Values(FloodCase{"neverAcknowledges", Http2StreamFlood::Manner::neverAcknowledges},
-                                         FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst},
-                                         FloodCase{"acknowledgesLate", Http2StreamFlood::Manner::acknowledgesLate}),
-                         [](const testing::TestParamInfo<FloodCase> &info) { return std::string(info.param.name); });
+                         testing::Values(FloodCase{"neverAcknowledges", Http2StreamFlood::Manner::neverAcknowledges, 4},
+                                         FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst, 4},
+                                         FloodCase{"acknowledgesLate", Http2StreamFlood::Manner::acknowledgesLate, 4}),
+                         caseName);
+
+// A client that keeps to every rule: on 8 connections of 16 streams, messages that claim 4 MB, sent
+// as fast as the service's flow-control windows allow, all but their last byte. gRPC 1.51 grants a
+// stream room for the whole message its prefix claims and checks a message's size only once it is
+// whole; none of its server's arguments (BDP probe, stream lookahead, receive limit, frame size)
+// changes that: the service grows by some 600 MB in 3 s, still holds most of it once the client is
+// gone, and leaves some of the plug-in's events unanswered meanwhile. Out of the run until the service can refuse such a message at its prefix; run
+// it with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_RuleKeepingClients, EventServiceFloodTest,
+                         testing::Values(FloodCase{"fillsWindows", Http2StreamFlood::Manner::fillsWindows, 8}), caseName);

@@ -1,6 +1,7 @@
 #include "ps_client_fixture.h"
 
 #include "support/test_support.h"
+#include "support/virtual_timer_service.h"
 
 #include "core/constants.h"
 #include "model/ai_params_entity.h"
@@ -51,4 +52,14 @@ QString PSClientFixture::readText(const QString &path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
+}
+
+bool PSClientFixture::awaitingAnswers(const VirtualTimerService &clock, int commands)
+{
+    return clock.timersDueAt(clock.nowMs() + CallbackWaiter::pollIntervalMs) == commands;
+}
+
+bool PSClientFixture::onlySendLimitRuns(const VirtualTimerService &clock, int sendLimitMs)
+{
+    return clock.activeTimerCount() == clock.timersDueAt(clock.nowMs() + sendLimitMs);
 }

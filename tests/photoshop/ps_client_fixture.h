@@ -28,6 +28,8 @@ struct FakeBaseInfo : IScriptBaseInfoSource {
     }
 };
 
+class VirtualTimerService;
+
 // A PSClient of this test process pointed at a plug-in on `port`, with login data the test sets,
 // and commands in real export folders of the test's data folder.
 class PSClientFixture : public testing::Test {
@@ -44,6 +46,12 @@ protected:
     static PSClient::Outcome run(PSClient &client, PSCmdEntity cmd, int timeoutMs = 20000,
                                  std::shared_ptr<CancelToken> cancel = {});
     static QString readText(const QString &path);
+    // Whether `commands` commands wait for their answers on `clock`, which has not moved since they
+    // began: each polls the callback file, which it begins once the plug-in has taken its script.
+    static bool awaitingAnswers(const VirtualTimerService &clock, int commands);
+    // Whether nothing of the commands runs on `clock`, which has not moved since they began, but the
+    // limit of their sends: once the sends have ended it is left to fall due, and finds nothing then.
+    static bool onlySendLimitRuns(const VirtualTimerService &clock, int sendLimitMs = JsxClient::defaultSendLimitMs);
 
     std::shared_ptr<FakeBaseInfo> baseInfo = std::make_shared<FakeBaseInfo>();
     // Null: the client fetches over HTTPS.

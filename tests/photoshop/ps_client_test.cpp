@@ -21,6 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 using TestSupport::runTask;
 
 namespace {
@@ -291,7 +294,7 @@ TEST_F(PSClientTest, withoutAPluginTheAnswerIsNotSentAtOnce)
     const auto answer = run(*lonely, command(EnumPSCmd::getConfig)).response;
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, PSCmdResponseEntity::local(-2000));
-    EXPECT_EQ(clock.activeTimerCount(), 0);
+    EXPECT_TRUE(onlySendLimitRuns(clock));
 }
 
 // Commands to a plug-in that takes the script and never answers, on a virtual clock; the test
@@ -322,7 +325,7 @@ TEST_F(SilentPluginTest, twoCommandsStartedInOneMillisecondEachReadTheirOwnAnswe
     auto runFirst = runInto(*client, command(EnumPSCmd::getConfig), first, done);
     auto runSecond = runInto(*client, command(EnumPSCmd::getConfig), second, done);
     // Both wait for their answers, each on its own poll.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 2; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return awaitingAnswers(clock, 2); }, 10000));
     ASSERT_EQ(sim.scripts().size(), 2);
     QStringList tags;
     for (const QString &script : sim.scripts())
@@ -350,7 +353,7 @@ TEST_F(SilentPluginTest, withoutAnAnswerTheCommandTimesOutAfter35Seconds)
     std::optional<PSClient::Outcome> outcome;
     int done = 0;
     auto running = runInto(*client, command(EnumPSCmd::getConfig), outcome, done);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return awaitingAnswers(clock, 1); }, 10000));
     clock.advance(35000);
     TestSupport::drainEvents();
     EXPECT_EQ(done, 0);
@@ -365,17 +368,18 @@ TEST_F(SilentPluginTest, aCancelEndsTheWaitForTheAnswerAtOnce)
     std::optional<PSClient::Outcome> outcome;
     int done = 0;
     auto running = runInto(*client, command(EnumPSCmd::getConfig), outcome, done, cancel);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return awaitingAnswers(clock, 1); }, 10000));
     cancel->cancel(QStringLiteral("user cancel"));
     // No time passes on the clock.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
     EXPECT_FALSE(outcome->response.has_value());
-    EXPECT_EQ(clock.activeTimerCount(), 0);
+    EXPECT_TRUE(onlySendLimitRuns(clock));
 }
 
 // A plug-in that takes the script's call and holds it unanswered, as one does while Photoshop shows
 // a modal dialog or its script engine hangs, until the test releases it. On a virtual clock: the 35 s
-// the command waits for the script's answer never pass.
+// the command waits for the script's answer never pass, and a send's limit passes only as the test
+// moves the clock.
 class HeldCallTest : public PSClientFixture {
 protected:
     void SetUp() override
@@ -385,24 +389,61 @@ protected:
         clock.install();
     }
 
+    void TearDown() override
+    {
+        // A case that stopped early leaves commands waiting on the plug-in: a plug-in going away
+        // ends them before their client and outcomes go.
+        sim.stop();
+        for (const auto &command : commands)
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return command->done == 1; }, 30000));
+        PSClientFixture::TearDown();
+    }
+
+    struct Command {
+        std::optional<PSClient::Outcome> outcome;
+        int done = 0;
+        QCoro::Task<> running;
+    };
+
+    // Starts a command of `client` without waiting for it.
+    Command &start(std::shared_ptr<CancelToken> cancel = {})
+    {
+        commands.push_back(std::make_unique<Command>());
+        Command &started = *commands.back();
+        started.running = runInto(*client, command(EnumPSCmd::getConfig), started.outcome, started.done, std::move(cancel));
+        return started;
+    }
+
     PsSimulator sim{[] {
         PsSimulator::Options options;
         options.fault = PsSimulator::Fault::holdsCall;
         return options;
     }()};
     VirtualTimerService clock;
+    std::unique_ptr<PSClient> client;
+    std::vector<std::unique_ptr<Command>> commands;
 };
 
 TEST_F(HeldCallTest, aHeldSendEndsAtItsLimitAsNotSent_andCommandsGoThroughOnceThePluginAnswers)
 {
-    constexpr int sendLimitMs = 300;
-    auto client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
-    const std::optional<PSCmdResponseEntity> held = run(*client, command(EnumPSCmd::getConfig)).response;
-    ASSERT_TRUE(held.has_value());
-    EXPECT_EQ(*held, PSCmdResponseEntity::local(PSCode::notSent));
+    // Far longer than the test waits: only the window's clock ends the send.
+    constexpr int sendLimitMs = 60 * 1000;
+    client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
+    const Command &held = start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 1; }, 10000));
+    clock.advance(sendLimitMs - 1);
+    TestSupport::drainEvents();
+    EXPECT_EQ(held.done, 0);
+    clock.advance(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return held.done == 1; }, 30000));
+    const std::optional<PSCmdResponseEntity> response = held.outcome->response;
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(*response, PSCmdResponseEntity::local(PSCode::notSent));
     // The user reads that Photoshop did not take the command.
-    EXPECT_EQ(PSCode::langKey(held, AIOperateKey::repaint), QStringLiteral("tip_error_jsx_no_ps"));
+    EXPECT_EQ(PSCode::langKey(response, AIOperateKey::repaint), QStringLiteral("tip_error_jsx_no_ps"));
     EXPECT_EQ(sim.heldCalls(), 1);
+    // Nothing is left running: no limit of a send, no wait for an answer.
+    EXPECT_EQ(clock.activeTimerCount(), 0);
 
     // The dialog is closed: the next command goes through.
     sim.release();
@@ -411,19 +452,64 @@ TEST_F(HeldCallTest, aHeldSendEndsAtItsLimitAsNotSent_andCommandsGoThroughOnceTh
     EXPECT_EQ(next->code, PSCode::success);
 }
 
+TEST_F(HeldCallTest, heldSendsStartedAtDifferentTimesEachEndAtTheirOwnLimit)
+{
+    constexpr int sendLimitMs = 60 * 1000;
+    constexpr int apartMs = 100;
+    client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
+    const Command &first = start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 1; }, 10000));
+    clock.advance(apartMs);
+    const Command &second = start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 2; }, 10000));
+
+    clock.advance(sendLimitMs - apartMs);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return first.done == 1; }, 30000));
+    EXPECT_EQ(first.outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
+    clock.advance(apartMs - 1);
+    TestSupport::drainEvents();
+    EXPECT_EQ(second.done, 0);
+    clock.advance(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return second.done == 1; }, 30000));
+    EXPECT_EQ(second.outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(HeldCallTest, aSendStartedAfterAnEndedOneEndsAtItsOwnLimit)
+{
+    constexpr int sendLimitMs = 60 * 1000;
+    constexpr int apartMs = 100;
+    client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
+    auto cancel = std::make_shared<CancelToken>();
+    const Command &ended = start(cancel);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 1; }, 10000));
+    cancel->cancel(QStringLiteral("user cancel"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ended.done == 1; }, 30000));
+
+    clock.advance(apartMs);
+    const Command &later = start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 2; }, 10000));
+    // Where the ended send's limit would have fallen.
+    clock.advance(sendLimitMs - apartMs);
+    TestSupport::drainEvents();
+    EXPECT_EQ(later.done, 0);
+    clock.advance(apartMs);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return later.done == 1; }, 30000));
+    EXPECT_EQ(later.outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
 TEST_F(HeldCallTest, aCancelEndsAHeldSendAtOnce_andACancelledCommandSendsNothing)
 {
     // Far longer than the test waits: only the cancel ends the send.
     constexpr int sendLimitMs = 10 * 60 * 1000;
-    auto client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
+    client = makeClient(sim.port(), CallbackWaiter::answerTimeoutMs, sendLimitMs);
     auto cancel = std::make_shared<CancelToken>();
-    std::optional<PSClient::Outcome> outcome;
-    int done = 0;
-    auto running = runInto(*client, command(EnumPSCmd::getConfig), outcome, done, cancel);
+    const Command &cancelled = start(cancel);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return sim.heldCalls() == 1; }, 10000));
     cancel->cancel(QStringLiteral("user cancel"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, 30000));
-    EXPECT_EQ(outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return cancelled.done == 1; }, 30000));
+    EXPECT_EQ(cancelled.outcome->response, PSCmdResponseEntity::local(PSCode::notSent));
 
     EXPECT_EQ(run(*client, command(EnumPSCmd::getConfig), 20000, cancel).response, PSCmdResponseEntity::local(PSCode::notSent));
     EXPECT_EQ(sim.scripts().size(), 1);

@@ -175,7 +175,7 @@ TEST_F(PsSimEndToEnd, aPluginThatNeverAnswersTimesOut)
         out = (co_await c.doCommand(std::move(command))).response;
         finished = true;
     }(*client, cmd, answer, done);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.activeTimerCount() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return awaitingAnswers(clock, 1); }, 10000));
     // The plug-in did its work; only the answer is missing.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(cmd.params.outputFolder + ExportFolder::maskFile); }, 10000));
     clock.advance(35000);

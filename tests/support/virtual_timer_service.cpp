@@ -83,6 +83,11 @@ bool VirtualTimerService::hasTimerDueAt(qint64 dueMs) const
     return std::any_of(m_timers.begin(), m_timers.end(), [dueMs](auto *t) { return t->active && t->due == dueMs; });
 }
 
+int VirtualTimerService::timersDueAt(qint64 dueMs) const
+{
+    return static_cast<int>(std::count_if(m_timers.begin(), m_timers.end(), [dueMs](auto *t) { return t->active && t->due == dueMs; }));
+}
+
 std::optional<qint64> VirtualTimerService::nextDueMs() const
 {
     std::optional<qint64> next;

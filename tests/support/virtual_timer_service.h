@@ -28,6 +28,8 @@ public:
     // Whether an active timer falls due at `dueMs` on this clock: a test can see that a wait the
     // code under test starts on another thread's word (a reply's "request sent") has begun.
     bool hasTimerDueAt(qint64 dueMs) const;
+    // How many active timers fall due at `dueMs`: the waits of one kind that run at once.
+    int timersDueAt(qint64 dueMs) const;
     // When the earliest active timer falls due; none when no timer is active.
     std::optional<qint64> nextDueMs() const;
     // Timers started so far: a pump sees from it that the code under test set something going on
