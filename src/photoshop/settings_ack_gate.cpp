@@ -92,6 +92,7 @@ SettingsAckGate::SettingsAckGate(int maxStreams, int waitMs, QString label, Hand
         return;
     }
     m_thread = std::thread([this] { run(); });
+    m_handOverThread = std::thread([this] { handOverInTurn(); });
 }
 
 SettingsAckGate::~SettingsAckGate()
@@ -108,10 +109,20 @@ SettingsAckGate::~SettingsAckGate()
         ::close(waiting.descriptor);
     for (const Waiting &waiting : m_admitted)
         ::close(waiting.descriptor);
+    // The server goes next: a connection gRPC took but has not written to is ended now, since its
+    // client may keep gRPC reading it on the hand-over thread for as long as it sends.
     for (const Waiting &held : m_held) {
+        if (bytesWritten(held.descriptor) <= static_cast<long long>(m_settings.size()))
+            ::shutdown(held.descriptor, SHUT_RDWR);
         setReadLowWater(held.descriptor, 1);
         ::close(held.descriptor);
     }
+    if (m_handOverThread.joinable()) {
+        m_handOverWake.notify_all();
+        m_handOverThread.join();
+    }
+    for (const int descriptor : m_toHandOver)
+        ::close(descriptor);
     for (const int end : m_wake) {
         if (end >= 0)
             ::close(end);
@@ -133,6 +144,21 @@ void SettingsAckGate::admit(int descriptor)
         }
     }
     ::close(descriptor);
+}
+
+void SettingsAckGate::handOverInTurn()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_handOverWake.wait(lock, [this] { return m_stopping || !m_toHandOver.empty(); });
+        if (m_stopping)
+            return;
+        const int descriptor = m_toHandOver.front();
+        m_toHandOver.pop_front();
+        lock.unlock();
+        m_handOver(descriptor);
+        lock.lock();
+    }
 }
 
 SettingsAckGate::Clock::time_point SettingsAckGate::nextLookAfter(const Waiting &waiting, Clock::time_point now)
@@ -233,7 +259,11 @@ void SettingsAckGate::handOver(int descriptor, Clock::time_point now)
     // A first request that fills the room the kernel grants makes the connection read as ready
     // whatever the mark, and gRPC may then read it before it writes.
     const bool ready = own >= 0 && readsAsReady(own);
-    m_handOver(descriptor);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_toHandOver.push_back(descriptor);
+    }
+    m_handOverWake.notify_one();
     if (own >= 0)
         m_held.push_back({own, now, now + heldAtMost, now, ready});
 }

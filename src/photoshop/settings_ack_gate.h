@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,7 +39,9 @@ public:
 
     // `maxStreams`: the streams the server announces, and those a client may open in its opening,
     // before the server has answered any. `waitMs`: how long a client may take to acknowledge. `label` names the
-    // server in the log. `handOver` takes each acknowledged connection, on the gate's own thread.
+    // server in the log. `handOver` takes each acknowledged connection, on a thread of the gate's
+    // that does nothing else: gRPC may start reading the connection within the call, and go on as
+    // long as the client sends, while the gate's own thread must stay free to cut it off.
     SettingsAckGate(int maxStreams, int waitMs, QString label, HandOver handOver);
     // Closes the connections still waiting.
     ~SettingsAckGate();
@@ -67,6 +71,7 @@ private:
     enum class Look { wait, handOver, close };
 
     void run();
+    void handOverInTurn();
     Look look(const Waiting &waiting);
     // When the next look at `waiting` is due: soon after it came, less often as it stays.
     static Clock::time_point nextLookAfter(const Waiting &waiting, Clock::time_point now);
@@ -88,8 +93,11 @@ private:
     std::mutex m_mutex;
     std::vector<Waiting> m_admitted;  // under m_mutex, taken by the thread
     bool m_stopping = false;          // under m_mutex
+    std::deque<int> m_toHandOver;     // under m_mutex, taken by the hand-over thread
+    std::condition_variable m_handOverWake;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
+    std::thread m_handOverThread;
 
     // The gate's thread alone: the connections waiting for their client's acknowledgement, and
     // those handed over whose reads are held until gRPC has written its settings (the gate's own

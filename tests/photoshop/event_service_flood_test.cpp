@@ -156,12 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Clients, EventServiceFloodTest,
                                          FloodCase{"acknowledgesLate", Http2StreamFlood::Manner::acknowledgesLate, 4}),
                          caseName);
 
-// A client that acknowledges at once and then opens streams as fast as it can: most runs the
-// service closes each connection within a few thousand streams and holds a few MB, but in some
-// (about one in three here, on an idle machine as on a busy one) a connection lives on, fewer
-// connections are closed, and the service's process reaches 1.2 to 1.7 GB within the 3 s, all of
-// it the service's own (its sockets' send queues are empty). Out of the run until the service holds
-// such a client too; run it with --gtest_also_run_disabled_tests --gtest_repeat=8.
+// A client that acknowledges at once and then opens streams as fast as it can: gRPC may read it
+// before writing its settings, and so hold it to no stream limit, until the gate cuts it off. Most
+// runs the service holds a few MB; in some it reaches 22 to 31 MB and keeps 14 to 22 MB of it for
+// more than 30 s after. Out of the run until that is bounded too; run it with
+// --gtest_also_run_disabled_tests --gtest_repeat=16.
 INSTANTIATE_TEST_SUITE_P(DISABLED_FastClients, EventServiceFloodTest,
                          testing::Values(FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst, 4}),
                          caseName);
