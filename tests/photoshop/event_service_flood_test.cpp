@@ -1,4 +1,5 @@
 #include "http2_stream_flood.h"
+#include "support/peak_memory.h"
 #include "support/test_support.h"
 
 #include "photoshop/grpc_channel.h"
@@ -127,7 +128,7 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
             ++askedDuring;
             answeredDuring += pluginEventAnswered(port) ? 1 : 0;
             // A service that holds the flood would take gigabytes of this machine before its end.
-            if (service.peakKb() - before > allowedGrowthKb)
+            if (PeakMemory::meaningful && service.peakKb() - before > allowedGrowthKb)
                 flood.stop();
             QThread::msleep(100);
         }
@@ -136,14 +137,17 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
         EXPECT_GT(flood.connectionsClosedByServer(), 0);
     }
     const qint64 peak = service.peakKb();
-    ASSERT_LE(peak - before, allowedGrowthKb) << "before " << before << " KB, peak " << peak << " KB, "
-                                              << streamsSent << " streams sent";
+    // Under AddressSanitizer the service's memory is the allocator's: only what it answers counts.
+    if (PeakMemory::meaningful)
+        ASSERT_LE(peak - before, allowedGrowthKb) << "before " << before << " KB, peak " << peak << " KB, "
+                                                  << streamsSent << " streams sent";
     EXPECT_GT(streamsSent, 1000) << "the flood never got going";
     EXPECT_EQ(answeredDuring, askedDuring);
     EXPECT_TRUE(pluginEventAnswered(port));
     qint64 after = 0;
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return (after = service.residentKb()) - before <= allowedRemainKb; }, 30000))
-        << "before " << before << " KB, after " << after << " KB";
+    if (PeakMemory::meaningful)
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return (after = service.residentKb()) - before <= allowedRemainKb; }, 30000))
+            << "before " << before << " KB, after " << after << " KB";
     // The figures, in the test's XML report.
     RecordProperty("residentBeforeKb", int(before));
     RecordProperty("peakKb", int(peak));
