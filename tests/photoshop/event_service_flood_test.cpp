@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Clients, EventServiceFloodTest,
 
 // A client that acknowledges at once and then opens streams as fast as it can: gRPC may read it
 // before writing its settings, and so hold it to no stream limit, until the gate cuts it off. Most
-// runs the service holds a few MB; in some it reaches 22 to 31 MB and keeps 14 to 22 MB of it for
+// runs the service holds a few MB; in some it reaches 22 to 31 MB and keeps 13 to 22 MB of it for
 // more than 30 s after. Out of the run until that is bounded too; run it with
 // --gtest_also_run_disabled_tests --gtest_repeat=16.
 INSTANTIATE_TEST_SUITE_P(DISABLED_FastClients, EventServiceFloodTest,
