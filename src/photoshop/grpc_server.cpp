@@ -3,7 +3,7 @@
 #include "core/log_x.h"
 #include "core/socket_acceptor.h"
 #include "photoshop/grpc_service.h"
-#include "photoshop/settings_ack_gate.h"
+#include "photoshop/http2_relay.h"
 
 #include "grpc_callback_hold.h"
 
@@ -126,21 +126,22 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
     const QString label = QStringLiteral("the gRPC server on ") + target;
     auto census = std::make_shared<ConnectionCensus>(limits.maxConnections, label);
     grpc::Server *serving = server.get();
-    auto gate = std::make_unique<SettingsAckGate>(
-        limits.maxStreamsPerConnection, std::min(limits.acknowledgeMs, limits.idleMs), label,
-        [serving](int descriptor) { grpc::AddInsecureChannelFromFd(serving, descriptor); });
-    SettingsAckGate *gating = gate.get();
-    SocketAcceptor::Listening listening = SocketAcceptor::listenTcp(address, port, label, [gating, census](int descriptor) {
+    const Http2Relay::Limits relayed{limits.maxStreamsPerConnection, std::min(limits.acknowledgeMs, limits.idleMs),
+                                     uint64_t(std::max<qint64>(limits.heldBytes, 0))};
+    auto relay = std::make_unique<Http2Relay>(relayed, label,
+                                              [serving](int descriptor) { grpc::AddInsecureChannelFromFd(serving, descriptor); });
+    Http2Relay *relaying = relay.get();
+    SocketAcceptor::Listening listening = SocketAcceptor::listenTcp(address, port, label, [relaying, census](int descriptor) {
         if (!census->admit(descriptor)) {
             ::close(descriptor);
             return;
         }
         prepareConnection(descriptor);
-        gating->admit(descriptor);
+        relaying->admit(descriptor);
     }, SocketAcceptor::Delivery::ownThread);
-    if (!gate->isRunning() || !listening.acceptor) {
+    if (!relay->isRunning() || !listening.acceptor) {
         listening.acceptor.reset();
-        gate.reset();
+        relay.reset();
         server->Shutdown(std::chrono::system_clock::now());
         server->Wait();
         m_error = listening.error.isEmpty() ? label + QStringLiteral(" cannot hold its new connections") : listening.error;
@@ -148,7 +149,7 @@ bool GrpcServer::start(const std::vector<std::shared_ptr<GrpcService>> &services
         return false;
     }
     m_port = listening.acceptor->port();
-    m_gate = std::move(gate);
+    m_relay = std::move(relay);
     m_acceptor = std::move(listening.acceptor);
 #else
     // gRPC sets SO_REUSEPORT by default, which lets a second Pixvane bind the same port and steal
@@ -176,7 +177,7 @@ void GrpcServer::shutdown()
         return;
     // No connection is handed to a server that is shutting down.
     m_acceptor.reset();
-    m_gate.reset();
+    m_relay.reset();
     for (const auto &service : m_services)
         service->abandonCalls();
     m_server->Shutdown(std::chrono::system_clock::now());

@@ -6,7 +6,7 @@
 #include <vector>
 
 class GrpcService;
-class SettingsAckGate;
+class Http2Relay;
 class SocketAcceptor;
 
 namespace grpc {
@@ -25,8 +25,12 @@ struct GrpcServerLimits {
     // call), so connections left open and silent give their place back.
     int idleMs = 120000;
     // How long a new connection's client may take to acknowledge the server's settings (or
-    // idleMs, when shorter): only then does gRPC take the connection (see SettingsAckGate).
+    // idleMs, when shorter); a client that has not is closed.
     int acknowledgeMs = 10000;
+    // What the calls under way on all connections together may have sent: room for one request of
+    // the most gRPC takes (4 MB) beside the others. Past it, the connection whose calls hold the
+    // most is closed (see Http2Relay).
+    qint64 heldBytes = 8 * 1024 * 1024;
     // What gRPC may hold for the server's connections and calls; past it, it closes idle
     // connections and cancels calls. The event service's requests are small: this is room for all
     // the connections above at once.
@@ -61,7 +65,7 @@ public:
 private:
     std::vector<std::shared_ptr<GrpcService>> m_services;
     std::unique_ptr<grpc::Server> m_server;
-    std::unique_ptr<SettingsAckGate> m_gate;
+    std::unique_ptr<Http2Relay> m_relay;
     std::unique_ptr<SocketAcceptor> m_acceptor;
     int m_port = 0;
     QString m_error;

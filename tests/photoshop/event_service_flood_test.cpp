@@ -102,9 +102,12 @@ std::string caseName(const testing::TestParamInfo<FloodCase> &info)
 
 // Clients that open streams without end: one that never acknowledges the server's settings (which
 // gRPC alone would never hold to the streams it announced), one that acknowledges them at once and
-// one that acknowledges late. A few connections at a time for a few seconds, each opened anew when
-// the service closes it. The service's process grows by a few MB at most and is back where it was
-// once the flood is over; the plug-in's events are answered during the flood and after it.
+// one that acknowledges late; and one that keeps to every rule and fills the flow-control windows
+// it is granted, on 8 connections of 16 streams, with messages that claim 4 MB (gRPC grants a
+// stream room for the whole message and checks its size only once it is whole), all but their last
+// byte. A few connections at a time for a few seconds, each opened anew when the service closes
+// it. The service's process grows by a few MB at most and is back near where it was once the flood
+// is over; the plug-in's events are answered during the flood and after it.
 TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginThroughout)
 {
     constexpr qint64 allowedGrowthKb = 24 * 1024;
@@ -138,16 +141,18 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
     }
     const qint64 peak = service.peakKb();
     // Under AddressSanitizer the service's memory is the allocator's: only what it answers counts.
-    if (PeakMemory::meaningful)
+    if (PeakMemory::meaningful) {
         ASSERT_LE(peak - before, allowedGrowthKb) << "before " << before << " KB, peak " << peak << " KB, "
                                                   << streamsSent << " streams sent";
+    }
     EXPECT_GT(streamsSent, 1000) << "the flood never got going";
     EXPECT_EQ(answeredDuring, askedDuring);
     EXPECT_TRUE(pluginEventAnswered(port));
     qint64 after = 0;
-    if (PeakMemory::meaningful)
+    if (PeakMemory::meaningful) {
         EXPECT_TRUE(TestSupport::waitUntil([&] { return (after = service.residentKb()) - before <= allowedRemainKb; }, 30000))
             << "before " << before << " KB, after " << after << " KB";
+    }
     // The figures, in the test's XML report.
     RecordProperty("residentBeforeKb", int(before));
     RecordProperty("peakKb", int(peak));
@@ -157,24 +162,7 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
 
 INSTANTIATE_TEST_SUITE_P(Clients, EventServiceFloodTest,
                          testing::Values(FloodCase{"neverAcknowledges", Http2StreamFlood::Manner::neverAcknowledges, 4},
-                                         FloodCase{"acknowledgesLate", Http2StreamFlood::Manner::acknowledgesLate, 4}),
+                                         FloodCase{"acknowledgesLate", Http2StreamFlood::Manner::acknowledgesLate, 4},
+                                         FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst, 4},
+                                         FloodCase{"fillsWindows", Http2StreamFlood::Manner::fillsWindows, 8}),
                          caseName);
-
-// A client that acknowledges at once and then opens streams as fast as it can: gRPC may read it
-// before writing its settings, and so hold it to no stream limit, until the gate cuts it off. Most
-// runs the service holds a few MB; in some it reaches 22 to 31 MB and keeps 13 to 22 MB of it for
-// more than 30 s after. Out of the run until that is bounded too; run it with
-// --gtest_also_run_disabled_tests --gtest_repeat=16.
-INSTANTIATE_TEST_SUITE_P(DISABLED_FastClients, EventServiceFloodTest,
-                         testing::Values(FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst, 4}),
-                         caseName);
-
-// A client that keeps to every rule: on 8 connections of 16 streams, messages that claim 4 MB, sent
-// as fast as the service's flow-control windows allow, all but their last byte. gRPC 1.51 grants a
-// stream room for the whole message its prefix claims and checks a message's size only once it is
-// whole; none of its server's arguments (BDP probe, stream lookahead, receive limit, frame size)
-// changes that: the service grows by some 600 MB in 3 s, still holds most of it once the client is
-// gone, and leaves some of the plug-in's events unanswered meanwhile. Out of the run until the service can refuse such a message at its prefix; run
-// it with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_RuleKeepingClients, EventServiceFloodTest,
-                         testing::Values(FloodCase{"fillsWindows", Http2StreamFlood::Manner::fillsWindows, 8}), caseName);

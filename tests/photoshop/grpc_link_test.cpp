@@ -303,7 +303,8 @@ TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone
         ASSERT_TRUE(connections.allConnected());
         EXPECT_TRUE(TestSupport::waitUntil([&] { return connections.endedByServer() >= flood - 4; }, 30000))
             << connections.endedByServer() << " closed";
-        EXPECT_LE(openDescriptorCount() - before - flood, 4);
+        // Each connection held: the client's, and the pair the server relays it through to gRPC.
+        EXPECT_LE(openDescriptorCount() - before - flood, 4 * 3);
     }
     // gRPC notices the closed connections on its own threads, a moment later.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return answersFocus(server.port()); }, 30000));

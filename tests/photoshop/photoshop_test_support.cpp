@@ -52,4 +52,16 @@ SimProcess::~SimProcess()
     m_process.waitForFinished(5000);
 }
 
+std::string http2Frame(unsigned type, unsigned flags, uint32_t stream, const std::string &payload, size_t length)
+{
+    std::string out;
+    for (const int shift : {16, 8, 0})
+        out.push_back(char((length >> shift) & 0xff));
+    out.push_back(char(type));
+    out.push_back(char(flags));
+    for (const int shift : {24, 16, 8, 0})
+        out.push_back(char((stream >> shift) & (shift == 24 ? 0x7f : 0xff)));
+    return out + payload;
+}
+
 } // namespace PhotoshopTestSupport

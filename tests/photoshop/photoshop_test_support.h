@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace PhotoshopTestSupport {
 
@@ -23,5 +25,12 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
+
+// An HTTP/2 frame: its head, announcing `length` bytes, and `payload`.
+std::string http2Frame(unsigned type, unsigned flags, uint32_t stream, const std::string &payload, size_t length);
+inline std::string http2Frame(unsigned type, unsigned flags, uint32_t stream, const std::string &payload = {})
+{
+    return http2Frame(type, flags, stream, payload, payload.size());
+}
 
 } // namespace PhotoshopTestSupport

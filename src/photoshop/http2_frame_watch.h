@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Follows one HTTP/2 connection between a client and gRPC from the frames' 9-byte heads alone,
+// as its bytes pass in both directions: the streams the client has open, what it has sent on them,
+// and whether it has acknowledged the server's settings. The payloads are never read: the frames
+// are gRPC's to read.
+//
+// A stream counts as open from the client's HEADERS until gRPC ends it (the END_STREAM of its
+// trailers, or a reset) or the client resets it. gRPC's bytes are seen here before the client's
+// answer to them can be, so a client that keeps to the streams the server allows never has more
+// open here than it has itself.
+class Http2FrameWatch {
+public:
+    // The bytes a client must send before anything else (RFC 9113, 3.4).
+    static constexpr std::string_view preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+
+    // `maxStreams`: the streams the server announces, which a client may have open at once, from
+    // its first byte (the server allows no more before the client has its settings either).
+    explicit Http2FrameWatch(int maxStreams);
+
+    // The client's next bytes, in order. Null while nothing is wrong; else why the connection must
+    // end, the same for whatever comes after.
+    const char *fromClient(std::string_view bytes);
+    // gRPC's next bytes to the client, in order.
+    void fromServer(std::string_view bytes);
+
+    bool acknowledged() const { return m_acknowledged; }
+    int openStreams() const { return int(m_open.size()); }
+    // The DATA the client has sent on its open streams, counted in full from each frame's head:
+    // what gRPC holds for the calls under way, whole or not.
+    uint64_t held() const { return m_held; }
+
+private:
+    struct Head {
+        uint32_t length;
+        uint8_t type;
+        uint8_t flags;
+        uint32_t stream;
+    };
+    // Where one direction's walk stands: inside a head, or inside a payload.
+    struct Walk {
+        unsigned char head[9];
+        size_t headGot = 0;
+        uint64_t payloadLeft = 0;
+    };
+    struct Stream {
+        uint32_t id;
+        uint64_t held;
+    };
+
+    template <typename OnHead>
+    static bool walk(Walk &walk, std::string_view bytes, OnHead onHead);
+    const char *clientHead(const Head &head);
+    void serverHead(const Head &head);
+    void end(uint32_t stream);
+
+    const int m_maxStreams;
+    size_t m_prefaceGot = 0;
+    Walk m_client;
+    Walk m_server;
+    const char *m_refused = nullptr;
+    bool m_acknowledged = false;
+    uint32_t m_lastOpened = 0;
+    std::vector<Stream> m_open;
+    uint64_t m_held = 0;
+};
