@@ -30,7 +30,7 @@ struct GrpcServerLimits {
     // What the calls under way on all connections together may have sent: room for one request of
     // the most gRPC takes (4 MB) beside the others. Past it, the connection whose calls hold the
     // most is closed (see Http2Relay).
-    qint64 heldBytes = 8 * 1024 * 1024;
+    qint64 heldBytes = 6 * 1024 * 1024;
     // What gRPC may hold for the server's connections and calls; past it, it closes idle
     // connections and cancels calls. The event service's requests are small: this is room for all
     // the connections above at once.

@@ -20,9 +20,10 @@ namespace {
 constexpr size_t bufferBytes = 32 * 1024;
 // A link gRPC has ended has this long to pass gRPC's last bytes (its GOAWAY) to the client.
 constexpr std::chrono::seconds lastBytesWithin(1);
-// Once connections have been closed for what their clients did, and none for this long, the
-// memory gRPC held for them is handed back to the system.
-constexpr std::chrono::seconds trimAfter(1);
+// This long after a connection was closed for what its client did, the memory gRPC held for it is
+// handed back to the system; closings meanwhile wait for the same hand-back, so a flood costs one
+// every so often.
+constexpr std::chrono::milliseconds trimAfter(250);
 // Closings are logged at most this often: a flood of connections must not become a flood of lines.
 constexpr std::chrono::seconds logInterval(10);
 
@@ -301,7 +302,8 @@ void Http2Relay::end(Link &link, const char *reason)
     link.closed = true;
     if (reason) {
         note(reason);
-        m_trimDue = Clock::now() + trimAfter;
+        if (!m_trimDue)
+            m_trimDue = Clock::now() + trimAfter;
     }
 }
 

@@ -33,7 +33,7 @@ public:
         // How long a new client may take to acknowledge the server's settings.
         int acknowledgeMs = 10000;
         // What the calls under way on all connections together may have sent.
-        uint64_t heldBytes = 8 * 1024 * 1024;
+        uint64_t heldBytes = 6 * 1024 * 1024;
     };
     // Takes gRPC's end of a new connection, once; called on the thread that admits it.
     using HandOver = std::function<void(int descriptor)>;
