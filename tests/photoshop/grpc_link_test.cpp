@@ -310,6 +310,24 @@ TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone
     EXPECT_TRUE(TestSupport::waitUntil([&] { return answersFocus(server.port()); }, 30000));
 }
 
+// The server's limits on what calls under way may hold leave room for a request of the most gRPC
+// takes, from several connections one after another.
+TEST(GrpcServer, answersRequestsOfTheMostGrpcTakes)
+{
+    auto service = std::make_shared<PsEventService>(0, "secret", nullptr);
+    GrpcServer server;
+    ASSERT_TRUE(server.start({service}, loopback, 0));
+    // The request's own fields take a few bytes of the 4 MB.
+    const QString data(4 * 1024 * 1024 - 64, QLatin1Char('d'));
+    for (int i = 0; i < 3; ++i) {
+        PsEvent client(NewGrpcChannel(loopback, server.port()), "secret");
+        const auto reply = runTask(client.onEvent(QStringLiteral("focus"), data), 20000);
+        ASSERT_TRUE(reply.has_value()) << "request " << i;
+        EXPECT_EQ(reply->msg, QStringLiteral("success"));
+    }
+    EXPECT_TRUE(answersFocus(server.port()));
+}
+
 // Connections within the limit that stay silent give their place back.
 TEST(GrpcServer, silentConnection_isClosedOnceIdle)
 {
