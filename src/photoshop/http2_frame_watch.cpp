@@ -8,6 +8,7 @@ constexpr uint8_t dataFrame = 0x0;
 constexpr uint8_t headersFrame = 0x1;
 constexpr uint8_t resetFrame = 0x3;
 constexpr uint8_t settingsFrame = 0x4;
+constexpr uint8_t pingFrame = 0x6;
 constexpr uint8_t endStream = 0x1;
 constexpr uint8_t acknowledgement = 0x1;
 
@@ -98,6 +99,12 @@ const char *Http2FrameWatch::clientHead(const Head &head)
     case settingsFrame:
         if (head.flags & acknowledgement)
             m_acknowledged = true;
+        else if (++m_unansweredSettings > maxUnanswered)
+            return "it sent its settings again and again without taking the answers";
+        return nullptr;
+    case pingFrame:
+        if (!(head.flags & acknowledgement) && ++m_unansweredPings > maxUnanswered)
+            return "it pinged again and again without taking the answers";
         return nullptr;
     default:
         return nullptr;
@@ -108,6 +115,10 @@ void Http2FrameWatch::serverHead(const Head &head)
 {
     if ((head.type == headersFrame && (head.flags & endStream)) || head.type == resetFrame)
         end(head.stream);
+    else if (head.type == pingFrame && (head.flags & acknowledgement))
+        m_unansweredPings = std::max(m_unansweredPings - 1, 0);
+    else if (head.type == settingsFrame && (head.flags & acknowledgement))
+        m_unansweredSettings = std::max(m_unansweredSettings - 1, 0);
 }
 
 void Http2FrameWatch::end(uint32_t stream)

@@ -13,6 +13,10 @@
 // trailers, or a reset) or the client resets it. gRPC's bytes are seen here before the client's
 // answer to them can be, so a client that keeps to the streams the server allows never has more
 // open here than it has itself.
+//
+// gRPC answers each of a client's pings and settings. A client that sends them in heaps and does
+// not take the answers has gRPC queue them, some 360 bytes each (a million pings held 360 MB): a
+// client may have only a few of them unanswered.
 class Http2FrameWatch {
 public:
     // The bytes a client must send before anything else (RFC 9113, 3.4).
@@ -21,6 +25,10 @@ public:
     // `maxStreams`: the streams the server announces, which a client may have open at once, from
     // its first byte (the server allows no more before the client has its settings either).
     explicit Http2FrameWatch(int maxStreams);
+
+    // The pings, and the settings, a client may have sent that gRPC has not answered yet. A
+    // client pings to learn its round trip and to keep the connection; one ping at a time does.
+    static constexpr int maxUnanswered = 16;
 
     // The client's next bytes, in order. Null while nothing is wrong; else why the connection must
     // end, the same for whatever comes after.
@@ -65,6 +73,8 @@ private:
     const char *m_refused = nullptr;
     bool m_acknowledged = false;
     uint32_t m_lastOpened = 0;
+    int m_unansweredPings = 0;
+    int m_unansweredSettings = 0;
     std::vector<Stream> m_open;
     uint64_t m_held = 0;
 };

@@ -159,7 +159,9 @@ void Http2Relay::run()
         }
         watched.assign(1, pollfd{m_wake[0], POLLIN, 0});
         for (const auto &link : m_links) {
-            const short fromClient = link->upEnd < bufferBytes && !link->serverEnded ? POLLIN : 0;
+            // A client that does not take gRPC's answers is not read from either: what it sends
+            // next (a ping, its settings) would only have gRPC queue more answers for it.
+            const short fromClient = link->upEnd < bufferBytes && link->downEnd < bufferBytes && !link->serverEnded ? POLLIN : 0;
             const short toClient = link->downBegin < link->downEnd ? POLLOUT : 0;
             const short fromServer = link->downEnd < bufferBytes && !link->serverEnded ? POLLIN : 0;
             const short toServer = link->upBegin < link->upEnd && !link->serverEnded ? POLLOUT : 0;
@@ -216,8 +218,8 @@ void Http2Relay::run()
 
 bool Http2Relay::readClient(Link &link, short said)
 {
-    // A client gone while gRPC has not taken what it sent before is not waited for.
-    if (link.upEnd == bufferBytes || link.serverEnded)
+    // A client gone while a side has not taken what it was sent before is not waited for.
+    if (link.upEnd == bufferBytes || link.downEnd == bufferBytes || link.serverEnded)
         return (said & (POLLHUP | POLLERR)) == 0;
     const ssize_t got = ::recv(link.client, link.up.data() + link.upEnd, bufferBytes - link.upEnd, MSG_DONTWAIT);
     if (got < 0)

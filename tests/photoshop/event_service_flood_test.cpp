@@ -102,12 +102,13 @@ std::string caseName(const testing::TestParamInfo<FloodCase> &info)
 
 // Clients that open streams without end: one that never acknowledges the server's settings (which
 // gRPC alone would never hold to the streams it announced), one that acknowledges them at once and
-// one that acknowledges late; and one that keeps to every rule and fills the flow-control windows
-// it is granted, on 8 connections of 16 streams, with messages that claim 4 MB (gRPC grants a
-// stream room for the whole message and checks its size only once it is whole), all but their last
-// byte. A few connections at a time for a few seconds, each opened anew when the service closes
-// it. The service's process grows by a few MB at most and is back near where it was once the flood
-// is over; the plug-in's events are answered during the flood and after it.
+// one that acknowledges late; one that keeps to every rule and fills the flow-control windows it
+// is granted, on 8 connections of 16 streams, with messages that claim 4 MB (gRPC grants a stream
+// room for the whole message and checks its size only once it is whole), all but their last byte;
+// and one that pings without end and never takes the answers. A few connections at a time for a
+// few seconds, each opened anew when the service closes it. The service's process grows by a few
+// MB at most and is back near where it was once the flood is over; the plug-in's events are
+// answered during the flood and after it.
 TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginThroughout)
 {
     constexpr qint64 allowedGrowthKb = 24 * 1024;
@@ -164,5 +165,6 @@ INSTANTIATE_TEST_SUITE_P(Clients, EventServiceFloodTest,
                          testing::Values(FloodCase{"neverAcknowledges", Http2StreamFlood::Manner::neverAcknowledges, 4},
                                          FloodCase{"acknowledgesLate", Http2StreamFlood::Manner::acknowledgesLate, 4},
                                          FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst, 4},
-                                         FloodCase{"fillsWindows", Http2StreamFlood::Manner::fillsWindows, 8}),
+                                         FloodCase{"fillsWindows", Http2StreamFlood::Manner::fillsWindows, 8},
+                                         FloodCase{"pingsUnread", Http2StreamFlood::Manner::pingsUnread, 4}),
                          caseName);

@@ -21,6 +21,16 @@ const std::string preface(Http2FrameWatch::preface);
 const std::string clientSettings = frame(0x4, 0, 0, std::string("\x00\x02\x00\x00\x00\x00", 6));
 const std::string windowUpdate = frame(0x8, 0, 0, std::string("\x00\x0f\x00\x01", 4));
 const std::string ack = frame(0x4, 0x1, 0);
+const std::string ping = frame(0x6, 0, 0, std::string(8, '\x01'));
+const std::string pingAnswer = frame(0x6, 0x1, 0, std::string(8, '\x01'));
+
+std::string repeated(const std::string &bytes, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += bytes;
+    return out;
+}
 
 // A unary call's request: its headers and one message of `bytes` (prefix included).
 std::string request(uint32_t stream, size_t bytes = 5)
@@ -107,6 +117,16 @@ TEST(Http2FrameWatch, followsTheStreamsAndWhatTheirCallsHold)
         {"an acknowledgement inside a payload", {client(opening + frame(0x6, 0, 0, ack.substr(0, 8)))}, false, 0, 0, false},
         {"headers inside a message", {client(opening + request(1, 0) + frame(0x0, 0, 1, requests(17, 3)))}, false, 1,
          requests(17, 3).size(), false},
+        // gRPC answers pings and settings: a client may have only so many unanswered.
+        {"pings unanswered, to the limit", {client(opening + repeated(ping, 16))}, false, 0, 0, false},
+        {"one ping more", {client(opening + repeated(ping, 17))}, true, 0, 0, false},
+        {"pings answered as they come",
+         {client(opening + repeated(ping, 16)), server(repeated(pingAnswer, 16)), client(repeated(ping, 16))}, false, 0, 0, false},
+        {"answers to the server's own pings", {client(opening + repeated(pingAnswer, 100))}, false, 0, 0, false},
+        {"settings again and again", {client(opening + repeated(clientSettings, 16))}, true, 0, 0, false},
+        {"settings answered as they come",
+         {client(opening + repeated(clientSettings, 15)), server(repeated(ack, 15)), client(repeated(clientSettings, 15))},
+         false, 0, 0, false},
         {"gRPC's frames in pieces",
          {client(opening + request(1)), server(answer(1).substr(0, 11)), server(answer(1).substr(11))}, false, 0, 0, false},
     };
@@ -133,11 +153,13 @@ TEST(Http2FrameWatch, followsTheStreamsAndWhatTheirCallsHold)
 TEST(Http2FrameWatch, damagedConversationsAreReadTheSameWholeAndInPieces)
 {
     const QByteArray fromClient = QByteArray::fromStdString(preface + clientSettings + windowUpdate + requests(3) + ack
-                                                            + requests(2, 7) + frame(0x3, 0, 3, std::string(4, '\0')));
-    const QByteArray fromServer = QByteArray::fromStdString(frame(0x4, 0, 0) + frame(0x4, 1, 0) + answer(1) + answer(5));
+                                                            + requests(2, 7) + frame(0x3, 0, 3, std::string(4, '\0'))
+                                                            + repeated(ping, 3));
+    const QByteArray fromServer = QByteArray::fromStdString(frame(0x4, 0, 0) + frame(0x4, 1, 0) + answer(1) + pingAnswer + answer(5));
     ByteMutator mutator(20261218, {QByteArray::fromStdString(ack), QByteArray::fromStdString(request(9)),
                                    QByteArray("\xff\xff\xff"), QByteArray::fromStdString(preface),
-                                   QByteArray::fromStdString(answer(7)), QByteArray::fromStdString(requests(17, 11))});
+                                   QByteArray::fromStdString(answer(7)), QByteArray::fromStdString(requests(17, 11)),
+                                   QByteArray::fromStdString(repeated(ping, 9)), QByteArray::fromStdString(pingAnswer)});
     for (int round = 0; round < 20000; ++round) {
         const std::string sent = mutator.mutate(fromClient).toStdString();
         const std::string answered = mutator.mutate(fromServer).toStdString();
