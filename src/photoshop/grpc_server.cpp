@@ -14,6 +14,7 @@
 #include <grpcpp/server_posix.h>
 
 #include <algorithm>
+#include <chrono>
 
 #ifdef GPR_SUPPORT_CHANNELS_FROM_FD
 #include <netinet/in.h>
@@ -42,12 +43,20 @@ public:
     {
         std::erase_if(m_live, [](const Held &held) { return !held.stillOpen(); });
         if (m_live.size() >= m_limit) {
-            if (!m_full)
-                LogX::w(QStringLiteral("%1 holds %2 connections: it closes new ones until some end").arg(m_label).arg(m_limit));
-            m_full = true;
+            ++m_refusedUnlogged;
+            // A client connecting again and again fills the server time after time: one line
+            // every so often, with the count, not a line each time.
+            const auto now = std::chrono::steady_clock::now();
+            if (m_lastLog == std::chrono::steady_clock::time_point{} || now - m_lastLog >= std::chrono::seconds(10)) {
+                LogX::w(QStringLiteral("%1 holds %2 connections: it closed %3 new one(s) until some end")
+                            .arg(m_label)
+                            .arg(m_limit)
+                            .arg(m_refusedUnlogged));
+                m_refusedUnlogged = 0;
+                m_lastLog = now;
+            }
             return false;
         }
-        m_full = false;
         struct stat info {};
         ::fstat(descriptor, &info);
         m_live.push_back(Held{descriptor, info.st_dev, info.st_ino});
@@ -70,7 +79,8 @@ private:
     size_t m_limit;
     QString m_label;
     std::vector<Held> m_live;
-    bool m_full = false;
+    int m_refusedUnlogged = 0;
+    std::chrono::steady_clock::time_point m_lastLog;
 };
 
 // What gRPC's own listener would have set on an accepted connection.

@@ -94,7 +94,8 @@ const char *Http2FrameWatch::clientHead(const Head &head)
         return nullptr;
     }
     case resetFrame:
-        end(head.stream);
+        if (end(head.stream))
+            ++m_clientResets;
         return nullptr;
     case settingsFrame:
         if (head.flags & acknowledgement)
@@ -121,11 +122,12 @@ void Http2FrameWatch::serverHead(const Head &head)
         m_unansweredSettings = std::max(m_unansweredSettings - 1, 0);
 }
 
-void Http2FrameWatch::end(uint32_t stream)
+bool Http2FrameWatch::end(uint32_t stream)
 {
     const auto open = std::find_if(m_open.begin(), m_open.end(), [&](const Stream &s) { return s.id == stream; });
     if (open == m_open.end())
-        return;
+        return false;
     m_held -= open->held;
     m_open.erase(open);
+    return true;
 }

@@ -38,6 +38,11 @@ public:
 
     bool acknowledged() const { return m_acknowledged; }
     int openStreams() const { return int(m_open.size()); }
+    // The streams the client has reset before gRPC ended them, since the connection began. gRPC
+    // 1.51 takes each such call on as if it were still wanted, with nothing on the wire to say when
+    // it is done: a client resetting its requests at once had it queue them without end (half a
+    // million in 4 s, 4 GB), the streams it allows never running out.
+    int clientResets() const { return m_clientResets; }
     // The DATA the client has sent on its open streams, counted in full from each frame's head:
     // what gRPC holds for the calls under way, whole or not.
     uint64_t held() const { return m_held; }
@@ -64,7 +69,8 @@ private:
     static bool walk(Walk &walk, std::string_view bytes, OnHead onHead);
     const char *clientHead(const Head &head);
     void serverHead(const Head &head);
-    void end(uint32_t stream);
+    // Whether the stream was open.
+    bool end(uint32_t stream);
 
     const int m_maxStreams;
     size_t m_prefaceGot = 0;
@@ -74,6 +80,7 @@ private:
     bool m_acknowledged = false;
     uint32_t m_lastOpened = 0;
     int m_unansweredPings = 0;
+    int m_clientResets = 0;
     int m_unansweredSettings = 0;
     std::vector<Stream> m_open;
     uint64_t m_held = 0;

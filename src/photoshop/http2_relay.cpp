@@ -20,10 +20,14 @@ namespace {
 constexpr size_t bufferBytes = 32 * 1024;
 // A link gRPC has ended has this long to pass gRPC's last bytes (its GOAWAY) to the client.
 constexpr std::chrono::seconds lastBytesWithin(1);
-// This long after a connection was closed for what its client did, the memory gRPC held for it is
-// handed back to the system; closings meanwhile wait for the same hand-back, so a flood costs one
-// every so often.
-constexpr std::chrono::milliseconds trimAfter(250);
+// How long a stream its client reset keeps counting.
+constexpr std::chrono::seconds resetCounts(1);
+// After a connection was closed for what its client did, the memory gRPC held for it is handed
+// back to the system: this long after, whatever closings come meanwhile (so a flood costs one
+// hand-back every so often), and once more this long after the last (gRPC lets go of a closed
+// connection a moment after it is closed).
+constexpr std::chrono::milliseconds trimWithin(250);
+constexpr std::chrono::seconds trimAfterLast(1);
 // Closings are logged at most this often: a flood of connections must not become a flood of lines.
 constexpr std::chrono::seconds logInterval(10);
 
@@ -56,6 +60,9 @@ struct Http2Relay::Link {
     int server;
     Http2FrameWatch watch;
     Clock::time_point acknowledgeBy;
+    // The client's resets counted so far, and when those of the last second came.
+    int resetsSeen = 0;
+    std::deque<Clock::time_point> resets;
     // The client's bytes on their way to gRPC, and gRPC's to the client: [begin, end) waits.
     std::vector<char> up;
     std::vector<char> down;
@@ -150,8 +157,10 @@ void Http2Relay::run()
             else if (!link->watch.acknowledged())
                 due = std::min(due.value_or(Clock::time_point::max()), link->acknowledgeBy);
         }
-        if (m_trimDue)
-            due = std::min(due.value_or(Clock::time_point::max()), *m_trimDue);
+        for (const auto &trim : {m_trimDue, m_lastTrimDue}) {
+            if (trim)
+                due = std::min(due.value_or(Clock::time_point::max()), *trim);
+        }
         int timeoutMs = -1;
         if (due) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
@@ -209,10 +218,16 @@ void Http2Relay::run()
         std::erase_if(m_links, [](const auto &link) { return link->closed; });
         // gRPC's threads took what a flood cost from the allocator's arenas, which keep it for
         // the process's life unless asked to give it back.
-        if (m_trimDue && Clock::now() >= *m_trimDue) {
-            m_trimDue.reset();
-            ::malloc_trim(0);
+        const Clock::time_point done = Clock::now();
+        bool trim = false;
+        for (auto *due : {&m_trimDue, &m_lastTrimDue}) {
+            if (*due && done >= **due) {
+                due->reset();
+                trim = true;
+            }
         }
+        if (trim)
+            ::malloc_trim(0);
     }
 }
 
@@ -234,7 +249,27 @@ bool Http2Relay::readClient(Link &link, short said)
     }
     link.upEnd += size_t(got);
     m_held = m_held - heldBefore + link.watch.held();
-    return true;
+    return keepWithinResets(link);
+}
+
+bool Http2Relay::keepWithinResets(Link &link)
+{
+    const Clock::time_point now = Clock::now();
+    const bool resetNow = link.resetsSeen < link.watch.clientResets();
+    for (; link.resetsSeen < link.watch.clientResets(); ++link.resetsSeen) {
+        link.resets.push_back(now);
+        m_resets.push_back(now);
+    }
+    for (auto *resets : {&link.resets, &m_resets}) {
+        while (!resets->empty() && now - resets->front() >= resetCounts)
+            resets->pop_front();
+    }
+    // Only a client that resets is held to what all may: the others go on meanwhile.
+    if (link.watch.openStreams() + int(link.resets.size()) <= m_limits.maxStreams
+        && (!resetNow || int(m_resets.size()) <= m_limits.resetsPerSecond))
+        return true;
+    end(link, "it reset streams faster than the server allows");
+    return false;
 }
 
 bool Http2Relay::readServer(Link &link, short said)
@@ -304,8 +339,10 @@ void Http2Relay::end(Link &link, const char *reason)
     link.closed = true;
     if (reason) {
         note(reason);
+        const Clock::time_point now = Clock::now();
         if (!m_trimDue)
-            m_trimDue = Clock::now() + trimAfter;
+            m_trimDue = now + trimWithin;
+        m_lastTrimDue = now + trimAfterLast;
     }
 }
 

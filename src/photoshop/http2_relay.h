@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,8 @@
 // message's size: a client that floods streams, or fills every stream's window, made the server
 // hold hundreds of MB that the process never gave back. Here a client is held to the streams the
 // server announces from its first byte, the calls under way on all connections together may have
-// sent so much and no more (past it, the connection whose calls hold the most is closed), and a
+// sent so much and no more (past it, the connection whose calls hold the most is closed), streams
+// reset by their clients count for a while after (see Http2FrameWatch::clientResets), and a
 // client must acknowledge the server's settings in time. What passes is never changed.
 //
 // One thread does all of it, through buffers of a fixed size: a side that does not take what it is
@@ -34,6 +36,9 @@ public:
         int acknowledgeMs = 10000;
         // What the calls under way on all connections together may have sent.
         uint64_t heldBytes = 6 * 1024 * 1024;
+        // Streams reset by their clients before gRPC ended them, on all connections together, in
+        // any second. Each also keeps its place among its connection's streams for that second.
+        int resetsPerSecond = 64;
     };
     // Takes gRPC's end of a new connection, once; called on the thread that admits it.
     using HandOver = std::function<void(int descriptor)>;
@@ -61,6 +66,8 @@ private:
     bool readClient(Link &link, short said);
     bool readServer(Link &link, short said);
     static bool flush(int to, std::vector<char> &buffer, size_t &begin, size_t &end);
+    // Counts the streams the link's client has newly reset; false when it resets too many.
+    bool keepWithinResets(Link &link);
     // Closes the links whose calls hold the most until what all hold is within the limit.
     void keepWithinHeld(std::vector<std::unique_ptr<Link>> &links);
     void end(Link &link, const char *reason);
@@ -79,7 +86,10 @@ private:
     // The relay's thread alone.
     std::vector<std::unique_ptr<Link>> m_links;
     uint64_t m_held = 0;
+    // When streams were reset by their clients, within the last second, on every connection.
+    std::deque<Clock::time_point> m_resets;
     std::optional<Clock::time_point> m_trimDue;
+    std::optional<Clock::time_point> m_lastTrimDue;
     int m_closedUnlogged = 0;
     Clock::time_point m_lastLog;
 };

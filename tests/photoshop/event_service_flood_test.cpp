@@ -105,7 +105,8 @@ std::string caseName(const testing::TestParamInfo<FloodCase> &info)
 // one that acknowledges late; one that keeps to every rule and fills the flow-control windows it
 // is granted, on 8 connections of 16 streams, with messages that claim 4 MB (gRPC grants a stream
 // room for the whole message and checks its size only once it is whole), all but their last byte;
-// and one that pings without end and never takes the answers. A few connections at a time for a
+// one that resets each stream right after its request; and one that pings without end and never
+// takes the answers. A few connections at a time for a
 // few seconds, each opened anew when the service closes it. The service's process grows by a few
 // MB at most and is back near where it was once the flood is over; the plug-in's events are
 // answered during the flood and after it.
@@ -166,5 +167,6 @@ INSTANTIATE_TEST_SUITE_P(Clients, EventServiceFloodTest,
                                          FloodCase{"acknowledgesLate", Http2StreamFlood::Manner::acknowledgesLate, 4},
                                          FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst, 4},
                                          FloodCase{"fillsWindows", Http2StreamFlood::Manner::fillsWindows, 8},
+                                         FloodCase{"resetsAtOnce", Http2StreamFlood::Manner::resetsAtOnce, 4},
                                          FloodCase{"pingsUnread", Http2StreamFlood::Manner::pingsUnread, 4}),
                          caseName);

@@ -298,6 +298,7 @@ TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone
 
     const int before = openDescriptorCount();
     constexpr int flood = 40;
+    LogCapture log;
     {
         SilentConnections connections(server.port(), flood);
         ASSERT_TRUE(connections.allConnected());
@@ -308,6 +309,13 @@ TEST(GrpcServer, holdsNoMoreConnectionsThanItsLimit_andAnswersOnceTheFloodIsGone
     }
     // gRPC notices the closed connections on its own threads, a moment later.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return answersFocus(server.port()); }, 30000));
+    {
+        SilentConnections again(server.port(), flood);
+        ASSERT_TRUE(again.allConnected());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return again.endedByServer() >= flood - 4; }, 30000));
+    }
+    // One line for a client that fills the server again and again, not one each time.
+    EXPECT_EQ(log.count(QStringLiteral("holds 4 connections")), 1);
 }
 
 // The server's limits on what calls under way may hold leave room for a request of the most gRPC

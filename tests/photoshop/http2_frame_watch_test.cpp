@@ -75,6 +75,8 @@ struct ConversationCase {
     int openStreams;
     uint64_t held;
     bool acknowledged;
+    // Streams the client reset before gRPC ended them.
+    int clientResets = 0;
 };
 
 } // namespace
@@ -93,7 +95,10 @@ TEST(Http2FrameWatch, followsTheStreamsAndWhatTheirCallsHold)
         {"a call under way", {client(opening + request(1, 100))}, false, 1, 100, false},
         {"a call answered", {client(opening + request(1, 100)), server(answer(1))}, false, 0, 0, false},
         {"a call reset by the client", {client(opening + request(1, 100) + frame(0x3, 0, 1, std::string(4, '\0')))},
-         false, 0, 0, false},
+         false, 0, 0, false, 1},
+        {"a call reset by the client once answered",
+         {client(opening + request(1, 100)), server(answer(1)), client(frame(0x3, 0, 1, std::string(4, '\0')))}, false, 0,
+         0, false, 0},
         {"a call reset by gRPC", {client(opening + request(3, 100)), server(frame(0x3, 0, 3, std::string(4, '\0')))},
          false, 0, 0, false},
         // gRPC's headers before its message end nothing; only its trailers do.
@@ -144,6 +149,7 @@ TEST(Http2FrameWatch, followsTheStreamsAndWhatTheirCallsHold)
         EXPECT_EQ(watch.openStreams(), c.openStreams);
         EXPECT_EQ(watch.held(), c.held);
         EXPECT_EQ(watch.acknowledged(), c.acknowledged);
+        EXPECT_EQ(watch.clientResets(), c.clientResets);
     }
 }
 
@@ -159,7 +165,8 @@ TEST(Http2FrameWatch, damagedConversationsAreReadTheSameWholeAndInPieces)
     ByteMutator mutator(20261218, {QByteArray::fromStdString(ack), QByteArray::fromStdString(request(9)),
                                    QByteArray("\xff\xff\xff"), QByteArray::fromStdString(preface),
                                    QByteArray::fromStdString(answer(7)), QByteArray::fromStdString(requests(17, 11)),
-                                   QByteArray::fromStdString(repeated(ping, 9)), QByteArray::fromStdString(pingAnswer)});
+                                   QByteArray::fromStdString(repeated(ping, 9)), QByteArray::fromStdString(pingAnswer),
+                                   QByteArray::fromStdString(frame(0x3, 0, 1, std::string(4, '\0')))});
     for (int round = 0; round < 20000; ++round) {
         const std::string sent = mutator.mutate(fromClient).toStdString();
         const std::string answered = mutator.mutate(fromServer).toStdString();
@@ -181,5 +188,6 @@ TEST(Http2FrameWatch, damagedConversationsAreReadTheSameWholeAndInPieces)
         ASSERT_EQ(pieces.openStreams(), whole.openStreams()) << "round " << round;
         ASSERT_EQ(pieces.held(), whole.held()) << "round " << round;
         ASSERT_EQ(pieces.acknowledged(), whole.acknowledged()) << "round " << round;
+        ASSERT_EQ(pieces.clientResets(), whole.clientResets()) << "round " << round;
     }
 }

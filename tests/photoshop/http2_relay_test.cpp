@@ -36,6 +36,11 @@ std::string call(uint32_t stream, size_t bytes)
     return callClaiming(stream, bytes) + std::string(bytes, 'm');
 }
 
+std::string reset(uint32_t stream)
+{
+    return sizedFrame(0x3, 0, stream, 4, std::string("\0\0\0\x08", 4));
+}
+
 std::string trailers(uint32_t stream)
 {
     return sizedFrame(0x1, 0x5, stream, 1, "\xbe");
@@ -139,12 +144,17 @@ TEST(Http2Relay, closesAClientPastItsLimits_andNoOther)
         std::string sent;
     };
     std::string seventeen = clientOpening + acknowledgement;
-    for (uint32_t stream = 1; stream <= 33; stream += 2)
+    std::string seventeenReset = clientOpening + acknowledgement;
+    for (uint32_t stream = 1; stream <= 33; stream += 2) {
         seventeen += call(stream, 5);
+        seventeenReset += call(stream, 5) + reset(stream);
+    }
     const Case cases[] = {
         {"not HTTP/2", "GET / HTTP/1.1\r\n\r\n"},
         {"one stream more than the server allows", seventeen},
         {"a message claiming more than all calls may hold", clientOpening + acknowledgement + callClaiming(1, (1 << 20) + 1)},
+        // gRPC goes on with a call its client has reset: such a call keeps its place for a while.
+        {"streams reset at once, one more than the server allows", seventeenReset},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,4 +207,24 @@ TEST(Http2Relay, closesAClientThatDoesNotAcknowledgeInTime)
     EXPECT_TRUE(silent->closedWithin(5000));
     EXPECT_TRUE(silentServer->closedWithin(5000));
     EXPECT_FALSE(acknowledging->closedWithin(500));
+}
+
+// Streams reset on all connections together are counted too: the connection whose reset passes
+// the limit is closed, not one that resets nothing, nor one that reset within it.
+TEST(Http2Relay, pastTheResetsAllMayMakeTheConnectionResettingIsClosed)
+{
+    Relayed relayed({.maxStreams = 16, .acknowledgeMs = 10000, .heldBytes = 1 << 20, .resetsPerSecond = 4});
+    auto [first, firstServer] = relayed.connect();
+    auto [second, secondServer] = relayed.connect();
+    auto [quiet, quietServer] = relayed.connect();
+    first->send(clientOpening + acknowledgement + call(1, 5) + reset(1) + call(3, 5) + reset(3) + call(5, 5) + reset(5));
+    const size_t firstSent = clientOpening.size() + acknowledgement.size() + 3 * (call(1, 5).size() + reset(1).size());
+    EXPECT_EQ(firstServer->receive(firstSent).size(), firstSent);
+    second->send(clientOpening + acknowledgement + call(1, 5) + reset(1) + call(3, 5) + reset(3));
+    EXPECT_TRUE(second->closedWithin(5000));
+    quiet->send(clientOpening + acknowledgement + call(1, 5));
+    EXPECT_EQ(quietServer->receive(clientOpening.size() + acknowledgement.size() + call(1, 5).size()).size(),
+              clientOpening.size() + acknowledgement.size() + call(1, 5).size());
+    EXPECT_FALSE(first->closedWithin(100));
+    EXPECT_FALSE(quiet->closedWithin(100));
 }

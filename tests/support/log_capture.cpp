@@ -16,9 +16,15 @@ LogCapture::~LogCapture()
 
 bool LogCapture::contains(const QString &text) const
 {
+    return count(text) > 0;
+}
+
+int LogCapture::count(const QString &text) const
+{
+    int found = 0;
     for (const LogItem &item : ConsoleStorage::shared().logs()) {
         if (item.message.contains(text))
-            return true;
+            ++found;
     }
-    return false;
+    return found;
 }

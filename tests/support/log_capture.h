@@ -12,4 +12,6 @@ public:
 
     // Whether a line logged since the capture began contains `text`.
     bool contains(const QString &text) const;
+    // How many lines logged since the capture began contain `text`.
+    int count(const QString &text) const;
 };
