@@ -20,8 +20,6 @@ namespace {
 constexpr size_t bufferBytes = 32 * 1024;
 // A link gRPC has ended has this long to pass gRPC's last bytes (its GOAWAY) to the client.
 constexpr std::chrono::seconds lastBytesWithin(1);
-// How long a stream its client reset keeps counting.
-constexpr std::chrono::seconds resetCounts(1);
 // After a connection was closed for what its client did, the memory gRPC held for it is handed
 // back to the system: this long after, whatever closings come meanwhile (so a flood costs one
 // hand-back every so often), and once more this long after the last (gRPC lets go of a closed
@@ -60,9 +58,14 @@ struct Http2Relay::Link {
     int server;
     Http2FrameWatch watch;
     Clock::time_point acknowledgeBy;
-    // The client's resets counted so far, and when those of the last second came.
+    // The client's resets counted so far, and when those of the last span came.
     int resetsSeen = 0;
     std::deque<Clock::time_point> resets;
+    // The streams the client may have open: fewer for a connection made while clients leave
+    // calls behind in heaps.
+    int streamLimit = 0;
+    // The client's streams open, of what has been passed on to gRPC.
+    int openPassed = 0;
     // The client's bytes on their way to gRPC, and gRPC's to the client: [begin, end) waits.
     std::vector<char> up;
     std::vector<char> down;
@@ -145,8 +148,10 @@ void Http2Relay::run()
             const std::lock_guard lock(m_mutex);
             if (m_stopping)
                 return;
-            for (auto &link : m_admitted)
+            for (auto &link : m_admitted) {
+                link->streamLimit = callsLeftRecently() > m_limits.leftAtMost ? 1 : m_limits.maxStreams;
                 m_links.push_back(std::move(link));
+            }
             m_admitted.clear();
         }
         Clock::time_point now = Clock::now();
@@ -249,7 +254,18 @@ bool Http2Relay::readClient(Link &link, short said)
     }
     link.upEnd += size_t(got);
     m_held = m_held - heldBefore + link.watch.held();
-    return keepWithinResets(link);
+    if (!keepWithinResets(link))
+        return false;
+    link.openPassed = link.watch.openStreams();
+    return true;
+}
+
+int Http2Relay::callsLeftRecently()
+{
+    const Clock::time_point now = Clock::now();
+    while (!m_resets.empty() && now - m_resets.front() >= std::chrono::milliseconds(m_limits.leftSpanMs))
+        m_resets.pop_front();
+    return int(m_resets.size());
 }
 
 bool Http2Relay::keepWithinResets(Link &link)
@@ -261,12 +277,12 @@ bool Http2Relay::keepWithinResets(Link &link)
         m_resets.push_back(now);
     }
     for (auto *resets : {&link.resets, &m_resets}) {
-        while (!resets->empty() && now - resets->front() >= resetCounts)
+        while (!resets->empty() && now - resets->front() >= std::chrono::milliseconds(m_limits.leftSpanMs))
             resets->pop_front();
     }
     // Only a client that resets is held to what all may: the others go on meanwhile.
-    if (link.watch.openStreams() + int(link.resets.size()) <= m_limits.maxStreams
-        && (!resetNow || int(m_resets.size()) <= m_limits.resetsPerSecond))
+    if (link.watch.openStreams() + int(link.resets.size()) <= link.streamLimit
+        && (!resetNow || int(m_resets.size()) <= m_limits.leftAtMost))
         return true;
     end(link, "it reset streams faster than the server allows");
     return false;
@@ -291,6 +307,7 @@ bool Http2Relay::readServer(Link &link, short said)
     }
     const uint64_t heldBefore = link.watch.held();
     link.watch.fromServer(std::string_view(link.down.data() + link.downEnd, size_t(got)));
+    link.openPassed = std::min(link.openPassed, link.watch.openStreams());
     link.downEnd += size_t(got);
     m_held = m_held - heldBefore + link.watch.held();
     return true;
@@ -333,6 +350,12 @@ void Http2Relay::keepWithinHeld(std::vector<std::unique_ptr<Link>> &links)
 
 void Http2Relay::end(Link &link, const char *reason)
 {
+    // gRPC goes on with the calls a connection leaves behind as with reset ones.
+    if (!link.serverEnded) {
+        const Clock::time_point now = Clock::now();
+        for (int left = 0; left < link.openPassed; ++left)
+            m_resets.push_back(now);
+    }
     m_held -= std::min(m_held, link.watch.held());
     ::close(link.client);
     ::close(link.server);

@@ -36,9 +36,12 @@ public:
         int acknowledgeMs = 10000;
         // What the calls under way on all connections together may have sent.
         uint64_t heldBytes = 6 * 1024 * 1024;
-        // Streams reset by their clients before gRPC ended them, on all connections together, in
-        // any second. Each also keeps its place among its connection's streams for that second.
-        int resetsPerSecond = 64;
+        // Streams left by their clients before gRPC ended them (reset, or open when the
+        // connection ended), on all connections together, within any `leftSpanMs`. A reset stream
+        // also keeps its place among its connection's streams for that span; past the limit, a
+        // new connection may have one stream open at a time.
+        int leftAtMost = 64;
+        int leftSpanMs = 1000;
     };
     // Takes gRPC's end of a new connection, once; called on the thread that admits it.
     using HandOver = std::function<void(int descriptor)>;
@@ -66,6 +69,9 @@ private:
     bool readClient(Link &link, short said);
     bool readServer(Link &link, short said);
     static bool flush(int to, std::vector<char> &buffer, size_t &begin, size_t &end);
+    // The streams left by their clients (reset, or open when their connection ended) within the
+    // last span, on every connection.
+    int callsLeftRecently();
     // Counts the streams the link's client has newly reset; false when it resets too many.
     bool keepWithinResets(Link &link);
     // Closes the links whose calls hold the most until what all hold is within the limit.
@@ -86,7 +92,7 @@ private:
     // The relay's thread alone.
     std::vector<std::unique_ptr<Link>> m_links;
     uint64_t m_held = 0;
-    // When streams were reset by their clients, within the last second, on every connection.
+    // When streams were left by their clients, within the last span, on every connection.
     std::deque<Clock::time_point> m_resets;
     std::optional<Clock::time_point> m_trimDue;
     std::optional<Clock::time_point> m_lastTrimDue;

@@ -89,6 +89,8 @@ struct FloodCase {
     const char *name;
     Http2StreamFlood::Manner manner;
     int connections;
+    // Whether the service ends some of the client's connections (the others leave by themselves).
+    bool serverCloses = true;
 };
 
 class EventServiceFloodTest : public testing::TestWithParam<FloodCase> {};
@@ -105,8 +107,8 @@ std::string caseName(const testing::TestParamInfo<FloodCase> &info)
 // one that acknowledges late; one that keeps to every rule and fills the flow-control windows it
 // is granted, on 8 connections of 16 streams, with messages that claim 4 MB (gRPC grants a stream
 // room for the whole message and checks its size only once it is whole), all but their last byte;
-// one that resets each stream right after its request; and one that pings without end and never
-// takes the answers. A few connections at a time for a
+// one that resets each stream right after its request; one that sends its requests and leaves at
+// once, again and again; and one that pings without end and never takes the answers. A few connections at a time for a
 // few seconds, each opened anew when the service closes it. The service's process grows by a few
 // MB at most and is back near where it was once the flood is over; the plug-in's events are
 // answered during the flood and after it.
@@ -139,7 +141,8 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
         }
         flood.wait();
         streamsSent = flood.streamsSent();
-        EXPECT_GT(flood.connectionsClosedByServer(), 0);
+        if (GetParam().serverCloses)
+            EXPECT_GT(flood.connectionsClosedByServer(), 0);
     }
     const qint64 peak = service.peakKb();
     // Under AddressSanitizer the service's memory is the allocator's: only what it answers counts.
@@ -168,5 +171,6 @@ INSTANTIATE_TEST_SUITE_P(Clients, EventServiceFloodTest,
                                          FloodCase{"acknowledgesFirst", Http2StreamFlood::Manner::acknowledgesFirst, 4},
                                          FloodCase{"fillsWindows", Http2StreamFlood::Manner::fillsWindows, 8},
                                          FloodCase{"resetsAtOnce", Http2StreamFlood::Manner::resetsAtOnce, 4},
+                                         FloodCase{"leavesAtOnce", Http2StreamFlood::Manner::leavesAtOnce, 4, false},
                                          FloodCase{"pingsUnread", Http2StreamFlood::Manner::pingsUnread, 4}),
                          caseName);

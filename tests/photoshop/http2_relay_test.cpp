@@ -213,7 +213,7 @@ TEST(Http2Relay, closesAClientThatDoesNotAcknowledgeInTime)
 // the limit is closed, not one that resets nothing, nor one that reset within it.
 TEST(Http2Relay, pastTheResetsAllMayMakeTheConnectionResettingIsClosed)
 {
-    Relayed relayed({.maxStreams = 16, .acknowledgeMs = 10000, .heldBytes = 1 << 20, .resetsPerSecond = 4});
+    Relayed relayed({.maxStreams = 16, .acknowledgeMs = 10000, .heldBytes = 1 << 20, .leftAtMost = 4, .leftSpanMs = 60000});
     auto [first, firstServer] = relayed.connect();
     auto [second, secondServer] = relayed.connect();
     auto [quiet, quietServer] = relayed.connect();
@@ -227,4 +227,35 @@ TEST(Http2Relay, pastTheResetsAllMayMakeTheConnectionResettingIsClosed)
               clientOpening.size() + acknowledgement.size() + call(1, 5).size());
     EXPECT_FALSE(first->closedWithin(100));
     EXPECT_FALSE(quiet->closedWithin(100));
+}
+
+// gRPC goes on with the calls a connection leaves open when it ends as with reset ones: past what
+// all connections may leave in a second, a connection made then may have one call open at a
+// time, while one made before keeps all its streams.
+TEST(Http2Relay, pastTheCallsAllMayLeaveANewConnectionHasOneCallAtATime)
+{
+    Relayed relayed({.maxStreams = 16, .acknowledgeMs = 10000, .heldBytes = 1 << 20, .leftAtMost = 4, .leftSpanMs = 60000});
+    auto [earlier, earlierServer] = relayed.connect();
+    auto [leaving, leavingServer] = relayed.connect();
+    std::string five = clientOpening + acknowledgement;
+    for (uint32_t stream = 1; stream <= 9; stream += 2)
+        five += call(stream, 5);
+    leaving->send(five);
+    EXPECT_EQ(leavingServer->receive(five.size()).size(), five.size());
+    leaving.reset();
+    // The five calls left behind are counted once the relay has seen the client gone, and closed
+    // gRPC's end.
+    EXPECT_TRUE(leavingServer->closedWithin(5000));
+    auto [two, twoServer] = relayed.connect();
+    two->send(clientOpening + acknowledgement + call(1, 5) + call(3, 5));
+    EXPECT_TRUE(two->closedWithin(5000));
+    auto [one, oneServer] = relayed.connect();
+    const std::string single = clientOpening + acknowledgement + call(1, 5);
+    one->send(single);
+    EXPECT_EQ(oneServer->receive(single.size()), single);
+    const std::string both = clientOpening + acknowledgement + call(1, 5) + call(3, 5);
+    earlier->send(both);
+    EXPECT_EQ(earlierServer->receive(both.size()), both);
+    EXPECT_FALSE(one->closedWithin(100));
+    EXPECT_FALSE(earlier->closedWithin(100));
 }
