@@ -20,7 +20,7 @@ Http2FrameWatch::Http2FrameWatch(int maxStreams)
 }
 
 template <typename OnHead>
-bool Http2FrameWatch::walk(Walk &walk, std::string_view bytes, OnHead onHead)
+void Http2FrameWatch::walk(Walk &walk, std::string_view bytes, OnHead onHead)
 {
     while (!bytes.empty()) {
         if (walk.payloadLeft > 0) {
@@ -41,9 +41,8 @@ bool Http2FrameWatch::walk(Walk &walk, std::string_view bytes, OnHead onHead)
                         (uint32_t(h[5] & 0x7f) << 24) | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 8 | h[8]};
         walk.payloadLeft = head.length;
         if (!onHead(head))
-            return false;
+            return;
     }
-    return true;
 }
 
 const char *Http2FrameWatch::fromClient(std::string_view bytes)

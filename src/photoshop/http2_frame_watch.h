@@ -66,7 +66,8 @@ private:
     };
 
     template <typename OnHead>
-    static bool walk(Walk &walk, std::string_view bytes, OnHead onHead);
+    // Hands each whole head to `onHead` until it answers false.
+    static void walk(Walk &walk, std::string_view bytes, OnHead onHead);
     const char *clientHead(const Head &head);
     void serverHead(const Head &head);
     // Whether the stream was open.

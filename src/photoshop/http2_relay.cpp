@@ -41,6 +41,14 @@ bool wouldBlock()
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
+// Forgets the times in `times` older than `span`; what is left.
+int within(std::deque<std::chrono::steady_clock::time_point> &times, std::chrono::steady_clock::time_point now, int spanMs)
+{
+    while (!times.empty() && now - times.front() >= std::chrono::milliseconds(spanMs))
+        times.pop_front();
+    return int(times.size());
+}
+
 } // namespace
 
 struct Http2Relay::Link {
@@ -149,7 +157,8 @@ void Http2Relay::run()
             if (m_stopping)
                 return;
             for (auto &link : m_admitted) {
-                link->streamLimit = callsLeftRecently() > m_limits.leftAtMost ? 1 : m_limits.maxStreams;
+                const int left = within(m_resets, Clock::now(), m_limits.leftSpanMs);
+                link->streamLimit = left > m_limits.leftAtMost ? 1 : m_limits.maxStreams;
                 m_links.push_back(std::move(link));
             }
             m_admitted.clear();
@@ -204,13 +213,16 @@ void Http2Relay::run()
             // What the client sent is passed on only once the calls under way hold no more than
             // they may.
             if (going && m_held > m_limits.heldBytes)
-                keepWithinHeld(m_links);
+                keepWithinHeld();
             if (link.closed)
                 continue;
             if (going && (serverSaid & (POLLIN | POLLHUP | POLLERR)))
                 going = readServer(link, serverSaid);
-            if (going && !link.serverEnded)
+            if (going && !link.serverEnded) {
+                // Everything the watch has read of the client is passed on from here.
+                link.openPassed = link.watch.openStreams();
                 going = flush(link.server, link.up, link.upBegin, link.upEnd);
+            }
             if (going)
                 going = flush(link.client, link.down, link.downBegin, link.downEnd);
             if (!going)
@@ -254,18 +266,7 @@ bool Http2Relay::readClient(Link &link, short said)
     }
     link.upEnd += size_t(got);
     m_held = m_held - heldBefore + link.watch.held();
-    if (!keepWithinResets(link))
-        return false;
-    link.openPassed = link.watch.openStreams();
-    return true;
-}
-
-int Http2Relay::callsLeftRecently()
-{
-    const Clock::time_point now = Clock::now();
-    while (!m_resets.empty() && now - m_resets.front() >= std::chrono::milliseconds(m_limits.leftSpanMs))
-        m_resets.pop_front();
-    return int(m_resets.size());
+    return keepWithinResets(link);
 }
 
 bool Http2Relay::keepWithinResets(Link &link)
@@ -276,13 +277,9 @@ bool Http2Relay::keepWithinResets(Link &link)
         link.resets.push_back(now);
         m_resets.push_back(now);
     }
-    for (auto *resets : {&link.resets, &m_resets}) {
-        while (!resets->empty() && now - resets->front() >= std::chrono::milliseconds(m_limits.leftSpanMs))
-            resets->pop_front();
-    }
     // Only a client that resets is held to what all may: the others go on meanwhile.
-    if (link.watch.openStreams() + int(link.resets.size()) <= link.streamLimit
-        && (!resetNow || int(m_resets.size()) <= m_limits.leftAtMost))
+    if (link.watch.openStreams() + within(link.resets, now, m_limits.leftSpanMs) <= link.streamLimit
+        && (!resetNow || within(m_resets, now, m_limits.leftSpanMs) <= m_limits.leftAtMost))
         return true;
     end(link, "it reset streams faster than the server allows");
     return false;
@@ -307,7 +304,6 @@ bool Http2Relay::readServer(Link &link, short said)
     }
     const uint64_t heldBefore = link.watch.held();
     link.watch.fromServer(std::string_view(link.down.data() + link.downEnd, size_t(got)));
-    link.openPassed = std::min(link.openPassed, link.watch.openStreams());
     link.downEnd += size_t(got);
     m_held = m_held - heldBefore + link.watch.held();
     return true;
@@ -334,11 +330,11 @@ bool Http2Relay::flush(int to, std::vector<char> &buffer, size_t &begin, size_t 
     return true;
 }
 
-void Http2Relay::keepWithinHeld(std::vector<std::unique_ptr<Link>> &links)
+void Http2Relay::keepWithinHeld()
 {
     while (m_held > m_limits.heldBytes) {
         Link *most = nullptr;
-        for (const auto &link : links) {
+        for (const auto &link : m_links) {
             if (!link->closed && (!most || link->watch.held() > most->watch.held()))
                 most = link.get();
         }

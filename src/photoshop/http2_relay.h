@@ -69,13 +69,10 @@ private:
     bool readClient(Link &link, short said);
     bool readServer(Link &link, short said);
     static bool flush(int to, std::vector<char> &buffer, size_t &begin, size_t &end);
-    // The streams left by their clients (reset, or open when their connection ended) within the
-    // last span, on every connection.
-    int callsLeftRecently();
     // Counts the streams the link's client has newly reset; false when it resets too many.
     bool keepWithinResets(Link &link);
     // Closes the links whose calls hold the most until what all hold is within the limit.
-    void keepWithinHeld(std::vector<std::unique_ptr<Link>> &links);
+    void keepWithinHeld();
     void end(Link &link, const char *reason);
     void note(const char *reason);
 
@@ -92,7 +89,8 @@ private:
     // The relay's thread alone.
     std::vector<std::unique_ptr<Link>> m_links;
     uint64_t m_held = 0;
-    // When streams were left by their clients, within the last span, on every connection.
+    // When streams were left by their clients (reset, or open when their connection ended), on
+    // every connection; those older than the span are forgotten as they are looked at.
     std::deque<Clock::time_point> m_resets;
     std::optional<Clock::time_point> m_trimDue;
     std::optional<Clock::time_point> m_lastTrimDue;
