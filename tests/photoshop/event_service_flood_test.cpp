@@ -93,6 +93,12 @@ struct FloodCase {
     bool serverCloses = true;
 };
 
+// A case shown by its name, in the test's listing and its failures.
+void PrintTo(const FloodCase &flood, std::ostream *out)
+{
+    *out << flood.name;
+}
+
 class EventServiceFloodTest : public testing::TestWithParam<FloodCase> {};
 
 std::string caseName(const testing::TestParamInfo<FloodCase> &info)
@@ -141,8 +147,9 @@ TEST_P(EventServiceFloodTest, holdsLittleUnderAStreamFlood_andAnswersThePluginTh
         }
         flood.wait();
         streamsSent = flood.streamsSent();
-        if (GetParam().serverCloses)
+        if (GetParam().serverCloses) {
             EXPECT_GT(flood.connectionsClosedByServer(), 0);
+        }
     }
     const qint64 peak = service.peakKb();
     // Under AddressSanitizer the service's memory is the allocator's: only what it answers counts.
