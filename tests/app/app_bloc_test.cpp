@@ -87,6 +87,8 @@ struct AppBlocTest : testing::Test {
     {
         exchanges.cancel();
         bloc.reset();
+        // The sleeps still under way end, and find the logic gone, before the clock goes with them.
+        clock.advance(60'000);
         drainEvents();
         ErrorGuard::resetHandler();
         GlobalConst::windowMode = WindowMode::window;

@@ -2,6 +2,8 @@
 #include "support/hang_reporter.h"
 #include "support/test_support.h"
 
+#include "core/error_guard.h"
+
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <execinfo.h>
@@ -86,5 +89,14 @@ int main(int argc, char **argv)
     // machine): either way it says where it stands.
     const int hangSeconds = qEnvironmentVariableIntValue("PIXVANE_TEST_HANG_REPORT_S");
     testing::UnitTest::GetInstance()->listeners().Append(new HangReporter(hangSeconds > 0 ? hangSeconds : 120));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What the last cases left under way (a picture being decoded for a view they closed, an
+    // answer being read) ends on later turns of the loop, as it does in a closing window: the
+    // process ends once it has. Cut off by the end, its workers would run on through the statics'
+    // destruction and its waiting coroutines' frames would be lost.
+    constexpr int drainMs = 10000;
+    if (!TestSupport::waitUntil([] { return ErrorGuard::running() == 0; }, drainMs))
+        std::fprintf(stderr, "%d coroutine(s) still waiting %d s after the last case\n", ErrorGuard::running(),
+                     drainMs / 1000);
+    return result;
 }
