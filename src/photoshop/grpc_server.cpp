@@ -1,6 +1,7 @@
 #include "photoshop/grpc_server.h"
 
 #include "core/log_x.h"
+#include "core/repeated_line.h"
 #include "core/socket_acceptor.h"
 #include "photoshop/grpc_service.h"
 #include "photoshop/http2_relay.h"
@@ -43,17 +44,11 @@ public:
     {
         std::erase_if(m_live, [](const Held &held) { return !held.stillOpen(); });
         if (m_live.size() >= m_limit) {
-            ++m_refusedUnlogged;
-            // A client connecting again and again fills the server time after time: one line
-            // every so often, with the count, not a line each time.
-            const auto now = std::chrono::steady_clock::now();
-            if (m_lastLog == std::chrono::steady_clock::time_point{} || now - m_lastLog >= std::chrono::seconds(10)) {
+            if (const std::optional<int> refused = m_refusals.happened()) {
                 LogX::w(QStringLiteral("%1 holds %2 connections: it closed %3 new one(s) until some end")
                             .arg(m_label)
                             .arg(m_limit)
-                            .arg(m_refusedUnlogged));
-                m_refusedUnlogged = 0;
-                m_lastLog = now;
+                            .arg(*refused));
             }
             return false;
         }
@@ -79,8 +74,8 @@ private:
     size_t m_limit;
     QString m_label;
     std::vector<Held> m_live;
-    int m_refusedUnlogged = 0;
-    std::chrono::steady_clock::time_point m_lastLog;
+    // A client connecting again and again fills the server time after time.
+    RepeatedLine m_refusals{std::chrono::seconds(10)};
 };
 
 // What gRPC's own listener would have set on an accepted connection.

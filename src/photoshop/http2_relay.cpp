@@ -26,8 +26,6 @@ constexpr std::chrono::seconds lastBytesWithin(1);
 // connection a moment after it is closed).
 constexpr std::chrono::milliseconds trimWithin(250);
 constexpr std::chrono::seconds trimAfterLast(1);
-// Closings are logged at most this often: a flood of connections must not become a flood of lines.
-constexpr std::chrono::seconds logInterval(10);
 
 void wakeUp(int descriptor)
 {
@@ -165,15 +163,16 @@ void Http2Relay::run()
         }
         Clock::time_point now = Clock::now();
         std::optional<Clock::time_point> due;
+        const auto dueAt = [&due](Clock::time_point at) { due = std::min(due.value_or(at), at); };
         for (const auto &link : m_links) {
             if (link->serverEnded)
-                due = std::min(due.value_or(Clock::time_point::max()), link->flushBy);
+                dueAt(link->flushBy);
             else if (!link->watch.acknowledged())
-                due = std::min(due.value_or(Clock::time_point::max()), link->acknowledgeBy);
+                dueAt(link->acknowledgeBy);
         }
         for (const auto &trim : {m_trimDue, m_lastTrimDue}) {
             if (trim)
-                due = std::min(due.value_or(Clock::time_point::max()), *trim);
+                dueAt(*trim);
         }
         int timeoutMs = -1;
         if (due) {
@@ -367,14 +366,10 @@ void Http2Relay::end(Link &link, const char *reason)
 
 void Http2Relay::note(const char *reason)
 {
-    ++m_closedUnlogged;
-    const Clock::time_point now = Clock::now();
-    if (m_lastLog != Clock::time_point{} && now - m_lastLog < logInterval)
-        return;
-    LogX::w(QStringLiteral("%1 closed %2 connection(s), the last because %3")
-                .arg(m_label)
-                .arg(m_closedUnlogged)
-                .arg(QString::fromLatin1(reason)));
-    m_closedUnlogged = 0;
-    m_lastLog = now;
+    if (const std::optional<int> closed = m_closings.happened()) {
+        LogX::w(QStringLiteral("%1 closed %2 connection(s), the last because %3")
+                    .arg(m_label)
+                    .arg(*closed)
+                    .arg(QString::fromLatin1(reason)));
+    }
 }

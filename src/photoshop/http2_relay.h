@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/repeated_line.h"
 #include "photoshop/http2_frame_watch.h"
 
 #include <QString>
@@ -94,6 +95,6 @@ private:
     std::deque<Clock::time_point> m_resets;
     std::optional<Clock::time_point> m_trimDue;
     std::optional<Clock::time_point> m_lastTrimDue;
-    int m_closedUnlogged = 0;
-    Clock::time_point m_lastLog;
+    // A flood of connections must not become a flood of lines.
+    RepeatedLine m_closings{std::chrono::seconds(10)};
 };
